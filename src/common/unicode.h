@@ -1,0 +1,24 @@
+#pragma once
+// Conversions between UTF-8, UTF-16 and raw bytes, with U+FFFD for what is not well formed.
+// Pure functions: the Windows and POSIX builds both use and test them.
+
+#include <string>
+#include <string_view>
+
+namespace tarvoke {
+
+// UTF-16 units to UTF-8; every unpaired surrogate becomes U+FFFD.
+std::string utf8_from_utf16(std::u16string_view units);
+
+// UTF-8 to UTF-16 units; every invalid byte sequence becomes U+FFFD.
+std::u16string utf16_from_utf8(std::string_view bytes);
+
+// Bytes that should be UTF-8, made valid: every maximal invalid subsequence becomes U+FFFD.
+std::string utf8_valid(std::string_view bytes);
+
+// Text that goes into one output line: valid UTF-8 with every control character
+// (U+0000 to U+001F and U+007F) shown as U+FFFD, so that a file name holding a line
+// break can neither split a line nor forge one.
+std::string utf8_single_line(std::string_view utf8);
+
+}  // namespace tarvoke

@@ -1,0 +1,79 @@
+#pragma once
+// The file system in the core's own terms. Errors are values carrying the OS code and text.
+// Nothing here opens a file for reading, so a FIFO among the inputs can never block.
+
+#include <cstdint>
+#include <optional>
+
+#include "common/expected.h"
+#include "platform/native_string.h"
+#include "platform/system_error.h"
+
+namespace tarvoke::platform {
+
+// What an object is. A link is a symbolic link on POSIX, a name-surrogate reparse point on
+// Windows; anything that is neither a link, a directory nor a regular file is `other`.
+enum class FileKind { link, directory, regular, other };
+
+// The object that `path` names, not following a link at its last component.
+Expected<FileKind, SystemError> own_kind(const NativeString& path);
+
+// The object reached when links are followed.
+Expected<FileKind, SystemError> target_kind(const NativeString& path);
+
+// The absolute form: resolved against the current directory, `.` and `..` removed by text,
+// no link resolved, the spelling kept.
+Expected<NativeString, SystemError> absolute_path(const NativeString& path);
+
+// The final path of the file that `path` reaches (links followed), as the system reports it
+// for the opened file.
+Expected<NativeString, SystemError> final_path(const NativeString& path);
+
+Expected<std::uint64_t, SystemError> file_size(const NativeString& path);
+
+// Renames `from` to `to`, replacing an existing `to`.
+Expected<Ok, SystemError> rename_replacing(const NativeString& from, const NativeString& to);
+
+Expected<Ok, SystemError> delete_file(const NativeString& path);
+
+// The separator that joins a folder and an entry name.
+#ifdef _WIN32
+inline constexpr NativeChar path_separator = L'\\';
+#else
+inline constexpr NativeChar path_separator = '/';
+#endif
+
+struct DirectoryEntry {
+  NativeString name;
+  // The kind as the enumeration tells it from the entry itself; nothing when the entry
+  // does not say (DT_UNKNOWN), and the caller asks once with own_kind.
+  std::optional<FileKind> kind;
+};
+
+// One open enumeration of a folder; owns its handle and closes it once.
+class DirectoryReader {
+ public:
+  enum class OpenStatus { opened, empty, failed };
+
+  DirectoryReader() = default;
+  DirectoryReader(DirectoryReader&&) noexcept;
+  DirectoryReader& operator=(DirectoryReader&&) noexcept;
+  DirectoryReader(const DirectoryReader&) = delete;
+  DirectoryReader& operator=(const DirectoryReader&) = delete;
+  ~DirectoryReader();
+
+  // Starts the enumeration of `folder`. A folder the system reports as having nothing to
+  // enumerate (ERROR_FILE_NOT_FOUND at the start on Windows) gives `empty`.
+  static Expected<DirectoryReader, SystemError> open(const NativeString& folder);
+
+  // The next entry ("." and ".." passed over), nothing at the end, or the error that ended
+  // the enumeration.
+  Expected<std::optional<DirectoryEntry>, SystemError> next();
+
+ private:
+  void* handle_ = nullptr;  // DIR* on POSIX, the find handle on Windows
+  bool first_pending_ = false;  // Windows: the entry FindFirstFileExW delivered
+  void* first_entry_ = nullptr;
+};
+
+}  // namespace tarvoke::platform

@@ -1,0 +1,60 @@
+#pragma once
+// Processes: a snapshot of what runs, and a handle that can terminate one process.
+// Windows: tool-help snapshots and a HANDLE opened with 0x1001. Linux: /proc and a pidfd.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvoke::platform {
+
+using ProcessId = std::uint32_t;
+
+struct ProcessEntry {
+  ProcessId pid = 0;
+  ProcessId parent = 0;
+  std::string image_name;  // UTF-8, as the system names the executable (not lower-cased)
+};
+
+// Every process running now; empty or partial when the snapshot cannot be taken or read.
+std::vector<ProcessEntry> snapshot_processes();
+
+// The image name of the automation server's processes ("mspub.exe" on Windows,
+// "pubserver" on Linux) and of the process that launches them ("svchost.exe" on Windows,
+// this program's own image on Linux), both lower case.
+std::string server_image_name();
+std::string launcher_image_name();
+
+ProcessId current_process_id();
+
+// One process opened for termination. Owns the handle (pidfd) and closes it once.
+class ProcessHandle {
+ public:
+  ProcessHandle() = default;
+  ProcessHandle(ProcessHandle&& other) noexcept;
+  ProcessHandle& operator=(ProcessHandle&& other) noexcept;
+  ProcessHandle(const ProcessHandle&) = delete;
+  ProcessHandle& operator=(const ProcessHandle&) = delete;
+  ~ProcessHandle();
+
+  // Opens the process for termination; nothing when it cannot be opened.
+  static std::optional<ProcessHandle> open(ProcessId pid);
+
+  // Terminates the process (exit code 1 on Windows, SIGKILL on Linux); true when that succeeded.
+  bool terminate() const;
+
+  // Closes the handle now; a failure to close is ignored.
+  void close();
+
+  bool is_open() const;
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+};
+
+}  // namespace tarvoke::platform

@@ -1,0 +1,32 @@
+#pragma once
+// Worker and watchdog threads: unnamed, with a 2 MiB stack reservation.
+
+#include <functional>
+#include <memory>
+
+#include "common/expected.h"
+#include "platform/system_error.h"
+
+namespace tarvoke::platform {
+
+class Thread {
+ public:
+  // Starts `body` on a new thread. An exception escaping `body` ends the thread abnormally:
+  // its text goes to standard error at that moment and join() reports it.
+  static Expected<Thread, SystemError> start(std::function<void()> body);
+
+  Thread(Thread&&) noexcept;
+  Thread& operator=(Thread&&) noexcept;
+  ~Thread();  // a thread never joined is detached (the fatal stop does not wait for it)
+
+  // Waits for the thread's end; true when the body returned normally.
+  bool join();
+
+  struct State;
+
+ private:
+  explicit Thread(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace tarvoke::platform

@@ -1,0 +1,84 @@
+#pragma once
+// The only state a worker shares with the hang watchdog: per worker, the running step's label
+// and deadline, its server process, and whether the watchdog killed that process.
+// Every field is read and written under the slot's own lock; no call to the server is ever
+// made while holding it.
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/environment.h"
+#include "platform/process.h"
+
+namespace tarvoke {
+
+class WorkerSlot {
+ public:
+  using Clock = platform::MonotonicClock;
+
+  explicit WorkerSlot(std::chrono::seconds timeout) : timeout_(timeout) {}
+  WorkerSlot(const WorkerSlot&) = delete;
+  WorkerSlot& operator=(const WorkerSlot&) = delete;
+
+  // Ends its step when it goes out of scope, on every path out of the step.
+  class [[nodiscard]] StepGuard {
+   public:
+    explicit StepGuard(WorkerSlot& slot) : slot_(&slot) {}
+    StepGuard(StepGuard&& other) noexcept : slot_(other.slot_) { other.slot_ = nullptr; }
+    StepGuard& operator=(StepGuard&&) = delete;
+    StepGuard(const StepGuard&) = delete;
+    StepGuard& operator=(const StepGuard&) = delete;
+    ~StepGuard() { end(); }
+    // Ends the step now (the destructor then does nothing).
+    void end() {
+      if (slot_ != nullptr) {
+        slot_->end_step();
+        slot_ = nullptr;
+      }
+    }
+
+   private:
+    WorkerSlot* slot_;
+  };
+
+  // deadline = now + timeout; step = label (a string literal).
+  StepGuard begin_step(const char* label);
+  void end_step();
+  bool was_killed() const;
+  // Records the process of the server just started (or none) and clears `killed`.
+  void set_process(std::optional<platform::ProcessHandle> process);
+  // Closes the recorded process handle, if any.
+  void close_process();
+  std::chrono::seconds timeout() const { return timeout_; }
+
+  // The fields as the watchdog sees them, under the slot's lock.
+  struct Fields {
+    std::optional<Clock::time_point> deadline;
+    const char* step = "";
+    std::optional<platform::ProcessHandle> process;
+    bool killed = false;
+  };
+
+  // Runs `inspect` on the fields while holding the slot's lock (the watchdog's access).
+  template <class F>
+  auto with_fields(F&& inspect) {
+    std::lock_guard lock(mutex_);
+    return inspect(fields_);
+  }
+
+ private:
+  const std::chrono::seconds timeout_;
+  mutable std::mutex mutex_;
+  Fields fields_;
+};
+
+// One slot per worker; worker number N uses the slot at position N-1. Shared by the workers
+// and the watchdog, it outlives both (the pool owns it).
+using WorkerBoard = std::vector<std::unique_ptr<WorkerSlot>>;
+
+WorkerBoard make_worker_board(std::uint64_t workers, std::chrono::seconds timeout);
+
+}  // namespace tarvoke
