@@ -1,0 +1,191 @@
+#include "platform/process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <memory>
+#include <string_view>
+
+#include "common/unicode.h"
+
+namespace tarvoke::platform {
+
+namespace {
+
+// The whole of a small /proc file; empty when it cannot be read (the process may be gone).
+std::string read_small_file(const std::string& path) {
+  std::string content;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return content;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    content.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return content;
+}
+
+std::string_view base_name(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The executable's file name from the /proc/PID/exe link, which only the process's owner
+// (or a privileged reader) may follow.
+std::optional<std::string> name_from_exe_link(const std::string& proc_dir) {
+  char target[PATH_MAX];
+  const ssize_t length = ::readlink((proc_dir + "/exe").c_str(), target, sizeof target);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return std::nullopt;
+  std::string_view path(target, static_cast<size_t>(length));
+  // An executable replaced or removed while it runs (a rebuilt server) keeps running under its
+  // old name; the kernel only marks the link.
+  constexpr std::string_view deleted_mark = " (deleted)";
+  if (path.ends_with(deleted_mark)) path.remove_suffix(deleted_mark.size());
+  const auto name = base_name(path);
+  if (name.empty()) return std::nullopt;
+  return std::string(name);
+}
+
+// argv[0]'s base name; empty for kernel threads and for processes that cleared it.
+std::optional<std::string> name_from_command_line(const std::string& proc_dir) {
+  const std::string command_line = read_small_file(proc_dir + "/cmdline");
+  const std::string_view first(command_line.c_str());  // up to the first NUL
+  const auto name = base_name(first);
+  if (name.empty()) return std::nullopt;
+  return std::string(name);
+}
+
+struct StatFields {
+  std::string comm;
+  ProcessId parent = 0;
+};
+
+// /proc/PID/stat is "pid (comm) state ppid ...". comm may itself hold spaces and
+// parentheses, so it ends at the last ')' of the line.
+std::optional<StatFields> read_stat(const std::string& proc_dir) {
+  const std::string stat = read_small_file(proc_dir + "/stat");
+  const auto open = stat.find('(');
+  const auto close = stat.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+  std::string_view rest = std::string_view(stat).substr(close + 1);
+  // " S 1234 ..."
+  if (rest.size() < 4 || rest[0] != ' ' || rest[2] != ' ') return std::nullopt;
+  rest.remove_prefix(3);
+  ProcessId parent = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), parent);
+  if (error != std::errc()) return std::nullopt;
+  return StatFields{std::string(stat, open + 1, close - open - 1), parent};
+}
+
+std::optional<ProcessId> parse_pid(const char* name) {
+  const std::string_view text(name);
+  ProcessId pid = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pid);
+  if (error != std::errc() || end != text.data() + text.size() || pid == 0) return std::nullopt;
+  return pid;
+}
+
+std::string ascii_lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+}  // namespace
+
+std::vector<ProcessEntry> snapshot_processes() {
+  std::vector<ProcessEntry> entries;
+  // glibc opens the directory with O_CLOEXEC.
+  const std::unique_ptr<DIR, DirCloser> proc(::opendir("/proc"));
+  if (!proc) return entries;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(proc.get());
+    if (entry == nullptr) break;  // the end, or an error that ends the walk all the same
+    const auto pid = parse_pid(entry->d_name);
+    if (!pid) continue;
+    const std::string proc_dir = std::string("/proc/") + entry->d_name;
+    // A process that ended since the directory was read has no stat any more: left out.
+    auto stat = read_stat(proc_dir);
+    if (!stat) continue;
+    // The kernel's comm is cut at 15 bytes, so it is only the last resort.
+    auto name = name_from_exe_link(proc_dir);
+    if (!name) name = name_from_command_line(proc_dir);
+    if (!name) name = std::move(stat->comm);
+    entries.push_back(ProcessEntry{*pid, stat->parent, utf8_valid(*name)});
+  }
+  return entries;
+}
+
+std::string server_image_name() { return "pubserver"; }
+
+std::string launcher_image_name() {
+  // The server is spawned by this very process, so its parent carries this program's image.
+  // Read once: the name of a running executable does not change.
+  static const std::string name = [] {
+    auto own = name_from_exe_link("/proc/self");
+    if (!own) own = name_from_command_line("/proc/self");
+    if (!own) {
+      auto stat = read_stat("/proc/self");
+      own = stat ? stat->comm : std::string();
+    }
+    return ascii_lower(utf8_valid(*own));
+  }();
+  return name;
+}
+
+ProcessId current_process_id() { return static_cast<ProcessId>(::getpid()); }
+
+ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+ProcessHandle::~ProcessHandle() { close(); }
+
+std::optional<ProcessHandle> ProcessHandle::open(ProcessId pid) {
+  if (pid == 0 || pid > static_cast<ProcessId>(INT_MAX)) return std::nullopt;
+  // A pidfd is always close-on-exec, and unlike a bare pid it can never come to name another
+  // process once this one has ended.
+  const long fd = ::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0U);
+  if (fd < 0) return std::nullopt;
+  ProcessHandle handle;
+  handle.fd_ = static_cast<int>(fd);
+  return handle;
+}
+
+bool ProcessHandle::terminate() const {
+  if (fd_ < 0) return false;
+  return ::syscall(SYS_pidfd_send_signal, fd_, SIGKILL, nullptr, 0U) == 0;
+}
+
+void ProcessHandle::close() {
+  if (fd_ < 0) return;
+  // Not retried on EINTR: on Linux the descriptor is gone whatever close returns.
+  ::close(fd_);
+  fd_ = -1;
+}
+
+bool ProcessHandle::is_open() const { return fd_ >= 0; }
+
+}  // namespace tarvoke::platform

@@ -1,0 +1,68 @@
+#include "session/publisher_process.h"
+
+#include <string>
+#include <unordered_map>
+
+#include "platform/console.h"
+
+namespace tarvoke {
+
+namespace {
+
+// Only A to Z: the image names are compared byte for byte otherwise, whatever the locale.
+std::string ascii_lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+struct Recorded {
+  std::string name;  // lower case
+  platform::ProcessId parent = 0;
+};
+
+}  // namespace
+
+ProcessIdSet publisher_pids(const std::vector<platform::ProcessEntry>& processes, std::string_view server_image,
+                            std::string_view launcher_image) {
+  // Every process is kept, not only the servers, so that each server's parent can be looked up.
+  std::unordered_map<platform::ProcessId, Recorded> table;
+  table.reserve(processes.size());
+  for (const auto& entry : processes) {
+    table.insert_or_assign(entry.pid, Recorded{ascii_lower(entry.image_name), entry.parent});
+  }
+  ProcessIdSet servers;
+  for (const auto& [pid, recorded] : table) {
+    if (recorded.name != server_image) continue;
+    const auto parent = table.find(recorded.parent);
+    if (parent != table.end() && parent->second.name == launcher_image) servers.insert(pid);
+  }
+  return servers;
+}
+
+ProcessIdSet snapshot_publisher_pids() {
+  return publisher_pids(platform::snapshot_processes(), platform::server_image_name(),
+                        platform::launcher_image_name());
+}
+
+std::optional<platform::ProcessHandle> open_new_publisher_process(bool gate_held, const ProcessIdSet& before,
+                                                                  const ProcessIdSet& after) {
+  std::optional<platform::ProcessId> only_new;
+  std::size_t new_count = 0;
+  for (const auto pid : after) {
+    if (before.contains(pid)) continue;
+    ++new_count;
+    only_new = pid;
+  }
+  // Without the gate another worker's new process may be the one seen, so even a single new
+  // process is not taken.
+  if (gate_held && new_count == 1) {
+    if (auto handle = platform::ProcessHandle::open(*only_new)) return handle;
+  }
+  platform::print_err("warning: could not identify this worker's Publisher process; hang recovery disabled for it\n");
+  return std::nullopt;
+}
+
+}  // namespace tarvoke

@@ -1,0 +1,117 @@
+// Which process serves a new instance: the filter over a process list, the choice of the one
+// new process, and both over real processes.
+
+#include "session/publisher_process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "captured_output.h"
+#include "child_process.h"
+
+namespace tarvoke {
+namespace {
+
+using platform::ProcessEntry;
+using testing::CapturedOutput;
+using testing::Child;
+using testing::TempDir;
+
+constexpr const char* identification_warning =
+    "warning: could not identify this worker's Publisher process; hang recovery disabled for it\n";
+
+TEST(PublisherPids, CountsServersWhoseParentIsTheLauncher) {
+  struct Case {
+    const char* what;
+    std::vector<ProcessEntry> processes;
+    ProcessIdSet expected;
+  };
+  const std::vector<Case> cases = {
+      {"server under the launcher", {{10, 4, "svchost.exe"}, {20, 10, "mspub.exe"}}, {20}},
+      {"names compared after lower-casing", {{10, 4, "SVCHOST.EXE"}, {20, 10, "MSPub.Exe"}}, {20}},
+      {"parent with another name (started from the desktop)",
+       {{10, 4, "explorer.exe"}, {20, 10, "mspub.exe"}},
+       {}},
+      {"parent no longer running", {{20, 10, "mspub.exe"}}, {}},
+      {"server listed before its parent", {{20, 10, "mspub.exe"}, {10, 4, "svchost.exe"}}, {20}},
+      {"several servers, only some under the launcher",
+       {{10, 4, "svchost.exe"}, {11, 4, "cmd.exe"}, {20, 10, "mspub.exe"}, {21, 11, "mspub.exe"}, {22, 10, "mspub.exe"}},
+       {20, 22}},
+      {"a later entry for the same identifier replaces the earlier one",
+       {{10, 4, "svchost.exe"}, {20, 10, "mspub.exe"}, {20, 10, "notepad.exe"}, {30, 11, "mspub.exe"},
+        {11, 4, "cmd.exe"}, {11, 4, "svchost.exe"}},
+       {30}},
+      {"the name must match whole", {{10, 4, "svchost.exe"}, {20, 10, "mspub.exe.bak"}, {21, 10, "xmspub.exe"}}, {}},
+      {"only A to Z are lower-cased", {{10, 4, "svchost.exe"}, {20, 10, "MSPUB\xC3\x89.EXE"}}, {}},
+      {"the launcher is not a server of its own", {{10, 10, "svchost.exe"}}, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(publisher_pids(c.processes, "mspub.exe", "svchost.exe"), c.expected) << c.what;
+  }
+}
+
+TEST(OpenNewPublisherProcess, TakesOnlyASingleNewProcessUnderTheGate) {
+  TempDir dir;
+  Child server({testing::sleeper_named(dir, "pubserver").string(), "300"});
+  const auto pid = static_cast<platform::ProcessId>(server.pid());
+  const platform::ProcessId gone = 4194305;  // beyond any process number the kernel gives
+
+  struct Case {
+    const char* what;
+    bool gate_held;
+    ProcessIdSet before;
+    ProcessIdSet after;
+    bool identified;
+  };
+  const Case cases[] = {
+      {"one new process", true, {1}, {1, pid}, true},
+      {"one new process, none before", true, {}, {pid}, true},
+      {"gate not held: another worker's process may be the new one", false, {}, {pid}, false},
+      {"no new process: served by one that already ran", true, {pid}, {pid}, false},
+      {"two new processes", true, {}, {pid, 1}, false},
+      {"snapshots could not be taken", true, {}, {}, false},
+      {"the new process cannot be opened", true, {}, {gone}, false},
+      {"a process that ended meanwhile is not new", true, {pid, 1}, {pid}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CapturedOutput output;
+    const auto handle = open_new_publisher_process(c.gate_held, c.before, c.after);
+    EXPECT_EQ(handle.has_value(), c.identified);
+    EXPECT_EQ(output.err(), c.identified ? "" : identification_warning);
+    EXPECT_EQ(output.out(), "");
+  }
+}
+
+TEST(OpenNewPublisherProcess, HandleTerminatesTheNewProcess) {
+  TempDir dir;
+  Child server({testing::sleeper_named(dir, "pubserver").string(), "300"});
+  const auto handle = open_new_publisher_process(true, {}, {static_cast<platform::ProcessId>(server.pid())});
+  ASSERT_TRUE(handle.has_value());
+  ASSERT_TRUE(handle->terminate());
+  const int status = server.reap();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+}
+
+TEST(SnapshotPublisherPids, CountsOnlyServersStartedByThisProgram) {
+  TempDir dir;
+  const auto program = testing::sleeper_named(dir, platform::server_image_name());
+
+  Child ours({program.string(), "300"});
+  testing::GrandChild foreign(program);  // started by a shell, as a user would start one
+  ASSERT_GT(foreign.pid(), 0);
+  const auto ours_pid = static_cast<platform::ProcessId>(ours.pid());
+  ASSERT_TRUE(testing::wait_for_process([&](const ProcessEntry& e) {
+    return e.pid == ours_pid && e.image_name == platform::server_image_name();
+  }));
+
+  const auto after = snapshot_publisher_pids();
+  EXPECT_TRUE(after.contains(ours_pid));
+  EXPECT_FALSE(after.contains(static_cast<platform::ProcessId>(foreign.pid())));
+  EXPECT_FALSE(after.contains(static_cast<platform::ProcessId>(foreign.shell_pid())));
+}
+
+}  // namespace
+}  // namespace tarvoke
