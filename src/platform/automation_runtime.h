@@ -1,0 +1,48 @@
+#pragma once
+// The automation runtime: COM and OLE Automation on Windows; on POSIX our own small
+// runtime with the same names and values (platform/posix/com/com.h), whose out-of-process
+// server is pubserver. Code above the platform layer includes this header and nothing else
+// of either system, so the automation layer is written once.
+
+#include <string>
+
+#ifdef _WIN32
+
+#include <windows.h>
+#include <ole2.h>
+#include <oleauto.h>
+
+// Older MinGW-w64 releases ship no declaration of IRestrictedErrorInfo.
+#if __has_include(<restrictederrorinfo.h>)
+#include <restrictederrorinfo.h>
+#else
+struct IRestrictedErrorInfo : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetErrorDetails(BSTR* description, HRESULT* error,
+                                                    BSTR* restricted_description,
+                                                    BSTR* capability_sid) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetReference(BSTR* reference) = 0;
+};
+inline constexpr IID IID_IRestrictedErrorInfo = {
+    0x82BA7092, 0x4C88, 0x427D, {0xA7, 0xBC, 0x16, 0xDD, 0x93, 0xFE, 0xB6, 0x7E}};
+#endif
+
+#else
+
+#include "platform/posix/com/com.h"
+
+#endif
+
+namespace tarvoke::platform {
+
+// The two RPC failures of a server that is gone, as the HRESULTs a proxy call returns:
+// the call in flight fails with the first, every later call with the second.
+inline constexpr HRESULT call_failed_hresult = static_cast<HRESULT>(0x800706BEu);
+inline constexpr HRESULT server_unavailable_hresult = static_cast<HRESULT>(0x800706BAu);
+
+// The system's explanation of an HRESULT that comes without error information: UTF-8, trailing
+// white space removed, empty when the system has none. Windows asks FormatMessageW (and, for a
+// code carrying the NT status bit 0x10000000, ntdll.dll's table for the code without that bit);
+// POSIX answers from the runtime's own table of the codes this program meets.
+std::string hresult_system_message(HRESULT code);
+
+}  // namespace tarvoke::platform

@@ -1,0 +1,27 @@
+#pragma once
+// The runtime's class registry: one class, "Publisher.Application", served by the
+// executable `pubserver` in the folder of the running executable.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/automation_runtime.h"
+
+namespace tarvoke::com {
+
+// Our own class identifier for "Publisher.Application".
+inline constexpr CLSID publisher_application_clsid = {
+    0x7A3C51E2, 0x1F0B, 0x4D6E, {0x9B, 0x52, 0x3E, 0x80, 0x41, 0xC7, 0x2D, 0x19}};
+
+// The server executable for `prog_id` when it lies in `folder` as an executable file
+// (ProgIDs compare without regard to ASCII case); nothing otherwise.
+std::optional<std::string> find_server(std::u16string_view prog_id, const std::string& folder);
+
+// The server executable for a class identifier, looked up beside the running executable.
+std::optional<std::string> server_for_class(REFCLSID clsid);
+
+// The folder that holds the running executable; empty when it cannot be read.
+std::string executable_folder();
+
+}  // namespace tarvoke::com
