@@ -1,0 +1,9 @@
+#pragma once
+
+namespace tarvoke {
+
+// Prompts, flushes standard output and waits for one line of standard input (or its end).
+// Never fails.
+void end_pause();
+
+}  // namespace tarvoke

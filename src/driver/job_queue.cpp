@@ -1,0 +1,30 @@
+#include "driver/job_queue.h"
+
+namespace tarvoke {
+
+void JobQueue::put(Job job) {
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  arrived_.notify_one();
+}
+
+void JobQueue::close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  arrived_.notify_all();
+}
+
+std::optional<Job> JobQueue::receive() {
+  std::unique_lock lock(mutex_);
+  arrived_.wait(lock, [this] { return !jobs_.empty() || closed_; });
+  if (jobs_.empty()) return std::nullopt;
+  Job job = std::move(jobs_.front());
+  jobs_.pop_front();
+  return job;
+}
+
+}  // namespace tarvoke

@@ -1,0 +1,49 @@
+#pragma once
+// The queue of files to convert: one producer (the driver), several consumers (the workers).
+// Files are handed out one at a time on demand, so a slow file holds back only its own worker.
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "platform/native_string.h"
+
+namespace tarvoke {
+
+// The absolute path of one .pub file, and nothing else.
+using Job = platform::NativeString;
+
+class JobQueue {
+ public:
+  // Appends a job and wakes one waiting consumer; never blocks.
+  void put(Job job);
+  // No more jobs will come; waiting consumers wake up.
+  void close();
+  // The job at the head, waiting while the queue is empty and open; nothing once it is
+  // closed and empty.
+  std::optional<Job> receive();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<Job> jobs_;
+  bool closed_ = false;
+};
+
+// The workers' shared side of the queue: one lock held across one whole receive, waiting
+// included, so jobs leave in order, each to whichever worker asks first.
+class JobReceiver {
+ public:
+  explicit JobReceiver(JobQueue& queue) : queue_(queue) {}
+  std::optional<Job> take() {
+    std::lock_guard lock(take_mutex_);
+    return queue_.receive();
+  }
+
+ private:
+  JobQueue& queue_;
+  std::mutex take_mutex_;
+};
+
+}  // namespace tarvoke

@@ -1,0 +1,43 @@
+#pragma once
+// The worker pool as the main thread sees it: start the workers and the watchdog, feed every
+// file into the queue, wait for the workers in number order, then stop the watchdog.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "common/expected.h"
+#include "driver/job_queue.h"
+#include "driver/run_config.h"
+#include "platform/system_error.h"
+#include "platform/thread.h"
+#include "supervision/worker_board.h"
+
+namespace tarvoke {
+
+using Counter = std::atomic<std::uint64_t>;
+
+// Runs on each worker thread with its number (from 1), its slot, the queue's shared take side
+// and the two counters. For each job it takes it adds 1 to one counter, then prints its line.
+using WorkerRoutine =
+    std::function<void(std::uint64_t worker_number, WorkerSlot& slot, JobReceiver& jobs, Counter& converted, Counter& failed)>;
+
+// Runs on the watchdog thread; returns soon after `stop` is set.
+using WatchdogRoutine = std::function<void(WorkerBoard& board, const std::atomic<bool>& stop)>;
+
+// Starts a thread; the real one is platform::Thread::start.
+using ThreadStarter = std::function<Expected<platform::Thread, platform::SystemError>(std::function<void()>)>;
+
+struct PoolCounts {
+  std::uint64_t converted = 0;
+  std::uint64_t failed = 0;
+};
+
+// `files` holds at least one job. Prints only "worker {}: panicked" lines. When a thread
+// cannot be created the process ends at once with code 101 (threads already started are not
+// waited for).
+PoolCounts run_pool(const std::vector<Job>& files, const RunConfig& config, const WorkerRoutine& worker,
+                    const WatchdogRoutine& watchdog, const ThreadStarter& start_thread = platform::Thread::start);
+
+}  // namespace tarvoke

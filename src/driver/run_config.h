@@ -1,0 +1,30 @@
+#pragma once
+// How many workers convert in parallel and how long one server call may take. Read once per
+// run, from the processor count, two environment variables and the number of files.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvoke {
+
+struct RunConfig {
+  std::uint64_t workers = 1;        // 1 to 16, never more than the number of files
+  std::uint64_t timeout_secs = 120;  // 5 to 86400
+};
+
+// The whole value as an unsigned decimal number: an optional single '+', then one or more
+// ASCII digits and nothing else; nothing when it does not parse or exceeds 2^64 - 1.
+std::optional<std::uint64_t> parse_unsigned_decimal(std::string_view text);
+
+// The variable's number, or `fallback` when it is unset or not a number.
+std::uint64_t env_number(std::string_view name, std::uint64_t fallback);
+
+// `file_count` is at least 1.
+RunConfig load_run_config(std::uint64_t file_count);
+
+// The same with the processor count given, for machines unlike this one.
+RunConfig load_run_config(std::uint64_t file_count, std::uint64_t processors);
+
+}  // namespace tarvoke

@@ -1,0 +1,68 @@
+#include "driver/run_main.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include "common/format.h"
+#include "discovery/discovery.h"
+#include "driver/end_pause.h"
+#include "platform/console.h"
+#include "platform/environment.h"
+
+namespace tarvoke {
+
+namespace {
+
+double seconds_between(platform::MonotonicClock::time_point start, platform::MonotonicClock::time_point end) {
+  if (end <= start) return 0.0;
+  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
+  const auto whole = elapsed / 1'000'000'000;
+  const auto nanos = elapsed % 1'000'000'000;
+  return static_cast<double>(whole) + static_cast<double>(nanos) / 1e9;
+}
+
+}  // namespace
+
+int run_driver(const std::vector<platform::NativeString>& operands, const WorkerRoutine& worker,
+               const WatchdogRoutine& watchdog) {
+  InputList inputs = discover_inputs(operands);
+  dedupe_files(inputs.files);
+
+  for (const RejectedEntry& entry : inputs.rejected) {
+    platform::print_out("SKIP {} ({})\n", platform::display_path(entry.path), entry.reason);
+  }
+
+  if (inputs.files.empty()) {
+    platform::print_err("No .pub files to convert. Drag and drop .pub files or folders onto this executable.\n");
+    end_pause();
+    return exit_code::nothing_to_do;
+  }
+
+  const std::uint64_t total = inputs.files.size();
+  const RunConfig config = load_run_config(total);
+  const auto start = platform::MonotonicClock::now();
+  const PoolCounts counts = run_pool(inputs.files, config, worker, watchdog);
+  const auto end = platform::MonotonicClock::now();
+
+  const std::uint64_t rejected = inputs.rejected.size();
+  const std::uint64_t not_attempted = total - counts.converted - counts.failed;
+  platform::print_out("\n{}/{} converted, {} failed, {} not attempted, {} rejected, {} worker(s), {}s\n",
+                      counts.converted, total, counts.failed, not_attempted, rejected, config.workers,
+                      fixed_two_decimals(seconds_between(start, end)));
+
+  if (counts.failed + not_attempted + rejected > 0) {
+    end_pause();
+    return exit_code::incomplete;
+  }
+  return exit_code::success;
+}
+
+void run_main(const std::vector<platform::NativeString>& operands, const WorkerRoutine& worker,
+              const WatchdogRoutine& watchdog) {
+  platform::prepare_console();
+  const int code = run_driver(operands, worker, watchdog);
+  platform::flush_out();
+  std::exit(code);
+}
+
+}  // namespace tarvoke

@@ -1,0 +1,102 @@
+#include "driver/run_config.h"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+namespace tarvoke {
+namespace {
+
+// Sets or unsets the two variables for one test and restores the environment afterwards.
+class Environment : public testing::Test {
+ protected:
+  void SetUp() override { clear(); }
+  void TearDown() override { clear(); }
+  static void clear() {
+    unsetenv("TARVOKE_WORKERS");
+    unsetenv("TARVOKE_TIMEOUT_SECS");
+  }
+  static void set(const char* name, const char* value) {
+    if (value == nullptr) {
+      unsetenv(name);
+    } else {
+      setenv(name, value, 1);
+    }
+  }
+};
+
+TEST(ParseUnsignedDecimal, AcceptsOnlyAnOptionalPlusAndDigits) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint64_t> value;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"3", 3},
+      {"+3", 3},
+      {"007", 7},
+      {"18446744073709551615", 18446744073709551615ull},
+      {"18446744073709551616", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"-3", std::nullopt},
+      {"++3", std::nullopt},
+      {" 3", std::nullopt},
+      {"3 ", std::nullopt},
+      {"3a", std::nullopt},
+      {"0x10", std::nullopt},
+      {"\xEF\xBF\xBD", std::nullopt},  // what a value that is not well formed arrives as
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_unsigned_decimal(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST_F(Environment, WorkerCountFromTheVariable) {
+  // 20 files on a machine with 8 processors: the default is 4.
+  struct Case {
+    const char* value;  // nullptr: not set
+    std::uint64_t workers;
+  };
+  const Case cases[] = {
+      {nullptr, 4}, {"", 4},   {"0", 1},   {"3", 3},
+      {"+3", 3},    {"-3", 4}, {" 3", 4},  {"3 ", 4},
+      {"100", 16},  {"18446744073709551615", 16}, {"18446744073709551616", 4},
+  };
+  for (const Case& c : cases) {
+    set("TARVOKE_WORKERS", c.value);
+    EXPECT_EQ(load_run_config(20, 8).workers, c.workers) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(load_run_config(10, 8).workers, std::min<std::uint64_t>(c.workers, 10));
+    // Never more workers than files.
+    EXPECT_EQ(load_run_config(2, 8).workers, std::min<std::uint64_t>(c.workers, 2));
+  }
+}
+
+TEST_F(Environment, DefaultWorkerCountFollowsTheProcessors) {
+  struct Case {
+    std::uint64_t processors;
+    std::uint64_t workers;
+  };
+  for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{4, 4}, Case{64, 4}}) {
+    EXPECT_EQ(load_run_config(100, c.processors).workers, c.workers) << c.processors;
+  }
+}
+
+TEST_F(Environment, TimeoutIsBroughtIntoRange) {
+  struct Case {
+    const char* value;
+    std::uint64_t timeout;
+  };
+  const Case cases[] = {
+      {nullptr, 120}, {"0", 5}, {"4", 5}, {"5", 5}, {"6", 6}, {"86400", 86400}, {"86401", 86400},
+      {"18446744073709551616", 120},  // overflow falls back to the default, not the maximum
+      {"soon", 120},
+  };
+  for (const Case& c : cases) {
+    set("TARVOKE_TIMEOUT_SECS", c.value);
+    EXPECT_EQ(load_run_config(1, 2).timeout_secs, c.timeout) << (c.value ? c.value : "(unset)");
+  }
+}
+
+}  // namespace
+}  // namespace tarvoke

@@ -1,0 +1,196 @@
+#include "driver/run_main.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "capturing_sink.h"
+#include "platform/console.h"
+
+namespace tarvoke {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::CapturingSink;
+
+const std::string prompt = "Press Enter to exit...";
+const std::string notice = "No .pub files to convert. Drag and drop .pub files or folders onto this executable.\n";
+
+void converting_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter& converted, Counter&) {
+  while (auto job = jobs.take()) {
+    ++converted;
+    platform::print_out("OK   {}\n", *job);
+  }
+}
+
+void failing_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter&, Counter& failed) {
+  while (auto job = jobs.take()) {
+    ++failed;
+    platform::print_out("FAIL {} (no)\n", *job);
+  }
+}
+
+void idle_worker(std::uint64_t, WorkerSlot&, JobReceiver&, Counter&, Counter&) {}
+
+void quiet_watchdog(WorkerBoard&, const std::atomic<bool>& stop) {
+  while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// A scratch folder as the current directory, standard input at its end (so the pause returns
+// at once), and the configuration variables unset.
+class Driver : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("tarvoke-driver-" + std::to_string(getpid()) + "-" +
+                                         testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    old_cwd_ = fs::current_path();
+    fs::current_path(root_);
+    saved_stdin_ = dup(STDIN_FILENO);
+    const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    dup2(null_fd, STDIN_FILENO);
+    close(null_fd);
+    unsetenv("TARVOKE_WORKERS");
+    unsetenv("TARVOKE_TIMEOUT_SECS");
+  }
+  void TearDown() override {
+    dup2(saved_stdin_, STDIN_FILENO);
+    close(saved_stdin_);
+    fs::current_path(old_cwd_);
+    fs::remove_all(root_);
+    unsetenv("TARVOKE_WORKERS");
+  }
+  void touch(const std::string& name) {
+    fs::create_directories((root_ / name).parent_path());
+    std::ofstream(root_ / name) << "x";
+  }
+  std::string abs(const std::string& name) const { return (root_ / name).string(); }
+
+  int run(const std::vector<std::string>& operands, const WorkerRoutine& worker = converting_worker) {
+    return run_driver(std::vector<platform::NativeString>(operands.begin(), operands.end()), worker, quiet_watchdog);
+  }
+
+  fs::path root_;
+  fs::path old_cwd_;
+  int saved_stdin_ = -1;
+};
+
+std::smatch summary_of(const std::string& out, std::string& storage) {
+  storage = out;
+  static const std::regex summary(
+      "\n\n(\\d+)/(\\d+) converted, (\\d+) failed, (\\d+) not attempted, (\\d+) rejected, (\\d+) worker\\(s\\), "
+      "\\d+\\.\\d\\ds\n");
+  std::smatch match;
+  EXPECT_TRUE(std::regex_search(storage, match, summary)) << storage;
+  return match;
+}
+
+TEST_F(Driver, NoOperandsGiveTheNoticeThePauseAndCode2) {
+  CapturingSink sink;
+  bool worker_ran = false;
+  const int code = run({}, [&](std::uint64_t, WorkerSlot&, JobReceiver&, Counter&, Counter&) { worker_ran = true; });
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(sink.out(), prompt);
+  EXPECT_EQ(sink.err(), notice);
+  EXPECT_FALSE(worker_ran);
+}
+
+TEST_F(Driver, RejectedOperandsAreSkippedInOrderBeforeTheNotice) {
+  CapturingSink sink;
+  touch("notes.txt");
+  fs::create_directories(root_ / "empty");
+  const int code = run({"missing.pub", "notes.txt", "empty", "-h"});
+  EXPECT_EQ(code, 2);
+  const auto lines = CapturingSink::lines(sink.out());
+  ASSERT_EQ(lines.size(), 4u) << sink.out();
+  EXPECT_EQ(lines[0].rfind("SKIP missing.pub (cannot access: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("(os error 2))"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1], "SKIP notes.txt (not a .pub file)");
+  EXPECT_EQ(lines[2].rfind("SKIP -h (cannot access: ", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3], prompt);
+  EXPECT_EQ(sink.err(), notice);
+}
+
+TEST_F(Driver, ACompleteSuccessEndsWithoutThePause) {
+  CapturingSink sink;
+  touch("a.pub");
+  touch("sub/b.PUB");
+  const int code = run({"a.pub", "sub"});
+  EXPECT_EQ(code, 0);
+  std::string storage;
+  const auto summary = summary_of(sink.out(), storage);
+  EXPECT_EQ(summary[1], "2");
+  EXPECT_EQ(summary[2], "2");
+  EXPECT_EQ(summary[5], "0");
+  EXPECT_EQ(sink.out().find(prompt), std::string::npos);
+  EXPECT_NE(sink.out().find("OK   " + abs("a.pub") + "\n"), std::string::npos);
+}
+
+TEST_F(Driver, SummaryCountsAndExitCodes) {
+  struct Case {
+    const char* name;
+    WorkerRoutine worker;
+    const char* workers_variable;
+    int code;
+    const char* converted;
+    const char* failed;
+    const char* not_attempted;
+    const char* workers;
+  };
+  const Case cases[] = {
+      {"one rejected", converting_worker, nullptr, 1, "3", "0", "0", "2"},
+      {"all failed", failing_worker, "1", 1, "0", "3", "0", "1"},
+      {"no worker starts", idle_worker, "3", 1, "0", "0", "3", "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturingSink sink;
+    touch("x/1.pub");
+    touch("x/2.pub");
+    touch("x/3.pub");
+    if (c.workers_variable) {
+      setenv("TARVOKE_WORKERS", c.workers_variable, 1);
+    } else {
+      unsetenv("TARVOKE_WORKERS");
+    }
+    EXPECT_EQ(run({"x", "gone"}, c.worker), c.code);
+    std::string storage;
+    const auto summary = summary_of(sink.out(), storage);
+    ASSERT_FALSE(summary.empty());
+    EXPECT_EQ(summary[1], c.converted);
+    EXPECT_EQ(summary[2], "3");
+    EXPECT_EQ(summary[3], c.failed);
+    EXPECT_EQ(summary[4], c.not_attempted);
+    EXPECT_EQ(summary[5], "1");
+    EXPECT_EQ(summary[6], c.workers);
+    // The SKIP line comes first; the prompt comes last, after the summary.
+    EXPECT_EQ(sink.out().rfind("SKIP gone (cannot access: ", 0), 0u);
+    EXPECT_TRUE(sink.out().ends_with("s\n" + prompt)) << sink.out();
+  }
+}
+
+TEST_F(Driver, TheSameFileReachedThreeWaysIsConvertedOnce) {
+  CapturingSink sink;
+  touch("docs/report.pub");
+  fs::create_symlink(root_ / "docs" / "report.pub", root_ / "link.pub");
+  const int code = run({"docs", "docs/report.pub", "./docs/../docs/report.pub", "link.pub", abs("docs/report.pub")});
+  EXPECT_EQ(code, 0);
+  const auto lines = CapturingSink::lines(sink.out());
+  EXPECT_EQ(lines.front(), "OK   " + abs("docs/report.pub"));
+  std::string storage;
+  const auto summary = summary_of(sink.out(), storage);
+  EXPECT_EQ(summary[2], "1");
+  EXPECT_EQ(summary[5], "0");
+}
+
+}  // namespace
+}  // namespace tarvoke

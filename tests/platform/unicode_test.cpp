@@ -1,0 +1,62 @@
+#include "common/unicode.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/native_string.h"
+
+namespace tarvoke {
+namespace {
+
+const std::string fffd = "\xEF\xBF\xBD";
+
+TEST(Unicode, Utf16ToUtf8ReplacesOnlyUnpairedSurrogates) {
+  struct Case {
+    std::u16string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {u"plain.pub", "plain.pub"},
+      {u"caf\u00e9", "caf\xC3\xA9"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},                  // a pair stays one code point
+      {std::u16string(1, char16_t(0xD800)) + u"x", fffd + "x"},  // lone high surrogate
+      {u"x" + std::u16string(1, char16_t(0xDC00)), "x" + fffd},  // lone low surrogate
+      {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, fffd + fffd},  // reversed pair
+      {u"a\nb", "a\nb"},  // control characters are kept here
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_from_utf16(c.in), c.out);
+}
+
+TEST(Unicode, InvalidUtf8BecomesReplacementCharacters) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"ok", "ok"},
+      {"\xC3\xA9", "\xC3\xA9"},
+      {"a\xFF" "b", "a" + fffd + "b"},
+      {"\xC3", fffd},                         // truncated sequence at the end
+      {"\xE2\x82" "x", fffd + "x"},           // truncated in the middle: one replacement
+      {"\xED\xA0\x80", fffd + fffd + fffd},   // an encoded surrogate is not UTF-8
+      {"\xC0\xAF", fffd + fffd},              // overlong form
+      {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // above U+10FFFF
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_valid(c.in), c.out) << c.in;
+}
+
+TEST(Unicode, RoundTripThroughUtf16) {
+  const std::string text = "R\xC3\xA9sum\xC3\xA9 \xF0\x9F\x93\x84.pub";
+  EXPECT_EQ(utf8_from_utf16(utf16_from_utf8(text)), text);
+}
+
+// A file name may hold a line break on POSIX; shown raw it would split an OK line in two or
+// forge a line of its own.
+TEST(DisplayPath, ControlCharactersCannotBreakOrForgeALine) {
+  EXPECT_EQ(platform::display_path("/a/evil\nOK   /b/forged.pub"), "/a/evil" + fffd + "OK   /b/forged.pub");
+  EXPECT_EQ(platform::display_path("tab\there\r\x1b[2J\x7f"), "tab" + fffd + "here" + fffd + fffd + "[2J" + fffd);
+  EXPECT_EQ(platform::display_path("/docs/\xFFname.pub"), "/docs/" + fffd + "name.pub");
+  EXPECT_EQ(platform::display_path("/docs/caf\xC3\xA9.pub"), "/docs/caf\xC3\xA9.pub");
+}
+
+}  // namespace
+}  // namespace tarvoke
