@@ -1,0 +1,51 @@
+#include "supervision/watchdog.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/console.h"
+
+namespace tarvoke {
+
+namespace {
+
+constexpr auto pass_interval = std::chrono::milliseconds(500);
+
+void check_slot(WorkerSlot& slot, std::uint64_t worker_number) {
+  const auto timeout_secs = static_cast<std::uint64_t>(slot.timeout().count());
+  // The kill and its message happen under the slot's lock, so the worker cannot record a new
+  // process in between; the console's lock is taken inside it, never the other way round.
+  slot.with_fields([&](WorkerSlot::Fields& fields) {
+    if (!fields.deadline || WorkerSlot::Clock::now() < *fields.deadline || fields.killed) return;
+    fields.deadline.reset();  // act on a begun step at most once
+    if (!fields.process) {
+      platform::print_err("worker {}: {} timed out after {}s, but its Publisher process is unknown; cannot recover\n",
+                          worker_number, fields.step, timeout_secs);
+      return;
+    }
+    fields.killed = true;
+    if (fields.process->terminate()) {
+      platform::print_err("worker {}: {} timed out after {}s; killed its Publisher\n", worker_number, fields.step,
+                          timeout_secs);
+    } else {
+      fields.killed = false;
+      platform::print_err("worker {}: {} timed out after {}s; failed to kill its Publisher\n", worker_number,
+                          fields.step, timeout_secs);
+    }
+  });
+}
+
+}  // namespace
+
+void watchdog_pass(WorkerBoard& board) {
+  for (std::size_t i = 0; i < board.size(); ++i) check_slot(*board[i], i + 1);
+}
+
+void run_watchdog(WorkerBoard& board, const std::atomic<bool>& stop) {
+  while (!stop.load()) {
+    std::this_thread::sleep_for(pass_interval);
+    watchdog_pass(board);
+  }
+}
+
+}  // namespace tarvoke

@@ -1,0 +1,93 @@
+#include "supervision/watchdog.h"
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "../driver/capturing_sink.h"
+#include "child_process.h"
+
+namespace tarvoke {
+namespace {
+
+using testing_support::CapturingSink;
+using testing_support::ChildProcess;
+
+bool has_deadline(WorkerSlot& slot) {
+  return slot.with_fields([](WorkerSlot::Fields& fields) { return fields.deadline.has_value(); });
+}
+
+TEST(Watchdog, KillsTheServerOfAStepPastItsDeadlineOnce) {
+  CapturingSink sink;
+  ChildProcess server;
+  WorkerBoard board = make_worker_board(2, std::chrono::seconds(0));
+  board[1]->set_process(server.open());
+  auto guard = board[1]->begin_step("export");
+
+  watchdog_pass(board);
+  EXPECT_EQ(server.wait_for_signal(), SIGKILL);
+  EXPECT_EQ(sink.err(), "worker 2: export timed out after 0s; killed its Publisher\n");
+  EXPECT_TRUE(board[1]->was_killed());
+  EXPECT_FALSE(has_deadline(*board[1]));
+
+  // The same step is not acted on again, nor a new step while the mark stands.
+  watchdog_pass(board);
+  auto next = board[1]->begin_step("close");
+  watchdog_pass(board);
+  EXPECT_EQ(sink.err(), "worker 2: export timed out after 0s; killed its Publisher\n");
+  EXPECT_TRUE(has_deadline(*board[1]));
+}
+
+TEST(Watchdog, AnUnknownProcessCannotBeRecovered) {
+  CapturingSink sink;
+  WorkerBoard board = make_worker_board(1, std::chrono::seconds(0));
+  auto guard = board[0]->begin_step("startup");
+  watchdog_pass(board);
+  watchdog_pass(board);
+  EXPECT_EQ(sink.err(), "worker 1: startup timed out after 0s, but its Publisher process is unknown; cannot recover\n");
+  EXPECT_FALSE(board[0]->was_killed());
+}
+
+TEST(Watchdog, AFailedKillLeavesTheMarkClear) {
+  CapturingSink sink;
+  ChildProcess server;
+  WorkerBoard board = make_worker_board(1, std::chrono::seconds(0));
+  board[0]->set_process(server.open());
+  server.kill_and_reap();  // gone before the watchdog acts: terminating it fails
+  auto guard = board[0]->begin_step("open");
+  watchdog_pass(board);
+  EXPECT_EQ(sink.err(), "worker 1: open timed out after 0s; failed to kill its Publisher\n");
+  EXPECT_FALSE(board[0]->was_killed());
+  EXPECT_FALSE(has_deadline(*board[0]));
+}
+
+TEST(Watchdog, LeavesIdleAndTimelyWorkersAlone) {
+  CapturingSink sink;
+  ChildProcess server;
+  WorkerBoard board = make_worker_board(2, std::chrono::seconds(3600));
+  board[0]->set_process(server.open());
+  auto guard = board[0]->begin_step("export");  // far from its deadline; board[1] never begins a step
+  watchdog_pass(board);
+  EXPECT_EQ(sink.err(), "");
+  EXPECT_FALSE(board[0]->was_killed());
+  EXPECT_TRUE(has_deadline(*board[0]));
+}
+
+TEST(Watchdog, RunsUntilStoppedAndCatchesAHangOnTheWay) {
+  CapturingSink sink;
+  ChildProcess server;
+  WorkerBoard board = make_worker_board(1, std::chrono::seconds(0));
+  board[0]->set_process(server.open());
+  std::atomic<bool> stop{false};
+  std::thread watchdog([&] { run_watchdog(board, stop); });
+  {
+    auto guard = board[0]->begin_step("open");
+    EXPECT_EQ(server.wait_for_signal(), SIGKILL);  // returns once a pass has killed it
+  }
+  stop = true;
+  watchdog.join();
+  EXPECT_EQ(sink.err(), "worker 1: open timed out after 0s; killed its Publisher\n");
+}
+
+}  // namespace
+}  // namespace tarvoke
