@@ -22,7 +22,10 @@ Expected<FileKind, SystemError> own_kind(const NativeString& path);
 Expected<FileKind, SystemError> target_kind(const NativeString& path);
 
 // The absolute form: resolved against the current directory, `.` and `..` removed by text,
-// no link resolved, the spelling kept.
+// no link resolved, the spelling kept. On POSIX the kernel takes `..` after a symbolic link to
+// the parent of the link's target, not back to the folder that holds the link; there, and only
+// there, the path up to that `..` is resolved first, so the absolute form names the same file
+// that the path named.
 Expected<NativeString, SystemError> absolute_path(const NativeString& path);
 
 // The final path of the file that `path` reaches (links followed), as the system reports it
@@ -53,8 +56,6 @@ struct DirectoryEntry {
 // One open enumeration of a folder; owns its handle and closes it once.
 class DirectoryReader {
  public:
-  enum class OpenStatus { opened, empty, failed };
-
   DirectoryReader() = default;
   DirectoryReader(DirectoryReader&&) noexcept;
   DirectoryReader& operator=(DirectoryReader&&) noexcept;
@@ -63,7 +64,10 @@ class DirectoryReader {
   ~DirectoryReader();
 
   // Starts the enumeration of `folder`. A folder the system reports as having nothing to
-  // enumerate (ERROR_FILE_NOT_FOUND at the start on Windows) gives `empty`.
+  // enumerate (ERROR_FILE_NOT_FOUND at the start on Windows) gives a reader that yields no
+  // entry. On POSIX a folder that is gone (ENOENT) is an error like any other: it existed a
+  // moment ago, and whatever it held was not taken. The folder is never opened in a way that
+  // could block on a FIFO put in its place.
   static Expected<DirectoryReader, SystemError> open(const NativeString& folder);
 
   // The next entry ("." and ".." passed over), nothing at the end, or the error that ended

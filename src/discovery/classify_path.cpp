@@ -1,0 +1,156 @@
+#include "discovery/classify_path.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "common/format.h"
+#include "discovery/path_names.h"
+
+namespace tarvoke {
+
+namespace {
+
+using platform::FileKind;
+using platform::NativeString;
+using platform::SystemError;
+
+// classify_path and walk_folder call each other, folder by folder. The recursion is kept on a
+// work list of its own instead of the call stack, so that a tree as deep as paths allow cannot
+// exhaust the thread's stack; the order stays depth first, each entry done, subfolders
+// included, before the next one is taken.
+//
+// A folder is read whole when it is entered, keeping only the entries that may matter, and its
+// handle is closed before any of them is classified: a walk then holds one open directory at a
+// time, whatever its depth, instead of one per level, which a deep tree would run out of.
+class Classifier {
+ public:
+  Classifier(FileSystemAccess& system, std::vector<NativeString>& files, std::vector<RejectedEntry>& rejected)
+      : system_(system), files_(files), rejected_(rejected) {}
+
+  void classify(const NativeString& path);
+  void enter_folder(const NativeString& folder);
+  void finish();
+
+ private:
+  struct Folder {
+    std::size_t path_length;  // this folder's path is path_.substr(0, path_length)
+    std::vector<NativeString> names;  // entries to hand over, in enumeration order
+    std::size_t next = 0;
+    std::optional<SystemError> failure;  // what ended the enumeration after `names`
+  };
+
+  void reject(const NativeString& path, std::string reason) { rejected_.push_back({path, std::move(reason)}); }
+  bool may_matter(const NativeString& folder, const platform::DirectoryEntry& entry);
+
+  FileSystemAccess& system_;
+  std::vector<NativeString>& files_;
+  std::vector<RejectedEntry>& rejected_;
+  // The path of the innermost folder being walked; every outer folder's path is a prefix of
+  // it, since an entry path is its folder's path with the name appended.
+  NativeString path_;
+  std::vector<Folder> folders_;
+};
+
+void Classifier::classify(const NativeString& path) {
+  const auto own = system_.own_kind(path);
+  if (!own) {
+    reject(path, format("cannot access: {}", own.error().text));
+    return;
+  }
+  // A failed target query is not reported: it only means the target is neither a folder nor
+  // a file, which ends in "file not found" below.
+  const auto target = system_.target_kind(path);
+  const std::optional<FileKind> target_kind = target ? std::optional<FileKind>(*target) : std::nullopt;
+  if (*own == FileKind::link && target_kind == FileKind::directory) {
+    // Never followed, so a link cannot lead the walk in a circle.
+    reject(path, "directory link or junction skipped");
+    return;
+  }
+  if (target_kind == FileKind::directory) {
+    enter_folder(path);
+    return;
+  }
+  if (target_kind == FileKind::regular) {
+    // A link is judged by its own name and listed under its own path.
+    if (!is_pub_path(path)) {
+      reject(path, "not a .pub file");
+      return;
+    }
+    auto absolute = system_.absolute_path(path);
+    if (!absolute) {
+      reject(path, format("cannot resolve path: {}", absolute.error().text));
+      return;
+    }
+    files_.push_back(std::move(*absolute));
+    return;
+  }
+  reject(path, "file not found");
+}
+
+bool Classifier::may_matter(const NativeString& folder, const platform::DirectoryEntry& entry) {
+  std::optional<FileKind> kind = entry.kind;
+  if (!kind) {
+    // The enumeration did not say: ask once. An entry gone by now matters only if its name
+    // would have been taken, and classify_path then reports it as gone.
+    const auto own = system_.own_kind(join_entry_path(folder, entry.name));
+    if (own) kind = *own;
+  }
+  if (kind == FileKind::directory || kind == FileKind::link) return true;
+  return has_pub_extension(platform::NativeStringView(entry.name));
+}
+
+void Classifier::enter_folder(const NativeString& folder) {
+  auto stream = system_.open_directory(folder);
+  if (!stream) {
+    reject(folder, format("cannot read directory: {}", stream.error().text));
+    return;
+  }
+  Folder read{folder.size(), {}, 0, std::nullopt};
+  for (;;) {
+    auto entry = (*stream)->next();
+    if (!entry) {
+      read.failure = std::move(entry).error();
+      break;
+    }
+    if (!*entry) break;
+    if (may_matter(folder, **entry)) read.names.push_back(std::move((*entry)->name));
+  }
+  stream->reset();
+  path_ = folder;
+  folders_.push_back(std::move(read));
+}
+
+void Classifier::finish() {
+  while (!folders_.empty()) {
+    Folder& folder = folders_.back();
+    if (folder.next < folder.names.size()) {
+      const NativeString entry_path = join_entry_path(path_, folder.names[folder.next]);
+      NativeString().swap(folder.names[folder.next]);  // handed over: its memory is not needed
+      ++folder.next;
+      classify(entry_path);  // may enter a subfolder, which invalidates `folder`
+      continue;
+    }
+    if (folder.failure) reject(path_, format("directory entry error: {}", folder.failure->text));
+    folders_.pop_back();
+    path_.resize(folders_.empty() ? 0 : folders_.back().path_length);
+  }
+}
+
+}  // namespace
+
+void classify_path(const NativeString& path, std::vector<NativeString>& files, std::vector<RejectedEntry>& rejected,
+                   FileSystemAccess& system) {
+  Classifier classifier(system, files, rejected);
+  classifier.classify(path);
+  classifier.finish();
+}
+
+void walk_folder(const NativeString& folder, std::vector<NativeString>& files, std::vector<RejectedEntry>& rejected,
+                 FileSystemAccess& system) {
+  Classifier classifier(system, files, rejected);
+  classifier.enter_folder(folder);
+  classifier.finish();
+}
+
+}  // namespace tarvoke

@@ -1,0 +1,23 @@
+#pragma once
+// Classification of one path, and the walk of a folder that hands its entries back to it.
+
+#include <vector>
+
+#include "discovery/discovery.h"
+#include "discovery/file_system_access.h"
+#include "platform/native_string.h"
+
+namespace tarvoke {
+
+// Appends to `files` the absolute form of `path` when it leads to a regular file that passes
+// the .pub test, walks it when it is a folder (and not a link), and otherwise appends the
+// reason it was not taken to `rejected`. Never fails as a whole.
+void classify_path(const platform::NativeString& path, std::vector<platform::NativeString>& files,
+                   std::vector<RejectedEntry>& rejected, FileSystemAccess& system = system_file_system());
+
+// Hands every entry of `folder` that may matter (folders, links, .pub names) to classify_path,
+// depth first in the file system's own order. Its own failures are rejected under `folder`.
+void walk_folder(const platform::NativeString& folder, std::vector<platform::NativeString>& files,
+                 std::vector<RejectedEntry>& rejected, FileSystemAccess& system = system_file_system());
+
+}  // namespace tarvoke

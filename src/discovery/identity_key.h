@@ -1,0 +1,18 @@
+#pragma once
+// When two listed paths are the same file.
+
+#include "discovery/file_system_access.h"
+#include "platform/native_string.h"
+
+namespace tarvoke {
+
+// The final path of the file that `path` reaches, links followed, as the file system reports
+// it for the opened file; `path` itself when that cannot be had. Never fails.
+platform::NativeString identity_key(const platform::NativeString& path, FileSystemAccess& system = system_file_system());
+
+// A text equal for two keys exactly when this system takes them for the same path: the key
+// itself on POSIX, where paths compare byte for byte; on Windows the component-wise form
+// (drive letters in any case, either separator, `.` and empty components not counted).
+platform::NativeString comparable_key(const platform::NativeString& key);
+
+}  // namespace tarvoke

@@ -1,0 +1,43 @@
+#pragma once
+// The .pub test and the joining of a folder with an entry name, by this system's path rules.
+// The rules of both systems are pure functions here and in platform/windows_path_rules.h, so
+// the Linux build tests the Windows forms too.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/native_string.h"
+
+namespace tarvoke {
+
+// True when `name`, a file name alone, has the extension "pub": the part after its last `.`,
+// where that `.` is not the name's first character, is exactly "pub" with A to Z compared
+// without regard to case and nothing else folded.
+template <class Char>
+bool has_pub_extension(std::basic_string_view<Char> name) {
+  const auto dot = name.rfind(Char('.'));
+  if (dot == std::basic_string_view<Char>::npos || dot == 0 || name.size() - dot != 4) return false;
+  constexpr char lower[] = "pub";
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Char unit = name[dot + 1 + i];
+    if (unit != Char(lower[i]) && unit != Char(lower[i] - 'a' + 'A')) return false;
+  }
+  return true;
+}
+
+// The last component of a POSIX path, `/` separating: trailing separators and `.` components
+// do not count; nothing when the path ends in `..`, is empty or is the root alone.
+std::optional<std::string_view> posix_file_name(std::string_view path);
+
+// The .pub test on a whole path: its file name, by this system's rules or by Windows' rules.
+bool is_pub_path(platform::NativeStringView path);
+bool is_posix_pub_path(std::string_view path);
+bool is_windows_pub_path(std::wstring_view path);
+
+// A folder's path joined with an entry's name by this system's rule; the folder is taken in
+// the form in which it was reached, not made absolute.
+platform::NativeString join_entry_path(platform::NativeStringView folder, platform::NativeStringView name);
+std::string posix_join(std::string_view folder, std::string_view name);
+
+}  // namespace tarvoke

@@ -1,0 +1,205 @@
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tarvoke::platform {
+
+namespace {
+
+class OwnedDescriptor {
+ public:
+  explicit OwnedDescriptor(int fd) : fd_(fd) {}
+  OwnedDescriptor(const OwnedDescriptor&) = delete;
+  OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+  ~OwnedDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+struct FreeDeleter {
+  void operator()(char* text) const { std::free(text); }
+};
+using MallocText = std::unique_ptr<char, FreeDeleter>;
+
+FileKind kind_of(mode_t mode) {
+  if (S_ISLNK(mode)) return FileKind::link;
+  if (S_ISDIR(mode)) return FileKind::directory;
+  if (S_ISREG(mode)) return FileKind::regular;
+  return FileKind::other;
+}
+
+Expected<NativeString, SystemError> current_directory() {
+  // glibc sizes the buffer itself, so a current directory deeper than PATH_MAX still works.
+  MallocText cwd(::getcwd(nullptr, 0));
+  if (!cwd) return unexpected(last_system_error());
+  return NativeString(cwd.get());
+}
+
+bool is_symbolic_link(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// `absolute` begins with '/'. Components are taken by text, except for a `..` that follows a
+// symbolic link (see the header).
+NativeString remove_dot_components(std::string_view absolute) {
+  std::string out;  // "/a/b", or empty for the root
+  std::size_t start = 0;
+  while (start <= absolute.size()) {
+    std::size_t end = absolute.find('/', start);
+    if (end == std::string_view::npos) end = absolute.size();
+    const std::string_view component = absolute.substr(start, end - start);
+    start = end + 1;
+    if (component.empty() || component == ".") continue;
+    if (component != "..") {
+      out += '/';
+      out += component;
+      continue;
+    }
+    if (out.empty()) continue;  // `..` of the root is the root
+    if (is_symbolic_link(out)) {
+      MallocText physical(::realpath(out.c_str(), nullptr));
+      if (physical) out = std::strcmp(physical.get(), "/") == 0 ? std::string() : physical.get();
+      if (out.empty()) continue;
+    }
+    out.resize(out.rfind('/'));
+  }
+  return out.empty() ? NativeString("/") : out;
+}
+
+}  // namespace
+
+Expected<FileKind, SystemError> own_kind(const NativeString& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return unexpected(last_system_error());
+  return kind_of(info.st_mode);
+}
+
+Expected<FileKind, SystemError> target_kind(const NativeString& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return unexpected(last_system_error());
+  return kind_of(info.st_mode);
+}
+
+Expected<NativeString, SystemError> absolute_path(const NativeString& path) {
+  if (path.empty()) return unexpected(system_error(ENOENT));
+  if (path.front() == '/') return remove_dot_components(path);
+  auto cwd = current_directory();
+  if (!cwd) return unexpected(std::move(cwd).error());
+  NativeString joined = std::move(*cwd);
+  joined += '/';
+  joined += path;
+  return remove_dot_components(joined);
+}
+
+Expected<NativeString, SystemError> final_path(const NativeString& path) {
+  // O_PATH neither reads the file nor needs read permission, and never waits on a FIFO.
+  const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return unexpected(last_system_error());
+  const OwnedDescriptor owner(fd);
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::string name(256, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink(link.c_str(), name.data(), name.size());
+    if (length < 0) return unexpected(last_system_error());
+    // readlink truncates silently: only a result shorter than the buffer is known whole.
+    if (static_cast<std::size_t>(length) < name.size()) {
+      name.resize(static_cast<std::size_t>(length));
+      return name;
+    }
+    name.resize(name.size() * 2);
+  }
+}
+
+Expected<std::uint64_t, SystemError> file_size(const NativeString& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return unexpected(last_system_error());
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+Expected<Ok, SystemError> rename_replacing(const NativeString& from, const NativeString& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return unexpected(last_system_error());
+  return Ok{};
+}
+
+Expected<Ok, SystemError> delete_file(const NativeString& path) {
+  if (::unlink(path.c_str()) != 0) return unexpected(last_system_error());
+  return Ok{};
+}
+
+DirectoryReader::DirectoryReader(DirectoryReader&& other) noexcept
+    : handle_(other.handle_), first_pending_(other.first_pending_), first_entry_(other.first_entry_) {
+  other.handle_ = nullptr;
+  other.first_entry_ = nullptr;
+}
+
+DirectoryReader& DirectoryReader::operator=(DirectoryReader&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != nullptr) ::closedir(static_cast<DIR*>(handle_));
+    handle_ = other.handle_;
+    first_pending_ = other.first_pending_;
+    first_entry_ = other.first_entry_;
+    other.handle_ = nullptr;
+    other.first_entry_ = nullptr;
+  }
+  return *this;
+}
+
+DirectoryReader::~DirectoryReader() {
+  if (handle_ != nullptr) ::closedir(static_cast<DIR*>(handle_));
+}
+
+Expected<DirectoryReader, SystemError> DirectoryReader::open(const NativeString& folder) {
+  // O_DIRECTORY refuses a FIFO put in the folder's place before the open could wait on it.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return unexpected(last_system_error());
+  DIR* stream = ::fdopendir(fd);
+  if (stream == nullptr) {
+    const SystemError error = last_system_error();
+    ::close(fd);
+    return unexpected(error);
+  }
+  DirectoryReader reader;
+  reader.handle_ = stream;
+  return reader;
+}
+
+Expected<std::optional<DirectoryEntry>, SystemError> DirectoryReader::next() {
+  if (handle_ == nullptr) return std::optional<DirectoryEntry>();
+  for (;;) {
+    // readdir tells the end from a failure only through errno.
+    errno = 0;
+    const dirent* entry = ::readdir(static_cast<DIR*>(handle_));
+    if (entry == nullptr) {
+      if (errno != 0) return unexpected(last_system_error());
+      return std::optional<DirectoryEntry>();
+    }
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    DirectoryEntry result{NativeString(name), std::nullopt};
+    switch (entry->d_type) {
+      case DT_UNKNOWN: break;
+      case DT_LNK: result.kind = FileKind::link; break;
+      case DT_DIR: result.kind = FileKind::directory; break;
+      case DT_REG: result.kind = FileKind::regular; break;
+      default: result.kind = FileKind::other; break;
+    }
+    return std::optional<DirectoryEntry>(std::move(result));
+  }
+}
+
+}  // namespace tarvoke::platform
