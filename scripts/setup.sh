@@ -17,6 +17,8 @@ packages=(
   fonts-liberation2
   # checking PDFs in tests
   qpdf poppler-utils
+  # the Windows build (MinGW-w64 cross compilers) and its tests under Wine
+  mingw-w64 wine64 wine
 )
 
 missing=()

@@ -1,0 +1,37 @@
+# Settings of the Windows cross build that need the project: read right after project(tarvoke)
+# (the toolchain file names this file).
+
+# GoogleTest comes from FindGTest.cmake beside this file.
+list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
+
+# Listing the tests of an executable means running it under Wine: done when ctest runs, where
+# the prefix is ready, instead of at every build.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
+# Every executable carries the manifest that declares it long-path aware.
+enable_language(RC)
+set(TARVOKE_MANIFEST_RESOURCE ${CMAKE_SOURCE_DIR}/src/platform/win32/application_manifest.rc)
+
+function(tarvoke_add_manifest_to_executables directory)
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_sources(${target} PRIVATE ${TARVOKE_MANIFEST_RESOURCE})
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    tarvoke_add_manifest_to_executables(${subdirectory})
+  endforeach()
+endfunction()
+
+# Run once the whole tree has defined its targets.
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tarvoke_add_manifest_to_executables ${CMAKE_SOURCE_DIR})
+
+# Listing a test executable's tests under Wine must not wait for a new Wine prefix (it would
+# time out): the build makes sure the prefix exists, in seconds the first time, at once after.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  add_custom_target(wine_prefix ALL COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --prepare
+                    COMMENT "Preparing the Wine prefix for the tests" USES_TERMINAL VERBATIM)
+endif()

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine: the emulator of the cross build, so ctest and
+# gtest_discover_tests start every test executable through it.
+#
+# Usage: run-under-wine.sh program.exe [arguments...]
+#        run-under-wine.sh --prepare     (only make sure the prefix exists)
+#
+# WINEPREFIX, when set, names the prefix; otherwise one prefix per user under /tmp is used. A
+# missing prefix is created first, which takes 5 to 15 seconds. The program's exit code is
+# passed through.
+set -euo pipefail
+
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEPREFIX=${WINEPREFIX:-${TMPDIR:-/tmp}/tarvoke-wine-$(id -u)}
+# No display: Wine must neither open windows nor offer to install Mono and Gecko.
+unset DISPLAY WAYLAND_DISPLAY
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# How long the wineserver stays after the last program has ended; a ctest run keeps it warm.
+persist_seconds=${TARVOKE_WINESERVER_PERSIST:-30}
+
+# Every Wine process below gets the lock's descriptor closed ({lock}>&-): a wineserver that
+# inherited it would hold the lock for as long as it lives.
+create_prefix_if_missing() {
+  [[ -f $WINEPREFIX/system.reg ]] && return 0
+  # Built under another name and renamed when complete, so an interrupted creation never
+  # leaves a half-made prefix behind; remains of such a creation go first.
+  rm -rf -- "$WINEPREFIX".building.*
+  local building="$WINEPREFIX.building.$$"
+  WINEPREFIX=$building wineboot -i </dev/null >/dev/null 2>&1 {lock}>&-
+  WINEPREFIX=$building wineserver -w </dev/null >/dev/null 2>&1 {lock}>&-
+  rm -rf -- "$WINEPREFIX"
+  mv -- "$building" "$WINEPREFIX"
+}
+
+# The wineserver and Wine's services inherit the standard streams of the program that started
+# them and hold them open until they exit; a test runner that reads those streams through a
+# pipe would wait for them. So they are started here, on /dev/null. wineserver exits with
+# status 0 only when it was not running yet.
+start_wineserver_if_needed() {
+  if wineserver "-p$persist_seconds" </dev/null >/dev/null 2>&1 {lock}>&-; then
+    wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 {lock}>&- || true
+  fi
+}
+
+if (($# == 0)); then
+  echo "usage: $0 program.exe [arguments...] | --prepare" >&2
+  exit 2
+fi
+
+mkdir -p -- "$(dirname -- "$WINEPREFIX")"
+# One preparation at a time: ctest runs tests in parallel, and two first runs must neither both
+# build the prefix nor start two sets of Wine's services.
+exec {lock}>"$WINEPREFIX.lock"
+flock "$lock"
+create_prefix_if_missing
+if [[ $1 == --prepare ]]; then
+  exit 0
+fi
+start_wineserver_if_needed
+exec {lock}>&-
+exec wine "$@"
