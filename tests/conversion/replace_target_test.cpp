@@ -1,0 +1,150 @@
+#include "conversion/replace_target.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "conversion/file_names.h"
+#include "platform/file_system.h"
+
+namespace tarvoke {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The real disk, except for the renames a test makes fail.
+class FailingDisk final : public ReplacementDisk {
+ public:
+  enum class Rename { aside, move_in, restore };
+  explicit FailingDisk(std::set<Rename> failing) : failing_(std::move(failing)) {}
+
+  Expected<std::uint64_t, platform::SystemError> file_size(const platform::NativeString& path) override {
+    return real_disk().file_size(path);
+  }
+  Expected<Ok, platform::SystemError> rename_replacing(const platform::NativeString& from,
+                                                      const platform::NativeString& to) override {
+    const bool from_backup = from.find("~tarvoke-backup-") != std::string::npos;
+    const bool to_backup = to.find("~tarvoke-backup-") != std::string::npos;
+    const Rename which = to_backup ? Rename::aside : from_backup ? Rename::restore : Rename::move_in;
+    if (failing_.count(which)) return unexpected(platform::system_error(EACCES));
+    return real_disk().rename_replacing(from, to);
+  }
+  Expected<Ok, platform::SystemError> delete_file(const platform::NativeString& path) override {
+    return real_disk().delete_file(path);
+  }
+
+ private:
+  std::set<Rename> failing_;
+};
+
+class ReplaceTarget : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("tarvoke-replace-" + std::to_string(getpid()) + "-" +
+                                           testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    temporary_ = (folder_ / "~tarvoke-1-0.pdf").string();
+    target_ = (folder_ / "Report.pdf").string();
+    write(temporary_, "%PDF-new");
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::vector<std::string> backups() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      const auto name = entry.path().filename().string();
+      if (name.rfind("~tarvoke-backup-", 0) == 0) names.push_back(name);
+    }
+    return names;
+  }
+
+  fs::path folder_;
+  std::string temporary_;
+  std::string target_;
+};
+
+TEST_F(ReplaceTarget, WithoutAPreviousPdfOneRenameAndNoBackupName) {
+  const std::uint64_t before = draw_name_number();
+  ASSERT_TRUE(replace_target(temporary_, target_));
+  EXPECT_EQ(draw_name_number(), before + 1);  // no backup number drawn
+  EXPECT_EQ(read(target_), "%PDF-new");
+  EXPECT_FALSE(fs::exists(temporary_));
+}
+
+TEST_F(ReplaceTarget, AnExistingPdfIsReplacedAndItsBackupRemoved) {
+  write(target_, "%PDF-old");
+  const std::uint64_t before = draw_name_number();
+  // A leftover under the very name about to be drawn.
+  write(folder_ / ("~tarvoke-backup-" + std::to_string(getpid()) + "-" + std::to_string(before + 1) + ".pdf"), "stale");
+  ASSERT_TRUE(replace_target(temporary_, target_));
+  EXPECT_EQ(draw_name_number(), before + 2);
+  EXPECT_EQ(read(target_), "%PDF-new");
+  EXPECT_TRUE(backups().empty());
+  EXPECT_FALSE(fs::exists(temporary_));
+}
+
+TEST_F(ReplaceTarget, FailuresKeepTheOldPdfSomewhereNamed) {
+  using Rename = FailingDisk::Rename;
+  struct Case {
+    const char* name;
+    std::set<Rename> failing;
+    bool old_at_target;
+  };
+  const Case cases[] = {
+      {"cannot move aside", {Rename::aside}, true},
+      {"move-in fails, restored", {Rename::move_in}, true},
+      {"move-in and restore fail", {Rename::move_in, Rename::restore}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& name : backups()) fs::remove(folder_ / name);
+    write(target_, "%PDF-old");
+    write(temporary_, "%PDF-new");
+    FailingDisk disk(c.failing);
+    const auto result = replace_target(temporary_, target_, disk);
+    ASSERT_FALSE(result);
+    const std::string& message = result.error();
+    EXPECT_EQ(message.rfind("could not replace " + target_ + ": ", 0), 0u) << message;
+    EXPECT_NE(message.find("(os error 13)"), std::string::npos) << message;
+    EXPECT_EQ(read(temporary_), "%PDF-new");  // the caller deletes it
+    if (c.old_at_target) {
+      EXPECT_EQ(read(target_), "%PDF-old");
+      EXPECT_TRUE(backups().empty());
+    } else {
+      EXPECT_FALSE(fs::exists(target_));
+      ASSERT_EQ(backups().size(), 1u);
+      const fs::path backup = folder_ / backups().front();
+      EXPECT_EQ(read(backup), "%PDF-old");
+      EXPECT_NE(message.find("replacement failed: "), std::string::npos) << message;
+      EXPECT_NE(message.find("; restoring the previous PDF also failed: "), std::string::npos) << message;
+      EXPECT_TRUE(message.ends_with("; previous PDF remains at " + backup.string())) << message;
+    }
+  }
+}
+
+TEST_F(ReplaceTarget, ARenameTheSystemRefusesNamesTheTarget) {
+  const std::string unreachable = (folder_ / "no-such-folder" / "Report.pdf").string();
+  const auto result = replace_target(temporary_, unreachable);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().rfind("could not replace " + unreachable + ": ", 0), 0u) << result.error();
+  EXPECT_NE(result.error().find("(os error 2)"), std::string::npos) << result.error();
+  EXPECT_TRUE(fs::exists(temporary_));
+}
+
+}  // namespace
+}  // namespace tarvoke
