@@ -127,3 +127,50 @@ std::string utf8_single_line(std::string_view utf8) {
 }
 
 }  // namespace tarvoke
+
+namespace tarvoke {
+
+std::u16string utf16_from_bytes_escaped(std::string_view bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  for (size_t pos = 0; pos < bytes.size();) {
+    const size_t start = pos;
+    char32_t cp = decode_utf8(bytes, pos);
+    // decode_utf8 gives U+FFFD for an invalid sequence; a real U+FFFD takes three bytes.
+    const bool invalid = cp == replacement && !(pos - start == 3 && bytes.substr(start, 3) == "\xEF\xBF\xBD");
+    if (invalid) {
+      for (size_t i = start; i < pos; ++i) {
+        out.push_back(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[i])));
+      }
+      continue;
+    }
+    if (cp >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+std::string bytes_from_utf16_escaped(std::u16string_view units) {
+  std::string out;
+  out.reserve(units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    const char32_t unit = units[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      ++i;
+    } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
+      out.push_back(static_cast<char>(unit - 0xDC00));
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      append_utf8(out, replacement);
+    } else {
+      append_utf8(out, unit);
+    }
+  }
+  return out;
+}
+
+}  // namespace tarvoke

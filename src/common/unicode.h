@@ -22,3 +22,16 @@ std::string utf8_valid(std::string_view bytes);
 std::string utf8_single_line(std::string_view utf8);
 
 }  // namespace tarvoke
+
+namespace tarvoke {
+
+// Bytes (a POSIX path) to UTF-16 without loss: valid UTF-8 is converted, and every byte of an
+// invalid sequence becomes the lone surrogate U+DC80 + (byte - 0x80), as Python's
+// "surrogateescape" does. A path thus crosses a UTF-16 interface and comes back unchanged.
+std::u16string utf16_from_bytes_escaped(std::string_view bytes);
+
+// The inverse: lone surrogates U+DC80 to U+DCFF become their bytes again; everything else is
+// encoded as UTF-8 (any other unpaired surrogate as U+FFFD).
+std::string bytes_from_utf16_escaped(std::u16string_view units);
+
+}  // namespace tarvoke

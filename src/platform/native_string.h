@@ -25,6 +25,10 @@ std::string display_path(NativeStringView path);
 // Native text to UTF-8 (U+FFFD for what is not well formed), control characters kept.
 std::string utf8_from_native(NativeStringView text);
 
+// A path as UTF-16 for the automation server, without loss: on POSIX the bytes that are not
+// UTF-8 travel as escaped lone surrogates, which the server turns back into the same bytes.
+std::u16string automation_path_from_native(NativeStringView path);
+
 // UTF-8 to native text (bytes unchanged on POSIX).
 NativeString native_from_utf8(std::string_view text);
 

@@ -60,3 +60,24 @@ TEST(DisplayPath, ControlCharactersCannotBreakOrForgeALine) {
 
 }  // namespace
 }  // namespace tarvoke
+
+namespace tarvoke {
+namespace {
+
+TEST(Unicode, EscapedBytesSurviveTheTripThroughUtf16) {
+  const std::string paths[] = {
+      "/docs/plain.pub",
+      "/docs/caf\xC3\xA9 \xF0\x9F\x93\x84.pub",
+      "/docs/latin1-caf\xE9.pub",          // not UTF-8
+      "/docs/\xFF\xFE\x80.pub",
+      "/docs/truncated-\xE2\x82",
+      "/docs/real-replacement-\xEF\xBF\xBD.pub",
+  };
+  for (const std::string& path : paths) {
+    EXPECT_EQ(bytes_from_utf16_escaped(utf16_from_bytes_escaped(path)), path) << path;
+  }
+  EXPECT_EQ(utf16_from_bytes_escaped("a\xE9"), (std::u16string{u'a', char16_t(0xDCE9)}));
+}
+
+}  // namespace
+}  // namespace tarvoke
