@@ -1,0 +1,119 @@
+#include "conversion/convert_file.h"
+
+#include <array>
+#include <cstdint>
+
+#include "automation/dispatch.h"
+#include "automation/variant.h"
+#include "common/format.h"
+#include "conversion/file_names.h"
+#include "conversion/replace_target.h"
+#include "platform/automation_runtime.h"
+#include "platform/file_system.h"
+
+namespace tarvoke {
+
+namespace {
+
+// Publisher's values for the arguments the conversion passes.
+constexpr std::int32_t pdf_format = 2;
+constexpr std::int32_t open_fourth_argument = 3;
+constexpr std::int32_t export_third_argument = 3;
+
+// A path argument; the VARIANT owns the BSTR.
+Variant path_argument(const platform::NativeString& path) {
+  const std::u16string units = platform::automation_path_from_native(path);
+  VARIANT raw;
+  VariantInit(&raw);
+  raw.vt = VT_BSTR;
+  raw.bstrVal = units.empty() ? nullptr
+                              : SysAllocStringLen(reinterpret_cast<const OLECHAR*>(units.data()),
+                                                  static_cast<UINT>(units.size()));
+  return Variant::adopt(raw);
+}
+
+// Deletes the temporary file, then judges the failure: a kill by the watchdog makes it a
+// time-out whatever the call reported.
+AttemptFailure finish_failure(WorkerSlot& slot, const platform::NativeString& temporary, std::string message,
+                              bool session_lost) {
+  (void)platform::delete_file(temporary);
+  if (slot.was_killed()) return AttemptFailure{format("timed out; {}", message), true, true};
+  return AttemptFailure{std::move(message), session_lost, false};
+}
+
+}  // namespace
+
+bool is_disconnect_code(std::int32_t code) {
+  switch (static_cast<std::uint32_t>(code)) {
+    case 0x80010007u:  // RPC_E_SERVERDIED
+    case 0x80010012u:  // RPC_E_SERVERDIED_DNE
+    case 0x80010108u:  // RPC_E_DISCONNECTED
+    case 0x800706BAu:  // RPC_S_SERVER_UNAVAILABLE
+    case 0x800706BEu:  // RPC_S_CALL_FAILED
+      return true;
+    default:
+      return false;
+  }
+}
+
+Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& session, WorkerSlot& slot, const Job& job) {
+  const platform::NativeString target = target_path_for(job);
+  const platform::NativeString temporary = temporary_path_for(job);
+  (void)platform::delete_file(temporary);  // a leftover of the same name
+
+  std::optional<DispatchObject> document;
+  {
+    auto step = slot.begin_step("open");
+    const std::array open_arguments{path_argument(job), Variant::boolean(true), Variant::boolean(false),
+                                    Variant::i4(open_fourth_argument)};
+    auto opened = call(session.application(), "Open", DISPATCH_METHOD, open_arguments);
+    if (!opened) {
+      const bool disconnect = is_disconnect_code(opened.error().code);
+      return unexpected(finish_failure(slot, temporary, format("open failed: {}", opened.error().message), disconnect));
+    }
+    auto object = object_from_result("Open", std::move(opened).value());
+    if (!object) {
+      return unexpected(finish_failure(slot, temporary, format("open failed: {}", object.error().message), false));
+    }
+    document.emplace(std::move(object).value());
+  }
+
+  Expected<Variant, ComError> exported = unexpected(ComError{});
+  {
+    auto step = slot.begin_step("export");
+    const std::array export_arguments{Variant::i4(pdf_format), path_argument(temporary),
+                                      Variant::i4(export_third_argument)};
+    exported = call(*document, "ExportAsFixedFormat", DISPATCH_METHOD, export_arguments);
+  }
+  Expected<Variant, ComError> closed = unexpected(ComError{});
+  {
+    auto step = slot.begin_step("close");
+    closed = call(*document, "Close", DISPATCH_METHOD);
+  }
+
+  if (!exported) {
+    const ComError& export_error = exported.error();
+    if (closed) {
+      return unexpected(finish_failure(slot, temporary, format("export failed: {}", export_error.message),
+                                       is_disconnect_code(export_error.code)));
+    }
+    return unexpected(finish_failure(
+        slot, temporary, format("export failed: {}; Close also failed: {}", export_error.message, closed.error().message),
+        true));
+  }
+  if (!closed) {
+    // Whatever the export wrote goes with the temporary file.
+    return unexpected(finish_failure(slot, temporary, format("exported, but Close failed: {}", closed.error().message), true));
+  }
+
+  const auto size = platform::file_size(temporary);
+  if (!size || *size == 0) {
+    return unexpected(finish_failure(slot, temporary, "export reported success but wrote no PDF", false));
+  }
+  if (auto replaced = replace_target(temporary, target); !replaced) {
+    return unexpected(finish_failure(slot, temporary, std::move(replaced).error(), false));
+  }
+  return target;
+}
+
+}  // namespace tarvoke

@@ -1,0 +1,27 @@
+#pragma once
+// One attempt to turn one .pub file into the PDF beside it, through the worker's live server
+// session: open, export to a temporary file, close, check, and move into place.
+
+#include <string>
+
+#include "common/expected.h"
+#include "driver/job_queue.h"
+#include "platform/native_string.h"
+#include "session/publisher_session.h"
+#include "supervision/worker_board.h"
+
+namespace tarvoke {
+
+struct AttemptFailure {
+  std::string message;        // shown in the FAIL line
+  bool session_lost = false;  // the session must be restarted before it is used again
+  bool timed_out = false;     // the watchdog killed the server during the attempt (implies session_lost)
+};
+
+// Whether an HRESULT says the server's process is gone or unreachable.
+bool is_disconnect_code(std::int32_t code);
+
+// Gives the target path on success.
+Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& session, WorkerSlot& slot, const Job& job);
+
+}  // namespace tarvoke
