@@ -1,6 +1,124 @@
-#include "platform/automation_runtime.h"
+#include "platform/posix/com/activation.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
 #include "platform/posix/com/apartment.h"
+#include "platform/posix/com/channel.h"
 #include "platform/posix/com/class_registry.h"
+#include "platform/posix/com/connection.h"
+#include "platform/posix/com/proxy.h"
+#include "platform/posix/com/unique_fd.h"
+
+extern char** environ;
+
+namespace tarvoke::com {
+
+namespace {
+
+// The descriptor on which the server finds its end of the socket pair.
+constexpr int server_socket_fd = 3;
+constexpr const char* server_socket_fd_text = "3";
+// Descriptors the child rearranges must not collide with 0 to 3 before they are moved.
+constexpr int first_free_fd = 10;
+
+// Moves `fd` to a number at or above first_free_fd (keeping close-on-exec).
+UniqueFd above_standard(UniqueFd fd) {
+  if (!fd || fd.get() >= first_free_fd) return fd;
+  const int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, first_free_fd);
+  return UniqueFd(moved);
+}
+
+UniqueFd open_pidfd(pid_t child) {
+#ifdef SYS_pidfd_open
+  // pidfds are always close-on-exec.
+  const long fd = ::syscall(SYS_pidfd_open, child, 0);
+  if (fd >= 0) return UniqueFd(static_cast<int>(fd));
+#endif
+  (void)child;
+  return UniqueFd();
+}
+
+// Runs in the child between fork and exec: async-signal-safe calls only.
+[[noreturn]] void become_server(const char* path, char* const* argv, pid_t parent, int socket,
+                                int null_input) {
+  // The server must not outlive the client, even one killed without a chance to clean up.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);  // the parent died before the line above
+
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  ::dup2(null_input, STDIN_FILENO);
+  // The client's standard output carries its results: the server writes only to standard error.
+  if (::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) ::dup2(null_input, STDOUT_FILENO);
+  if (::dup2(socket, server_socket_fd) < 0) ::_exit(127);
+#ifdef SYS_close_range
+  // Whatever another part of the program opened without close-on-exec stays behind too.
+  ::syscall(SYS_close_range, server_socket_fd + 1, ~0u, 0);
+#endif
+  ::execve(path, argv, environ);
+  ::_exit(127);
+}
+
+HRESULT fail_start(pid_t child, const UniqueFd& child_pidfd) {
+  reap_child(child, child_pidfd, std::chrono::milliseconds(0));
+  return CO_E_SERVER_EXEC_FAILURE;
+}
+
+}  // namespace
+
+HRESULT start_server(const std::string& server, std::chrono::milliseconds timeout,
+                     IDispatch** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return CO_E_SERVER_EXEC_FAILURE;
+  UniqueFd client_end(pair[0]);
+  UniqueFd server_end = above_standard(UniqueFd(pair[1]));
+  UniqueFd null_input = above_standard(UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC)));
+  if (!server_end || !null_input) return CO_E_SERVER_EXEC_FAILURE;
+
+  // Everything the child needs is made before fork: it may not allocate afterwards.
+  std::string path = server;
+  std::string flag = "--automation-fd";
+  std::string number = server_socket_fd_text;
+  char* argv[] = {path.data(), flag.data(), number.data(), nullptr};
+  const pid_t parent = ::getpid();
+
+  const pid_t child = ::fork();
+  if (child < 0) return CO_E_SERVER_EXEC_FAILURE;
+  if (child == 0) become_server(path.c_str(), argv, parent, server_end.get(), null_input.get());
+
+  UniqueFd child_pidfd = open_pidfd(child);
+  server_end.reset();
+  null_input.reset();
+
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto first = receive_message(client_end.get(), deadline);
+  if (!first) return fail_start(child, child_pidfd);
+  const auto* ready = std::get_if<wire::Ready>(&*first);
+  if (ready == nullptr || ready->root == 0) return fail_start(child, child_pidfd);
+
+  auto connection =
+      std::make_shared<Connection>(std::move(client_end), child, std::move(child_pidfd));
+  IDispatch* proxy = make_proxy(connection, ready->root);
+  if (proxy == nullptr) return E_OUTOFMEMORY;  // the connection's end reaps the child
+  *object = proxy;
+  return S_OK;
+}
+
+}  // namespace tarvoke::com
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
                          void** object) {
@@ -10,6 +128,12 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
   if ((context & CLSCTX_LOCAL_SERVER) == 0) return REGDB_E_CLASSNOTREG;
   if (!(iid == IID_IDispatch) && !(iid == IID_IUnknown)) return E_NOINTERFACE;
-  if (!tarvoke::com::server_for_class(clsid)) return REGDB_E_CLASSNOTREG;
-  return CO_E_SERVER_EXEC_FAILURE;
+  const auto server = tarvoke::com::server_for_class(clsid);
+  if (!server) return REGDB_E_CLASSNOTREG;
+  IDispatch* root = nullptr;
+  const HRESULT started =
+      tarvoke::com::start_server(*server, tarvoke::com::default_activation_timeout, &root);
+  if (FAILED(started)) return started;
+  *object = root;  // IDispatch derives from IUnknown, at the same address
+  return S_OK;
 }

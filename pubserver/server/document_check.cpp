@@ -1,0 +1,59 @@
+#include "pubserver/server/document_check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/format.h"
+#include "common/unicode.h"
+
+namespace pubserver {
+
+namespace {
+
+constexpr unsigned char compound_file_signature[8] = {0xD0, 0xCF, 0x11, 0xE0,
+                                                      0xA1, 0xB1, 0x1A, 0xE1};
+
+std::string shown_name(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return tarvoke::utf8_single_line(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+std::optional<FileProblem> check_publisher_file(const std::string& path) {
+  if (path.empty()) return FileProblem{"No file name was given.", true};
+  const std::string name = shown_name(path);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return FileProblem{tarvoke::format("The file {} could not be found.", name), true};
+    }
+    return FileProblem{tarvoke::format("The file {} could not be opened: {}.", name, std::strerror(errno))};
+  }
+  struct stat info {};
+  unsigned char start[sizeof compound_file_signature] = {};
+  std::size_t got = 0;
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  while (regular && got < sizeof start) {
+    const ssize_t n = ::read(fd, start + got, sizeof start - got);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  ::close(fd);
+  if (!regular) return FileProblem{tarvoke::format("{} is not a file.", name)};
+  if (got < sizeof start || std::memcmp(start, compound_file_signature, sizeof start) != 0) {
+    return FileProblem{tarvoke::format("{} is not a Publisher file or is damaged.", name)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace pubserver

@@ -1,0 +1,154 @@
+// pubserver: the automation server that stands in for Microsoft Publisher on POSIX.
+// The automation runtime starts it with --automation-fd; people and scripts use --render.
+
+#include <fcntl.h>
+#include <signal.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pubserver/server/fault_rules.h"
+#include "pubserver/server/memory_limit.h"
+#include "pubserver/server/publisher_server.h"
+#include "pubserver/server/serve.h"
+
+#ifdef PUBSERVER_HAS_RENDERER
+#include "pubserver/render/render.h"
+#endif
+
+namespace {
+
+constexpr int exit_usage = 2;
+
+const char* const usage_text =
+    "usage: pubserver --render SOURCE.pub TARGET.pdf\n"
+    "       pubserver --help\n"
+    "\n"
+    "--render renders one Publisher document to PDF: exit code 0, or a message on standard\n"
+    "error and exit code 1. The automation runtime starts pubserver itself with\n"
+    "--automation-fd N, N being its end of the conversation.\n"
+    "\n"
+    "Memory: PUBSERVER_MEMORY_LIMIT_MB caps the server's address space (default 2048, 0 for\n"
+    "no cap), so a hostile document fails instead of exhausting the machine.\n"
+    "\n";
+
+void print_help() {
+  std::fputs(usage_text, stdout);
+  std::fputs(pubserver::fault_syntax_help, stdout);
+}
+
+void usage_error(const char* problem) {
+  std::fprintf(stderr, "pubserver: %s\n\n%s", problem, usage_text);
+}
+
+std::optional<std::string_view> environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string_view(value);
+}
+
+pubserver::Renderer renderer() {
+#ifdef PUBSERVER_HAS_RENDERER
+  return [](const std::string& source, const std::string& target) {
+    return pubserver::render_pub_to_pdf(source, target);
+  };
+#else
+  return {};
+#endif
+}
+
+bool limit_memory() {
+  const auto megabytes = pubserver::memory_limit_from(environment("PUBSERVER_MEMORY_LIMIT_MB"));
+  if (!megabytes) {
+    std::fprintf(stderr, "pubserver: %s\n", megabytes.error().c_str());
+    return false;
+  }
+  if (auto applied = pubserver::apply_memory_limit(*megabytes); !applied) {
+    std::fprintf(stderr, "pubserver: %s\n", applied.error().c_str());
+    return false;
+  }
+  return true;
+}
+
+int render_one(const std::string& source, const std::string& target) {
+  if (!limit_memory()) return 1;
+  const auto render = renderer();
+  if (!render) {
+    std::fputs("pubserver: this pubserver was built without its renderer\n", stderr);
+    return 1;
+  }
+  auto rendered = render(source, target);
+  if (!rendered) {
+    std::fprintf(stderr, "pubserver: %s\n", rendered.error().c_str());
+    return 1;
+  }
+  return 0;
+}
+
+std::optional<int> parse_descriptor(std::string_view text) {
+  int fd = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
+  if (error != std::errc() || end != text.data() + text.size() || fd < 0) return std::nullopt;
+  if (::fcntl(fd, F_GETFD) < 0) return std::nullopt;
+  return fd;
+}
+
+int serve_automation(int socket) {
+  // Nothing the server starts may hold the conversation open.
+  ::fcntl(socket, F_SETFD, FD_CLOEXEC);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  auto state = environment("PUBSERVER_STATE");
+  auto faults = pubserver::FaultRules::parse(
+      environment("PUBSERVER_FAULTS").value_or(""),
+      state ? std::optional<std::string>(std::string(*state)) : std::nullopt);
+  if (!faults) {
+    std::fprintf(stderr, "pubserver: PUBSERVER_FAULTS: %s\n", faults.error().c_str());
+    return 1;
+  }
+  if (!limit_memory()) return 1;
+
+  const auto effects = pubserver::real_process_effects();
+  const auto startup = faults->action_for(pubserver::FaultMember::startup, {});
+  if (startup.delay.count() > 0) effects.sleep(startup.delay);
+  if (startup.effect == pubserver::FaultEffect::hang) effects.hang();
+  if (startup.effect == pubserver::FaultEffect::crash) effects.crash();
+  if (startup.effect == pubserver::FaultEffect::fail) {
+    std::fputs("pubserver: start-up failed (injected fault)\n", stderr);
+    return 1;
+  }
+
+  pubserver::PublisherServer server(std::move(*faults), renderer(), effects);
+  return pubserver::serve(socket, server);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string_view command = argc > 1 ? argv[1] : "";
+  if (command == "--help" && argc == 2) {
+    print_help();
+    return 0;
+  }
+  if (command == "--render") {
+    if (argc != 4) {
+      usage_error("--render takes a source and a target");
+      return exit_usage;
+    }
+    return render_one(argv[2], argv[3]);
+  }
+  if (command == "--automation-fd") {
+    const auto socket = argc == 3 ? parse_descriptor(argv[2]) : std::nullopt;
+    if (!socket) {
+      usage_error("--automation-fd takes the number of an open descriptor");
+      return exit_usage;
+    }
+    return serve_automation(*socket);
+  }
+  usage_error(argc > 1 ? "unknown arguments" : "nothing to do");
+  return exit_usage;
+}

@@ -1,0 +1,332 @@
+#include "pubserver/server/publisher_server.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <thread>
+
+#include "common/format.h"
+#include "common/unicode.h"
+#include "platform/automation_runtime.h"
+#include "pubserver/server/argument_binding.h"
+#include "pubserver/server/document_check.h"
+
+namespace pubserver {
+
+namespace wire = tarvoke::com::wire;
+
+namespace {
+
+// Member ids, per kind of object.
+constexpr std::int32_t id_automation_security = 1;
+constexpr std::int32_t id_open = 2;
+constexpr std::int32_t id_quit = 3;
+constexpr std::int32_t id_export_as_fixed_format = 1;
+constexpr std::int32_t id_close = 2;
+
+struct Member {
+  std::u16string_view name;
+  std::int32_t id;
+};
+
+constexpr std::array<Member, 3> application_members = {{
+    {u"AutomationSecurity", id_automation_security},
+    {u"Open", id_open},
+    {u"Quit", id_quit},
+}};
+constexpr std::array<Member, 2> document_members = {{
+    {u"ExportAsFixedFormat", id_export_as_fixed_format},
+    {u"Close", id_close},
+}};
+
+constexpr Parameter automation_security_parameter = {"Value", ParameterType::number, true};
+constexpr Parameter open_parameters[] = {
+    {"Filename", ParameterType::text, true},
+    {"ReadOnly", ParameterType::boolean, false},
+    {"AddToRecentFiles", ParameterType::boolean, false},
+    {"SaveChanges", ParameterType::number, false},
+};
+constexpr Parameter export_parameters[] = {
+    {"Format", ParameterType::number, true},
+    {"Filename", ParameterType::text, true},
+    {"Intent", ParameterType::number, false},
+    {"IncludeDocumentProperties", ParameterType::boolean, false},
+    {"DocStructureTags", ParameterType::boolean, false},
+    {"BitmapMissingFonts", ParameterType::boolean, false},
+    {"UseISO19005_1", ParameterType::boolean, false},
+};
+
+constexpr std::int32_t format_pdf = 2;
+constexpr std::int32_t first_intent = 1;
+constexpr std::int32_t last_intent = 4;
+constexpr std::int32_t lowest_security = 1;
+constexpr std::int32_t highest_security = 3;
+
+const HRESULT file_not_found = HRESULT_FROM_WIN32(2);
+
+bool same_name(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+template <std::size_t N>
+std::int32_t find_member(const std::array<Member, N>& members, std::u16string_view name) {
+  for (const auto& member : members) {
+    if (same_name(member.name, name)) return member.id;
+  }
+  return DISPID_UNKNOWN;
+}
+
+wire::InvokeAnswer answer(HRESULT result) {
+  wire::InvokeAnswer reply;
+  reply.result = result;
+  return reply;
+}
+
+// A failure the user reads: DISP_E_EXCEPTION with the description in the exception record.
+wire::InvokeAnswer exception(const std::string& description, HRESULT scode = E_FAIL) {
+  wire::InvokeAnswer reply = answer(DISP_E_EXCEPTION);
+  wire::Exception record;
+  record.source = u"Publisher";
+  record.description = tarvoke::utf16_from_utf8(description);
+  record.scode = scode;
+  reply.exception = std::move(record);
+  return reply;
+}
+
+wire::InvokeAnswer binding_failure(const Binding& binding) {
+  wire::InvokeAnswer reply = answer(binding.result);
+  reply.argument_error = binding.argument_error;
+  return reply;
+}
+
+bool is_method_call(std::uint16_t flags) { return (flags & DISPATCH_METHOD) != 0; }
+
+std::string path_of(const BoundValue& value) { return tarvoke::utf8_from_utf16(value.text); }
+
+}  // namespace
+
+ProcessEffects real_process_effects() {
+  ProcessEffects effects;
+  effects.crash = [] {
+    ::raise(SIGKILL);
+    ::_exit(137);
+  };
+  effects.hang = [] {
+    for (;;) ::pause();
+  };
+  effects.sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
+  return effects;
+}
+
+PublisherServer::PublisherServer(FaultRules faults, Renderer renderer, ProcessEffects effects)
+    : faults_(std::move(faults)), renderer_(std::move(renderer)), effects_(std::move(effects)) {
+  objects_.emplace(root, Object{Kind::application, 1, {}, false});
+}
+
+Reply PublisherServer::handle(const wire::Message& request) {
+  if (const auto* lookup = std::get_if<wire::GetIdsRequest>(&request)) return get_ids(*lookup);
+  if (const auto* call = std::get_if<wire::InvokeRequest>(&request)) return invoke(*call);
+  if (const auto* gone = std::get_if<wire::Release>(&request)) {
+    if (auto error = release(gone->object)) return *error;
+    return NoAnswer{};
+  }
+  return ProtocolError{"a client sent a message that only a server sends"};
+}
+
+wire::IdsAnswer PublisherServer::get_ids(const wire::GetIdsRequest& request) const {
+  wire::IdsAnswer reply;
+  reply.ids.assign(request.names.size(), DISPID_UNKNOWN);
+  const auto found = objects_.find(request.object);
+  if (found == objects_.end()) {
+    reply.result = RPC_E_DISCONNECTED;
+    return reply;
+  }
+  if (request.names.empty()) return reply;
+  const std::int32_t id = found->second.kind == Kind::application
+                              ? find_member(application_members, request.names[0])
+                              : find_member(document_members, request.names[0]);
+  reply.ids[0] = id;
+  // Parameter names would follow the member's name; no member here takes named arguments.
+  reply.result = (id == DISPID_UNKNOWN || request.names.size() > 1) ? DISP_E_UNKNOWNNAME : S_OK;
+  return reply;
+}
+
+wire::InvokeAnswer PublisherServer::invoke(const wire::InvokeRequest& request) {
+  const auto found = objects_.find(request.object);
+  // After "Quit" the objects are cut off from their clients, as a quit Publisher's are.
+  if (found == objects_.end() || quitting_) return answer(RPC_E_DISCONNECTED);
+  if (found->second.kind == Kind::application) return invoke_application(request);
+  return invoke_document(found->second, request);
+}
+
+wire::InvokeAnswer PublisherServer::invoke_application(const wire::InvokeRequest& request) {
+  switch (request.member) {
+    case id_automation_security:
+      return automation_security(request);
+    case id_open:
+      if (!is_method_call(request.flags)) return answer(DISP_E_MEMBERNOTFOUND);
+      return open(request);
+    case id_quit:
+      if (!is_method_call(request.flags)) return answer(DISP_E_MEMBERNOTFOUND);
+      return quit(request);
+    default:
+      return answer(DISP_E_MEMBERNOTFOUND);
+  }
+}
+
+wire::InvokeAnswer PublisherServer::invoke_document(Object& document,
+                                                    const wire::InvokeRequest& request) {
+  if (request.member != id_export_as_fixed_format && request.member != id_close) {
+    return answer(DISP_E_MEMBERNOTFOUND);
+  }
+  if (!is_method_call(request.flags)) return answer(DISP_E_MEMBERNOTFOUND);
+  if (request.member == id_export_as_fixed_format) return export_as_fixed_format(document, request);
+  return close(document, request);
+}
+
+PublisherServer::Injected PublisherServer::apply_faults(FaultMember member,
+                                                       const std::string& document_path) {
+  const FaultAction action = faults_.action_for(member, document_path);
+  if (action.delay.count() > 0) effects_.sleep(action.delay);
+  Injected injected;
+  if (!action.effect) return injected;
+  switch (*action.effect) {
+    case FaultEffect::hang:
+      effects_.hang();
+      injected.reply = answer(E_UNEXPECTED);  // reached only when a test's hang returns
+      break;
+    case FaultEffect::crash:
+      effects_.crash();
+      injected.reply = answer(E_UNEXPECTED);
+      break;
+    case FaultEffect::fail:
+      injected.reply = exception(tarvoke::format("{} failed (injected fault).", member_name(member)));
+      break;
+    default:
+      injected.effect = action.effect;  // empty, nofile and noobject: the member carries them out
+      break;
+  }
+  return injected;
+}
+
+wire::InvokeAnswer PublisherServer::automation_security(const wire::InvokeRequest& request) {
+  if ((request.flags & DISPATCH_PROPERTYPUT) != 0) {
+    const Binding binding =
+        bind_property_put(automation_security_parameter, request.arguments, request.named);
+    if (binding.result != S_OK) return binding_failure(binding);
+    if (auto fault = apply_faults(FaultMember::automation_security, {}); fault.reply) {
+      return *fault.reply;
+    }
+    const std::int32_t level = binding.values[0]->number;
+    if (level < lowest_security || level > highest_security) {
+      return exception(
+          tarvoke::format("AutomationSecurity must be 1, 2 or 3, not {}.", level), E_INVALIDARG);
+    }
+    automation_security_ = level;
+    return answer(S_OK);
+  }
+  if ((request.flags & DISPATCH_PROPERTYGET) != 0) {
+    const Binding binding = bind_method({}, request.arguments, request.named);
+    if (binding.result != S_OK) return binding_failure(binding);
+    wire::InvokeAnswer reply = answer(S_OK);
+    reply.value.type = wire::type_i4;
+    reply.value.number = automation_security_;
+    return reply;
+  }
+  return answer(DISP_E_MEMBERNOTFOUND);
+}
+
+wire::InvokeAnswer PublisherServer::open(const wire::InvokeRequest& request) {
+  const Binding binding = bind_method(open_parameters, request.arguments, request.named);
+  if (binding.result != S_OK) return binding_failure(binding);
+  const std::string source = path_of(*binding.values[0]);
+  const Injected fault = apply_faults(FaultMember::open, source);
+  if (fault.reply) return *fault.reply;
+  if (fault.effect == FaultEffect::noobject) return answer(S_OK);
+  if (auto problem = check_publisher_file(source)) {
+    return exception(problem->description, problem->not_found ? file_not_found : E_FAIL);
+  }
+  const std::uint32_t id = next_id_++;
+  objects_.emplace(id, Object{Kind::document, 1, source, false});
+  wire::InvokeAnswer reply = answer(S_OK);
+  reply.value.type = wire::type_object;
+  reply.value.object = id;
+  return reply;
+}
+
+wire::InvokeAnswer PublisherServer::quit(const wire::InvokeRequest& request) {
+  const Binding binding = bind_method({}, request.arguments, request.named);
+  if (binding.result != S_OK) return binding_failure(binding);
+  if (auto fault = apply_faults(FaultMember::quit, {}); fault.reply) return *fault.reply;
+  for (auto& [id, object] : objects_) object.closed = true;
+  quitting_ = true;
+  return answer(S_OK);
+}
+
+wire::InvokeAnswer PublisherServer::export_as_fixed_format(Object& document,
+                                                           const wire::InvokeRequest& request) {
+  const Binding binding = bind_method(export_parameters, request.arguments, request.named);
+  if (binding.result != S_OK) return binding_failure(binding);
+  if (document.closed) return exception("The document has been closed.");
+  const std::int32_t format = binding.values[0]->number;
+  if (format != format_pdf) {
+    return exception(tarvoke::format(
+        "Export format {} is not supported: only PDF (format 2) can be exported.", format),
+        E_INVALIDARG);
+  }
+  if (binding.values[2]) {
+    const std::int32_t intent = binding.values[2]->number;
+    if (intent < first_intent || intent > last_intent) {
+      return exception(tarvoke::format("Export intent {} is not one of 1 to 4.", intent),
+                       E_INVALIDARG);
+    }
+  }
+  const std::string target = path_of(*binding.values[1]);
+  if (target.empty()) return exception("No file name was given for the export.", E_INVALIDARG);
+
+  const Injected fault = apply_faults(FaultMember::export_as_fixed_format, document.source);
+  if (fault.reply) return *fault.reply;
+  if (fault.effect == FaultEffect::nofile) return answer(S_OK);
+  if (fault.effect == FaultEffect::empty) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return exception("The injected empty export could not be written.");
+    ::close(fd);
+    return answer(S_OK);
+  }
+
+  if (!renderer_) {
+    return exception("This pubserver was built without its renderer, so it cannot export PDF files.",
+                     E_NOTIMPL);
+  }
+  auto rendered = renderer_(document.source, target);
+  if (!rendered) return exception(rendered.error());
+  return answer(S_OK);
+}
+
+wire::InvokeAnswer PublisherServer::close(Object& document, const wire::InvokeRequest& request) {
+  const Binding binding = bind_method({}, request.arguments, request.named);
+  if (binding.result != S_OK) return binding_failure(binding);
+  if (document.closed) return exception("The document has been closed.");
+  const Injected fault = apply_faults(FaultMember::close, document.source);
+  if (fault.reply) return *fault.reply;
+  document.closed = true;
+  return answer(S_OK);
+}
+
+std::optional<ProtocolError> PublisherServer::release(std::uint32_t object) {
+  const auto found = objects_.find(object);
+  if (found == objects_.end()) {
+    return ProtocolError{tarvoke::format("a client released object {}, which it does not hold", object)};
+  }
+  if (--found->second.references == 0) objects_.erase(found);
+  return std::nullopt;
+}
+
+}  // namespace pubserver

@@ -1,0 +1,94 @@
+#pragma once
+// The automation objects pubserver serves: the Application (root) and the documents its
+// "Open" returns. Answers one request at a time; knows nothing of sockets or processes, so
+// it can be driven directly in tests.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "common/expected.h"
+#include "platform/posix/com/frame_codec.h"
+#include "pubserver/server/fault_rules.h"
+
+namespace pubserver {
+
+// Renders the document at the first path to a PDF at the second.
+using Renderer = std::function<tarvoke::Expected<tarvoke::Ok, std::string>(const std::string&,
+                                                                           const std::string&)>;
+
+// What injected faults do to the process; replaced in tests.
+struct ProcessEffects {
+  std::function<void()> crash;  // dies at once
+  std::function<void()> hang;   // never returns
+  std::function<void(std::chrono::milliseconds)> sleep;
+};
+
+// The process's own effects: SIGKILL to itself, sleeping forever, sleeping.
+ProcessEffects real_process_effects();
+
+// A request that breaks the conversation: the connection must end.
+struct ProtocolError {
+  std::string text;
+};
+struct NoAnswer {};
+using Reply = std::variant<tarvoke::com::wire::Message, NoAnswer, ProtocolError>;
+
+class PublisherServer {
+ public:
+  // `renderer` may be empty: export then fails with a description that says so.
+  PublisherServer(FaultRules faults, Renderer renderer, ProcessEffects effects);
+
+  // The object id of the Application, which the client holds one reference to from the start.
+  static constexpr std::uint32_t root = 1;
+
+  Reply handle(const tarvoke::com::wire::Message& request);
+
+  // Every reference the client held has been released: the server has nothing left to do.
+  bool finished() const { return objects_.empty(); }
+  // "Quit" was called: the server leaves soon even if references are never released.
+  bool quitting() const { return quitting_; }
+
+ private:
+  enum class Kind { application, document };
+  struct Object {
+    Kind kind;
+    std::uint32_t references = 1;
+    std::string source;  // documents: the path "Open" was given
+    bool closed = false;
+  };
+
+  tarvoke::com::wire::IdsAnswer get_ids(const tarvoke::com::wire::GetIdsRequest& request) const;
+  tarvoke::com::wire::InvokeAnswer invoke(const tarvoke::com::wire::InvokeRequest& request);
+  tarvoke::com::wire::InvokeAnswer invoke_application(const tarvoke::com::wire::InvokeRequest& request);
+  tarvoke::com::wire::InvokeAnswer invoke_document(Object& document,
+                                                   const tarvoke::com::wire::InvokeRequest& request);
+  tarvoke::com::wire::InvokeAnswer automation_security(const tarvoke::com::wire::InvokeRequest& request);
+  tarvoke::com::wire::InvokeAnswer open(const tarvoke::com::wire::InvokeRequest& request);
+  tarvoke::com::wire::InvokeAnswer quit(const tarvoke::com::wire::InvokeRequest& request);
+  tarvoke::com::wire::InvokeAnswer export_as_fixed_format(Object& document,
+                                                          const tarvoke::com::wire::InvokeRequest& request);
+  tarvoke::com::wire::InvokeAnswer close(Object& document, const tarvoke::com::wire::InvokeRequest& request);
+  // An injected fault's outcome: a reply that replaces the call's own, or an effect (empty,
+  // nofile, noobject) that the member carries out.
+  struct Injected {
+    std::optional<tarvoke::com::wire::InvokeAnswer> reply;
+    std::optional<FaultEffect> effect;
+  };
+  Injected apply_faults(FaultMember member, const std::string& document_path);
+  std::optional<ProtocolError> release(std::uint32_t object);
+
+  FaultRules faults_;
+  Renderer renderer_;
+  ProcessEffects effects_;
+  std::map<std::uint32_t, Object> objects_;
+  std::uint32_t next_id_ = root + 1;
+  std::int32_t automation_security_ = 1;
+  bool quitting_ = false;
+};
+
+}  // namespace pubserver

@@ -1,0 +1,50 @@
+#include "pubserver/server/serve.h"
+
+#include <cstdio>
+
+#include "platform/posix/com/channel.h"
+
+namespace pubserver {
+
+namespace com = tarvoke::com;
+
+namespace {
+
+void complain(const char* text) { std::fprintf(stderr, "pubserver: %s\n", text); }
+
+}  // namespace
+
+int serve(int socket, PublisherServer& server) {
+  if (!com::send_message(socket, com::wire::Ready{PublisherServer::root})) return 0;
+  std::optional<std::chrono::steady_clock::time_point> leave_by;
+  for (;;) {
+    if (server.finished()) return 0;
+    if (server.quitting() && !leave_by) {
+      leave_by = std::chrono::steady_clock::now() + quit_grace_period;
+    }
+    auto request = com::receive_message(socket, leave_by);
+    if (!request) {
+      switch (request.error()) {
+        case com::ChannelError::closed:
+        case com::ChannelError::timed_out:
+          return 0;
+        case com::ChannelError::malformed:
+          complain("the client sent a malformed frame; closing the connection");
+          return 1;
+        case com::ChannelError::failed:
+          complain("reading from the client failed; closing the connection");
+          return 1;
+      }
+    }
+    Reply reply = server.handle(*request);
+    if (auto* error = std::get_if<ProtocolError>(&reply)) {
+      std::fprintf(stderr, "pubserver: %s; closing the connection\n", error->text.c_str());
+      return 1;
+    }
+    if (auto* answer = std::get_if<com::wire::Message>(&reply)) {
+      if (!com::send_message(socket, *answer)) return 0;  // the client is gone
+    }
+  }
+}
+
+}  // namespace pubserver

@@ -1,0 +1,61 @@
+#pragma once
+// The client's end of one server process: the socket to it and the child itself. Shared by
+// every proxy of that server; the last proxy released ends it, which reaps the child.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+
+#include "common/expected.h"
+#include "platform/automation_runtime.h"
+#include "platform/posix/com/frame_codec.h"
+#include "platform/posix/com/unique_fd.h"
+
+namespace tarvoke::com {
+
+// How long a server may take to leave once its connection is closed, before it is killed.
+inline constexpr std::chrono::milliseconds exit_grace_period{1000};
+
+class Connection {
+ public:
+  // Takes over the socket, the child (which this object alone reaps) and a pidfd for it
+  // (invalid when the system has none).
+  Connection(UniqueFd socket, pid_t child, UniqueFd child_pidfd);
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  // Closes the socket, gives the server the grace period to leave, kills it if it has not,
+  // and reaps it.
+  ~Connection();
+
+  // Sends a request and blocks for its answer. A server that goes away during the exchange,
+  // or answers with anything malformed or of the wrong kind, fails it with RPC_S_CALL_FAILED and breaks the
+  // connection; on a broken connection every exchange fails at once with
+  // RPC_S_SERVER_UNAVAILABLE.
+  Expected<wire::Message, HRESULT> exchange(const wire::Message& request);
+
+  // Breaks the connection and kills the server, for an answer that made no sense.
+  void abandon();
+
+  // Tells the server that one reference to `object` is gone; no answer is awaited.
+  void release(std::uint32_t object);
+
+  pid_t child() const { return child_; }
+
+ private:
+  void break_connection();  // with mutex_ held
+  void kill_child();
+
+  std::mutex mutex_;
+  UniqueFd socket_;
+  pid_t child_;
+  UniqueFd child_pidfd_;
+  bool broken_ = false;
+};
+
+// Waits up to `grace` for the child to end and reaps it; kills and reaps it after that.
+// Uses the pidfd when it is valid, so no signal can reach a recycled process id.
+void reap_child(pid_t child, const UniqueFd& child_pidfd, std::chrono::milliseconds grace);
+
+}  // namespace tarvoke::com
