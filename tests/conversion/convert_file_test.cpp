@@ -1,0 +1,241 @@
+#include "conversion/convert_file.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "../automation/fake_dispatch.h"
+#include "conversion/file_names.h"
+
+namespace tarvoke {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeDispatch;
+using testing::FakeErrorInfo;
+
+constexpr HRESULT call_failed = static_cast<HRESULT>(0x800706BEu);
+constexpr HRESULT server_unavailable = static_cast<HRESULT>(0x800706BAu);
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A server exception with a description, as an automation server reports what a user should read.
+HRESULT exception_with(EXCEPINFO* exception, const std::u16string& description) {
+  exception->bstrDescription = FakeErrorInfo::make_bstr(description);
+  return DISP_E_EXCEPTION;
+}
+
+// What the fake document does when asked to export and to close.
+enum class Export { pdf, nothing, empty, fail, disconnect };
+enum class Close { ok, fail, unavailable };
+enum class Open { document, fail, disconnect, no_object };
+
+class ConvertFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("tarvoke-convert-" + std::to_string(getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    source_ = (folder_ / "Report.PUB").string();
+    std::ofstream(source_) << "pub";
+    target_ = (folder_ / "Report.pdf").string();
+  }
+  void TearDown() override {
+    release_fakes();
+    fs::remove_all(folder_);
+  }
+
+  // Builds the fake Application and its document, then makes one attempt.
+  Expected<platform::NativeString, AttemptFailure> attempt(Open open, Export exported, Close closed) {
+    release_fakes();
+    document_ = new FakeDispatch;
+    document_->add_member("ExportAsFixedFormat", [this, exported](VARIANT*, EXCEPINFO* exception) -> HRESULT {
+      const std::string path = document_->invokes.back().rgvarg.at(1).text;
+      exported_to_ = path;
+      stale_present_at_export_ = fs::exists(stale_);
+      switch (exported) {
+        case Export::pdf: std::ofstream(path, std::ios::binary) << "%PDF-1.4 new"; return S_OK;
+        case Export::nothing: return S_OK;
+        case Export::empty: std::ofstream(path, std::ios::binary).flush(); return S_OK;
+        case Export::fail: return exception_with(exception, u"The format is not supported.");
+        case Export::disconnect: std::ofstream(path) << "%PDF partial"; return call_failed;
+      }
+      return E_FAIL;
+    });
+    document_->add_member("Close", [closed](VARIANT*, EXCEPINFO* exception) -> HRESULT {
+      if (closed == Close::fail) return exception_with(exception, u"Close refused.");
+      if (closed == Close::unavailable) return server_unavailable;
+      return S_OK;
+    });
+
+    auto* application = new FakeDispatch;
+    application_ = application;
+    application_->AddRef();  // the test's own reference, for looking at the calls afterwards
+    application->add_member("Open", [this, open](VARIANT* result, EXCEPINFO* exception) -> HRESULT {
+      switch (open) {
+        case Open::document:
+          document_->AddRef();
+          result->vt = VT_DISPATCH;
+          result->pdispVal = document_;
+          return S_OK;
+        case Open::fail: return exception_with(exception, u"File not found.");
+        case Open::disconnect: return call_failed;
+        case Open::no_object: return S_OK;
+      }
+      return E_FAIL;
+    });
+    PublisherSession session(DispatchObject(application), slot_);
+    auto result = convert_file(session, slot_, source_);
+    // Only the test's own references are left: the attempt released the document.
+    EXPECT_EQ(document_->references(), 1u);
+    return result;
+  }
+
+  void release_fakes() {
+    if (document_ != nullptr) document_->Release();
+    if (application_ != nullptr) application_->Release();
+    document_ = nullptr;
+    application_ = nullptr;
+  }
+
+  std::vector<std::string> leftovers() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      const auto name = entry.path().filename().string();
+      if (name.rfind("~tarvoke-", 0) == 0) names.push_back(name);
+    }
+    return names;
+  }
+
+  fs::path folder_;
+  std::string source_;
+  std::string target_;
+  std::string exported_to_;
+  fs::path stale_;
+  bool stale_present_at_export_ = false;
+  WorkerSlot slot_{std::chrono::seconds(3600)};
+  FakeDispatch* document_ = nullptr;
+  FakeDispatch* application_ = nullptr;
+};
+
+TEST_F(ConvertFile, ExportsThroughATemporaryFileBesideTheSource) {
+  const std::uint64_t next = draw_name_number() + 1;
+  stale_ = folder_ / ("~tarvoke-" + std::to_string(getpid()) + "-" + std::to_string(next) + ".pdf");
+  std::ofstream(stale_) << "left over by a crash";
+
+  const auto result = attempt(Open::document, Export::pdf, Close::ok);
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(*result, target_);
+  EXPECT_EQ(read(target_), "%PDF-1.4 new");
+  EXPECT_EQ(exported_to_, stale_.string());
+  EXPECT_FALSE(stale_present_at_export_);  // the leftover was deleted before "Open"
+  EXPECT_TRUE(leftovers().empty());
+  EXPECT_FALSE(slot_.with_fields([](WorkerSlot::Fields& fields) { return fields.deadline.has_value(); }));
+  EXPECT_EQ(std::string(slot_.with_fields([](WorkerSlot::Fields& fields) { return fields.step; })), "close");
+
+  // The calls as the server saw them: arguments in reverse order, as Invoke takes them.
+  const auto& open_call = application_->invokes.at(0);
+  ASSERT_EQ(open_call.rgvarg.size(), 4u);
+  EXPECT_EQ(open_call.rgvarg[0].type, VT_I4);
+  EXPECT_EQ(open_call.rgvarg[0].number, 3);
+  EXPECT_EQ(open_call.rgvarg[1].type, VT_BOOL);
+  EXPECT_EQ(open_call.rgvarg[1].number, VARIANT_FALSE);
+  EXPECT_EQ(open_call.rgvarg[2].number, VARIANT_TRUE);
+  EXPECT_EQ(open_call.rgvarg[3].text, source_);
+  const auto& export_call = document_->invokes.at(0);
+  ASSERT_EQ(export_call.rgvarg.size(), 3u);
+  EXPECT_EQ(export_call.rgvarg[0].number, 3);
+  EXPECT_EQ(export_call.rgvarg[2].number, 2);
+  EXPECT_TRUE(document_->invokes.at(1).rgvarg_null);  // "Close" takes no arguments
+}
+
+TEST_F(ConvertFile, AnExistingPdfIsReplacedWithoutABackupLeft) {
+  std::ofstream(target_) << "%PDF old";
+  const auto result = attempt(Open::document, Export::pdf, Close::ok);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(read(target_), "%PDF-1.4 new");
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(ConvertFile, FailuresAreClassifiedAndLeaveNothingBehind) {
+  struct Case {
+    const char* name;
+    Open open;
+    Export exported;
+    Close closed;
+    std::string message_start;
+    bool session_lost;
+  };
+  const Case cases[] = {
+      {"open fails", Open::fail, Export::pdf, Close::ok, "open failed: Open: File not found. (The automation server reported an error. (0x80020009))", false},
+      {"server gone at open", Open::disconnect, Export::pdf, Close::ok, "open failed: Open: ", true},
+      {"open gives no object", Open::no_object, Export::pdf, Close::ok, "open failed: Open returned no object: ", false},
+      {"export fails", Open::document, Export::fail, Close::ok,
+       "export failed: ExportAsFixedFormat: The format is not supported. (The automation server reported an error. (0x80020009))", false},
+      {"server gone at export", Open::document, Export::disconnect, Close::unavailable,
+       "export failed: ExportAsFixedFormat: ", true},
+      {"close fails after a good export", Open::document, Export::pdf, Close::fail,
+       "exported, but Close failed: Close: Close refused. (The automation server reported an error. (0x80020009))", true},
+      {"no file written", Open::document, Export::nothing, Close::ok, "export reported success but wrote no PDF", false},
+      {"empty file written", Open::document, Export::empty, Close::ok, "export reported success but wrote no PDF", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = attempt(c.open, c.exported, c.closed);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message.rfind(c.message_start, 0), 0u) << result.error().message;
+    EXPECT_EQ(result.error().session_lost, c.session_lost);
+    EXPECT_FALSE(result.error().timed_out);
+    EXPECT_FALSE(fs::exists(target_));
+    EXPECT_TRUE(leftovers().empty());
+  }
+}
+
+TEST_F(ConvertFile, BothExportAndCloseFailuresAreNamed) {
+  const auto result = attempt(Open::document, Export::disconnect, Close::unavailable);
+  ASSERT_FALSE(result);
+  const std::string& message = result.error().message;
+  EXPECT_NE(message.find("(0x800706BE); Close also failed: Close: "), std::string::npos) << message;
+  EXPECT_TRUE(message.ends_with("(0x800706BA)")) << message;
+}
+
+TEST_F(ConvertFile, AKillByTheWatchdogMakesATimeOut) {
+  slot_.with_fields([](WorkerSlot::Fields& fields) { fields.killed = true; });
+  const auto result = attempt(Open::document, Export::disconnect, Close::unavailable);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message.rfind("timed out; export failed: ExportAsFixedFormat: ", 0), 0u) << result.error().message;
+  EXPECT_TRUE(result.error().session_lost);
+  EXPECT_TRUE(result.error().timed_out);
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(ConvertFile, AnOrdinaryFailureIsATimeOutWhenTheServerWasKilled) {
+  // Whatever the failed call reported, the kill decides.
+  slot_.with_fields([](WorkerSlot::Fields& fields) { fields.killed = true; });
+  const auto result = attempt(Open::fail, Export::pdf, Close::ok);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message.rfind("timed out; open failed: ", 0), 0u);
+  EXPECT_TRUE(result.error().session_lost);
+}
+
+TEST(DisconnectCodes, OnlyTheCodesOfAVanishedServer) {
+  for (const std::uint32_t code : {0x80010007u, 0x80010012u, 0x80010108u, 0x800706BAu, 0x800706BEu}) {
+    EXPECT_TRUE(is_disconnect_code(static_cast<std::int32_t>(code))) << std::hex << code;
+  }
+  for (const std::uint32_t code : {0x80020009u, 0x80004005u, 0x80028CA0u, 0x800706BFu, 0u}) {
+    EXPECT_FALSE(is_disconnect_code(static_cast<std::int32_t>(code))) << std::hex << code;
+  }
+}
+
+}  // namespace
+}  // namespace tarvoke
