@@ -1,0 +1,46 @@
+#pragma once
+// The PDF being written: a temporary file beside the target, which becomes the target
+// only when the document has been drawn completely. Until then, and after any failure,
+// nothing exists at the target's name.
+
+#include <cairo.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "common/expected.h"
+#include "page_canvas.h"
+
+namespace pubserver {
+
+class PdfFile final : public PageCanvas {
+ public:
+  // Creates the temporary file and the PDF surface that writes to it.
+  static tarvoke::Expected<std::unique_ptr<PdfFile>, std::string> create(const std::string& target);
+  ~PdfFile() override;
+  PdfFile(const PdfFile&) = delete;
+  PdfFile& operator=(const PdfFile&) = delete;
+
+  cairo_surface_t* begin_page(double width, double height) override;
+  void end_page() override;
+  void set_metadata(Metadata key, const std::string& value) override;
+
+  // Finishes the PDF and moves it onto the target; on failure the temporary file is gone.
+  tarvoke::Expected<tarvoke::Ok, std::string> commit();
+
+  const std::string& temporary_path() const { return temporary_; }
+
+ private:
+  PdfFile(std::string target, std::string temporary, std::FILE* file);
+  static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length);
+  void discard();
+
+  std::string target_;
+  std::string temporary_;
+  std::FILE* file_;
+  int write_error_ = 0;
+  cairo_surface_t* surface_ = nullptr;
+};
+
+}  // namespace pubserver

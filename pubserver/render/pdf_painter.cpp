@@ -1,0 +1,341 @@
+#include "pdf_painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "shape_painting.h"
+#include "text_cleanup.h"
+
+namespace pubserver {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+double page_side(const librevenge::RVNGPropertyList& list, const char* name, double fallback) {
+  const auto value = length_points(list, name);
+  if (!value || !(*value > 0)) return fallback;
+  return std::clamp(*value, min_page_points, max_page_points);
+}
+
+bool append_polygon(cairo_t* cr, const librevenge::RVNGPropertyList& list) {
+  const librevenge::RVNGPropertyListVector* points = list.child("svg:points");
+  return points && append_points(cr, *points, true);
+}
+
+bool append_polyline(cairo_t* cr, const librevenge::RVNGPropertyList& list) {
+  const librevenge::RVNGPropertyListVector* points = list.child("svg:points");
+  return points && append_points(cr, *points, false);
+}
+
+bool append_svg_path(cairo_t* cr, const librevenge::RVNGPropertyList& list) {
+  const librevenge::RVNGPropertyListVector* path = list.child("svg:d");
+  return path && append_path(cr, *path);
+}
+
+bool append_connector(cairo_t* cr, const librevenge::RVNGPropertyList& list) {
+  if (append_svg_path(cr, list)) return true;
+  const auto x1 = length_points(list, "svg:x1");
+  const auto y1 = length_points(list, "svg:y1");
+  const auto x2 = length_points(list, "svg:x2");
+  const auto y2 = length_points(list, "svg:y2");
+  if (!x1 || !y1 || !x2 || !y2) return false;
+  cairo_move_to(cr, *x1, *y1);
+  cairo_line_to(cr, *x2, *y2);
+  return true;
+}
+
+std::string list_label(int number, const std::string& format) {
+  if (format == "a" || format == "A") {
+    std::string label;
+    for (int n = std::max(number, 1); n > 0; n = (n - 1) / 26) {
+      label.insert(label.begin(), static_cast<char>((format == "a" ? 'a' : 'A') + (n - 1) % 26));
+    }
+    return label;
+  }
+  if ((format == "i" || format == "I") && number > 0 && number < 4000) {
+    static const char* const numerals[] = {"m", "cm", "d", "cd", "c", "xc", "l", "xl", "x", "ix", "v", "iv", "i"};
+    static const int values[] = {1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1};
+    std::string label;
+    for (int i = 0; i < 13; ++i) {
+      for (; number >= values[i]; number -= values[i]) label += numerals[i];
+    }
+    if (format == "I") std::transform(label.begin(), label.end(), label.begin(), [](unsigned char c) { return std::toupper(c); });
+    return label;
+  }
+  return std::to_string(number);
+}
+
+}  // namespace
+
+PdfPainter::PdfPainter(PageCanvas& canvas) : canvas_(canvas), text_context_(make_text_context()) {}
+
+PdfPainter::~PdfPainter() = default;
+
+PdfPainter::CairoPtr PdfPainter::object_context() const {
+  if (!page_surface_ || master_depth_ > 0) return nullptr;
+  CairoPtr cr(cairo_create(page_surface_));
+  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  return cr;
+}
+
+void PdfPainter::startDocument(const librevenge::RVNGPropertyList&) {}
+
+void PdfPainter::endDocument() {
+  if (page_surface_) endPage();
+  // A publication without a single drawn page still exports as one blank page, the way
+  // Publisher exports an empty publication.
+  if (pages_drawn_ == 0) {
+    canvas_.begin_page(page_.width, page_.height);
+    canvas_.end_page();
+    pages_drawn_ = 1;
+  }
+}
+
+void PdfPainter::setDocumentMetaData(const librevenge::RVNGPropertyList& list) {
+  auto pass = [&](PageCanvas::Metadata key, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      const std::string value = clean_text(text(list, name));
+      if (!value.empty()) {
+        canvas_.set_metadata(key, value);
+        return;
+      }
+    }
+  };
+  pass(PageCanvas::Metadata::title, {"dc:title"});
+  pass(PageCanvas::Metadata::author, {"dc:creator", "meta:initial-creator"});
+  pass(PageCanvas::Metadata::subject, {"dc:subject"});
+  pass(PageCanvas::Metadata::keywords, {"meta:keyword"});
+}
+
+void PdfPainter::startPage(const librevenge::RVNGPropertyList& list) {
+  if (page_surface_) endPage();
+  page_ = {0, 0, page_side(list, "svg:width", page_.width), page_side(list, "svg:height", page_.height)};
+  page_surface_ = canvas_.begin_page(page_.width, page_.height);
+}
+
+void PdfPainter::endPage() {
+  if (!page_surface_) return;
+  // Objects left open by a damaged document are drawn with what they have.
+  if (text_object_) endTextObject();
+  if (table_) endTableObject();
+  canvas_.end_page();
+  page_surface_ = nullptr;
+  ++pages_drawn_;
+}
+
+void PdfPainter::startMasterPage(const librevenge::RVNGPropertyList&) { ++master_depth_; }
+
+void PdfPainter::endMasterPage() { master_depth_ = std::max(0, master_depth_ - 1); }
+
+void PdfPainter::setStyle(const librevenge::RVNGPropertyList& list) { style_ = read_graphic_style(list); }
+
+void PdfPainter::draw_shape(const librevenge::RVNGPropertyList& list,
+                            bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&), bool fill) {
+  CairoPtr cr = object_context();
+  if (!cr) return;
+  if (!append(cr.get(), list)) return;
+  if (has_own_style(list)) {
+    paint_current_path(cr.get(), read_graphic_style(list), fill, page_);
+  } else {
+    paint_current_path(cr.get(), style_, fill, page_);
+  }
+}
+
+void PdfPainter::drawRectangle(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_rectangle, true); }
+void PdfPainter::drawEllipse(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_ellipse, true); }
+void PdfPainter::drawPolygon(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_polygon, true); }
+void PdfPainter::drawPolyline(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_polyline, false); }
+void PdfPainter::drawPath(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_svg_path, true); }
+void PdfPainter::drawConnector(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_connector, false); }
+
+void PdfPainter::drawGraphicObject(const librevenge::RVNGPropertyList& list) {
+  CairoPtr cr = object_context();
+  if (!cr || !list["office:binary-data"]) return;
+  Picture picture;
+  picture.data = librevenge::RVNGBinaryData(list["office:binary-data"]->getStr());
+  picture.mime_type = text(list, "librevenge:mime-type");
+  picture.rotation_degrees = number(list, "librevenge:rotate").value_or(0);
+  draw_picture(cr.get(), picture, read_box(list), page_);
+}
+
+void PdfPainter::startTextObject(const librevenge::RVNGPropertyList& list) {
+  if (text_object_) endTextObject();
+  TextObject object;
+  object.box = read_box(list);
+  auto padding = [&](const char* name) { return std::clamp(length_points_or(list, name, 0), 0.0, 1000.0); };
+  object.padding_left = padding("fo:padding-left");
+  object.padding_right = padding("fo:padding-right");
+  object.padding_top = padding("fo:padding-top");
+  object.padding_bottom = padding("fo:padding-bottom");
+  const std::string align = text(list, "draw:textarea-vertical-align");
+  if (align == "middle") object.vertical_align = TextObject::VerticalAlign::middle;
+  if (align == "bottom") object.vertical_align = TextObject::VerticalAlign::bottom;
+  object.rotation_degrees = number(list, "librevenge:rotate").value_or(0);
+  text_object_ = std::move(object);
+  span_ = SpanStyle{};
+}
+
+void PdfPainter::endTextObject() {
+  if (!text_object_) return;
+  const TextObject object = std::move(*text_object_);
+  text_object_.reset();
+  CairoPtr cr = object_context();
+  if (!cr || object.flow.empty() || object.box.empty() || frame_is_absurd(object.box, page_)) return;
+
+  const double width = object.box.width - object.padding_left - object.padding_right;
+  const double height = object.box.height - object.padding_top - object.padding_bottom;
+  const LaidOutText laid_out = lay_out_text(text_context_.get(), object.flow, width);
+  double offset = 0;
+  if (laid_out.height < height) {
+    if (object.vertical_align == TextObject::VerticalAlign::middle) offset = (height - laid_out.height) / 2;
+    if (object.vertical_align == TextObject::VerticalAlign::bottom) offset = height - laid_out.height;
+  }
+  if (object.rotation_degrees != 0 && std::isfinite(object.rotation_degrees)) {
+    const double cx = object.box.x + object.box.width / 2;
+    const double cy = object.box.y + object.box.height / 2;
+    cairo_translate(cr.get(), cx, cy);
+    cairo_rotate(cr.get(), -object.rotation_degrees * pi / 180.0);
+    cairo_translate(cr.get(), -cx, -cy);
+  }
+  draw_text(cr.get(), laid_out, object.box.x + object.padding_left, object.box.y + object.padding_top + offset,
+            object.box.bottom());
+}
+
+void PdfPainter::startTableObject(const librevenge::RVNGPropertyList& list) {
+  if (table_) endTableObject();
+  Table table;
+  table.box = read_box(list);
+  if (const librevenge::RVNGPropertyListVector* columns = list.child("librevenge:table-columns")) {
+    for (unsigned long i = 0; i < columns->count() && i < max_table_extent; ++i) {
+      table.column_widths.push_back(std::clamp(length_points_or((*columns)[i], "style:column-width", 0), 0.0, max_page_points));
+    }
+  }
+  table_ = std::move(table);
+  table_cell_.reset();
+  span_ = SpanStyle{};
+}
+
+void PdfPainter::openTableRow(const librevenge::RVNGPropertyList& list) {
+  if (!table_ || static_cast<int>(table_->row_heights.size()) >= max_table_extent) return;
+  double height = length_points(list, "librevenge:row-height")
+                      .value_or(length_points(list, "style:row-height").value_or(length_points_or(list, "style:min-row-height", 0)));
+  table_->row_heights.push_back(std::clamp(height, 0.0, max_page_points));
+}
+
+void PdfPainter::openTableCell(const librevenge::RVNGPropertyList& list) {
+  if (!table_) return;
+  TableCell cell;
+  const int current_row = std::max(0, static_cast<int>(table_->row_heights.size()) - 1);
+  const int next_column = table_->cells.empty() || table_->cells.back().row != current_row
+                              ? 0
+                              : table_->cells.back().column + table_->cells.back().column_span;
+  auto index = [&](const char* name, int fallback) {
+    return std::clamp(static_cast<int>(number(list, name).value_or(fallback)), 0, max_table_extent - 1);
+  };
+  cell.column = index("librevenge:column", next_column);
+  cell.row = index("librevenge:row", current_row);
+  cell.column_span = std::clamp(static_cast<int>(number(list, "table:number-columns-spanned").value_or(1)), 1, max_table_extent);
+  cell.row_span = std::clamp(static_cast<int>(number(list, "table:number-rows-spanned").value_or(1)), 1, max_table_extent);
+  const std::string background = text(list, "fo:background-color");
+  cell.background = parse_colour(background);
+  const char* const sides[] = {"fo:border-left", "fo:border-right", "fo:border-top", "fo:border-bottom"};
+  const std::string all = text(list, "fo:border");
+  for (size_t i = 0; i < 4; ++i) {
+    const std::string side = text(list, sides[i]);
+    cell.borders[i] = parse_border(side.empty() ? all : side);
+  }
+  const std::string align = text(list, "style:vertical-align");
+  if (align == "middle") cell.vertical_align = TableCell::VerticalAlign::middle;
+  if (align == "bottom") cell.vertical_align = TableCell::VerticalAlign::bottom;
+  table_->cells.push_back(std::move(cell));
+  table_cell_ = table_->cells.size() - 1;
+  span_ = SpanStyle{};
+}
+
+void PdfPainter::closeTableCell() { table_cell_.reset(); }
+
+void PdfPainter::endTableObject() {
+  if (!table_) return;
+  const Table table = std::move(*table_);
+  table_.reset();
+  table_cell_.reset();
+  CairoPtr cr = object_context();
+  if (!cr || frame_is_absurd(table.box, page_)) return;
+  draw_table(cr.get(), text_context_.get(), table);
+}
+
+TextFlow* PdfPainter::text_target() {
+  if (table_ && table_cell_ && *table_cell_ < table_->cells.size()) return &table_->cells[*table_cell_].text;
+  if (text_object_) return &text_object_->flow;
+  return nullptr;
+}
+
+void PdfPainter::append_text(std::string_view clean) {
+  if (TextFlow* flow = text_target()) flow->append(span_, clean);
+}
+
+void PdfPainter::start_paragraph(const librevenge::RVNGPropertyList& list) {
+  TextFlow* flow = text_target();
+  if (!flow) return;
+  flow->paragraphs.push_back({read_paragraph_style(list), {}, std::nullopt});
+}
+
+void PdfPainter::openParagraph(const librevenge::RVNGPropertyList& list) { start_paragraph(list); }
+
+void PdfPainter::openSpan(const librevenge::RVNGPropertyList& list) {
+  span_ = read_span_style(list);
+  TextFlow* flow = text_target();
+  if (flow && !flow->paragraphs.empty() && !flow->paragraphs.back().first_span) {
+    flow->paragraphs.back().first_span = span_;
+  }
+}
+
+void PdfPainter::closeSpan() { span_ = SpanStyle{}; }
+
+void PdfPainter::insertTab() { append_text("\t"); }
+void PdfPainter::insertSpace() { append_text(" "); }
+void PdfPainter::insertLineBreak() { append_text("\u2028"); }
+void PdfPainter::insertText(const librevenge::RVNGString& text) { append_text(clean_text(text.cstr())); }
+
+void PdfPainter::insertField(const librevenge::RVNGPropertyList& list) {
+  if (text(list, "librevenge:field-type") == "text:page-number") append_text(std::to_string(pages_drawn_ + 1));
+}
+
+void PdfPainter::openOrderedListLevel(const librevenge::RVNGPropertyList& list) {
+  if (lists_.size() >= 32) return;
+  ListLevel level;
+  level.ordered = true;
+  level.bullet = text(list, "style:num-format");
+  level.prefix = clean_text(text(list, "style:num-prefix"));
+  level.suffix = clean_text(text(list, "style:num-suffix"));
+  level.next_number = std::clamp(static_cast<int>(number(list, "text:start-value").value_or(1)), 0, 100000);
+  lists_.push_back(level);
+}
+
+void PdfPainter::openUnorderedListLevel(const librevenge::RVNGPropertyList& list) {
+  if (lists_.size() >= 32) return;
+  ListLevel level;
+  level.bullet = clean_text(text(list, "text:bullet-char"));
+  if (level.bullet.empty()) level.bullet = "\u2022";
+  lists_.push_back(level);
+}
+
+void PdfPainter::closeOrderedListLevel() {
+  if (!lists_.empty()) lists_.pop_back();
+}
+
+void PdfPainter::closeUnorderedListLevel() { closeOrderedListLevel(); }
+
+void PdfPainter::openListElement(const librevenge::RVNGPropertyList& list) {
+  start_paragraph(list);
+  if (lists_.empty()) return;
+  ListLevel& level = lists_.back();
+  if (level.ordered) {
+    append_text(level.prefix + list_label(level.next_number++, level.bullet) + level.suffix + " ");
+  } else {
+    append_text(level.bullet + " ");
+  }
+}
+
+}  // namespace pubserver

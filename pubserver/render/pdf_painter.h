@@ -1,0 +1,139 @@
+#pragma once
+// The librevenge painter that libmspub drives: draws every page it is given on a PageCanvas,
+// shapes with cairo, text with Pango, pictures through picture.h.
+
+#include <librevenge/librevenge.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "graphic_style.h"
+#include "page_canvas.h"
+#include "shape_path.h"
+#include "table_layout.h"
+#include "text_flow.h"
+#include "text_layout.h"
+
+namespace pubserver {
+
+// US Letter, for a document that states no page size.
+inline constexpr double letter_width = 612;
+inline constexpr double letter_height = 792;
+// PDF viewers accept pages from 3 to 14,400 points a side.
+inline constexpr double min_page_points = 3;
+inline constexpr double max_page_points = 14400;
+
+class PdfPainter final : public librevenge::RVNGDrawingInterface {
+ public:
+  explicit PdfPainter(PageCanvas& canvas);
+  ~PdfPainter() override;
+
+  int pages_drawn() const { return pages_drawn_; }
+
+  void startDocument(const librevenge::RVNGPropertyList& list) override;
+  void endDocument() override;
+  void setDocumentMetaData(const librevenge::RVNGPropertyList& list) override;
+  void defineEmbeddedFont(const librevenge::RVNGPropertyList&) override {}
+  void startPage(const librevenge::RVNGPropertyList& list) override;
+  void endPage() override;
+  void startMasterPage(const librevenge::RVNGPropertyList&) override;
+  void endMasterPage() override;
+  void setStyle(const librevenge::RVNGPropertyList& list) override;
+  void startLayer(const librevenge::RVNGPropertyList&) override {}
+  void endLayer() override {}
+  void startEmbeddedGraphics(const librevenge::RVNGPropertyList&) override {}
+  void endEmbeddedGraphics() override {}
+  void openGroup(const librevenge::RVNGPropertyList&) override {}
+  void closeGroup() override {}
+
+  void drawRectangle(const librevenge::RVNGPropertyList& list) override;
+  void drawEllipse(const librevenge::RVNGPropertyList& list) override;
+  void drawPolygon(const librevenge::RVNGPropertyList& list) override;
+  void drawPolyline(const librevenge::RVNGPropertyList& list) override;
+  void drawPath(const librevenge::RVNGPropertyList& list) override;
+  void drawGraphicObject(const librevenge::RVNGPropertyList& list) override;
+  void drawConnector(const librevenge::RVNGPropertyList& list) override;
+
+  void startTextObject(const librevenge::RVNGPropertyList& list) override;
+  void endTextObject() override;
+
+  void startTableObject(const librevenge::RVNGPropertyList& list) override;
+  void openTableRow(const librevenge::RVNGPropertyList& list) override;
+  void closeTableRow() override {}
+  void openTableCell(const librevenge::RVNGPropertyList& list) override;
+  void closeTableCell() override;
+  void insertCoveredTableCell(const librevenge::RVNGPropertyList&) override {}
+  void endTableObject() override;
+
+  void insertTab() override;
+  void insertSpace() override;
+  void insertText(const librevenge::RVNGString& text) override;
+  void insertLineBreak() override;
+  void insertField(const librevenge::RVNGPropertyList& list) override;
+
+  void openOrderedListLevel(const librevenge::RVNGPropertyList& list) override;
+  void openUnorderedListLevel(const librevenge::RVNGPropertyList& list) override;
+  void closeOrderedListLevel() override;
+  void closeUnorderedListLevel() override;
+  void openListElement(const librevenge::RVNGPropertyList& list) override;
+  void closeListElement() override {}
+
+  void defineParagraphStyle(const librevenge::RVNGPropertyList&) override {}
+  void openParagraph(const librevenge::RVNGPropertyList& list) override;
+  void closeParagraph() override {}
+  void defineCharacterStyle(const librevenge::RVNGPropertyList&) override {}
+  void openSpan(const librevenge::RVNGPropertyList& list) override;
+  void closeSpan() override;
+  void openLink(const librevenge::RVNGPropertyList&) override {}
+  void closeLink() override {}
+
+ private:
+  struct TextObject {
+    Box box;
+    double padding_left = 0;
+    double padding_right = 0;
+    double padding_top = 0;
+    double padding_bottom = 0;
+    enum class VerticalAlign { top, middle, bottom };
+    VerticalAlign vertical_align = VerticalAlign::top;
+    double rotation_degrees = 0;
+    TextFlow flow;
+  };
+  struct ListLevel {
+    bool ordered = false;
+    std::string bullet;
+    std::string prefix;
+    std::string suffix;
+    int next_number = 1;
+  };
+
+  // A drawing context for one object: a cairo error in one object then cannot spoil the
+  // rest of the page.
+  struct ContextRelease {
+    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+  };
+  using CairoPtr = std::unique_ptr<cairo_t, ContextRelease>;
+  CairoPtr object_context() const;
+
+  void draw_shape(const librevenge::RVNGPropertyList& list, bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&),
+                  bool fill);
+  TextFlow* text_target();
+  void append_text(std::string_view clean);
+  void start_paragraph(const librevenge::RVNGPropertyList& list);
+
+  PageCanvas& canvas_;
+  ContextPtr text_context_;
+  cairo_surface_t* page_surface_ = nullptr;
+  Box page_{0, 0, letter_width, letter_height};
+  int pages_drawn_ = 0;
+  int master_depth_ = 0;
+  GraphicStyle style_;
+  std::optional<TextObject> text_object_;
+  std::optional<Table> table_;
+  std::optional<size_t> table_cell_;
+  SpanStyle span_;
+  std::vector<ListLevel> lists_;
+};
+
+}  // namespace pubserver

@@ -1,0 +1,31 @@
+#include "publisher_parse.h"
+
+#include <libmspub/libmspub.h>
+
+#include "property_stream_filter.h"
+
+namespace pubserver {
+
+bool is_readable_publisher_document(librevenge::RVNGInputStream& input) {
+  input.seek(0, librevenge::RVNG_SEEK_SET);
+  return libmspub::MSPUBDocument::isSupported(&input);
+}
+
+bool has_property_streams(librevenge::RVNGInputStream& input) {
+  if (!input.isStructured()) return false;
+  const unsigned count = input.subStreamCount();
+  for (unsigned id = 0; id < count; ++id) {
+    if (is_property_stream_name(input.subStreamName(id))) return true;
+  }
+  return false;
+}
+
+bool parse_publisher_document(librevenge::RVNGInputStream& input, librevenge::RVNGDrawingInterface& painter,
+                              bool hide_property_streams) {
+  input.seek(0, librevenge::RVNG_SEEK_SET);
+  if (!hide_property_streams) return libmspub::MSPUBDocument::parse(&input, &painter);
+  PropertyStreamFilter filtered(input);
+  return libmspub::MSPUBDocument::parse(&filtered, &painter);
+}
+
+}  // namespace pubserver

@@ -1,0 +1,66 @@
+#include <librevenge-stream/librevenge-stream.h>
+
+#include <exception>
+#include <new>
+
+#include "common/format.h"
+#include "pdf_file.h"
+#include "pdf_painter.h"
+#include "publisher_parse.h"
+#include "quiet_library_logs.h"
+#include "render.h"
+#include "source_file.h"
+
+namespace pubserver {
+
+namespace {
+
+using Result = tarvoke::Expected<tarvoke::Ok, std::string>;
+
+enum class Attempt { drawn, parse_failed };
+
+tarvoke::Expected<Attempt, std::string> draw_document(librevenge::RVNGInputStream& input, const std::string& target,
+                                                      bool hide_property_streams) {
+  auto pdf = PdfFile::create(target);
+  if (!pdf) return tarvoke::unexpected(std::move(pdf.error()));
+  PdfPainter painter(**pdf);
+  // The PDF file is dropped unseen (its destructor removes it) when the parse fails.
+  if (!parse_publisher_document(input, painter, hide_property_streams)) return Attempt::parse_failed;
+  auto committed = (*pdf)->commit();
+  if (!committed) return tarvoke::unexpected(std::move(committed.error()));
+  return Attempt::drawn;
+}
+
+Result render(const std::string& source, const std::string& target) {
+  auto bytes = read_source_file(source);
+  if (!bytes) return tarvoke::unexpected(std::move(bytes.error()));
+  librevenge::RVNGStringStream input(bytes->data(), static_cast<unsigned int>(bytes->size()));
+  if (bytes->empty() || !is_readable_publisher_document(input)) {
+    return tarvoke::unexpected(tarvoke::format(
+        "{} is not a Publisher file, or comes from a Publisher version that cannot be converted (Publisher 1.0)",
+        source));
+  }
+  for (const bool hide_property_streams : {false, true}) {
+    if (hide_property_streams && !has_property_streams(input)) break;
+    auto attempt = draw_document(input, target, hide_property_streams);
+    if (!attempt) return tarvoke::unexpected(std::move(attempt.error()));
+    if (*attempt == Attempt::drawn) return tarvoke::Ok{};
+  }
+  return tarvoke::unexpected(tarvoke::format("{} is damaged: Publisher's data in it cannot be read", source));
+}
+
+}  // namespace
+
+Result render_pub_to_pdf(const std::string& source, const std::string& target) {
+  quiet_library_logs();
+  try {
+    return render(source, target);
+  } catch (const std::bad_alloc&) {
+    return tarvoke::unexpected(tarvoke::format("not enough memory to convert {}", source));
+  } catch (const std::exception& error) {
+    // libmspub reports some faults of a document by throwing.
+    return tarvoke::unexpected(tarvoke::format("{} is damaged: {}", source, error.what()));
+  }
+}
+
+}  // namespace pubserver

@@ -1,0 +1,34 @@
+#pragma once
+// Turns librevenge shape geometry into the current path of a cairo context, in points.
+
+#include <cairo.h>
+#include <librevenge/librevenge.h>
+
+namespace pubserver {
+
+struct Box {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  double right() const { return x + width; }
+  double bottom() const { return y + height; }
+  bool empty() const { return !(width > 0 && height > 0); }
+};
+
+// svg:points of a polygon or polyline. Returns false when there are fewer than two points.
+bool append_points(cairo_t* cr, const librevenge::RVNGPropertyListVector& points, bool close);
+
+// svg:d: M, L, H, V, C, Q, A and Z actions. Returns false when nothing was drawn.
+bool append_path(cairo_t* cr, const librevenge::RVNGPropertyListVector& path);
+
+// svg:x/y/width/height with optional svg:rx/ry rounded corners.
+bool append_rectangle(cairo_t* cr, const librevenge::RVNGPropertyList& list);
+
+// svg:cx/cy/rx/ry, turned by librevenge:rotate degrees counter-clockwise.
+bool append_ellipse(cairo_t* cr, const librevenge::RVNGPropertyList& list);
+
+// svg:x, svg:y, svg:width, svg:height as a box; negative sizes are flipped to positive.
+Box read_box(const librevenge::RVNGPropertyList& list);
+
+}  // namespace pubserver

@@ -1,0 +1,189 @@
+#include "text_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "font_substitution.h"
+
+namespace pubserver {
+
+namespace {
+
+constexpr double default_tab_points = 36.0;  // Publisher's half inch
+constexpr int max_tab_stops = 200;
+
+struct AttrListRelease {
+  void operator()(PangoAttrList* list) const { pango_attr_list_unref(list); }
+};
+struct FontDescriptionRelease {
+  void operator()(PangoFontDescription* description) const { pango_font_description_free(description); }
+};
+struct TabArrayRelease {
+  void operator()(PangoTabArray* tabs) const { pango_tab_array_free(tabs); }
+};
+using FontDescriptionPtr = std::unique_ptr<PangoFontDescription, FontDescriptionRelease>;
+
+int pango_units(double points) {
+  return static_cast<int>(std::lround(std::clamp(points, -1.0e6, 1.0e6) * PANGO_SCALE));
+}
+
+guint16 channel(double value) { return static_cast<guint16>(std::lround(std::clamp(value, 0.0, 1.0) * 65535)); }
+
+double font_points(const SpanStyle& style) { return style.size_points.value_or(default_font_points) * style.size_factor; }
+
+FontDescriptionPtr font_description(const SpanStyle& style) {
+  const FontChoice font = substitute_font(style.font_name.empty() ? "Times New Roman" : style.font_name);
+  FontDescriptionPtr description(pango_font_description_new());
+  pango_font_description_set_family(description.get(), font.families.c_str());
+  pango_font_description_set_absolute_size(description.get(), std::max(0.5, font_points(style)) * PANGO_SCALE);
+  pango_font_description_set_weight(description.get(),
+                                    style.bold || font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(description.get(), style.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  return description;
+}
+
+void add(PangoAttrList* list, PangoAttribute* attribute, size_t start, size_t end) {
+  attribute->start_index = static_cast<guint>(start);
+  attribute->end_index = static_cast<guint>(end);
+  pango_attr_list_insert(list, attribute);
+}
+
+void add_run_attributes(PangoAttrList* list, const SpanStyle& style, size_t start, size_t end) {
+  add(list, pango_attr_font_desc_new(font_description(style).get()), start, end);
+  add(list, pango_attr_foreground_new(channel(style.colour.red), channel(style.colour.green), channel(style.colour.blue)),
+      start, end);
+  if (style.highlight) {
+    add(list, pango_attr_background_new(channel(style.highlight->red), channel(style.highlight->green),
+                                        channel(style.highlight->blue)),
+        start, end);
+  }
+  switch (style.underline) {
+    case SpanStyle::Underline::none: break;
+    case SpanStyle::Underline::single: add(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end); break;
+    case SpanStyle::Underline::double_line: add(list, pango_attr_underline_new(PANGO_UNDERLINE_DOUBLE), start, end); break;
+    case SpanStyle::Underline::wave: add(list, pango_attr_underline_new(PANGO_UNDERLINE_ERROR), start, end); break;
+  }
+  if (style.strikethrough) add(list, pango_attr_strikethrough_new(TRUE), start, end);
+  if (style.small_caps) add(list, pango_attr_variant_new(PANGO_VARIANT_SMALL_CAPS), start, end);
+  switch (style.transform) {
+    case SpanStyle::Transform::none: break;
+    case SpanStyle::Transform::uppercase: add(list, pango_attr_text_transform_new(PANGO_TEXT_TRANSFORM_UPPERCASE), start, end); break;
+    case SpanStyle::Transform::lowercase: add(list, pango_attr_text_transform_new(PANGO_TEXT_TRANSFORM_LOWERCASE), start, end); break;
+    case SpanStyle::Transform::capitalize: add(list, pango_attr_text_transform_new(PANGO_TEXT_TRANSFORM_CAPITALIZE), start, end); break;
+  }
+  if (style.rise != 0) {
+    // The raise is a fraction of the surrounding text's size, not of the smaller raised text.
+    add(list, pango_attr_rise_new(pango_units(style.rise * style.size_points.value_or(default_font_points))), start, end);
+  }
+  if (style.letter_spacing != 0) add(list, pango_attr_letter_spacing_new(pango_units(style.letter_spacing)), start, end);
+  if (!style.language.empty()) {
+    add(list, pango_attr_language_new(pango_language_from_string(style.language.c_str())), start, end);
+  }
+}
+
+PangoTabArray* make_tabs(const ParagraphStyle& style, double width) {
+  std::vector<TabStop> stops = style.tabs;
+  double next = stops.empty() ? default_tab_points : (std::floor(stops.back().position / default_tab_points) + 1) * default_tab_points;
+  while (static_cast<int>(stops.size()) < max_tab_stops && next < width + default_tab_points) {
+    stops.push_back({next, TabStop::Kind::left});
+    next += default_tab_points;
+  }
+  PangoTabArray* tabs = pango_tab_array_new(static_cast<gint>(stops.size()), FALSE);
+  for (size_t i = 0; i < stops.size(); ++i) {
+    PangoTabAlign align = PANGO_TAB_LEFT;
+    if (stops[i].kind == TabStop::Kind::right) align = PANGO_TAB_RIGHT;
+    if (stops[i].kind == TabStop::Kind::centre) align = PANGO_TAB_CENTER;
+    if (stops[i].kind == TabStop::Kind::decimal) align = PANGO_TAB_DECIMAL;
+    pango_tab_array_set_tab(tabs, static_cast<gint>(i), align, pango_units(stops[i].position));
+  }
+  return tabs;
+}
+
+LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, double width) {
+  LayoutPtr layout(pango_layout_new(context));
+  const ParagraphStyle& style = paragraph.style;
+  std::string text;
+  std::unique_ptr<PangoAttrList, AttrListRelease> attributes(pango_attr_list_new());
+  for (const TextRun& run : paragraph.runs) {
+    const size_t start = text.size();
+    text += run.text;
+    add_run_attributes(attributes.get(), run.style, start, text.size());
+  }
+  const SpanStyle base = paragraph.first_span.value_or(paragraph.runs.empty() ? SpanStyle{} : paragraph.runs.front().style);
+  pango_layout_set_font_description(layout.get(), font_description(base).get());
+  if (style.line_height_points) {
+    add(attributes.get(), pango_attr_line_height_new_absolute(pango_units(*style.line_height_points)), 0, text.size());
+  } else if (style.line_height_factor && *style.line_height_factor != 1.0) {
+    add(attributes.get(), pango_attr_line_height_new(*style.line_height_factor), 0, text.size());
+  }
+  pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+  pango_layout_set_attributes(layout.get(), attributes.get());
+  pango_layout_set_width(layout.get(), pango_units(std::max(1.0, width)));
+  pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_indent(layout.get(), pango_units(style.first_line_indent));
+  switch (style.align) {
+    case ParagraphStyle::Align::left: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT); break;
+    case ParagraphStyle::Align::centre: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER); break;
+    case ParagraphStyle::Align::right: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT); break;
+    case ParagraphStyle::Align::justify:
+      pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT);
+      pango_layout_set_justify(layout.get(), TRUE);
+      break;
+  }
+  std::unique_ptr<PangoTabArray, TabArrayRelease> tabs(make_tabs(style, width));
+  pango_layout_set_tabs(layout.get(), tabs.get());
+  return layout;
+}
+
+}  // namespace
+
+ContextPtr make_text_context() {
+  ContextPtr context(pango_font_map_create_context(pango_cairo_font_map_get_default()));
+  pango_cairo_context_set_resolution(context.get(), 72.0);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  pango_cairo_context_set_font_options(context.get(), options);
+  cairo_font_options_destroy(options);
+  pango_context_set_round_glyph_positions(context.get(), FALSE);
+  return context;
+}
+
+LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double width) {
+  LaidOutText out;
+  double y = 0;
+  for (const Paragraph& paragraph : flow.paragraphs) {
+    const ParagraphStyle& style = paragraph.style;
+    y += style.space_before;
+    const double paragraph_width = width - style.margin_left - style.margin_right;
+    LayoutPtr layout = lay_out_paragraph(context, paragraph, paragraph_width);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    out.paragraphs.push_back({std::move(layout), style.margin_left, y});
+    y += static_cast<double>(logical.height) / PANGO_SCALE + style.space_after;
+  }
+  out.height = y;
+  return out;
+}
+
+void draw_text(cairo_t* cr, const LaidOutText& text, double x, double y, double bottom) {
+  for (const PlacedParagraph& paragraph : text.paragraphs) {
+    PangoLayoutIter* iter = pango_layout_get_iter(paragraph.layout.get());
+    do {
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+      const double top = y + paragraph.y + static_cast<double>(logical.y) / PANGO_SCALE;
+      const double height = static_cast<double>(logical.height) / PANGO_SCALE;
+      if (top + height > bottom + height / 2) {
+        pango_layout_iter_free(iter);
+        return;
+      }
+      const double baseline = y + paragraph.y + static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
+      cairo_move_to(cr, x + paragraph.x + static_cast<double>(logical.x) / PANGO_SCALE, baseline);
+      pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(iter));
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+  }
+}
+
+}  // namespace pubserver

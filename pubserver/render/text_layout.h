@@ -1,0 +1,46 @@
+#pragma once
+// Lays out a text flow with Pango at a given width and draws it in a box.
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "text_flow.h"
+
+namespace pubserver {
+
+// Publisher's size for text that states none.
+inline constexpr double default_font_points = 10.0;
+
+struct GObjectRelease {
+  void operator()(void* object) const { g_object_unref(object); }
+};
+using LayoutPtr = std::unique_ptr<PangoLayout, GObjectRelease>;
+using ContextPtr = std::unique_ptr<PangoContext, GObjectRelease>;
+
+// A Pango context that measures in points, without hinting or rounding, so that the
+// measured layout is the one the PDF shows at any zoom.
+ContextPtr make_text_context();
+
+struct PlacedParagraph {
+  LayoutPtr layout;
+  double x = 0;  // from the box's left edge
+  double y = 0;  // from the box's top edge
+};
+
+struct LaidOutText {
+  std::vector<PlacedParagraph> paragraphs;
+  double height = 0;
+};
+
+LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double width);
+
+// Draws the lines at (x, y). A line that ends more than half its height below `bottom` is
+// overflow: Publisher keeps it out of sight, and so do we.
+void draw_text(cairo_t* cr, const LaidOutText& text, double x, double y,
+               double bottom = std::numeric_limits<double>::infinity());
+
+}  // namespace pubserver
