@@ -1,0 +1,15 @@
+#include "platform/automation_runtime.h"
+
+#include "platform/win32/system_message.h"
+#include "platform/win32/utf16.h"
+
+namespace tarvoke::platform {
+
+std::string hresult_system_message(HRESULT code) {
+  // No message (or a failing lookup) leaves the code to speak for itself.
+  const auto message = win32::system_message(static_cast<DWORD>(code));
+  if (!message) return {};
+  return win32::utf8_from_wide(*message);
+}
+
+}  // namespace tarvoke::platform

@@ -1,0 +1,129 @@
+#include "platform/console.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "platform/win32/console_text.h"
+#include "platform/win32/utf16.h"
+
+namespace tarvoke::platform {
+
+namespace {
+
+constexpr UINT utf8_code_page = 65001;
+// Console writes go in pieces: older consoles refuse a single write of much more than 64 KiB.
+constexpr std::size_t console_write_units = 8192;
+
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+// A console that does not show UTF-8 gets UTF-16, which it shows whatever its code page; a
+// file, a pipe or a UTF-8 console gets the UTF-8 bytes. A failed write drops the rest, since
+// there is nowhere to report it.
+void write_text(DWORD which, std::string_view utf8) {
+  const HANDLE handle = GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || utf8.empty()) return;
+  if (is_console(handle) && GetConsoleOutputCP() != utf8_code_page) {
+    const std::wstring wide = win32::wide_from_utf8(utf8);
+    std::wstring_view rest(wide);
+    while (!rest.empty()) {
+      const std::size_t length = win32::console_chunk_length(rest, console_write_units);
+      DWORD written = 0;
+      if (!WriteConsoleW(handle, rest.data(), static_cast<DWORD>(length), &written, nullptr) || written == 0) return;
+      rest.remove_prefix(written < length ? written : length);
+    }
+    return;
+  }
+  while (!utf8.empty()) {
+    const DWORD chunk = utf8.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(utf8.size());
+    DWORD written = 0;
+    if (!WriteFile(handle, utf8.data(), chunk, &written, nullptr) || written == 0) return;
+    utf8.remove_prefix(written);
+  }
+}
+
+class StandardStreams final : public OutputSink {
+ public:
+  void write(Stream stream, std::string_view message) override {
+    if (stream == Stream::err) {
+      std::lock_guard lock(err_mutex_);
+      write_text(STD_ERROR_HANDLE, message);
+      return;
+    }
+    std::lock_guard lock(out_mutex_);
+    pending_out_.append(message);
+    const auto last_break = pending_out_.rfind('\n');
+    if (last_break == std::string::npos) return;
+    write_text(STD_OUTPUT_HANDLE, std::string_view(pending_out_).substr(0, last_break + 1));
+    pending_out_.erase(0, last_break + 1);
+  }
+
+  void flush_out() override {
+    std::lock_guard lock(out_mutex_);
+    write_text(STD_OUTPUT_HANDLE, pending_out_);
+    pending_out_.clear();
+  }
+
+ private:
+  std::mutex out_mutex_;
+  std::string pending_out_;  // standard output is line-buffered
+  std::mutex err_mutex_;
+};
+
+StandardStreams& standard_streams() {
+  static StandardStreams streams;
+  return streams;
+}
+
+std::atomic<OutputSink*> installed_sink{nullptr};
+
+OutputSink& current_sink() {
+  OutputSink* sink = installed_sink.load(std::memory_order_acquire);
+  return sink != nullptr ? *sink : standard_streams();
+}
+
+void discard_console_line(HANDLE input) {
+  wchar_t buffer[256];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadConsoleW(input, buffer, static_cast<DWORD>(std::size(buffer)), &got, nullptr) || got == 0) return;
+    if (std::wstring_view(buffer, got).find(L'\n') != std::wstring_view::npos) return;
+  }
+}
+
+void discard_byte_line(HANDLE input) {
+  // One byte at a time, so that nothing after the line break is taken from a shared input.
+  for (;;) {
+    char byte = 0;
+    DWORD got = 0;
+    if (!ReadFile(input, &byte, 1, &got, nullptr) || got == 0 || byte == '\n') return;
+  }
+}
+
+}  // namespace
+
+void set_output_sink(OutputSink* sink) { installed_sink.store(sink, std::memory_order_release); }
+
+void write_message(Stream stream, std::string_view message) { current_sink().write(stream, message); }
+
+// Windows has no SIGPIPE: a write to a pipe whose reader went away just fails.
+void prepare_console() {}
+
+void flush_out() { current_sink().flush_out(); }
+
+void discard_input_line() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) return;
+  if (is_console(input)) {
+    discard_console_line(input);
+  } else {
+    discard_byte_line(input);
+  }
+}
+
+}  // namespace tarvoke::platform

@@ -1,0 +1,213 @@
+#include "platform/file_system.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "platform/win32/file_attribute_rules.h"
+#include "platform/win32/long_path.h"
+#include "platform/win32/owned_handle.h"
+#include "platform/windows_path_rules.h"
+
+namespace tarvoke::platform {
+
+namespace {
+
+using win32::AttributeResult;
+using win32::FileAttributes;
+using win32::long_path;
+using win32::OwnedHandle;
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// GetFinalPathNameByHandleW starts with this many units and grows as the call asks.
+constexpr DWORD final_path_initial_units = 512;
+// Beyond any path the system can hold (32767 units and a prefix).
+constexpr DWORD final_path_max_units = 1 << 16;
+
+enum class Follow { no, yes };
+
+// Opens the object itself or, following links, its target, without any access to its data:
+// enough to read attributes and names, and possible even where reading is denied. Directories
+// need FILE_FLAG_BACKUP_SEMANTICS to be opened at all.
+OwnedHandle open_for_query(const std::wstring& long_form, Follow follow) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow == Follow::no ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  return OwnedHandle(CreateFileW(long_form.c_str(), 0, share_all, nullptr, OPEN_EXISTING, flags, nullptr));
+}
+
+AttributeResult attributes_from_handle(const std::wstring& long_form, Follow follow) {
+  const OwnedHandle handle = open_for_query(long_form, follow);
+  if (!handle.valid()) return unexpected(static_cast<std::uint32_t>(GetLastError()));
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle.get(), &information)) {
+    return unexpected(static_cast<std::uint32_t>(GetLastError()));
+  }
+  FileAttributes found{information.dwFileAttributes, 0};
+  if ((found.attributes & win32::reparse_point_attribute) != 0) {
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    if (!GetFileInformationByHandleEx(handle.get(), FileAttributeTagInfo, &tag, sizeof tag)) {
+      return unexpected(static_cast<std::uint32_t>(GetLastError()));
+    }
+    found.reparse_tag = tag.ReparseTag;
+  }
+  return found;
+}
+
+// The object's entry in its folder: readable where the object itself may not be opened.
+AttributeResult attributes_from_directory_entry(const std::wstring& long_form) {
+  WIN32_FIND_DATAW data;
+  const HANDLE search =
+      FindFirstFileExW(long_form.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return unexpected(static_cast<std::uint32_t>(GetLastError()));
+  FindClose(search);
+  const bool reparse = (data.dwFileAttributes & win32::reparse_point_attribute) != 0;
+  return FileAttributes{data.dwFileAttributes, reparse ? data.dwReserved0 : 0};
+}
+
+AttributeResult own_attributes(const std::wstring& long_form) {
+  return win32::own_attributes([&] { return attributes_from_handle(long_form, Follow::no); },
+                               [&] { return attributes_from_directory_entry(long_form); });
+}
+
+Expected<FileKind, SystemError> kind_or_error(const AttributeResult& found) {
+  if (!found) return unexpected(system_error(found.error()));
+  return win32::kind_of(*found);
+}
+
+FileKind entry_kind(const WIN32_FIND_DATAW& data) {
+  const bool reparse = (data.dwFileAttributes & win32::reparse_point_attribute) != 0;
+  return win32::kind_of(FileAttributes{data.dwFileAttributes, reparse ? data.dwReserved0 : 0});
+}
+
+// cFileName up to its first zero unit; all 260 units when there is none.
+NativeString entry_name(const WIN32_FIND_DATAW& data) {
+  const std::wstring_view field(data.cFileName, std::size(data.cFileName));
+  return NativeString(field.substr(0, field.find(L'\0')));
+}
+
+void close_search(void*& handle, void*& entry) {
+  if (handle != nullptr) FindClose(static_cast<HANDLE>(handle));
+  delete static_cast<WIN32_FIND_DATAW*>(entry);
+  handle = nullptr;
+  entry = nullptr;
+}
+
+}  // namespace
+
+Expected<FileKind, SystemError> own_kind(const NativeString& path) {
+  return kind_or_error(own_attributes(long_path(path)));
+}
+
+Expected<FileKind, SystemError> target_kind(const NativeString& path) {
+  const std::wstring long_form = long_path(path);
+  return kind_or_error(win32::target_attributes([&] { return attributes_from_handle(long_form, Follow::yes); },
+                                                [&] { return attributes_from_directory_entry(long_form); },
+                                                [&] { return own_attributes(long_form); }));
+}
+
+Expected<NativeString, SystemError> absolute_path(const NativeString& path) {
+  // GetFullPathNameW would take `\??\C:\x` for a folder `??` on the current drive; both
+  // verbatim forms already name their object exactly.
+  if (windows_is_verbatim(path)) return path;
+  auto full = win32::full_path_name(path);
+  if (!full) return unexpected(system_error(full.error()));
+  return std::move(*full);
+}
+
+Expected<NativeString, SystemError> final_path(const NativeString& path) {
+  const OwnedHandle handle = open_for_query(long_path(path), Follow::yes);
+  if (!handle.valid()) return unexpected(last_system_error());
+  std::wstring name(final_path_initial_units, L'\0');
+  for (;;) {
+    const DWORD size = static_cast<DWORD>(name.size());
+    const DWORD length = GetFinalPathNameByHandleW(handle.get(), name.data(), size, 0);
+    if (length == 0) return unexpected(last_system_error());
+    if (length < size) {
+      name.resize(length);
+      return name;
+    }
+    // Too small: the call asks for the size it needs, its terminating zero counted; a call that
+    // only fills the buffer exactly (ERROR_INSUFFICIENT_BUFFER) gets twice the room.
+    const DWORD wanted = length > size ? length : size * 2;
+    if (wanted > final_path_max_units) return unexpected(system_error(ERROR_FILENAME_EXCED_RANGE));
+    name.resize(wanted);
+  }
+}
+
+Expected<std::uint64_t, SystemError> file_size(const NativeString& path) {
+  const OwnedHandle handle = open_for_query(long_path(path), Follow::yes);
+  if (!handle.valid()) return unexpected(last_system_error());
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle.get(), &information)) return unexpected(last_system_error());
+  return (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+}
+
+Expected<Ok, SystemError> rename_replacing(const NativeString& from, const NativeString& to) {
+  if (!MoveFileExW(long_path(from).c_str(), long_path(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return unexpected(last_system_error());
+  }
+  return Ok{};
+}
+
+Expected<Ok, SystemError> delete_file(const NativeString& path) {
+  if (!DeleteFileW(long_path(path).c_str())) return unexpected(last_system_error());
+  return Ok{};
+}
+
+DirectoryReader::DirectoryReader(DirectoryReader&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)),
+      first_pending_(std::exchange(other.first_pending_, false)),
+      first_entry_(std::exchange(other.first_entry_, nullptr)) {}
+
+DirectoryReader& DirectoryReader::operator=(DirectoryReader&& other) noexcept {
+  if (this != &other) {
+    close_search(handle_, first_entry_);
+    handle_ = std::exchange(other.handle_, nullptr);
+    first_pending_ = std::exchange(other.first_pending_, false);
+    first_entry_ = std::exchange(other.first_entry_, nullptr);
+  }
+  return *this;
+}
+
+DirectoryReader::~DirectoryReader() { close_search(handle_, first_entry_); }
+
+Expected<DirectoryReader, SystemError> DirectoryReader::open(const NativeString& folder) {
+  // `first_entry_` holds the entry FindFirstFileExW delivers, and every later one in turn.
+  auto data = std::make_unique<WIN32_FIND_DATAW>();
+  const std::wstring pattern = long_path(windows_join(folder, L"*"));
+  const HANDLE search =
+      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, data.get(), FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // The system's way of saying that the folder holds nothing to enumerate.
+    if (error == ERROR_FILE_NOT_FOUND) return DirectoryReader();
+    return unexpected(system_error(error));
+  }
+  DirectoryReader reader;
+  reader.handle_ = search;
+  reader.first_pending_ = true;
+  reader.first_entry_ = data.release();
+  return reader;
+}
+
+Expected<std::optional<DirectoryEntry>, SystemError> DirectoryReader::next() {
+  for (;;) {
+    if (handle_ == nullptr) return std::optional<DirectoryEntry>();
+    auto& data = *static_cast<WIN32_FIND_DATAW*>(first_entry_);
+    if (first_pending_) {
+      first_pending_ = false;
+    } else if (!FindNextFileW(static_cast<HANDLE>(handle_), &data)) {
+      const DWORD error = GetLastError();
+      FindClose(static_cast<HANDLE>(handle_));
+      handle_ = nullptr;
+      if (error == ERROR_NO_MORE_FILES) return std::optional<DirectoryEntry>();
+      return unexpected(system_error(error));
+    }
+    NativeString name = entry_name(data);
+    if (name == L"." || name == L"..") continue;
+    return std::optional<DirectoryEntry>(DirectoryEntry{std::move(name), entry_kind(data)});
+  }
+}
+
+}  // namespace tarvoke::platform
