@@ -42,16 +42,19 @@ constexpr std::array<Member, 2> document_members = {{
 }};
 
 constexpr Parameter automation_security_parameter = {"Value", ParameterType::number, true};
+// Publisher's own type library makes more of these optional. The stand-in requires every
+// argument its client relies on, so a client that drops one (and with it, say, read-only
+// opening) is caught in tests instead of working by accident.
 constexpr Parameter open_parameters[] = {
     {"Filename", ParameterType::text, true},
-    {"ReadOnly", ParameterType::boolean, false},
-    {"AddToRecentFiles", ParameterType::boolean, false},
-    {"SaveChanges", ParameterType::number, false},
+    {"ReadOnly", ParameterType::boolean, true},
+    {"AddToRecentFiles", ParameterType::boolean, true},
+    {"SaveChanges", ParameterType::number, true},
 };
 constexpr Parameter export_parameters[] = {
     {"Format", ParameterType::number, true},
     {"Filename", ParameterType::text, true},
-    {"Intent", ParameterType::number, false},
+    {"Intent", ParameterType::number, true},
     {"IncludeDocumentProperties", ParameterType::boolean, false},
     {"DocStructureTags", ParameterType::boolean, false},
     {"BitmapMissingFonts", ParameterType::boolean, false},
@@ -281,12 +284,10 @@ wire::InvokeAnswer PublisherServer::export_as_fixed_format(Object& document,
         "Export format {} is not supported: only PDF (format 2) can be exported.", format),
         E_INVALIDARG);
   }
-  if (binding.values[2]) {
-    const std::int32_t intent = binding.values[2]->number;
-    if (intent < first_intent || intent > last_intent) {
-      return exception(tarvoke::format("Export intent {} is not one of 1 to 4.", intent),
-                       E_INVALIDARG);
-    }
+  const std::int32_t intent = binding.values[2]->number;
+  if (intent < first_intent || intent > last_intent) {
+    return exception(tarvoke::format("Export intent {} is not one of 1 to 4.", intent),
+                     E_INVALIDARG);
   }
   const std::string target = path_of(*binding.values[1]);
   if (target.empty()) return exception("No file name was given for the export.", E_INVALIDARG);

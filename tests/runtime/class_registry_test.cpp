@@ -1,0 +1,64 @@
+// Which ProgID the runtime knows, and where it finds the server.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/posix/com/class_registry.h"
+#include "test_folder.h"
+
+namespace {
+
+using tarvoke::com::find_server;
+
+TEST(ClassRegistry, ServerMustBeAnExecutableFileNamedPubserver) {
+  tarvoke::testing::TestFolder folder;
+  const std::string dir = folder.path().string();
+  EXPECT_FALSE(find_server(u"Publisher.Application", dir)) << "empty folder";
+
+  std::filesystem::create_directory(folder.path() / "pubserver");
+  EXPECT_FALSE(find_server(u"Publisher.Application", dir)) << "a folder of that name";
+  std::filesystem::remove(folder.path() / "pubserver");
+
+  const auto server = folder.path() / "pubserver";
+  std::ofstream(server) << "#!/bin/sh\n";
+  ::chmod(server.c_str(), 0644);
+  EXPECT_FALSE(find_server(u"Publisher.Application", dir)) << "not executable";
+
+  ::chmod(server.c_str(), 0755);
+  EXPECT_EQ(find_server(u"Publisher.Application", dir), server.string());
+  EXPECT_EQ(find_server(u"publisher.APPLICATION", dir), server.string()) << "ProgIDs ignore case";
+  EXPECT_FALSE(find_server(u"Word.Application", dir));
+  EXPECT_FALSE(find_server(u"Publisher.Application.", dir));
+}
+
+TEST(ClassRegistry, ProgIdResolvesBesideTheRunningExecutable) {
+  // pubserver is built beside this test binary.
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(u"Publisher.Application", &clsid), S_OK);
+  EXPECT_EQ(clsid, tarvoke::com::publisher_application_clsid);
+
+  EXPECT_EQ(CLSIDFromProgID(u"Excel.Application", &clsid), CO_E_CLASSSTRING);
+  EXPECT_EQ(clsid, IID_NULL);
+  EXPECT_EQ(CLSIDFromProgID(nullptr, &clsid), E_INVALIDARG);
+}
+
+TEST(ClassRegistry, CreationRefusesWhatItCannotServe) {
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  IDispatch* object = nullptr;
+  void** out = reinterpret_cast<void**>(&object);
+  const CLSID& publisher = tarvoke::com::publisher_application_clsid;
+  EXPECT_EQ(CoCreateInstance(IID_IDispatch, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, out),
+            REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(CoCreateInstance(publisher, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, out),
+            REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(CoCreateInstance(publisher, nullptr, CLSCTX_LOCAL_SERVER, IID_IErrorInfo, out),
+            E_NOINTERFACE);
+  EXPECT_EQ(object, nullptr);
+  CoUninitialize();
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The fault-injection syntax, its matching, and the memory of crash-once and crash-later.
+
+#include <gtest/gtest.h>
+
+#include "pubserver/server/fault_rules.h"
+#include "pubserver/server/memory_limit.h"
+#include "test_folder.h"
+
+namespace {
+
+using pubserver::FaultEffect;
+using pubserver::FaultMember;
+using pubserver::FaultRules;
+
+TEST(FaultRules, ReadsEveryMemberAndEffect) {
+  const auto rules = FaultRules::parse(
+      "startup:delay=250; AutomationSecurity:fail;Open:noobject:*.pub;"
+      "ExportAsFixedFormat:empty:a*;ExportAsFixedFormat:nofile;Close:hang;Quit:crash;;",
+      std::nullopt);
+  ASSERT_TRUE(rules) << rules.error();
+  ASSERT_EQ(rules->rules().size(), 7u);
+  EXPECT_EQ(rules->rules()[0].member, FaultMember::startup);
+  EXPECT_EQ(rules->rules()[0].effect, FaultEffect::delay);
+  EXPECT_EQ(rules->rules()[0].delay.count(), 250);
+  EXPECT_EQ(rules->rules()[2].glob, "*.pub");
+  EXPECT_EQ(rules->rules()[6].effect, FaultEffect::crash);
+}
+
+TEST(FaultRules, RefusesWhatItCannotRead) {
+  const char* unreadable[] = {
+      "Open",                      // no effect
+      "open:fail",                 // members are case-sensitive
+      "Print:fail",                // unknown member
+      "Open:explode",              // unknown effect
+      "Open:delay=",               // delay without a number
+      "Open:delay=-5",             // negative
+      "Open:delay=12ms",           // unit
+      "Open:delay=86400001",       // beyond a day
+      "Open:fail:",                // empty pattern
+      "Open:empty",                // export-only effect
+      "Close:noobject",            // Open-only effect
+      "Quit:fail:*.pub",           // Quit concerns no document
+      "startup:crash:x",           // neither does startup
+      "Open:fail;Close:wobble",    // one bad rule among good ones
+  };
+  for (const char* text : unreadable) {
+    const auto rules = FaultRules::parse(text, std::nullopt);
+    EXPECT_FALSE(rules) << text;
+    if (!rules) {
+      EXPECT_FALSE(rules.error().empty());
+    }
+  }
+}
+
+TEST(FaultRules, PatternMatchesTheFileNameOnlyAndDelaysAddUp) {
+  const auto rules = FaultRules::parse(
+      "Open:delay=10;Open:fail:bad*.pub;Open:delay=5:*.pub;Open:hang", std::nullopt);
+  ASSERT_TRUE(rules);
+  const auto bad = rules->action_for(FaultMember::open, "/srv/bad-folder/bad1.pub");
+  EXPECT_EQ(bad.delay.count(), 15);
+  EXPECT_EQ(bad.effect, FaultEffect::fail) << "the first matching rule wins";
+
+  const auto good = rules->action_for(FaultMember::open, "/srv/bad-folder/good.pub");
+  EXPECT_EQ(good.delay.count(), 15);
+  EXPECT_EQ(good.effect, FaultEffect::hang) << "the folder's name must not match";
+
+  const auto other = rules->action_for(FaultMember::close, "/srv/bad1.pub");
+  EXPECT_EQ(other.delay.count(), 0);
+  EXPECT_FALSE(other.effect);
+}
+
+TEST(FaultRules, CrashOnceAndCrashLaterCountPerFileAcrossServers) {
+  tarvoke::testing::TestFolder state;
+  const auto text = "Open:crash-once:a.pub;Open:crash-later:b.pub;startup:crash-once";
+  const auto first_server = FaultRules::parse(text, state.path().string());
+  const auto second_server = FaultRules::parse(text, state.path().string());
+  ASSERT_TRUE(first_server && second_server);
+
+  EXPECT_EQ(first_server->action_for(FaultMember::open, "/x/a.pub").effect, FaultEffect::crash);
+  EXPECT_FALSE(second_server->action_for(FaultMember::open, "/x/a.pub").effect);
+  EXPECT_FALSE(first_server->action_for(FaultMember::open, "/x/a.pub").effect);
+  EXPECT_EQ(second_server->action_for(FaultMember::open, "/y/a.pub").effect, FaultEffect::crash)
+      << "another file of the same name is another file";
+
+  EXPECT_FALSE(first_server->action_for(FaultMember::open, "/x/b.pub").effect);
+  EXPECT_EQ(second_server->action_for(FaultMember::open, "/x/b.pub").effect, FaultEffect::crash);
+  EXPECT_EQ(first_server->action_for(FaultMember::open, "/x/b.pub").effect, FaultEffect::crash);
+
+  EXPECT_EQ(first_server->action_for(FaultMember::startup, "").effect, FaultEffect::crash);
+  EXPECT_FALSE(second_server->action_for(FaultMember::startup, "").effect);
+}
+
+TEST(FaultRules, CrashMemoryNeedsAnExistingStateFolder) {
+  EXPECT_FALSE(FaultRules::parse("Open:crash-once", std::nullopt));
+  EXPECT_FALSE(FaultRules::parse("Open:crash-later", std::string()));
+  EXPECT_FALSE(FaultRules::parse("Open:crash-once", std::string("/nonexistent/state")));
+  EXPECT_TRUE(FaultRules::parse("Open:crash", std::nullopt)) << "plain crash needs no memory";
+}
+
+TEST(MemoryLimit, SettingIsAWholeNumberOfMegabytes) {
+  EXPECT_EQ(pubserver::memory_limit_from(std::nullopt).value(), pubserver::default_memory_limit_mb);
+  EXPECT_EQ(pubserver::memory_limit_from("0").value(), 0u);
+  EXPECT_EQ(pubserver::memory_limit_from("512").value(), 512u);
+  for (const char* bad : {"", "-1", "2G", " 5", "99999999999999999999"}) {
+    EXPECT_FALSE(pubserver::memory_limit_from(std::string_view(bad))) << bad;
+  }
+}
+
+}  // namespace

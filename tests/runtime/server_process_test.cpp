@@ -1,0 +1,480 @@
+// The runtime with real server processes: start, conversation, death in a call, reaping, and
+// servers that die with their client. Every test ends with no child process left, zombie or not.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <spawn.h>
+#include <string>
+#include <thread>
+
+#include "child_processes.h"
+#include "common/unicode.h"
+#include "platform/automation_runtime.h"
+#include "platform/posix/com/activation.h"
+#include "test_folder.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using tarvoke::testing::child_processes;
+
+const HRESULT call_failed = tarvoke::platform::call_failed_hresult;
+const HRESULT server_unavailable = tarvoke::platform::server_unavailable_hresult;
+
+std::filesystem::path build_folder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() { ::unsetenv(name_); }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+};
+
+// Holds one reference and releases it once.
+class Reference {
+ public:
+  Reference() = default;
+  explicit Reference(IDispatch* object) : object_(object) {}
+  ~Reference() { reset(); }
+  Reference(const Reference&) = delete;
+  Reference& operator=(const Reference&) = delete;
+  IDispatch* get() const { return object_; }
+  IDispatch** put() { reset(); return &object_; }
+  void reset() {
+    if (object_ != nullptr) object_->Release();
+    object_ = nullptr;
+  }
+
+ private:
+  IDispatch* object_ = nullptr;
+};
+
+// One call by name, as the automation layer makes it; arguments in parameter order.
+struct CallResult {
+  HRESULT code = S_OK;
+  VARIANT value{};
+  std::string description;
+  UINT argument_error = 0;
+  ~CallResult() { VariantClear(&value); }
+};
+
+VARIANT i4(LONG n) { VARIANT v; VariantInit(&v); v.vt = VT_I4; v.lVal = n; return v; }
+VARIANT boolean(bool b) { VARIANT v; VariantInit(&v); v.vt = VT_BOOL; v.boolVal = b ? VARIANT_TRUE : VARIANT_FALSE; return v; }
+VARIANT text(const std::string& t) {
+  const auto units = tarvoke::utf16_from_utf8(t);
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BSTR;
+  v.bstrVal = SysAllocStringLen(units.data(), static_cast<UINT>(units.size()));
+  return v;
+}
+
+HRESULT id_of(IDispatch* object, const char16_t* name, DISPID* id) {
+  std::u16string copy(name);
+  LPOLESTR names[] = {copy.data()};
+  return object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, id);
+}
+
+void call(IDispatch* object, const char16_t* name, std::vector<VARIANT> arguments, CallResult& out,
+          WORD flags = DISPATCH_METHOD) {
+  DISPID id = 0;
+  out.code = id_of(object, name, &id);
+  if (SUCCEEDED(out.code)) {
+    std::vector<VARIANT> reversed(arguments.rbegin(), arguments.rend());
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(),
+                      flags == DISPATCH_PROPERTYPUT ? &put : nullptr,
+                      static_cast<UINT>(reversed.size()), flags == DISPATCH_PROPERTYPUT ? 1u : 0u};
+    EXCEPINFO exception{};
+    VariantInit(&out.value);
+    out.code = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, &out.value,
+                              &exception, &out.argument_error);
+    if (exception.bstrDescription != nullptr) {
+      out.description = tarvoke::utf8_from_utf16(
+          std::u16string_view(exception.bstrDescription, SysStringLen(exception.bstrDescription)));
+    }
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrHelpFile);
+  }
+  for (auto& argument : arguments) VariantClear(&argument);
+}
+
+std::vector<VARIANT> open_arguments(const std::filesystem::path& path) {
+  return {text(path.string()), boolean(true), boolean(false), i4(3)};
+}
+
+void write_compound_file(const std::filesystem::path& path) {
+  const unsigned char signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0, 0, 0, 0};
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(signature), sizeof signature);
+}
+
+// A stand-in server written in shell, for behaviour pubserver never shows.
+std::string fake_server(const tarvoke::testing::TestFolder& folder, const std::string& name,
+                        const std::string& body) {
+  const auto path = folder.path() / name;
+  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+  ::chmod(path.c_str(), 0755);
+  return path.string();
+}
+
+// The ready message for root object 1, as printf(1) octal escapes.
+constexpr const char* ready_frame = R"(printf '\005\000\000\000\001\001\000\000\000' >&3)";
+
+bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+class ServerProcess : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK); }
+  void TearDown() override {
+    CoUninitialize();
+    EXPECT_EQ(child_processes(), std::vector<pid_t>{}) << "a server or a zombie was left behind";
+  }
+
+  static HRESULT create(Reference& application) {
+    CLSID clsid{};
+    const HRESULT found = CLSIDFromProgID(u"Publisher.Application", &clsid);
+    if (FAILED(found)) return found;
+    return CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                            reinterpret_cast<void**>(application.put()));
+  }
+
+  static pid_t only_child() {
+    const auto children = child_processes();
+    return children.size() == 1 ? children[0] : -1;
+  }
+
+  tarvoke::testing::TestFolder folder_;
+};
+
+TEST_F(ServerProcess, AConversationGoesThroughAndEndsWithTheLastRelease) {
+  const auto document = folder_.path() / "Flyer.pub";
+  write_compound_file(document);
+  Reference application;
+  ASSERT_EQ(create(application), S_OK);
+  const pid_t server = only_child();
+  ASSERT_GT(server, 0);
+
+  CallResult put;
+  call(application.get(), u"AutomationSecurity", {i4(3)}, put, DISPATCH_PROPERTYPUT);
+  EXPECT_EQ(put.code, S_OK);
+  EXPECT_EQ(put.value.vt, VT_EMPTY);
+
+  CallResult missing;
+  call(application.get(), u"Open", open_arguments(folder_.path() / "gone.pub"), missing);
+  EXPECT_EQ(missing.code, DISP_E_EXCEPTION);
+  EXPECT_EQ(missing.description, "The file gone.pub could not be found.");
+  IErrorInfo* info = nullptr;
+  EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE) << "the description travels in EXCEPINFO only";
+
+  CallResult reversed;  // the arguments in the wrong order
+  call(application.get(), u"Open", {i4(3), boolean(false), boolean(true), text(document.string())}, reversed);
+  EXPECT_EQ(reversed.code, DISP_E_TYPEMISMATCH);
+  // The number 3 passes as a file name; the path cannot pass as SaveChanges, the last
+  // parameter, which DISPPARAMS holds first.
+  EXPECT_EQ(reversed.argument_error, 0u);
+
+  DISPID unknown = 0;
+  EXPECT_EQ(id_of(application.get(), u"SaveAs", &unknown), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(unknown, DISPID_UNKNOWN);
+
+  CallResult opened;
+  call(application.get(), u"Open", open_arguments(document), opened);
+  ASSERT_EQ(opened.code, S_OK) << opened.description;
+  ASSERT_EQ(opened.value.vt, VT_DISPATCH);
+  Reference pdf_document(opened.value.pdispVal);
+  VariantInit(&opened.value);  // the reference now belongs to pdf_document
+
+  const auto target = folder_.path() / "Flyer.pdf";
+  CallResult exported;
+  call(pdf_document.get(), u"ExportAsFixedFormat", {i4(2), text(target.string()), i4(3)}, exported);
+#ifndef PUBSERVER_HAS_RENDERER
+  EXPECT_EQ(exported.code, DISP_E_EXCEPTION);
+  EXPECT_NE(exported.description.find("without its renderer"), std::string::npos);
+#endif
+  if (exported.code != S_OK) {
+    EXPECT_FALSE(std::filesystem::exists(target));
+  }
+
+  CallResult closed;
+  call(pdf_document.get(), u"Close", {}, closed);
+  EXPECT_EQ(closed.code, S_OK);
+
+  // The document keeps the server alive after the application is released.
+  application.reset();
+  EXPECT_TRUE(process_exists(server));
+  pdf_document.reset();
+  EXPECT_FALSE(process_exists(server)) << "the last release reaps the server";
+}
+
+TEST_F(ServerProcess, QuitCutsTheObjectsOffAndTheServerLeaves) {
+  Reference application;
+  ASSERT_EQ(create(application), S_OK);
+  CallResult quit;
+  call(application.get(), u"Quit", {}, quit);
+  EXPECT_EQ(quit.code, S_OK);
+  CallResult after;
+  call(application.get(), u"AutomationSecurity", {i4(3)}, after, DISPATCH_PROPERTYPUT);
+  EXPECT_EQ(after.code, RPC_E_DISCONNECTED);
+}
+
+TEST_F(ServerProcess, ServerDyingInACallFailsThatCallAndEveryLaterOne) {
+  struct Case {
+    const char* what;
+    std::string faults;   // for pubserver
+    std::string script;   // or a fake server
+  };
+  const Case cases[] = {
+      {"crash", "AutomationSecurity:crash", ""},
+      {"malformed answer", "",
+       std::string(ready_frame) + "\nhead -c 1 <&3 >/dev/null\nprintf 'garbage!' >&3\nexec sleep 600"},
+      {"answer of the wrong kind", "",
+       std::string(ready_frame) + "\nhead -c 1 <&3 >/dev/null\n" + ready_frame + "\nexec sleep 600"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reference application;
+    if (c.script.empty()) {
+      ScopedEnvironment faults("PUBSERVER_FAULTS", c.faults);
+      ASSERT_EQ(create(application), S_OK);
+    } else {
+      const auto server = fake_server(folder_, "fake", c.script);
+      ASSERT_EQ(tarvoke::com::start_server(server, 10s, application.put()), S_OK);
+    }
+    VARIANT value = i4(3);
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS params{&value, &put, 1, 1};
+    EXPECT_EQ(application.get()->Invoke(1, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr,
+                                        nullptr, nullptr),
+              call_failed);
+    EXPECT_EQ(application.get()->Invoke(1, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr,
+                                        nullptr, nullptr),
+              server_unavailable);
+    DISPID id = 0;
+    EXPECT_EQ(id_of(application.get(), u"Open", &id), server_unavailable);
+    application.reset();
+    EXPECT_EQ(child_processes(), std::vector<pid_t>{});
+  }
+}
+
+TEST_F(ServerProcess, FailedStartsAreExecFailuresAndLeaveNothing) {
+  struct Case {
+    const char* what;
+    std::string faults;  // for pubserver
+    std::string script;  // or a fake server
+  };
+  const Case cases[] = {
+      {"crash at start-up", "startup:crash", ""},
+      {"failure at start-up", "startup:fail", ""},
+      {"unreadable fault rule", "Open:explode", ""},
+      {"hang at start-up", "startup:hang", ""},
+      {"exits at once", "", "exit 0"},
+      {"cannot be executed", "", ""},
+      {"says something else first", "", "printf '\\011\\000\\000\\000\\006\\001\\000\\000\\000' >&3\nexec sleep 600"},
+      {"names no root object", "", "printf '\\005\\000\\000\\000\\001\\000\\000\\000\\000' >&3\nexec sleep 600"},
+      {"announces a huge frame", "", "printf '\\377\\377\\377\\177' >&3\nexec sleep 600"},
+  };
+  const auto pubserver = (build_folder() / "pubserver").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string server = pubserver;
+    if (!c.script.empty()) server = fake_server(folder_, "fake", c.script);
+    if (std::string(c.what) == "cannot be executed") {
+      server = (folder_.path() / "plain").string();
+      std::ofstream(server) << "not a program";
+      ::chmod(server.c_str(), 0755);
+    }
+    std::optional<ScopedEnvironment> faults;
+    if (!c.faults.empty()) faults.emplace("PUBSERVER_FAULTS", c.faults);
+    Reference application;
+    EXPECT_EQ(tarvoke::com::start_server(server, 1500ms, application.put()), CO_E_SERVER_EXEC_FAILURE);
+    EXPECT_EQ(application.get(), nullptr);
+    EXPECT_EQ(child_processes(), std::vector<pid_t>{});
+  }
+}
+
+TEST_F(ServerProcess, ServerThatIgnoresTheEndOfItsConnectionIsKilled) {
+  const auto server = fake_server(folder_, "deaf", std::string(ready_frame) + "\nexec sleep 600");
+  Reference application;
+  ASSERT_EQ(tarvoke::com::start_server(server, 10s, application.put()), S_OK);
+  application.reset();  // waits the grace period, then kills and reaps
+  EXPECT_EQ(child_processes(), std::vector<pid_t>{});
+}
+
+TEST_F(ServerProcess, ServerGetsNoDescriptorButItsOwnAndWritesNothingToStandardOutput) {
+  // A descriptor someone opened without close-on-exec.
+  const int leaky = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(leaky, 0);
+  Reference application;
+  const HRESULT created = create(application);
+  ::close(leaky);
+  ASSERT_EQ(created, S_OK);
+  const pid_t server = only_child();
+  const auto fds = "/proc/" + std::to_string(server) + "/fd";
+  std::vector<std::string> open_fds;
+  for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+    open_fds.push_back(entry.path().filename().string());
+  }
+  std::sort(open_fds.begin(), open_fds.end());
+  EXPECT_EQ(open_fds, (std::vector<std::string>{"0", "1", "2", "3"}));
+  EXPECT_EQ(std::filesystem::read_symlink(fds + "/0"), "/dev/null");
+  EXPECT_EQ(std::filesystem::read_symlink(fds + "/1"), std::filesystem::read_symlink("/proc/self/fd/2"))
+      << "the server's standard output is the client's standard error";
+
+  // The server caps its address space, except in sanitizer builds.
+  std::ifstream limits("/proc/" + std::to_string(server) + "/limits");
+  std::string line;
+  std::string address_space;
+  while (std::getline(limits, line)) {
+    if (line.starts_with("Max address space")) address_space = line;
+  }
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  EXPECT_NE(address_space.find("unlimited"), std::string::npos) << address_space;
+#else
+  EXPECT_NE(address_space.find("2147483648"), std::string::npos) << address_space;
+#endif
+}
+
+// Starts runtime_test_client and reads the id of the server it created.
+struct Client {
+  pid_t pid = -1;
+  pid_t server = -1;
+};
+
+Client start_client(const char* mode) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  const std::string path = (build_folder() / "runtime_test_client").string();
+  char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(mode), nullptr};
+  Client client;
+  if (::posix_spawn(&client.pid, path.c_str(), &actions, nullptr, argv, environ) != 0) client.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string line;
+  char c = 0;
+  while (::read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+  ::close(out[0]);
+  if (!line.empty()) client.server = std::stoi(line);
+  return client;
+}
+
+// Waits for `pid` (a child of this process) to end and reaps it; false if it is still running
+// after `limit`, in which case it is killed and reaped all the same.
+bool reaped_within(pid_t pid, std::chrono::seconds limit) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return false;
+}
+
+TEST_F(ServerProcess, ServerDiesWithAClientKilledWithoutWarning) {
+  // Orphans come to this process, so it can see the server end and reap it.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  struct Case {
+    const char* what;
+    const char* mode;
+    std::string faults;
+  };
+  const Case cases[] = {
+      {"idle server", "idle", ""},
+      {"server hung in a call", "hang-call", "AutomationSecurity:hang"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnvironment faults("PUBSERVER_FAULTS", c.faults);
+    const Client client = start_client(c.mode);
+    ASSERT_GT(client.pid, 0);
+    if (client.server <= 0) {
+      reaped_within(client.pid, 0s);
+      FAIL() << "the client did not start a server";
+    }
+    std::this_thread::sleep_for(100ms);  // let the call reach the server
+    ::kill(client.pid, SIGKILL);
+    ASSERT_TRUE(reaped_within(client.pid, 10s));
+    EXPECT_TRUE(reaped_within(client.server, 10s)) << "the server outlived its client";
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+TEST(ServerProcessThreaded, ServerKilledDuringABlockedCallFailsItPromptlyAndIsReaped) {
+  ScopedEnvironment faults("PUBSERVER_FAULTS", "Open:hang");
+  tarvoke::testing::TestFolder folder;
+  const auto document = folder.path() / "Stuck.pub";
+  write_compound_file(document);
+
+  std::promise<pid_t> started;
+  auto server_pid = started.get_future();
+  HRESULT first = S_OK, later_invoke = S_OK, later_lookup = S_OK;
+  bool still_there_before_release = false;
+  // Like a worker: the proxy is created, called and released on this one thread.
+  std::thread worker([&] {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    CLSID clsid{};
+    CLSIDFromProgID(u"Publisher.Application", &clsid);
+    Reference application;
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                reinterpret_cast<void**>(application.put())))) {
+      started.set_value(-1);
+      CoUninitialize();
+      return;
+    }
+    const auto children = child_processes();
+    started.set_value(children.size() == 1 ? children[0] : -1);
+    CallResult open;
+    call(application.get(), u"Open", open_arguments(document), open);  // blocks until the kill
+    first = open.code;
+    CallResult again;
+    call(application.get(), u"Open", open_arguments(document), again);
+    later_lookup = again.code;
+    VARIANT value = i4(3);
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS params{&value, &put, 1, 1};
+    later_invoke = application.get()->Invoke(1, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params,
+                                              nullptr, nullptr, nullptr);
+    still_there_before_release = !child_processes().empty();  // a zombie until the release
+    application.reset();
+    CoUninitialize();
+  });
+  const pid_t server = server_pid.get();
+  if (server > 0) {
+    std::this_thread::sleep_for(200ms);  // let the call reach the server
+    ::kill(server, SIGKILL);  // as the watchdog does, from another thread
+  }
+  worker.join();
+  ASSERT_GT(server, 0);
+  EXPECT_EQ(first, call_failed);
+  EXPECT_EQ(later_lookup, server_unavailable);
+  EXPECT_EQ(later_invoke, server_unavailable);
+  EXPECT_TRUE(still_there_before_release);
+  EXPECT_EQ(child_processes(), std::vector<pid_t>{});
+}
+
+}  // namespace
