@@ -76,6 +76,7 @@ constexpr std::array substitutes{
     Substitute{"georgia", "DejaVu Serif Condensed", false},
     Substitute{"rockwell", "DejaVu Serif", false},
     Substitute{"rockwell extra bold", "DejaVu Serif", true},
+    Substitute{"rockwell condensed", "Nimbus Sans Narrow", true},
     Substitute{"bodoni mt", serif, false},
     Substitute{"goudy old style", serif, false},
     Substitute{"perpetua", serif, false},

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace pubserver {
 
@@ -13,6 +16,78 @@ namespace {
 struct ApiRelease {
   void operator()(wmfAPI* api) const { wmf_api_destroy(api); }
 };
+
+// libwmf paints the picture on an opaque white ground, while Publisher shows clip art
+// over whatever lies behind it. The white that reaches the picture's edge is that ground;
+// white enclosed by the drawing (an eye, a cup's inside) is part of the art and stays.
+void clear_white_ground(uint32_t* pixels, int width, int height, int stride_pixels) {
+  constexpr uint32_t opaque_white = 0xffffffff;
+  std::vector<std::pair<int, int>> pending;
+  auto visit = [&](int x, int y) {
+    uint32_t& pixel = pixels[static_cast<std::ptrdiff_t>(y) * stride_pixels + x];
+    if (pixel != opaque_white) return;
+    pixel = 0;
+    pending.emplace_back(x, y);
+  };
+  for (int x = 0; x < width; ++x) {
+    visit(x, 0);
+    visit(x, height - 1);
+  }
+  for (int y = 0; y < height; ++y) {
+    visit(0, y);
+    visit(width - 1, y);
+  }
+  while (!pending.empty()) {
+    const auto [x, y] = pending.back();
+    pending.pop_back();
+    if (x > 0) visit(x - 1, y);
+    if (x + 1 < width) visit(x + 1, y);
+    if (y > 0) visit(x, y - 1);
+    if (y + 1 < height) visit(x, y + 1);
+  }
+}
+
+uint16_t word_at(const unsigned char* data, std::size_t offset) {
+  return static_cast<uint16_t>(data[offset] | (data[offset + 1] << 8));
+}
+
+// The picture's frame as the metafile declares it: the placeable header's rectangle, or
+// the window that the first SetWindowOrg/SetWindowExt records set up. libwmf itself frames
+// the picture tightly around what it draws, which would stretch a drawing with margins
+// over its whole frame.
+std::optional<wmfD_Rect> declared_frame(const unsigned char* data, std::size_t size) {
+  constexpr std::size_t placeable_size = 22;
+  if (size >= placeable_size && word_at(data, 0) == 0xcdd7 && word_at(data, 2) == 0x9ac6) {
+    const auto left = static_cast<int16_t>(word_at(data, 6));
+    const auto top = static_cast<int16_t>(word_at(data, 8));
+    const auto right = static_cast<int16_t>(word_at(data, 10));
+    const auto bottom = static_cast<int16_t>(word_at(data, 12));
+    if (right == left || bottom == top) return std::nullopt;
+    return wmfD_Rect{{static_cast<float>(std::min(left, right)), static_cast<float>(std::min(top, bottom))},
+                     {static_cast<float>(std::max(left, right)), static_cast<float>(std::max(top, bottom))}};
+  }
+  // A bare metafile: walk the records up to the first that draws.
+  std::size_t offset = 18;
+  std::optional<std::pair<float, float>> origin;
+  std::optional<std::pair<float, float>> extent;
+  for (int records = 0; records < 64 && offset + 6 <= size; ++records) {
+    const uint32_t words = word_at(data, offset) | (static_cast<uint32_t>(word_at(data, offset + 2)) << 16);
+    const uint16_t function = word_at(data, offset + 4);
+    if (words < 3 || words > (size - offset) / 2) break;
+    if ((function == 0x020b || function == 0x020c) && words >= 5) {
+      const auto y = static_cast<float>(static_cast<int16_t>(word_at(data, offset + 6)));
+      const auto x = static_cast<float>(static_cast<int16_t>(word_at(data, offset + 8)));
+      (function == 0x020b ? origin : extent) = std::make_pair(x, y);
+    }
+    if (extent && origin) break;
+    offset += static_cast<std::size_t>(words) * 2;
+  }
+  if (!extent || extent->first == 0 || extent->second == 0) return std::nullopt;
+  const auto [x, y] = origin.value_or(std::make_pair(0.0f, 0.0f));
+  const float x2 = x + extent->first;
+  const float y2 = y + extent->second;
+  return wmfD_Rect{{std::min(x, x2), std::min(y, y2)}, {std::max(x, x2), std::max(y, y2)}};
+}
 
 }  // namespace
 
@@ -33,19 +108,19 @@ SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width
   // libwmf reads but never writes the buffer; its interface just lacks the const.
   if (wmf_mem_open(api.get(), const_cast<unsigned char*>(data), static_cast<long>(size)) != wmf_E_None) return nullptr;
   wmfD_Rect bounds{};
-  unsigned int natural_width = 0;
-  unsigned int natural_height = 0;
-  if (wmf_scan(api.get(), 0, &bounds) != wmf_E_None ||
-      wmf_display_size(api.get(), &natural_width, &natural_height, 96, 96) != wmf_E_None || natural_width == 0 ||
-      natural_height == 0) {
+  if (wmf_scan(api.get(), 0, &bounds) != wmf_E_None || !(bounds.BR.x > bounds.TL.x) || !(bounds.BR.y > bounds.TL.y)) {
     wmf_mem_close(api.get());
     return nullptr;
   }
-  // Vector art is drawn at the size it will be shown at, never larger than asked.
-  const double scale = std::min(static_cast<double>(max_width) / natural_width,
-                                static_cast<double>(max_height) / natural_height);
-  const int width = std::clamp(static_cast<int>(natural_width * scale), 1, max_width);
-  const int height = std::clamp(static_cast<int>(natural_height * scale), 1, max_height);
+  if (const std::optional<wmfD_Rect> frame = declared_frame(data, size)) {
+    bounds.TL.x = std::min(bounds.TL.x, frame->TL.x);
+    bounds.TL.y = std::min(bounds.TL.y, frame->TL.y);
+    bounds.BR.x = std::max(bounds.BR.x, frame->BR.x);
+    bounds.BR.y = std::max(bounds.BR.y, frame->BR.y);
+  }
+  // Vector art is drawn at the very size it is shown at: it is stretched to its frame.
+  const int width = max_width;
+  const int height = max_height;
   device->bbox = bounds;
   device->width = static_cast<unsigned int>(width);
   device->height = static_cast<unsigned int>(height);
@@ -72,6 +147,7 @@ SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width
       row[x] = (a << 24) | (r << 16) | (g << 8) | b;
     }
   }
+  clear_white_ground(reinterpret_cast<uint32_t*>(target), width, height, stride / 4);
   cairo_surface_mark_dirty(surface.get());
   return surface;
 }

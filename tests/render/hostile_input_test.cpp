@@ -1,0 +1,103 @@
+// Damaged documents, made from real ones by truncating them and flipping bytes (from a
+// fixed seed, so a failure can be replayed): each is rendered in a child process under a
+// memory and time limit, and must either convert to a clean PDF or fail with its one
+// line, never crash, hang, leave a partial PDF or write anything else.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "child_run.h"
+#include "pdf_tools.h"
+#include "scratch_folder.h"
+
+namespace pubserver {
+namespace {
+
+using testing::quoted;
+using testing::ScratchFolder;
+
+const std::string corpus = TARVOKE_CORPUS;
+
+// Documents that between them reach every part of the painter: text, tables, metafile and
+// PNG pictures, the property-stream retry, the oldest and the newest formats.
+const char* const originals[] = {
+    "poi/Sample.pub",
+    "poi/SampleNewsletter.pub",
+    "poi/SampleBrochure.pub",
+    "libmspub-test/8.0/test97.pub",
+    "libmspub-test/2.0/origami.pub",
+    "libmspub-test/3.0/essaiv3.PUB",
+    "libmspub-test/11.0/table-merged.pub",
+    "libmspub-test/14.0/REG-TST2-pub2010.pub",
+};
+constexpr int variants_per_document = 40;
+
+std::string mutate(const std::string& original, std::mt19937& random, int kind) {
+  std::string bytes = original;
+  auto position = [&](size_t from) {
+    return std::uniform_int_distribution<size_t>(from, bytes.size() - 1)(random);
+  };
+  switch (kind % 4) {
+    case 0:  // truncated
+      bytes.resize(position(0));
+      break;
+    case 1:  // a few bytes flipped anywhere, the OLE2 header and directory included
+      for (int i = std::uniform_int_distribution<int>(1, 16)(random); i > 0; --i) bytes[position(0)] ^= static_cast<char>(0xff);
+      break;
+    case 2:  // bytes flipped behind the header, inside the streams libmspub reads
+      for (int i = std::uniform_int_distribution<int>(1, 64)(random); i > 0; --i) {
+        bytes[position(512)] ^= static_cast<char>(std::uniform_int_distribution<int>(1, 255)(random));
+      }
+      break;
+    case 3:  // a block overwritten with random bytes
+      for (size_t start = position(512), i = 0; i < 256 && start + i < bytes.size(); ++i) {
+        bytes[start + i] = static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random));
+      }
+      break;
+  }
+  return bytes;
+}
+
+TEST(HostileInput, DamagedDocumentsConvertOrFailButNeverCrashOrHang) {
+  if (corpus.empty()) GTEST_SKIP() << "TARVOKE_CORPUS is not set";
+  ScratchFolder folder;
+  std::mt19937 random(20240613);
+  int converted = 0;
+  int failed = 0;
+  for (const char* original_name : originals) {
+    const std::string original = testing::read_file(corpus + "/" + original_name);
+    ASSERT_GT(original.size(), 1024u) << original_name;
+    for (int variant = 0; variant < variants_per_document; ++variant) {
+      const std::string source = folder.file("variant.pub");
+      const std::string target = folder.file("variant.pdf");
+      testing::write_file(source, mutate(original, random, variant));
+      const auto outcome = testing::run_render_child(source, target, folder.file("output.txt"), 60);
+      const std::string label = std::string(original_name) + " variant " + std::to_string(variant);
+      ASSERT_TRUE(outcome.exited) << label << ": ended by signal " << outcome.signal
+                                  << (outcome.signal == SIGALRM ? " (hung)" : "") << "\n" << outcome.output;
+      if (outcome.exit_code == 0) {
+        ++converted;
+        EXPECT_EQ(outcome.output, "") << label;
+        const auto check = testing::run_tool("qpdf --check " + quoted(target));
+        EXPECT_EQ(check.status, 0) << label << "\n" << check.output;
+      } else {
+        ++failed;
+        EXPECT_EQ(outcome.exit_code, 1) << label << "\n" << outcome.output;
+        EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << label << "\n" << outcome.output;
+        EXPECT_FALSE(std::filesystem::exists(target)) << label << ": a failed conversion left a PDF";
+      }
+      std::filesystem::remove(target);
+      for (const std::string& name : folder.names()) {
+        ASSERT_EQ(name.find(".part-"), std::string::npos) << label << ": left " << name;
+      }
+    }
+  }
+  // Both roads must have been taken, or the variants test only one of them.
+  EXPECT_GT(converted, 0);
+  EXPECT_GT(failed, 0);
+}
+
+}  // namespace
+}  // namespace pubserver

@@ -1,0 +1,476 @@
+// The painter, driven the way libmspub drives it, drawing into images that the tests
+// look at pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image_canvas.h"
+#include "property_lists.h"
+#include "render/pdf_painter.h"
+
+namespace pubserver {
+namespace {
+
+using testing::box;
+using testing::ImageCanvas;
+using testing::page;
+using testing::points;
+using testing::Rgba;
+using testing::solid_fill;
+
+bool near(const Rgba& pixel, int red, int green, int blue, int tolerance = 40) {
+  return std::abs(pixel.red - red) <= tolerance && std::abs(pixel.green - green) <= tolerance &&
+         std::abs(pixel.blue - blue) <= tolerance;
+}
+
+::testing::AssertionResult is_colour(const Rgba& pixel, int red, int green, int blue) {
+  if (near(pixel, red, green, blue)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel is (" << pixel.red << ", " << pixel.green << ", " << pixel.blue
+                                       << "), expected (" << red << ", " << green << ", " << blue << ")";
+}
+
+// A PNG of one colour, made by cairo.
+std::vector<unsigned char> png(double red, double green, double blue, int size = 4) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size, size);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, red, green, blue);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  std::vector<unsigned char> bytes;
+  cairo_surface_write_to_png_stream(
+      surface,
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        auto* out = static_cast<std::vector<unsigned char>*>(closure);
+        out->insert(out->end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &bytes);
+  cairo_surface_destroy(surface);
+  return bytes;
+}
+
+// A Windows metafile of 100 x 100 units (one inch) holding one red square from 25 to 75,
+// drawn without an outline, on no background of its own.
+std::vector<unsigned char> red_square_wmf() {
+  std::vector<unsigned char> out;
+  auto word = [&](uint16_t value) {
+    out.push_back(static_cast<unsigned char>(value & 0xff));
+    out.push_back(static_cast<unsigned char>(value >> 8));
+  };
+  auto dword = [&](uint32_t value) {
+    word(static_cast<uint16_t>(value & 0xffff));
+    word(static_cast<uint16_t>(value >> 16));
+  };
+  const uint16_t placeable[] = {0xcdd7, 0x9ac6, 0, 0, 0, 100, 100, 100, 0, 0};
+  uint16_t checksum = 0;
+  for (uint16_t value : placeable) {
+    word(value);
+    checksum ^= value;
+  }
+  word(checksum);
+  const std::vector<std::vector<uint16_t>> records = {
+      {0x020b, 0, 0},                      // SetWindowOrg
+      {0x020c, 100, 100},                  // SetWindowExt
+      {0x02fa, 5, 0, 0, 0, 0},             // CreatePenIndirect: null pen
+      {0x012d, 0},                         // SelectObject
+      {0x02fc, 0, 0x00ff, 0x0000, 0},      // CreateBrushIndirect: solid, red
+      {0x012d, 1},                         // SelectObject
+      {0x041b, 75, 75, 25, 25},            // Rectangle
+      {0x0000},                            // EOF
+  };
+  uint32_t total_words = 9;
+  uint32_t max_record = 0;
+  for (const auto& record : records) {
+    total_words += 2 + static_cast<uint32_t>(record.size());
+    max_record = std::max<uint32_t>(max_record, 2 + static_cast<uint32_t>(record.size()));
+  }
+  word(1);
+  word(9);
+  word(0x0300);
+  dword(total_words);
+  word(2);
+  dword(max_record);
+  word(0);
+  for (const auto& record : records) {
+    dword(2 + static_cast<uint32_t>(record.size()));
+    for (uint16_t value : record) word(value);
+  }
+  return out;
+}
+
+librevenge::RVNGPropertyList polygon(double x, double y, double width, double height) {
+  librevenge::RVNGPropertyList list;
+  list.insert("svg:points", points({{x, y}, {x + width, y}, {x + width, y + height}, {x, y + height}}));
+  return list;
+}
+
+librevenge::RVNGPropertyList picture_fill(const std::vector<unsigned char>& bytes, const char* mime) {
+  librevenge::RVNGPropertyList list;
+  list.insert("draw:fill", "bitmap");
+  list.insert("draw:fill-image", librevenge::RVNGBinaryData(bytes.data(), bytes.size()));
+  list.insert("librevenge:mime-type", mime);
+  list.insert("draw:stroke", "none");
+  return list;
+}
+
+librevenge::RVNGPropertyList span(const char* colour, double size_inches = 0) {
+  librevenge::RVNGPropertyList list;
+  list.insert("fo:color", colour);
+  list.insert("style:font-name", "Arial");
+  if (size_inches > 0) list.insert("fo:font-size", size_inches);
+  return list;
+}
+
+// Draws one page of the given size in inches with `draw` in between.
+template <class Draw>
+void one_page(PdfPainter& painter, double width, double height, Draw draw) {
+  painter.startDocument({});
+  painter.startPage(page(width, height));
+  draw();
+  painter.endPage();
+  painter.endDocument();
+}
+
+void text_box(PdfPainter& painter, const librevenge::RVNGPropertyList& frame, const std::vector<std::string>& paragraphs,
+              const librevenge::RVNGPropertyList& style) {
+  painter.setStyle({});
+  painter.startTextObject(frame);
+  for (const std::string& text : paragraphs) {
+    painter.openParagraph({});
+    painter.openSpan(style);
+    painter.insertText(text.c_str());
+    painter.closeSpan();
+    painter.closeParagraph();
+  }
+  painter.endTextObject();
+}
+
+TEST(PainterPages, PagesTakeTheirSizeAndBadSizesFallBack) {
+  struct Case {
+    double width_inches;
+    double height_inches;
+    double width_points;
+    double height_points;
+  };
+  const Case cases[] = {
+      {8.5, 11, 612, 792},       // as given
+      {2, 1, 144, 72},           // small
+      {0, -1, 612, 792},         // nonsense: the previous size, here US Letter
+      {1e9, 1e-6, 14400, 3},     // beyond what a PDF page can be
+  };
+  for (const Case& c : cases) {
+    ImageCanvas canvas;
+    PdfPainter painter(canvas);
+    if (c.width_inches > 1e6) {
+      // An image of 14,400 points a side would only slow the test; the size is what counts.
+      painter.startPage(page(c.width_inches, c.height_inches));
+      ASSERT_EQ(canvas.sizes.size(), 1u);
+    } else {
+      one_page(painter, c.width_inches, c.height_inches, [] {});
+      ASSERT_EQ(canvas.sizes.size(), 1u);
+    }
+    EXPECT_DOUBLE_EQ(canvas.sizes[0].first, c.width_points) << c.width_inches;
+    EXPECT_DOUBLE_EQ(canvas.sizes[0].second, c.height_points) << c.height_inches;
+  }
+}
+
+TEST(PainterPages, ADocumentWithoutPagesBecomesOneBlankLetterPage) {
+  ImageCanvas canvas;
+  PdfPainter painter(canvas);
+  painter.startDocument({});
+  painter.endDocument();
+  ASSERT_EQ(canvas.sizes.size(), 1u);
+  EXPECT_EQ(canvas.sizes[0], std::make_pair(612.0, 792.0));
+  EXPECT_EQ(canvas.ended, 1);
+  EXPECT_EQ(canvas.ink(0).width(), 0);
+}
+
+TEST(PainterPages, APageLeftOpenIsEndedOnce) {
+  ImageCanvas canvas;
+  PdfPainter painter(canvas);
+  painter.startDocument({});
+  painter.startPage(page(2, 2));
+  painter.startPage(page(2, 2));
+  painter.endDocument();
+  painter.endDocument();
+  EXPECT_EQ(canvas.ended, 2);
+  EXPECT_EQ(painter.pages_drawn(), 2);
+}
+
+TEST(PainterPages, MasterPageContentIsNotDrawnOnItsOwn) {
+  ImageCanvas canvas;
+  PdfPainter painter(canvas);
+  one_page(painter, 2, 2, [&] {
+    painter.startMasterPage({});
+    painter.setStyle(solid_fill("#000000"));
+    painter.drawPolygon(polygon(0, 0, 2, 2));
+    painter.endMasterPage();
+  });
+  EXPECT_EQ(canvas.ink(0).width(), 0);
+}
+
+TEST(PainterPages, DocumentPropertiesReachTheCanvas) {
+  ImageCanvas canvas;
+  PdfPainter painter(canvas);
+  librevenge::RVNGPropertyList metadata;
+  metadata.insert("dc:title", "Class\x06 news");
+  metadata.insert("meta:initial-creator", "Nick");
+  painter.setDocumentMetaData(metadata);
+  ASSERT_EQ(canvas.metadata.size(), 2u);
+  EXPECT_EQ(canvas.metadata[0], std::make_pair(PageCanvas::Metadata::title, std::string("Class news")));
+  EXPECT_EQ(canvas.metadata[1], std::make_pair(PageCanvas::Metadata::author, std::string("Nick")));
+}
+
+TEST(PainterShapes, SolidPolygonFillsItsInsideOnly) {
+  ImageCanvas canvas;
+  PdfPainter painter(canvas);
+  one_page(painter, 3, 3, [&] {
+    painter.setStyle(solid_fill("#ff0000"));
+    painter.drawPolygon(polygon(1, 1, 1, 1));
+  });
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 108), 255, 0, 0));
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 36, 36), 255, 255, 255));
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 180, 180), 255, 255, 255));
+}
+
+TEST(PainterShapes, ArcsInAPathMakeACircle) {
+  // Two half-circle arcs of radius 1 inch around (1.5, 1.5).
+  librevenge::RVNGPropertyListVector path;
+  auto action = [&](const char* kind, double x, double y) {
+    librevenge::RVNGPropertyList entry;
+    entry.insert("librevenge:path-action", kind);
+    entry.insert("svg:x", x);
+    entry.insert("svg:y", y);
+    entry.insert("svg:rx", 1.0);
+    entry.insert("svg:ry", 1.0);
+    entry.insert("librevenge:large-arc", 0);
+    entry.insert("librevenge:sweep", 1);
+    path.append(entry);
+  };
+  action("M", 0.5, 1.5);
+  action("A", 2.5, 1.5);
+  action("A", 0.5, 1.5);
+  action("Z", 0, 0);
+  librevenge::RVNGPropertyList list;
+  list.insert("svg:d", path);
+  ImageCanvas canvas;
+  PdfPainter painter(canvas);
+  one_page(painter, 3, 3, [&] {
+    painter.setStyle(solid_fill("#0000ff"));
+    painter.drawPath(list);
+  });
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 108), 0, 0, 255)) << "centre";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 50), 0, 0, 255)) << "top of the circle";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 45, 45), 255, 255, 255)) << "outside, in the corner of its box";
+}
+
+TEST(PainterShapes, LinearGradientRunsFromTheTopDownAndTurnsWithItsAngle) {
+  for (const double angle : {0.0, 90.0}) {
+    librevenge::RVNGPropertyList style;
+    style.insert("draw:fill", "gradient");
+    style.insert("draw:style", "linear");
+    style.insert("draw:start-color", "#ffffff");
+    style.insert("draw:end-color", "#000000");
+    style.insert("draw:angle", static_cast<int>(angle));
+    ImageCanvas canvas;
+    PdfPainter painter(canvas);
+    one_page(painter, 2, 2, [&] {
+      painter.setStyle(style);
+      painter.drawPolygon(polygon(0, 0, 2, 2));
+    });
+    const Rgba top = canvas.pixel(0, 72, 5);
+    const Rgba bottom = canvas.pixel(0, 72, 138);
+    const Rgba left = canvas.pixel(0, 5, 72);
+    const Rgba right = canvas.pixel(0, 138, 72);
+    if (angle == 0) {
+      EXPECT_GT(top.red, 200);
+      EXPECT_LT(bottom.red, 55);
+    } else {
+      // Turned counter-clockwise, the start colour moves from the top to the left.
+      EXPECT_GT(left.red, 200);
+      EXPECT_LT(right.red, 55);
+    }
+  }
+}
+
+TEST(PainterPictures, BitmapFillsShowPngAndWmfPictures) {
+  const std::vector<unsigned char> blue = png(0, 0, 1);
+  const std::vector<unsigned char> wmf = red_square_wmf();
+  ImageCanvas canvas;
+  PdfPainter painter(canvas);
+  one_page(painter, 3, 2, [&] {
+    painter.setStyle(picture_fill(blue, "image/png"));
+    painter.drawPolygon(polygon(0, 0, 1, 1));
+    // Green behind the metafile: its ground must let it through.
+    painter.setStyle(solid_fill("#00ff00"));
+    painter.drawPolygon(polygon(1, 0, 1, 1));
+    painter.setStyle(picture_fill(wmf, "image/wmf"));
+    painter.drawPolygon(polygon(1, 0, 1, 1));
+  });
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 36, 36), 0, 0, 255)) << "PNG";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 36), 255, 0, 0)) << "the metafile's square";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 80, 8), 0, 255, 0)) << "around the metafile's drawing";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 36, 108), 255, 255, 255)) << "below both frames";
+}
+
+TEST(PainterPictures, TurnedPictureFillsItsTurnedFrame) {
+  // A 2 x 0.5 inch picture turned by 90 degrees: its outline stands upright.
+  const std::vector<unsigned char> blue = png(0, 0, 1);
+  librevenge::RVNGPropertyList style = picture_fill(blue, "image/png");
+  style.insert("librevenge:rotate", 90);
+  ImageCanvas canvas;
+  PdfPainter painter(canvas);
+  one_page(painter, 3, 3, [&] {
+    painter.setStyle(style);
+    painter.drawPolygon(polygon(1.25, 0.5, 0.5, 2));
+  });
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 45), 0, 0, 255)) << "near the top of the upright outline";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 170), 0, 0, 255)) << "near its bottom";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 60, 108), 255, 255, 255)) << "left of it";
+}
+
+TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
+  const std::vector<unsigned char> garbage(300, 0x5a);
+  std::vector<unsigned char> truncated = png(1, 0, 0);
+  truncated.resize(truncated.size() / 2);
+  std::vector<unsigned char> broken_wmf = red_square_wmf();
+  broken_wmf[40] = 0xff;  // the first record claims a size far beyond the file
+  broken_wmf[41] = 0xff;
+  for (const auto& bytes : {garbage, truncated, broken_wmf}) {
+    ImageCanvas canvas;
+    PdfPainter painter(canvas);
+    one_page(painter, 2, 2, [&] {
+      painter.setStyle(picture_fill(bytes, "image/png"));
+      painter.drawPolygon(polygon(0, 0, 2, 2));
+    });
+    EXPECT_EQ(canvas.ink(0).width(), 0);
+  }
+  // A frame thousands of inches wide (libmspub reads some old files that way) is not
+  // decoded at that size, nor drawn.
+  ImageCanvas canvas;
+  PdfPainter painter(canvas);
+  const std::vector<unsigned char> red = png(1, 0, 0);
+  librevenge::RVNGPropertyList object = box(-2000, -10, 4000, 20);
+  object.insert("librevenge:mime-type", "image/png");
+  object.insert("office:binary-data", librevenge::RVNGBinaryData(red.data(), red.size()));
+  one_page(painter, 2, 2, [&] { painter.drawGraphicObject(object); });
+  EXPECT_EQ(canvas.ink(0).width(), 0);
+}
+
+TEST(PainterText, TextIsDrawnInsideItsBoxInItsColour) {
+  ImageCanvas canvas;
+  PdfPainter painter(canvas);
+  one_page(painter, 4, 3, [&] { text_box(painter, box(1, 1, 2, 1), {"Hello world"}, span("#ff0000", 20.0 / 72)); });
+  const ImageCanvas::Ink ink = canvas.ink(0);
+  EXPECT_GE(ink.left, 72);
+  EXPECT_GE(ink.top, 72);
+  EXPECT_LE(ink.right, 216);
+  EXPECT_LE(ink.bottom, 144);
+  EXPECT_GT(ink.width(), 60) << "two words at 20 points";
+  int red = 0;
+  for (int y = ink.top; y < ink.bottom; ++y) {
+    for (int x = ink.left; x < ink.right; ++x) red += near(canvas.pixel(0, x, y), 255, 0, 0, 60) ? 1 : 0;
+  }
+  EXPECT_GT(red, 20);
+}
+
+TEST(PainterText, TextWithoutASizeGetsTheDefaultSize) {
+  ImageCanvas sized;
+  ImageCanvas unsized;
+  {
+    PdfPainter painter(sized);
+    one_page(painter, 4, 2, [&] { text_box(painter, box(0, 0, 4, 2), {"HHHH"}, span("#000000", 10.0 / 72)); });
+  }
+  {
+    PdfPainter painter(unsized);
+    one_page(painter, 4, 2, [&] { text_box(painter, box(0, 0, 4, 2), {"HHHH"}, span("#000000")); });
+  }
+  ASSERT_GT(unsized.ink(0).width(), 0);
+  EXPECT_NEAR(unsized.ink(0).width(), sized.ink(0).width(), 2);
+  EXPECT_NEAR(unsized.ink(0).height(), sized.ink(0).height(), 1);
+}
+
+TEST(PainterText, LongTextWrapsToTheBoxAndOverflowStaysHidden) {
+  ImageCanvas canvas;
+  PdfPainter painter(canvas);
+  const std::vector<std::string> story(30, "Many words that go on and on and need several lines in a narrow box.");
+  one_page(painter, 4, 6, [&] { text_box(painter, box(1, 1, 1.5, 1), story, span("#000000", 12.0 / 72)); });
+  const ImageCanvas::Ink ink = canvas.ink(0);
+  EXPECT_LE(ink.right, 72 + 108) << "wrapped to the box's width";
+  EXPECT_GT(ink.height(), 50) << "several lines";
+  EXPECT_LE(ink.bottom, 144 + 8) << "lines beyond the box's bottom are overflow";
+}
+
+TEST(PainterText, BottomAlignedTextSitsAtTheBottom) {
+  librevenge::RVNGPropertyList frame = box(0, 0, 3, 3);
+  frame.insert("draw:textarea-vertical-align", "bottom");
+  ImageCanvas canvas;
+  PdfPainter painter(canvas);
+  one_page(painter, 3, 3, [&] { text_box(painter, frame, {"Bottom"}, span("#000000", 12.0 / 72)); });
+  EXPECT_GT(canvas.ink(0).top, 180);
+}
+
+TEST(PainterText, TurnedTextBoxStandsUpright) {
+  librevenge::RVNGPropertyList frame = box(0, 1.5, 4, 1);
+  frame.insert("librevenge:rotate", 90.0);
+  ImageCanvas canvas;
+  PdfPainter painter(canvas);
+  one_page(painter, 4, 4, [&] { text_box(painter, frame, {"MMMMMMMMMM"}, span("#000000", 20.0 / 72)); });
+  const ImageCanvas::Ink ink = canvas.ink(0);
+  EXPECT_GT(ink.height(), 2 * ink.width());
+  // Counter-clockwise: the line now reads from the bottom up, starting near the bottom.
+  EXPECT_GT(ink.bottom, 200);
+}
+
+TEST(PainterTables, CellsFillTheirGridAndRowsGrowToTheirText) {
+  librevenge::RVNGPropertyList table = box(0.5, 0.5, 2, 0.4);
+  librevenge::RVNGPropertyListVector columns;
+  for (int i = 0; i < 2; ++i) {
+    librevenge::RVNGPropertyList column;
+    column.insert("style:column-width", 1.0);
+    columns.append(column);
+  }
+  table.insert("librevenge:table-columns", columns);
+  librevenge::RVNGPropertyList row;
+  row.insert("librevenge:row-height", 0.2);
+  auto cell = [](int column, int row_index, const char* background) {
+    librevenge::RVNGPropertyList list;
+    list.insert("librevenge:column", column);
+    list.insert("librevenge:row", row_index);
+    list.insert("fo:background-color", background);
+    return list;
+  };
+  ImageCanvas canvas;
+  PdfPainter painter(canvas);
+  one_page(painter, 3, 4, [&] {
+    painter.startTableObject(table);
+    painter.openTableRow(row);
+    painter.openTableCell(cell(0, 0, "#ff0000"));
+    painter.openParagraph({});
+    painter.openSpan(span("#000000", 12.0 / 72));
+    painter.insertText("a long text that needs four or five lines in a cell of one inch");
+    painter.closeSpan();
+    painter.closeParagraph();
+    painter.closeTableCell();
+    painter.openTableCell(cell(1, 0, "#00ff00"));
+    painter.closeTableCell();
+    painter.closeTableRow();
+    painter.openTableRow(row);
+    painter.openTableCell(cell(1, 1, "#0000ff"));
+    painter.closeTableCell();
+    painter.closeTableRow();
+    painter.endTableObject();
+  });
+  // Down the second column: green (row 0) until the grown row ends, then blue (row 1).
+  int row_end = 40;
+  while (row_end < 288 && near(canvas.pixel(0, 144, row_end), 0, 255, 0)) ++row_end;
+  EXPECT_GT(row_end, 36 + 14.4 + 40) << "the first row grew from 0.2 inch to hold its text";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 144, row_end + 3), 0, 0, 255)) << "the second row follows the grown first one";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 60, row_end + 3), 255, 255, 255)) << "no cell at column 0 of row 1";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 40, 40), 255, 0, 0)) << "first cell";
+}
+
+}  // namespace
+}  // namespace pubserver

@@ -1,0 +1,180 @@
+// Real Publisher documents, from Publisher 2.0 to 2010: every one libmspub reads becomes a
+// clean PDF with the pages LibreOffice finds in it; the others fail cleanly.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "child_run.h"
+#include "pdf_tools.h"
+#include "render/render.h"
+#include "scratch_folder.h"
+
+namespace pubserver {
+namespace {
+
+using testing::quoted;
+using testing::run_tool;
+using testing::ScratchFolder;
+
+const std::string corpus = TARVOKE_CORPUS;
+
+#define SKIP_WITHOUT_CORPUS() \
+  if (corpus.empty()) GTEST_SKIP() << "TARVOKE_CORPUS is not set"
+
+struct Document {
+  const char* path;
+  int pages;
+};
+
+// Pages as LibreOffice Draw imports them; the metadata.pub files hold none and become one
+// blank page.
+const Document convertible[] = {
+    {"libmspub-test/2.0/origami.pub", 3},        {"libmspub-test/2.0/wizard3.pub", 4},
+    {"libmspub-test/2.0/reg-txt1.pub", 1},       {"libmspub-test/2.0/empty3.pub", 2},
+    {"libmspub-test/2.0/essai3.pub", 4},         {"libmspub-test/2.0/empty3A.pub", 3},
+    {"libmspub-test/3.0/essai3A.PUB", 4},        {"libmspub-test/3.0/testv3.PUB", 2},
+    {"libmspub-test/3.0/tablev3.PUB", 1},        {"libmspub-test/3.0/essaiv3.PUB", 5},
+    {"libmspub-test/8.0/wizard97.pub", 4},       {"libmspub-test/8.0/test97.pub", 5},
+    {"libmspub-test/8.0/essai97.pub", 5},        {"libmspub-test/8.5/essai98.pub", 3},
+    {"libmspub-test/8.5/wizard98.pub", 5},       {"libmspub-test/8.5/pub98.t2.pub", 5},
+    {"libmspub-test/8.5/pub98t1.pub", 3},        {"libmspub-test/9.0/langs.pub", 2},
+    {"libmspub-test/9.0/text-style.pub", 2},     {"libmspub-test/9.0/text-format.pub", 1},
+    {"libmspub-test/10.0/metadata.pub", 1},      {"libmspub-test/10.0/tables.pub", 1},
+    {"libmspub-test/11.0/metadata.pub", 1},      {"libmspub-test/11.0/tables.pub", 1},
+    {"libmspub-test/11.0/table-merged.pub", 1},  {"libmspub-test/12.0/fonts.pub", 1},
+    {"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub", 1},
+    {"libmspub-test/12.0/REG-TST2-pub97-to-pub2007-with-pub2007.pub", 4},
+    {"libmspub-test/14.0/metadata.pub", 1},      {"libmspub-test/14.0/REG-TXT1-pub2010.pub", 1},
+    {"libmspub-test/14.0/REG-TST2-pub2010.pub", 4},
+    {"poi/51318.pub", 1},                        {"poi/60685.pub", 1},
+    {"poi/LinkAt0And10.pub", 1},                 {"poi/LinkAt10.pub", 1},
+    {"poi/LinkAt10And20And30.pub", 1},           {"poi/LinkAt10And20And30And40.pub", 1},
+    {"poi/LinkAt10Longer.pub", 1},               {"poi/LinkAt20.pub", 1},
+    {"poi/Sample.pub", 2},                       {"poi/Sample2.pub", 2},
+    {"poi/Sample2000.pub", 3},                   {"poi/Sample2_2010.pub", 2},
+    {"poi/Sample3.pub", 2},                      {"poi/Sample3_2010.pub", 2},
+    {"poi/Sample4.pub", 2},                      {"poi/Sample4_2010.pub", 2},
+    {"poi/Sample98.pub", 3},                     {"poi/Sample_2010.pub", 2},
+    {"poi/SampleBrochure.pub", 2},               {"poi/SampleNewsletter.pub", 4},
+    {"poi/Simple.pub", 1},
+};
+
+std::string test_name(const ::testing::TestParamInfo<Document>& info) {
+  std::string name = info.param.path;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+class CorpusDocument : public ::testing::TestWithParam<Document> {};
+
+TEST_P(CorpusDocument, ConvertsToACleanPdfWithItsPages) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("out.pdf");
+  const auto result = render_pub_to_pdf(corpus + "/" + GetParam().path, target);
+  ASSERT_TRUE(result) << result.error();
+  const auto check = run_tool("qpdf --check " + quoted(target));
+  EXPECT_EQ(check.status, 0) << check.output;
+  const auto pages = run_tool("qpdf --show-npages " + quoted(target));
+  EXPECT_EQ(std::atoi(pages.output.c_str()), GetParam().pages);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"out.pdf"}) << "the temporary file was renamed, not copied";
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusDocument, ::testing::ValuesIn(convertible), test_name);
+
+std::set<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::set<std::string> out;
+  for (std::string word; in >> word;) out.insert(word);
+  return out;
+}
+
+TEST(CorpusText, EverySampleHoldsTheWordsOfItsText) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  for (const char* sample : {"Sample", "Sample2", "Sample3", "Sample4"}) {
+    const std::string target = folder.file(std::string(sample) + ".pdf");
+    ASSERT_TRUE(render_pub_to_pdf(corpus + "/poi/" + sample + ".pub", target));
+    const std::set<std::string> drawn = words(run_tool("pdftotext -enc UTF-8 " + quoted(target) + " -").output);
+    for (const std::string& word : words(testing::read_file(corpus + "/poi/" + sample + ".txt"))) {
+      EXPECT_TRUE(drawn.count(word)) << sample << ": \"" << word << "\" is missing";
+    }
+  }
+}
+
+TEST(CorpusFailures, UnsupportedAndDamagedDocumentsFailCleanly) {
+  SKIP_WITHOUT_CORPUS();
+  struct Case {
+    const char* path;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"libmspub-test/1.0/EMPTY1.PUB", "Publisher 1.0"},
+      {"libmspub-test/1.0/EMPTY1A.PUB", "Publisher 1.0"},
+      {"libmspub-test/1.0/CALEND1.PUB", "Publisher 1.0"},
+      {"poi/clusterfuzz-testcase-minimized-POIHPBFFuzzer-4701121678278656.pub", "is damaged"},
+  };
+  ScratchFolder folder;
+  for (const Case& c : cases) {
+    const auto result = render_pub_to_pdf(corpus + "/" + c.path, folder.file("out.pdf"));
+    ASSERT_FALSE(result) << c.path;
+    EXPECT_NE(result.error().find(c.expected), std::string::npos) << result.error();
+    EXPECT_TRUE(folder.names().empty()) << c.path;
+  }
+}
+
+TEST(CorpusFailures, AnUnwritableTargetIsReportedAndLeavesNothing) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string source = corpus + "/poi/Sample.pub";
+  const auto missing_folder = render_pub_to_pdf(source, folder.file("no/such/folder/out.pdf"));
+  ASSERT_FALSE(missing_folder);
+  EXPECT_NE(missing_folder.error().find("cannot write"), std::string::npos) << missing_folder.error();
+  EXPECT_NE(missing_folder.error().find("No such file or directory"), std::string::npos) << missing_folder.error();
+
+  std::filesystem::create_directory(folder.file("taken.pdf"));
+  std::filesystem::create_directory(folder.file("taken.pdf/inside"));
+  const auto taken = render_pub_to_pdf(source, folder.file("taken.pdf"));
+  ASSERT_FALSE(taken);
+  EXPECT_NE(taken.error().find("cannot write"), std::string::npos) << taken.error();
+  EXPECT_TRUE(std::filesystem::is_directory(folder.file("taken.pdf/inside")));
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"taken.pdf"});
+}
+
+TEST(CorpusFailures, AnExistingTargetIsReplacedWhole) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  testing::write_file(folder.file("out.pdf"), "an earlier PDF");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/poi/Simple.pub", folder.file("out.pdf")));
+  EXPECT_EQ(testing::read_file(folder.file("out.pdf")).rfind("%PDF-", 0), 0u);
+}
+
+// The server's standard output is its protocol channel: libmspub, libwmf, GLib and the
+// rest must not say a word there, nor on stderr, whatever the document.
+TEST(CorpusQuiet, RenderingWritesNothingOnStandardStreams) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".pub" && extension != ".PUB") continue;
+    const auto outcome =
+        testing::run_render_child(entry.path().string(), folder.file("out.pdf"), folder.file("output.txt"));
+    ASSERT_TRUE(outcome.exited) << entry.path() << " ended by signal " << outcome.signal;
+    if (outcome.exit_code == 0) {
+      EXPECT_EQ(outcome.output, "") << entry.path();
+    } else {
+      // render_one prints the failure itself, as one line; anything else leaked.
+      EXPECT_EQ(outcome.exit_code, 1) << entry.path();
+      EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << outcome.output;
+    }
+    std::filesystem::remove(folder.file("out.pdf"));
+  }
+}
+
+}  // namespace
+}  // namespace pubserver
