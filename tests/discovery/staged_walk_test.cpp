@@ -1,0 +1,169 @@
+// The walk against a staged file system, for what a real one cannot be made to do on demand:
+// an exact enumeration order, an enumeration that fails half-way, entries whose kind is not
+// told, an entry that vanishes before it is classified.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "discovery/classify_path.h"
+#include "discovery/discovery.h"
+#include "discovery/file_system_access.h"
+#include "print_rejected.h"
+
+namespace tarvoke {
+namespace {
+
+using platform::DirectoryEntry;
+using platform::FileKind;
+using platform::NativeString;
+using platform::SystemError;
+
+class StagedFileSystem final : public FileSystemAccess {
+ public:
+  struct Listing {
+    std::vector<DirectoryEntry> entries;
+    std::optional<int> fails_after_entries;  // errno of the failure that ends the enumeration
+  };
+
+  // A folder and, by the entries' kinds, the plain files in it; subfolders are staged on their own.
+  void folder(const std::string& path, std::vector<DirectoryEntry> entries,
+              std::optional<int> fails_after_entries = std::nullopt) {
+    Listing listing{std::move(entries), fails_after_entries};
+    kinds_[path] = FileKind::directory;
+    for (const auto& entry : listing.entries) {
+      if (entry.kind && *entry.kind == FileKind::regular) kinds_.emplace(path + "/" + entry.name, FileKind::regular);
+    }
+    listings_[path] = std::move(listing);
+  }
+  void object(const std::string& path, FileKind kind) { kinds_[path] = kind; }
+  void unopenable(const std::string& folder, int error) { open_errors_[folder] = error; }
+  int own_kind_calls(const std::string& path) const {
+    const auto it = own_kind_calls_.find(path);
+    return it == own_kind_calls_.end() ? 0 : it->second;
+  }
+
+  Expected<FileKind, SystemError> own_kind(const NativeString& path) override {
+    ++own_kind_calls_[path];
+    const auto it = kinds_.find(path);
+    if (it == kinds_.end()) return unexpected(platform::system_error(ENOENT));
+    return it->second;
+  }
+  Expected<FileKind, SystemError> target_kind(const NativeString& path) override { return own_kind_of(path); }
+  Expected<NativeString, SystemError> absolute_path(const NativeString& path) override { return "/abs/" + path; }
+  Expected<NativeString, SystemError> final_path(const NativeString& path) override { return path; }
+
+  Expected<std::unique_ptr<DirectoryStream>, SystemError> open_directory(const NativeString& folder) override {
+    if (const auto error = open_errors_.find(folder); error != open_errors_.end()) {
+      return unexpected(platform::system_error(static_cast<std::uint32_t>(error->second)));
+    }
+    const auto listing = listings_.find(folder);
+    if (listing == listings_.end()) return unexpected(platform::system_error(ENOENT));
+    return std::unique_ptr<DirectoryStream>(std::make_unique<Stream>(listing->second));
+  }
+
+ private:
+  class Stream final : public DirectoryStream {
+   public:
+    explicit Stream(Listing listing) : listing_(std::move(listing)) {}
+    Expected<std::optional<DirectoryEntry>, SystemError> next() override {
+      if (next_ < listing_.entries.size()) return std::optional<DirectoryEntry>(listing_.entries[next_++]);
+      if (listing_.fails_after_entries) {
+        return unexpected(platform::system_error(static_cast<std::uint32_t>(*listing_.fails_after_entries)));
+      }
+      return std::optional<DirectoryEntry>();
+    }
+
+   private:
+    Listing listing_;
+    std::size_t next_ = 0;
+  };
+
+  Expected<FileKind, SystemError> own_kind_of(const NativeString& path) {
+    const auto it = kinds_.find(path);
+    if (it == kinds_.end()) return unexpected(platform::system_error(ENOENT));
+    return it->second;
+  }
+
+  std::map<std::string, FileKind> kinds_;
+  std::map<std::string, Listing> listings_;
+  std::map<std::string, int> open_errors_;
+  std::map<std::string, int> own_kind_calls_;
+};
+
+DirectoryEntry file(const std::string& name) { return {name, FileKind::regular}; }
+DirectoryEntry dir(const std::string& name) { return {name, FileKind::directory}; }
+DirectoryEntry untold(const std::string& name) { return {name, std::nullopt}; }
+
+TEST(StagedWalk, ASubfolderContributesWhereItStandsAmongItsSiblings) {
+  StagedFileSystem system;
+  system.folder("F", {file("one.pub"), dir("sub"), file("three.pub")});
+  system.folder("F/sub", {file("two.pub")});
+  const InputList list = discover_inputs({"F"}, system);
+  EXPECT_EQ(list.files, (std::vector<std::string>{"/abs/F/one.pub", "/abs/F/sub/two.pub", "/abs/F/three.pub"}));
+  EXPECT_TRUE(list.rejected.empty());
+}
+
+TEST(StagedWalk, AnEnumerationThatFailsKeepsWhatCameBeforeAndReportsAfterIt) {
+  StagedFileSystem system;
+  system.folder("F", {file("a.pub"), dir("sub"), file("b.pub")}, EIO);
+  system.folder("F/sub", {file("c.pub"), {"odd", FileKind::other}, {"fifo.pub", FileKind::other}});
+  system.object("F/sub/odd", FileKind::other);  // neither folder, link nor .pub name: passed over
+  system.object("F/sub/fifo.pub", FileKind::other);
+  system.folder("G", {file("g.pub")});
+
+  const InputList list = discover_inputs({"F", "G"}, system);
+  EXPECT_EQ(list.files,
+            (std::vector<std::string>{"/abs/F/a.pub", "/abs/F/sub/c.pub", "/abs/F/b.pub", "/abs/G/g.pub"}));
+  EXPECT_EQ(list.rejected, (std::vector<RejectedEntry>{
+                               {"F/sub/fifo.pub", "file not found"},
+                               {"F", "directory entry error: Input/output error (os error 5)"},
+                           }));
+}
+
+TEST(StagedWalk, AFolderThatCannotBeOpenedIsReportedOnceAndTheRestGoesOn) {
+  StagedFileSystem system;
+  system.folder("F", {dir("locked"), file("a.pub")});
+  system.object("F/locked", FileKind::directory);
+  system.unopenable("F/locked", EACCES);
+  // A folder that is gone between its classification and its walk is reported too: whatever
+  // it held was not taken.
+  system.object("G", FileKind::directory);
+  const InputList list = discover_inputs({"F", "G"}, system);
+  EXPECT_EQ(list.files, std::vector<std::string>{"/abs/F/a.pub"});
+  EXPECT_EQ(list.rejected, (std::vector<RejectedEntry>{
+                               {"F/locked", "cannot read directory: Permission denied (os error 13)"},
+                               {"G", "cannot read directory: No such file or directory (os error 2)"},
+                           }));
+}
+
+TEST(StagedWalk, EntriesOfUntoldKindAreAskedOnce) {
+  StagedFileSystem system;
+  system.folder("F", {untold("notes.txt"), untold("sub"), untold("x.pub"), untold("gone.pub"), untold("gone")});
+  system.object("F/notes.txt", FileKind::regular);
+  system.object("F/x.pub", FileKind::regular);
+  system.folder("F/sub", {file("y.pub")});
+
+  const InputList list = discover_inputs({"F"}, system);
+  EXPECT_EQ(list.files, (std::vector<std::string>{"/abs/F/sub/y.pub", "/abs/F/x.pub"}));
+  // An entry that vanished before it was classified is reported only if its name was to be taken.
+  EXPECT_EQ(list.rejected, (std::vector<RejectedEntry>{{"F/gone.pub", "cannot access: No such file or directory (os error 2)"}}));
+  EXPECT_EQ(system.own_kind_calls("F/notes.txt"), 1);
+  EXPECT_EQ(system.own_kind_calls("F/gone"), 1);
+}
+
+TEST(StagedWalk, KnownKindsCostNoQueryForEntriesPassedOver) {
+  StagedFileSystem system;
+  system.folder("F", {file("a.txt"), file("b.doc"), file("c.pub")});
+  const InputList list = discover_inputs({"F"}, system);
+  EXPECT_EQ(list.files, std::vector<std::string>{"/abs/F/c.pub"});
+  EXPECT_EQ(system.own_kind_calls("F/a.txt"), 0);
+  EXPECT_EQ(system.own_kind_calls("F/b.doc"), 0);
+}
+
+}  // namespace
+}  // namespace tarvoke
