@@ -11,10 +11,11 @@ packages=(
   # fuzzing the frame decoder (libFuzzer) and LeakSanitizer's runtime
   clang libclang-rt-14-dev
   # pubserver's renderer
-  libmspub-dev librevenge-dev libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev
+  libmspub-dev librevenge-dev libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libwmf-dev
   # pictures and fonts the renderer needs at run time
   libwmf-0.2-7-gtk gsfonts fonts-dejavu-core fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-liberation2
+  fonts-dejavu-extra fonts-urw-base35
   # checking PDFs in tests
   qpdf poppler-utils
   # the Windows build (MinGW-w64 cross compilers) and its tests under Wine
