@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -341,10 +342,17 @@ TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
   for (const auto& bytes : {garbage, truncated, broken_wmf}) {
     ImageCanvas canvas;
     PdfPainter painter(canvas);
+    // The decoders' complaints (libwmf prints its own on stdout) would reach the server's
+    // protocol channel.
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     one_page(painter, 2, 2, [&] {
       painter.setStyle(picture_fill(bytes, "image/png"));
       painter.drawPolygon(polygon(0, 0, 2, 2));
     });
+    std::fflush(nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(canvas.ink(0).width(), 0);
   }
   // A frame thousands of inches wide (libmspub reads some old files that way) is not
