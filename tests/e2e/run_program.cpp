@@ -1,0 +1,141 @@
+#include "run_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace tarvoke::e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> merged_environment(const std::map<std::string, std::string>& overrides) {
+  std::map<std::string, std::string> merged;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const auto equals = text.find('=');
+    if (equals != std::string::npos) merged[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  // The test's own settings must not leak into a run that does not ask for them.
+  for (const char* name : {"TARVOKE_WORKERS", "TARVOKE_TIMEOUT_SECS", "PUBSERVER_FAULTS", "PUBSERVER_STATE"}) {
+    merged.erase(name);
+  }
+  for (const auto& [name, value] : overrides) merged[name] = value;
+  std::vector<std::string> result;
+  for (const auto& [name, value] : merged) result.push_back(name + "=" + value);
+  return result;
+}
+
+}  // namespace
+
+std::string tarvoke_binary() { return std::string(TARVOKE_BINARY_DIR) + "/tarvoke"; }
+std::string pubserver_binary() { return std::string(TARVOKE_BINARY_DIR) + "/pubserver"; }
+
+int start_tarvoke(const std::vector<std::string>& operands, const RunOptions& options, const std::string& out_file,
+                  const std::string& err_file) {
+  std::vector<std::string> arguments{options.binary.empty() ? tarvoke_binary() : options.binary};
+  arguments.insert(arguments.end(), operands.begin(), operands.end());
+  const std::vector<std::string> environment = merged_environment(options.environment);
+  std::vector<char*> argv;
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(126);
+    if (options.run_as_uid && (setgid(*options.run_as_uid) != 0 || setuid(*options.run_as_uid) != 0)) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  return child;
+}
+
+RunResult run_tarvoke(const std::vector<std::string>& operands, const RunOptions& options) {
+  const std::string base = (fs::temp_directory_path() / ("tarvoke-e2e-run-" + std::to_string(getpid()))).string();
+  const std::string out_file = base + ".out";
+  const std::string err_file = base + ".err";
+  const pid_t child = start_tarvoke(operands, options, out_file, err_file);
+
+  RunResult result;
+  const auto deadline = std::chrono::steady_clock::now() + options.limit;
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = read_file(out_file);
+  result.err = read_file(err_file);
+  unlink(out_file.c_str());
+  unlink(err_file.c_str());
+  return result;
+}
+
+std::vector<int> running_pubservers() {
+  std::vector<int> found;
+  const fs::path wanted = fs::weakly_canonical(pubserver_binary());
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code link_error;
+    const fs::path exe = fs::read_symlink(entry.path() / "exe", link_error);
+    // Once tarvoke has ended, a server of its own can no longer be a zombie (init reaps it),
+    // so a live executable link is all there is to look for.
+    const bool ours = !link_error && exe == wanted;
+    if (ours) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+std::vector<int> pubservers_left_after(std::chrono::milliseconds grace) {
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  for (;;) {
+    auto left = running_pubservers();
+    if (left.empty() || std::chrono::steady_clock::now() > deadline) return left;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+std::vector<std::string> lines_with(const std::string& text, const std::string& fragment) {
+  std::vector<std::string> found;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(fragment) != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
+}  // namespace tarvoke::e2e
