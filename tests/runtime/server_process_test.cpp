@@ -278,6 +278,32 @@ TEST_F(ServerProcess, ServerDyingInACallFailsThatCallAndEveryLaterOne) {
   }
 }
 
+// True once `pid` (not yet reaped) has ended: its descriptors are closed by then.
+bool ended_within(pid_t pid, std::chrono::seconds limit) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < give_up) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string field;
+    for (int i = 0; i < 3 && stat >> field; ++i) {
+    }
+    if (!stat || field == "Z" || field == "X") return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+TEST_F(ServerProcess, ServerKilledBetweenCallsMakesEveryLaterCallUnavailable) {
+  Reference application;
+  ASSERT_EQ(create(application), S_OK);
+  const pid_t server = only_child();
+  ASSERT_GT(server, 0);
+  ::kill(server, SIGKILL);
+  ASSERT_TRUE(ended_within(server, 10s));
+  DISPID id = 0;
+  EXPECT_EQ(id_of(application.get(), u"Quit", &id), server_unavailable);
+  EXPECT_EQ(id_of(application.get(), u"Quit", &id), server_unavailable);
+}
+
 TEST_F(ServerProcess, FailedStartsAreExecFailuresAndLeaveNothing) {
   struct Case {
     const char* what;

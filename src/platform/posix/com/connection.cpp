@@ -66,6 +66,17 @@ bool wait_for_exit(pid_t child, const UniqueFd& child_pidfd, std::chrono::millis
   }
 }
 
+// Between calls a server sends nothing, so a readable socket means its end was closed (or it
+// broke the conversation): either way it can no longer serve.
+bool peer_gone(int socket) {
+  pollfd entry{socket, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&entry, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
 // Whether `answer` is the kind of message that answers `request`.
 bool answers(const wire::Message& request, const wire::Message& answer) {
   if (std::holds_alternative<wire::GetIdsRequest>(request)) {
@@ -106,6 +117,11 @@ void Connection::break_connection() {
 Expected<wire::Message, HRESULT> Connection::exchange(const wire::Message& request) {
   std::lock_guard lock(mutex_);
   if (broken_) return unexpected(server_unavailable);
+  if (peer_gone(socket_.get())) {
+    // The server went away between calls: this call never reached it.
+    break_connection();
+    return unexpected(server_unavailable);
+  }
   if (auto sent = send_message(socket_.get(), request); !sent) {
     if (sent.error() == ChannelError::malformed) return unexpected(E_INVALIDARG);
     break_connection();

@@ -30,9 +30,9 @@ class Connection {
   ~Connection();
 
   // Sends a request and blocks for its answer. A server that goes away during the exchange,
-  // or answers with anything malformed or of the wrong kind, fails it with RPC_S_CALL_FAILED and breaks the
-  // connection; on a broken connection every exchange fails at once with
-  // RPC_S_SERVER_UNAVAILABLE.
+  // or answers with anything malformed or of the wrong kind, fails it with RPC_S_CALL_FAILED and
+  // breaks the connection. A server found gone before the request is sent, and any exchange on
+  // a broken connection, fail at once with RPC_S_SERVER_UNAVAILABLE.
   Expected<wire::Message, HRESULT> exchange(const wire::Message& request);
 
   // Breaks the connection and kills the server, for an answer that made no sense.

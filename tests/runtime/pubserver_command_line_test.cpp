@@ -1,0 +1,133 @@
+// pubserver as a program: --render, --help, and start-up errors on standard error.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "test_folder.h"
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+  int status = -1;  // the exit code, or -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+std::string read_all(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+  return text;
+}
+
+// Runs pubserver with `arguments` and extra environment entries ("NAME=value").
+Run run_pubserver(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
+  const std::string path = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "pubserver").string();
+  arguments.insert(arguments.begin(), path);
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).starts_with("PUBSERVER_")) continue;
+    environment.emplace_back(*entry);
+  }
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  int out[2], err[2];
+  Run run;
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (spawned == 0) {
+    run.out = read_all(out[0]);  // small outputs: reading one pipe after the other is safe
+    run.err = read_all(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ::close(out[0]);
+  ::close(err[0]);
+  return run;
+}
+
+TEST(PubserverCommandLine, RenderFailsCleanlyAndUsageErrorsAreTold) {
+  tarvoke::testing::TestFolder folder;
+  const auto target = folder.path() / "out.pdf";
+  const auto missing = run_pubserver({"--render", (folder.path() / "gone.pub").string(), target.string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_FALSE(missing.err.empty());
+  EXPECT_TRUE(missing.out.empty());
+  EXPECT_FALSE(std::filesystem::exists(target));
+
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {}, {"--render", "only-one.pub"}, {"--frobnicate"}, {"--automation-fd", "999"},
+           {"--automation-fd", "x"}}) {
+    const auto run = run_pubserver(arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("usage: pubserver"), std::string::npos);
+  }
+}
+
+TEST(PubserverCommandLine, HelpDocumentsTheFaultSyntax) {
+  const auto help = run_pubserver({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* word : {"PUBSERVER_FAULTS", "PUBSERVER_STATE", "MEMBER:EFFECT[:GLOB]", "crash-once",
+                           "crash-later", "delay=MS", "noobject", "nofile", "empty"}) {
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  }
+}
+
+TEST(PubserverCommandLine, UnreadableSettingsStopTheServerAtStartUp) {
+  for (const char* setting : {"PUBSERVER_FAULTS=Open:explode", "PUBSERVER_FAULTS=Open:crash-once",
+                              "PUBSERVER_MEMORY_LIMIT_MB=lots"}) {
+    SCOPED_TRACE(setting);
+    const auto run = run_pubserver({"--automation-fd", "1"}, {setting});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("pubserver: "), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty());
+  }
+}
+
+TEST(PubserverCommandLine, RendersACorpusDocument) {
+#ifndef PUBSERVER_HAS_RENDERER
+  GTEST_SKIP() << "pubserver is built without its renderer";
+#endif
+  const std::filesystem::path corpus = TARVOKE_CORPUS;
+  if (corpus.empty()) GTEST_SKIP() << "no corpus";
+  tarvoke::testing::TestFolder folder;
+  const auto target = folder.path() / "Sample.pdf";
+  const auto run = run_pubserver({"--render", (corpus / "poi" / "Sample.pub").string(), target.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::ifstream pdf(target, std::ios::binary);
+  std::string start(5, '\0');
+  pdf.read(start.data(), 5);
+  EXPECT_EQ(start, "%PDF-");
+
+  const auto old = run_pubserver({"--render", (corpus / "libmspub-test" / "1.0" / "EMPTY1.PUB").string(),
+                                  (folder.path() / "old.pdf").string()});
+  EXPECT_EQ(old.status, 1);
+  EXPECT_FALSE(old.err.empty());
+}
+
+}  // namespace
