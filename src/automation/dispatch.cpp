@@ -28,8 +28,9 @@ class ReversedArguments {
   explicit ReversedArguments(std::span<const Variant> arguments) : copies_(arguments.size()) {
     for (std::size_t i = 0; i < copies_.size(); ++i) {
       VariantInit(&copies_[i]);
-      // A failed copy is not reported: the call goes ahead with what the copy left.
-      VariantCopy(&copies_[i], &arguments[arguments.size() - 1 - i].get());
+      // A failed copy is not reported: the call goes ahead with what the copy left. (The
+      // source is only read; some declarations of VariantCopy lack its const.)
+      VariantCopy(&copies_[i], const_cast<VARIANT*>(&arguments[arguments.size() - 1 - i].get()));
     }
   }
   ReversedArguments(const ReversedArguments&) = delete;

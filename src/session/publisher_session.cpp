@@ -1,0 +1,76 @@
+#include "session/publisher_session.h"
+
+#include "automation/bstr_text.h"
+#include "automation/error_text.h"
+#include "common/format.h"
+#include "platform/console.h"
+#include "session/publisher_process.h"
+#include "session/startup_gate.h"
+
+namespace tarvoke {
+
+namespace {
+
+// The level at which Publisher disables the macros of every document it opens.
+constexpr std::int32_t macros_disabled = 3;
+
+std::string error_text_with_thread_info(HRESULT code) {
+  IErrorInfo* info = nullptr;
+  if (GetErrorInfo(0, &info) != S_OK) info = nullptr;
+  std::string text = error_text(code, info);
+  if (info != nullptr) info->Release();
+  return text;
+}
+
+void disable_macros(const DispatchObject& application, WorkerSlot& slot) {
+  auto step = slot.begin_step("configure");
+  const Variant level[] = {Variant::i4(macros_disabled)};
+  const auto result = call(application, "AutomationSecurity", DISPATCH_PROPERTYPUT, level);
+  if (!result) platform::print_err("warning: could not disable Publisher macros: {}\n", result.error().message);
+}
+
+}  // namespace
+
+Expected<PublisherSession, std::string> start_session(WorkerSlot& slot) {
+  auto step = slot.begin_step("startup");
+
+  CLSID clsid{};
+  const HRESULT found = CLSIDFromProgID(ole_string("Publisher.Application").c_str(), &clsid);
+  if (FAILED(found)) {
+    return unexpected(format("Publisher is not registered: {}", error_text_with_thread_info(found)));
+  }
+
+  const bool gate_held = enter_startup_gate(slot.timeout());
+  const ProcessIdSet before = snapshot_publisher_pids();
+  IDispatch* created = nullptr;
+  const HRESULT creation = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                            reinterpret_cast<void**>(&created));
+  if (FAILED(creation) || created == nullptr) {
+    std::string text = FAILED(creation) ? error_text_with_thread_info(creation) : error_text(0, nullptr);
+    leave_startup_gate(gate_held);
+    return unexpected(format("could not start Publisher: {}", text));
+  }
+  DispatchObject application(created);
+  const ProcessIdSet after = snapshot_publisher_pids();
+  leave_startup_gate(gate_held);
+
+  slot.set_process(open_new_publisher_process(gate_held, before, after));
+  step.end();
+
+  disable_macros(application, slot);
+  return PublisherSession(std::move(application), slot);
+}
+
+void end_session(PublisherSession session) {
+  WorkerSlot& slot = *session.slot_;
+  // A killed server cannot answer; asking it would only add a second, misleading failure.
+  if (!slot.was_killed()) {
+    auto step = slot.begin_step("quit");
+    const auto result = call(session.application_, "Quit", DISPATCH_METHOD);
+    if (!result) platform::print_err("warning: Publisher.Quit failed: {}\n", result.error().message);
+  }
+  slot.close_process();
+  session.application_.reset();
+}
+
+}  // namespace tarvoke
