@@ -8,7 +8,8 @@ list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
 # the prefix is ready, instead of at every build.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
-# Every executable carries the manifest that declares it long-path aware.
+# Every executable carries the manifest that declares it long-path aware, unless it brings its
+# own (the target property TARVOKE_OWN_MANIFEST).
 enable_language(RC)
 set(TARVOKE_MANIFEST_RESOURCE ${CMAKE_SOURCE_DIR}/src/platform/win32/application_manifest.rc)
 
@@ -16,7 +17,8 @@ function(tarvoke_add_manifest_to_executables directory)
   get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
-    if(type STREQUAL "EXECUTABLE")
+    get_target_property(own_manifest ${target} TARVOKE_OWN_MANIFEST)
+    if(type STREQUAL "EXECUTABLE" AND NOT own_manifest)
       target_sources(${target} PRIVATE ${TARVOKE_MANIFEST_RESOURCE})
     endif()
   endforeach()
