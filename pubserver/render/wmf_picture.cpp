@@ -51,26 +51,26 @@ uint16_t word_at(const unsigned char* data, std::size_t offset) {
   return static_cast<uint16_t>(data[offset] | (data[offset + 1] << 8));
 }
 
-// The picture's frame as the metafile declares it: the placeable header's rectangle, or
-// the window that the first SetWindowOrg/SetWindowExt records set up. libwmf itself frames
-// the picture tightly around what it draws, which would stretch a drawing with margins
-// over its whole frame.
-std::optional<wmfD_Rect> declared_frame(const unsigned char* data, std::size_t size) {
+wmfD_Rect rect(float x1, float y1, float x2, float y2) {
+  return {{std::min(x1, x2), std::min(y1, y2)}, {std::max(x1, x2), std::max(y1, y2)}};
+}
+
+struct DeclaredFrame {
+  wmfD_Rect bounds;
+  bool placeable;  // a header that exists to state the picture's bounds
+};
+
+// The frame a metafile declares: the placeable header's rectangle, or else the window set
+// up by its first SetWindowOrg and SetWindowExt records. Like libwmf's own bounds, it is
+// measured from the window's origin.
+std::optional<DeclaredFrame> declared_frame(const unsigned char* data, std::size_t size) {
   constexpr std::size_t placeable_size = 22;
-  if (size >= placeable_size && word_at(data, 0) == 0xcdd7 && word_at(data, 2) == 0x9ac6) {
-    const auto left = static_cast<int16_t>(word_at(data, 6));
-    const auto top = static_cast<int16_t>(word_at(data, 8));
-    const auto right = static_cast<int16_t>(word_at(data, 10));
-    const auto bottom = static_cast<int16_t>(word_at(data, 12));
-    if (right == left || bottom == top) return std::nullopt;
-    return wmfD_Rect{{static_cast<float>(std::min(left, right)), static_cast<float>(std::min(top, bottom))},
-                     {static_cast<float>(std::max(left, right)), static_cast<float>(std::max(top, bottom))}};
-  }
-  // A bare metafile: walk the records up to the first that draws.
-  std::size_t offset = 18;
+  constexpr std::size_t header_size = 18;
+  const bool placeable = size >= placeable_size && word_at(data, 0) == 0xcdd7 && word_at(data, 2) == 0x9ac6;
+  std::size_t offset = (placeable ? placeable_size : 0) + header_size;
   std::optional<std::pair<float, float>> origin;
   std::optional<std::pair<float, float>> extent;
-  for (int records = 0; records < 64 && offset + 6 <= size; ++records) {
+  for (int records = 0; records < 64 && offset + 6 <= size && !(origin && extent); ++records) {
     const uint32_t words = word_at(data, offset) | (static_cast<uint32_t>(word_at(data, offset + 2)) << 16);
     const uint16_t function = word_at(data, offset + 4);
     if (words < 3 || words > (size - offset) / 2) break;
@@ -79,14 +79,50 @@ std::optional<wmfD_Rect> declared_frame(const unsigned char* data, std::size_t s
       const auto x = static_cast<float>(static_cast<int16_t>(word_at(data, offset + 8)));
       (function == 0x020b ? origin : extent) = std::make_pair(x, y);
     }
-    if (extent && origin) break;
     offset += static_cast<std::size_t>(words) * 2;
   }
+  const auto [origin_x, origin_y] = origin.value_or(std::make_pair(0.0f, 0.0f));
+  if (placeable) {
+    const auto left = static_cast<int16_t>(word_at(data, 6));
+    const auto top = static_cast<int16_t>(word_at(data, 8));
+    const auto right = static_cast<int16_t>(word_at(data, 10));
+    const auto bottom = static_cast<int16_t>(word_at(data, 12));
+    if (right == left || bottom == top) return std::nullopt;
+    return DeclaredFrame{rect(left - origin_x, top - origin_y, right - origin_x, bottom - origin_y), true};
+  }
   if (!extent || extent->first == 0 || extent->second == 0) return std::nullopt;
-  const auto [x, y] = origin.value_or(std::make_pair(0.0f, 0.0f));
-  const float x2 = x + extent->first;
-  const float y2 = y + extent->second;
-  return wmfD_Rect{{std::min(x, x2), std::min(y, y2)}, {std::max(x, x2), std::max(y, y2)}};
+  return DeclaredFrame{rect(0, 0, extent->first, extent->second), false};
+}
+
+// Where on the frame the drawing goes. libwmf frames a picture tightly around what it
+// draws. A placeable header's rectangle, or a window the drawing (nearly) fills, is the
+// picture's frame, margins and all, stretched over the shape as Publisher stretches
+// pictures. A window the drawing fills only in part (WordArt keeps its text in a window
+// far larger than the text) is not: the drawing itself is fitted into the shape, keeping
+// its proportions, centred, as LibreOffice shows such pictures.
+wmfD_Rect picture_bounds(wmfD_Rect drawn, const std::optional<DeclaredFrame>& declared, int width, int height) {
+  if (!declared) return drawn;
+  const float drawn_width = drawn.BR.x - drawn.TL.x;
+  const float drawn_height = drawn.BR.y - drawn.TL.y;
+  const wmfD_Rect frame =
+      rect(std::min(drawn.TL.x, declared->bounds.TL.x), std::min(drawn.TL.y, declared->bounds.TL.y),
+           std::max(drawn.BR.x, declared->bounds.BR.x), std::max(drawn.BR.y, declared->bounds.BR.y));
+  constexpr float nearly_filled = 0.9f;
+  if (declared->placeable || (drawn_width >= nearly_filled * (frame.BR.x - frame.TL.x) &&
+                              drawn_height >= nearly_filled * (frame.BR.y - frame.TL.y))) {
+    return frame;
+  }
+  const float frame_aspect = static_cast<float>(width) / static_cast<float>(height);
+  if (drawn_width / drawn_height < frame_aspect) {
+    const float margin = (drawn_height * frame_aspect - drawn_width) / 2;
+    drawn.TL.x -= margin;
+    drawn.BR.x += margin;
+  } else {
+    const float margin = (drawn_width / frame_aspect - drawn_height) / 2;
+    drawn.TL.y -= margin;
+    drawn.BR.y += margin;
+  }
+  return drawn;
 }
 
 }  // namespace
@@ -112,15 +148,10 @@ SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width
     wmf_mem_close(api.get());
     return nullptr;
   }
-  if (const std::optional<wmfD_Rect> frame = declared_frame(data, size)) {
-    bounds.TL.x = std::min(bounds.TL.x, frame->TL.x);
-    bounds.TL.y = std::min(bounds.TL.y, frame->TL.y);
-    bounds.BR.x = std::max(bounds.BR.x, frame->BR.x);
-    bounds.BR.y = std::max(bounds.BR.y, frame->BR.y);
-  }
-  // Vector art is drawn at the very size it is shown at: it is stretched to its frame.
+  // Vector art is drawn at the very size it is shown at.
   const int width = max_width;
   const int height = max_height;
+  bounds = picture_bounds(bounds, declared_frame(data, size), width, height);
   device->bbox = bounds;
   device->width = static_cast<unsigned int>(width);
   device->height = static_cast<unsigned int>(height);

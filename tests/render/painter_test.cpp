@@ -52,9 +52,11 @@ std::vector<unsigned char> png(double red, double green, double blue, int size =
   return bytes;
 }
 
-// A Windows metafile of 100 x 100 units (one inch) holding one red square from 25 to 75,
-// drawn without an outline, on no background of its own.
-std::vector<unsigned char> red_square_wmf() {
+// A Windows metafile with a window of `window` x `window` units holding one red square
+// from `from` to `to`, drawn without an outline on no background of its own; placeable
+// metafiles state their bounds (the window, one inch) in a header of their own.
+std::vector<unsigned char> red_square_wmf(bool placeable = true, uint16_t window = 100, uint16_t from = 25,
+                                          uint16_t to = 75) {
   std::vector<unsigned char> out;
   auto word = [&](uint16_t value) {
     out.push_back(static_cast<unsigned char>(value & 0xff));
@@ -64,22 +66,24 @@ std::vector<unsigned char> red_square_wmf() {
     word(static_cast<uint16_t>(value & 0xffff));
     word(static_cast<uint16_t>(value >> 16));
   };
-  const uint16_t placeable[] = {0xcdd7, 0x9ac6, 0, 0, 0, 100, 100, 100, 0, 0};
-  uint16_t checksum = 0;
-  for (uint16_t value : placeable) {
-    word(value);
-    checksum ^= value;
+  if (placeable) {
+    const uint16_t header[] = {0xcdd7, 0x9ac6, 0, 0, 0, window, window, window, 0, 0};
+    uint16_t checksum = 0;
+    for (uint16_t value : header) {
+      word(value);
+      checksum ^= value;
+    }
+    word(checksum);
   }
-  word(checksum);
   const std::vector<std::vector<uint16_t>> records = {
-      {0x020b, 0, 0},                      // SetWindowOrg
-      {0x020c, 100, 100},                  // SetWindowExt
-      {0x02fa, 5, 0, 0, 0, 0},             // CreatePenIndirect: null pen
-      {0x012d, 0},                         // SelectObject
-      {0x02fc, 0, 0x00ff, 0x0000, 0},      // CreateBrushIndirect: solid, red
-      {0x012d, 1},                         // SelectObject
-      {0x041b, 75, 75, 25, 25},            // Rectangle
-      {0x0000},                            // EOF
+      {0x020b, 0, 0},                   // SetWindowOrg
+      {0x020c, window, window},         // SetWindowExt
+      {0x02fa, 5, 0, 0, 0, 0},          // CreatePenIndirect: null pen
+      {0x012d, 0},                      // SelectObject
+      {0x02fc, 0, 0x00ff, 0x0000, 0},   // CreateBrushIndirect: solid, red
+      {0x012d, 1},                      // SelectObject
+      {0x041b, to, to, from, from},     // Rectangle
+      {0x0000},                         // EOF
   };
   uint32_t total_words = 9;
   uint32_t max_record = 0;
@@ -314,6 +318,42 @@ TEST(PainterPictures, BitmapFillsShowPngAndWmfPictures) {
   EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 36), 255, 0, 0)) << "the metafile's square";
   EXPECT_TRUE(is_colour(canvas.pixel(0, 80, 8), 0, 255, 0)) << "around the metafile's drawing";
   EXPECT_TRUE(is_colour(canvas.pixel(0, 36, 108), 255, 255, 255)) << "below both frames";
+}
+
+TEST(PainterPictures, MetafilesKeepTheirMarginsUnlessTheirWindowIsMostlyEmpty) {
+  // Each metafile fills a shape two inches wide and one high, over green.
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> wmf;
+    bool red_at_left_quarter;  // (0.25 inch, 0.5 inch)
+    bool red_at_centre_left;   // (0.75 inch, 0.5 inch)
+  };
+  const Case cases[] = {
+      // Stretched with its margins: the square covers the middle half of the shape.
+      {"placeable, square in the middle half", red_square_wmf(true, 100, 25, 75), false, true},
+      // A window the square fills is stretched over the whole shape.
+      {"bare, square filling its window", red_square_wmf(false, 1000, 0, 1000), true, true},
+      // A window the square fills a tenth of: the square is fitted, still square, centred:
+      // one inch wide in the middle of the two.
+      {"bare, square in a tenth of its window", red_square_wmf(false, 1000, 450, 550), false, true},
+  };
+  for (const Case& c : cases) {
+    ImageCanvas canvas;
+    PdfPainter painter(canvas);
+    one_page(painter, 2, 1, [&] {
+      painter.setStyle(solid_fill("#00ff00"));
+      painter.drawPolygon(polygon(0, 0, 2, 1));
+      painter.setStyle(picture_fill(c.wmf, "image/wmf"));
+      painter.drawPolygon(polygon(0, 0, 2, 1));
+    });
+    EXPECT_TRUE(c.red_at_left_quarter ? is_colour(canvas.pixel(0, 18, 36), 255, 0, 0)
+                                      : is_colour(canvas.pixel(0, 18, 36), 0, 255, 0))
+        << c.name;
+    EXPECT_TRUE(c.red_at_centre_left ? is_colour(canvas.pixel(0, 60, 36), 255, 0, 0)
+                                     : is_colour(canvas.pixel(0, 60, 36), 0, 255, 0))
+        << c.name;
+    EXPECT_TRUE(is_colour(canvas.pixel(0, 72, 36), 255, 0, 0)) << c.name << ": the centre";
+  }
 }
 
 TEST(PainterPictures, TurnedPictureFillsItsTurnedFrame) {
