@@ -60,8 +60,12 @@ void Classifier::classify(const NativeString& path) {
   }
   // A failed target query is not reported: it only means the target is neither a folder nor
   // a file, which ends in "file not found" below.
-  const auto target = system_.target_kind(path);
-  const std::optional<FileKind> target_kind = target ? std::optional<FileKind>(*target) : std::nullopt;
+  std::optional<FileKind> target_kind;
+  if (*own != FileKind::link && platform::non_link_is_its_own_target) {
+    target_kind = *own;
+  } else if (const auto target = system_.target_kind(path)) {
+    target_kind = *target;
+  }
   if (*own == FileKind::link && target_kind == FileKind::directory) {
     // Never followed, so a link cannot lead the walk in a circle.
     reject(path, "directory link or junction skipped");

@@ -21,6 +21,16 @@ Expected<FileKind, SystemError> own_kind(const NativeString& path);
 // The object reached when links are followed.
 Expected<FileKind, SystemError> target_kind(const NativeString& path);
 
+// Whether the target of an object that is not a link is that object itself, so that its own
+// kind answers for its target. On POSIX only a symbolic link leads elsewhere; on Windows a
+// reparse point that is no link (a cloud placeholder, a deduplicated file) may still fail to
+// open while its own attributes read fine.
+#ifdef _WIN32
+inline constexpr bool non_link_is_its_own_target = false;
+#else
+inline constexpr bool non_link_is_its_own_target = true;
+#endif
+
 // The absolute form: resolved against the current directory, `.` and `..` removed by text,
 // no link resolved, the spelling kept. On POSIX the kernel takes `..` after a symbolic link to
 // the parent of the link's target, not back to the folder that holds the link; there, and only

@@ -164,15 +164,10 @@ DirectoryReader::~DirectoryReader() {
 }
 
 Expected<DirectoryReader, SystemError> DirectoryReader::open(const NativeString& folder) {
-  // O_DIRECTORY refuses a FIFO put in the folder's place before the open could wait on it.
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return unexpected(last_system_error());
-  DIR* stream = ::fdopendir(fd);
-  if (stream == nullptr) {
-    const SystemError error = last_system_error();
-    ::close(fd);
-    return unexpected(error);
-  }
+  // glibc opens the folder with O_DIRECTORY, which refuses a FIFO put in its place before the
+  // open could wait on it, O_NONBLOCK, and O_CLOEXEC.
+  DIR* stream = ::opendir(folder.c_str());
+  if (stream == nullptr) return unexpected(last_system_error());
   DirectoryReader reader;
   reader.handle_ = stream;
   return reader;
