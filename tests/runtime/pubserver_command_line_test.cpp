@@ -116,8 +116,14 @@ TEST(PubserverCommandLine, RendersACorpusDocument) {
   const std::filesystem::path corpus = TARVOKE_CORPUS;
   if (corpus.empty()) GTEST_SKIP() << "no corpus";
   tarvoke::testing::TestFolder folder;
+  // fontconfig keeps its configuration for the life of the process; LeakSanitizer builds would
+  // report it at exit and turn the exit code into a failure.
+  const auto suppressions = folder.path() / "lsan.supp";
+  std::ofstream(suppressions) << "leak:libfontconfig\n";
+  const std::vector<std::string> environment = {"LSAN_OPTIONS=suppressions=" + suppressions.string()};
   const auto target = folder.path() / "Sample.pdf";
-  const auto run = run_pubserver({"--render", (corpus / "poi" / "Sample.pub").string(), target.string()});
+  const auto run = run_pubserver({"--render", (corpus / "poi" / "Sample.pub").string(), target.string()},
+                                 environment);
   EXPECT_EQ(run.status, 0) << run.err;
   std::ifstream pdf(target, std::ios::binary);
   std::string start(5, '\0');
@@ -125,7 +131,8 @@ TEST(PubserverCommandLine, RendersACorpusDocument) {
   EXPECT_EQ(start, "%PDF-");
 
   const auto old = run_pubserver({"--render", (corpus / "libmspub-test" / "1.0" / "EMPTY1.PUB").string(),
-                                  (folder.path() / "old.pdf").string()});
+                                  (folder.path() / "old.pdf").string()},
+                                 environment);
   EXPECT_EQ(old.status, 1);
   EXPECT_FALSE(old.err.empty());
 }

@@ -149,7 +149,15 @@ class ServerProcess : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK); }
   void TearDown() override {
     CoUninitialize();
-    EXPECT_EQ(child_processes(), std::vector<pid_t>{}) << "a server or a zombie was left behind";
+    const auto left = child_processes();
+    std::string names;
+    for (pid_t pid : left) {
+      std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      names += std::to_string(pid) + " " + name + "; ";
+    }
+    EXPECT_TRUE(left.empty()) << "a server or a zombie was left behind: " << names;
   }
 
   static HRESULT create(Reference& application) {
@@ -433,6 +441,11 @@ TEST_F(ServerProcess, ServerDiesWithAClientKilledWithoutWarning) {
       {"idle server", "idle", ""},
       {"server hung in a call", "hang-call", "AutomationSecurity:hang"},
   };
+  // LeakSanitizer checks at exit from a helper process of its own; a server killed during that
+  // check leaves the helper to this process, which adopts orphans here. Not this test's concern.
+  const char* asan_options = std::getenv("ASAN_OPTIONS");
+  ScopedEnvironment no_leak_check(
+      "ASAN_OPTIONS", std::string(asan_options != nullptr ? asan_options : "") + ":detect_leaks=0");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedEnvironment faults("PUBSERVER_FAULTS", c.faults);
