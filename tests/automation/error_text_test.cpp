@@ -24,10 +24,10 @@ TEST(HresultHex, EightUpperCaseDigitsZeroPadded) {
 
 TEST(ErrorText, WithoutErrorInformationUsesTheSystemMessage) {
   // A code the system knows: its message, a space and the code.
-  const HRESULT known = DISP_E_EXCEPTION;
+  const HRESULT known = E_INVALIDARG;
   const std::string message = platform::hresult_system_message(known);
   ASSERT_FALSE(message.empty());
-  EXPECT_EQ(error_text(known, nullptr), message + " (0x80020009)");
+  EXPECT_EQ(error_text(known, nullptr), message + " (0x80070057)");
 
   // A code without a message: the code alone, ten characters.
   const std::string alone = error_text(code(0x8004ABCDu), nullptr);
@@ -35,9 +35,8 @@ TEST(ErrorText, WithoutErrorInformationUsesTheSystemMessage) {
   EXPECT_EQ(alone.size(), 10U);
 
   // The NT status bit is looked up without it but shown with it.
-  const HRESULT with_nt_bit = code(0x800706BAu | 0x10000000u);
-  EXPECT_EQ(error_text(with_nt_bit, nullptr),
-            platform::hresult_system_message(code(0x800706BAu)) + " (0x900706BA)");
+  const HRESULT with_nt_bit = code(0x80070057u | 0x10000000u);
+  EXPECT_EQ(error_text(with_nt_bit, nullptr), message + " (0x90070057)");
 }
 
 TEST(ErrorText, ErrorInformationDescriptionIsTrimmedAtTheEndOnly) {

@@ -312,6 +312,24 @@ TEST_F(PublisherSessionServer, ServerThatDiesAtStartFailsTheStartAndFreesTheGate
   EXPECT_FALSE(fields.has_deadline);
 }
 
+TEST_F(PublisherSessionServer, StartWithoutTheGateWarnsAndRunsWithoutAHandle) {
+  // Another worker holds the gate for longer than this worker's time limit.
+  ASSERT_TRUE(enter_startup_gate(0s));
+  WorkerSlot slot(1s);
+  CapturedOutput output;
+  auto session = start_session(slot);
+  leave_startup_gate(true);
+  ASSERT_TRUE(session.has_value()) << session.error();
+  // Even as the only new server it is not taken: without the gate it could be another's.
+  EXPECT_EQ(output.err(),
+            "warning: could not identify this worker's Publisher process; hang recovery disabled for it\n");
+  EXPECT_FALSE(view(slot).has_process);
+  const Variant level[] = {Variant::i4(3)};
+  EXPECT_TRUE(call(session->application(), "AutomationSecurity", DISPATCH_PROPERTYPUT, level).has_value());
+  end_session(std::move(*session));
+  EXPECT_EQ(view(slot).step, "quit");
+}
+
 TEST_F(PublisherSessionServer, RestartAfterAKillClearsTheMarkAndRecordsTheNewServer) {
   WorkerSlot slot(120s);
   CapturedOutput output;
