@@ -33,7 +33,11 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tarvoke_add_manifest_to_
 
 # Listing a test executable's tests under Wine must not wait for a new Wine prefix (it would
 # time out): the build makes sure the prefix exists, in seconds the first time, at once after.
+# And ctest starts its wineserver before it lists them, so that the first listing does not pay
+# for Wine's start either.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   add_custom_target(wine_prefix ALL COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --prepare
                     COMMENT "Preparing the Wine prefix for the tests" USES_TERMINAL VERBATIM)
+  file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake
+       "set(CTEST_CUSTOM_PRE_TEST \"${CMAKE_CROSSCOMPILING_EMULATOR} --start\")\n")
 endif()

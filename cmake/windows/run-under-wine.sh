@@ -3,7 +3,9 @@
 # gtest_discover_tests start every test executable through it.
 #
 # Usage: run-under-wine.sh program.exe [arguments...]
-#        run-under-wine.sh --prepare     (only make sure the prefix exists)
+#        run-under-wine.sh --prepare            only make sure the prefix exists
+#        run-under-wine.sh --start              and that its wineserver runs
+#        run-under-wine.sh --kill-and-remove    end every process of the prefix, remove it
 #
 # WINEPREFIX, when set, names the prefix; otherwise one prefix per user under /tmp is used. A
 # missing prefix is created first, which takes 5 to 15 seconds. The program's exit code is
@@ -16,7 +18,7 @@ export WINEPREFIX=${WINEPREFIX:-${TMPDIR:-/tmp}/tarvoke-wine-$(id -u)}
 unset DISPLAY WAYLAND_DISPLAY
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 # How long the wineserver stays after the last program has ended; a ctest run keeps it warm.
-persist_seconds=${TARVOKE_WINESERVER_PERSIST:-30}
+persist_seconds=${TARVOKE_WINESERVER_PERSIST:-60}
 
 # Every Wine process below gets the lock's descriptor closed ({lock}>&-): a wineserver that
 # inherited it would hold the lock for as long as it lives.
@@ -42,8 +44,16 @@ start_wineserver_if_needed() {
   fi
 }
 
+remove_prefix() {
+  if [[ -d $WINEPREFIX ]]; then
+    wineserver -k </dev/null >/dev/null 2>&1 {lock}>&- || true
+    wineserver -w </dev/null >/dev/null 2>&1 {lock}>&- || true
+  fi
+  rm -rf -- "$WINEPREFIX" "$WINEPREFIX".building.*
+}
+
 if (($# == 0)); then
-  echo "usage: $0 program.exe [arguments...] | --prepare" >&2
+  echo "usage: $0 program.exe [arguments...] | --prepare | --start | --kill-and-remove" >&2
   exit 2
 fi
 
@@ -52,10 +62,17 @@ mkdir -p -- "$(dirname -- "$WINEPREFIX")"
 # build the prefix nor start two sets of Wine's services.
 exec {lock}>"$WINEPREFIX.lock"
 flock "$lock"
+if [[ $1 == --kill-and-remove ]]; then
+  remove_prefix
+  exit 0
+fi
 create_prefix_if_missing
 if [[ $1 == --prepare ]]; then
   exit 0
 fi
 start_wineserver_if_needed
+if [[ $1 == --start ]]; then
+  exit 0
+fi
 exec {lock}>&-
 exec wine "$@"
