@@ -5,7 +5,8 @@
 # Usage: run-under-wine.sh program.exe [arguments...]
 #        run-under-wine.sh --prepare            only make sure the prefix exists
 #        run-under-wine.sh --start              and that its wineserver runs
-#        run-under-wine.sh --kill-and-remove    end every process of the prefix, remove it
+#        run-under-wine.sh --stop               end every process of the prefix
+#        run-under-wine.sh --kill-and-remove    and remove the prefix
 #
 # WINEPREFIX, when set, names the prefix; otherwise one prefix per user under /tmp is used. A
 # missing prefix is created first, which takes 5 to 15 seconds. The program's exit code is
@@ -44,16 +45,15 @@ start_wineserver_if_needed() {
   fi
 }
 
-remove_prefix() {
+stop_prefix() {
   if [[ -d $WINEPREFIX ]]; then
     wineserver -k </dev/null >/dev/null 2>&1 {lock}>&- || true
     wineserver -w </dev/null >/dev/null 2>&1 {lock}>&- || true
   fi
-  rm -rf -- "$WINEPREFIX" "$WINEPREFIX".building.*
 }
 
 if (($# == 0)); then
-  echo "usage: $0 program.exe [arguments...] | --prepare | --start | --kill-and-remove" >&2
+  echo "usage: $0 program.exe [arguments...] | --prepare | --start | --stop | --kill-and-remove" >&2
   exit 2
 fi
 
@@ -62,8 +62,9 @@ mkdir -p -- "$(dirname -- "$WINEPREFIX")"
 # build the prefix nor start two sets of Wine's services.
 exec {lock}>"$WINEPREFIX.lock"
 flock "$lock"
-if [[ $1 == --kill-and-remove ]]; then
-  remove_prefix
+if [[ $1 == --stop || $1 == --kill-and-remove ]]; then
+  stop_prefix
+  [[ $1 == --stop ]] || rm -rf -- "$WINEPREFIX" "$WINEPREFIX".building.*
   exit 0
 fi
 create_prefix_if_missing
