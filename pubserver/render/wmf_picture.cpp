@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -139,7 +141,17 @@ SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width
   }
   std::unique_ptr<wmfAPI, ApiRelease> api(raw);
   wmf_gd_t* device = WMF_GD_GetData(api.get());
-  device->type = wmf_gd_image;
+  if (!(device->flags & WMF_GD_SUPPORTS_PNG)) return nullptr;
+  // The picture comes back as a PNG through a sink: an image handed back as such
+  // (wmf_gd_image) is never freed by libwmf, and nothing it exports can free it.
+  std::string png;
+  device->type = wmf_gd_png;
+  device->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
+  device->sink.context = &png;
+  device->sink.function = [](void* context, char* buffer, int length) {
+    if (length > 0) static_cast<std::string*>(context)->append(buffer, static_cast<std::size_t>(length));
+    return length;
+  };
 
   // libwmf reads but never writes the buffer; its interface just lacks the const.
   if (wmf_mem_open(api.get(), const_cast<unsigned char*>(data), static_cast<long>(size)) != wmf_E_None) return nullptr;
@@ -157,28 +169,37 @@ SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width
   device->height = static_cast<unsigned int>(height);
   const wmf_error_t played = wmf_play(api.get(), 0, &bounds);
   wmf_mem_close(api.get());
-  if (played != wmf_E_None || !device->gd_image) return nullptr;
+  if (played != wmf_E_None || png.empty()) return nullptr;
 
-  const int* pixels = wmf_gd_image_pixels(device->gd_image);
-  if (!pixels) return nullptr;
-  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  struct Reader {
+    const std::string& bytes;
+    std::size_t offset = 0;
+  } reader{png};
+  SurfacePtr surface(cairo_image_surface_create_from_png_stream(
+      [](void* closure, unsigned char* out, unsigned int length) {
+        auto* from = static_cast<Reader*>(closure);
+        if (from->bytes.size() - from->offset < length) return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(out, from->bytes.data() + from->offset, length);
+        from->offset += length;
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &reader));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-  cairo_surface_flush(surface.get());
-  unsigned char* target = cairo_image_surface_get_data(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
-  for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < width; ++x) {
-      const auto pixel = static_cast<uint32_t>(pixels[static_cast<std::ptrdiff_t>(y) * width + x]);
-      // gd keeps a 7-bit transparency: 0 is opaque, 127 fully transparent.
-      const uint32_t a = 255 - ((pixel >> 24) & 0x7f) * 255 / 127;
-      const uint32_t r = (((pixel >> 16) & 0xff) * a + 127) / 255;
-      const uint32_t g = (((pixel >> 8) & 0xff) * a + 127) / 255;
-      const uint32_t b = ((pixel & 0xff) * a + 127) / 255;
-      row[x] = (a << 24) | (r << 16) | (g << 8) | b;
-    }
+  if (cairo_image_surface_get_format(surface.get()) != CAIRO_FORMAT_ARGB32) {
+    // The ground is cleared in place, which needs an alpha channel.
+    SurfacePtr with_alpha(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface.get()),
+                                                     cairo_image_surface_get_height(surface.get())));
+    cairo_t* cr = cairo_create(with_alpha.get());
+    cairo_set_source_surface(cr, surface.get(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    if (cairo_surface_status(with_alpha.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    surface = std::move(with_alpha);
   }
-  clear_white_ground(reinterpret_cast<uint32_t*>(target), width, height, stride / 4);
+  cairo_surface_flush(surface.get());
+  clear_white_ground(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface.get())),
+                     cairo_image_surface_get_width(surface.get()), cairo_image_surface_get_height(surface.get()),
+                     cairo_image_surface_get_stride(surface.get()) / 4);
   cairo_surface_mark_dirty(surface.get());
   return surface;
 }
