@@ -18,6 +18,9 @@ struct AttrListRelease {
 struct FontDescriptionRelease {
   void operator()(PangoFontDescription* description) const { pango_font_description_free(description); }
 };
+struct LayoutIterRelease {
+  void operator()(PangoLayoutIter* iter) const { pango_layout_iter_free(iter); }
+};
 struct TabArrayRelease {
   void operator()(PangoTabArray* tabs) const { pango_tab_array_free(tabs); }
 };
@@ -168,21 +171,17 @@ LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double wid
 
 void draw_text(cairo_t* cr, const LaidOutText& text, double x, double y, double bottom) {
   for (const PlacedParagraph& paragraph : text.paragraphs) {
-    PangoLayoutIter* iter = pango_layout_get_iter(paragraph.layout.get());
+    std::unique_ptr<PangoLayoutIter, LayoutIterRelease> iter(pango_layout_get_iter(paragraph.layout.get()));
     do {
       PangoRectangle logical;
-      pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+      pango_layout_iter_get_line_extents(iter.get(), nullptr, &logical);
       const double top = y + paragraph.y + static_cast<double>(logical.y) / PANGO_SCALE;
       const double height = static_cast<double>(logical.height) / PANGO_SCALE;
-      if (top + height > bottom + height / 2) {
-        pango_layout_iter_free(iter);
-        return;
-      }
-      const double baseline = y + paragraph.y + static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
+      if (top + height > bottom + height / 2) return;
+      const double baseline = y + paragraph.y + static_cast<double>(pango_layout_iter_get_baseline(iter.get())) / PANGO_SCALE;
       cairo_move_to(cr, x + paragraph.x + static_cast<double>(logical.x) / PANGO_SCALE, baseline);
-      pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(iter));
-    } while (pango_layout_iter_next_line(iter));
-    pango_layout_iter_free(iter);
+      pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(iter.get()));
+    } while (pango_layout_iter_next_line(iter.get()));
   }
 }
 

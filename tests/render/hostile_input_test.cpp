@@ -32,7 +32,12 @@ const char* const originals[] = {
     "libmspub-test/11.0/table-merged.pub",
     "libmspub-test/14.0/REG-TST2-pub2010.pub",
 };
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer build takes several times as long per child; the plain build runs them all.
+constexpr int variants_per_document = 12;
+#else
 constexpr int variants_per_document = 40;
+#endif
 
 std::string mutate(const std::string& original, std::mt19937& random, int kind) {
   std::string bytes = original;
