@@ -40,7 +40,7 @@ PoolCounts run_pool(const std::vector<Job>& files, const RunConfig& config, cons
     }));
   }
 
-  std::atomic<bool> watchdog_stop{false};
+  WatchdogStop watchdog_stop;
   platform::Thread watchdog_thread = start_or_stop(start_thread, [&watchdog, &board, &watchdog_stop] {
     watchdog(board, watchdog_stop);
   });
@@ -51,7 +51,7 @@ PoolCounts run_pool(const std::vector<Job>& files, const RunConfig& config, cons
   for (std::uint64_t number = 1; number <= config.workers; ++number) {
     if (!workers[number - 1].join()) platform::print_err("worker {}: panicked\n", number);
   }
-  watchdog_stop.store(true);
+  watchdog_stop.set();
   (void)watchdog_thread.join();  // an abnormal end of the watchdog is not reported
 
   return PoolCounts{converted.load(), failed.load()};

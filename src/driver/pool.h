@@ -12,6 +12,7 @@
 #include "driver/run_config.h"
 #include "platform/system_error.h"
 #include "platform/thread.h"
+#include "supervision/watchdog_stop.h"
 #include "supervision/worker_board.h"
 
 namespace tarvoke {
@@ -24,7 +25,7 @@ using WorkerRoutine =
     std::function<void(std::uint64_t worker_number, WorkerSlot& slot, JobReceiver& jobs, Counter& converted, Counter& failed)>;
 
 // Runs on the watchdog thread; returns soon after `stop` is set.
-using WatchdogRoutine = std::function<void(WorkerBoard& board, const std::atomic<bool>& stop)>;
+using WatchdogRoutine = std::function<void(WorkerBoard& board, const WatchdogStop& stop)>;
 
 // Starts a thread; the real one is platform::Thread::start.
 using ThreadStarter = std::function<Expected<platform::Thread, platform::SystemError>(std::function<void()>)>;

@@ -1,7 +1,6 @@
 #include "supervision/watchdog.h"
 
 #include <chrono>
-#include <thread>
 
 #include "platform/console.h"
 
@@ -41,9 +40,9 @@ void watchdog_pass(WorkerBoard& board) {
   for (std::size_t i = 0; i < board.size(); ++i) check_slot(*board[i], i + 1);
 }
 
-void run_watchdog(WorkerBoard& board, const std::atomic<bool>& stop) {
-  while (!stop.load()) {
-    std::this_thread::sleep_for(pass_interval);
+void run_watchdog(WorkerBoard& board, const WatchdogStop& stop) {
+  while (!stop.is_set()) {
+    if (stop.wait_for(pass_interval)) return;  // every worker has ended: nothing left to watch
     watchdog_pass(board);
   }
 }

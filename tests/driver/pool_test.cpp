@@ -40,8 +40,8 @@ void failing_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter&, Cou
 void idle_worker(std::uint64_t, WorkerSlot&, JobReceiver&, Counter&, Counter&) {}
 
 // A watchdog that keeps watching until told to stop.
-void polling_watchdog(WorkerBoard&, const std::atomic<bool>& stop) {
-  while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+void polling_watchdog(WorkerBoard&, const WatchdogStop& stop) {
+  while (!stop.is_set()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TEST(Pool, EveryFileGoesToExactlyOneWorker) {
@@ -154,10 +154,10 @@ TEST(Pool, TheWatchdogWatchesUntilTheLastWorkerHasEnded) {
     }
     ++workers_ended;
   };
-  const WatchdogRoutine watchdog = [&](WorkerBoard& board, const std::atomic<bool>& stop) {
+  const WatchdogRoutine watchdog = [&](WorkerBoard& board, const WatchdogStop& stop) {
     board_seen = &board;
     EXPECT_EQ(board.size(), 2u);
-    while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!stop.is_set()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ended_when_stopped = workers_ended.load();
   };
   const PoolCounts counts = run_pool(numbered_files(6), RunConfig{2, 77}, worker, watchdog);

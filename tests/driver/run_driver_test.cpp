@@ -40,8 +40,9 @@ void failing_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter&, Cou
 
 void idle_worker(std::uint64_t, WorkerSlot&, JobReceiver&, Counter&, Counter&) {}
 
-void quiet_watchdog(WorkerBoard&, const std::atomic<bool>& stop) {
-  while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+void quiet_watchdog(WorkerBoard&, const WatchdogStop& stop) {
+  while (!stop.wait_for(std::chrono::milliseconds(100))) {
+  }
 }
 
 // A scratch folder as the current directory, standard input at its end (so the pause returns

@@ -78,13 +78,13 @@ TEST(Watchdog, RunsUntilStoppedAndCatchesAHangOnTheWay) {
   ChildProcess server;
   WorkerBoard board = make_worker_board(1, std::chrono::seconds(0));
   board[0]->set_process(server.open());
-  std::atomic<bool> stop{false};
+  WatchdogStop stop;
   std::thread watchdog([&] { run_watchdog(board, stop); });
   {
     auto guard = board[0]->begin_step("open");
     EXPECT_EQ(server.wait_for_signal(), SIGKILL);  // returns once a pass has killed it
   }
-  stop = true;
+  stop.set();
   watchdog.join();
   EXPECT_EQ(sink.err(), "worker 1: open timed out after 0s; killed its Publisher\n");
 }
