@@ -178,6 +178,34 @@ case_names_outside_the_console_code_page() {
   expect_pdf_naming "$docs/${name%.pub}.pdf" "sum"
 }
 
+case_pause_waits_for_enter_on_the_console() {
+  # Standard input is the terminal too: the pause reads the console, and only Enter ends it.
+  local transcript=$case_dir/terminal.txt keyboard=$case_dir/keyboard
+  mkfifo "$keyboard"
+  (
+    for _ in $(seq 1 $((run_limit_seconds * 5))); do
+      grep -qF "Press Enter to exit..." "$transcript" 2>/dev/null && break
+      sleep 0.2
+    done
+    sleep 1
+    [[ ! -e $case_dir/ended ]] || touch "$case_dir/ended-before-enter"
+    printf '\r'  # the terminal passes it on as is (-icrnl): the console's Enter
+  ) >"$keyboard" 2>/dev/null &
+  status=0
+  out=$transcript
+  err=/dev/null
+  LC_ALL=C.UTF-8 timeout "$run_limit_seconds" script -qefc \
+    "stty cols 1000 -icrnl; '$TARVOKE_WINE_RUNNER' '$bin/svchost.exe'" "$transcript" \
+    <"$keyboard" >/dev/null 2>&1 || status=$?
+  touch "$case_dir/ended"
+  wait || true
+  ((status != 124)) || fail "tarvoke did not finish within ${run_limit_seconds}s"
+  expect_status 2
+  grep -qF -- "No .pub files to convert. Drag and drop .pub files or folders onto this executable." "$transcript" ||
+    { show_output; fail "no notice on the console"; }
+  [[ ! -e $case_dir/ended-before-enter ]] || { show_output; fail "the pause did not wait for Enter"; }
+}
+
 case_long_paths() {
   # Six folders of 50 characters: the document's path is well beyond MAX_PATH (260).
   local deep=$case_dir/docs
