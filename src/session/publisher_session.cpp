@@ -40,21 +40,21 @@ Expected<PublisherSession, std::string> start_session(WorkerSlot& slot) {
     return unexpected(format("Publisher is not registered: {}", error_text_with_thread_info(found)));
   }
 
-  const bool gate_held = enter_startup_gate(slot.timeout());
+  StartupGatePass gate(slot.timeout());
   const ProcessIdSet before = snapshot_publisher_pids();
   IDispatch* created = nullptr;
   const HRESULT creation = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
                                             reinterpret_cast<void**>(&created));
   if (FAILED(creation) || created == nullptr) {
     std::string text = FAILED(creation) ? error_text_with_thread_info(creation) : error_text(0, nullptr);
-    leave_startup_gate(gate_held);
+    gate.leave();
     return unexpected(format("could not start Publisher: {}", text));
   }
   DispatchObject application(created);
   const ProcessIdSet after = snapshot_publisher_pids();
-  leave_startup_gate(gate_held);
+  gate.leave();
 
-  slot.set_process(open_new_publisher_process(gate_held, before, after));
+  slot.set_process(open_new_publisher_process(gate.held(), before, after));
   step.end();
 
   disable_macros(application, slot);

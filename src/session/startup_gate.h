@@ -29,4 +29,27 @@ StartupGate& startup_gate();
 bool enter_startup_gate(platform::MonotonicClock::duration time_limit);
 void leave_startup_gate(bool held);
 
+// One pass through the program's gate: entered on construction, left once, at the latest
+// when dropped, so that no path out of a start (an exception included) keeps the gate shut.
+class StartupGatePass {
+ public:
+  explicit StartupGatePass(platform::MonotonicClock::duration time_limit)
+      : held_(enter_startup_gate(time_limit)) {}
+  StartupGatePass(const StartupGatePass&) = delete;
+  StartupGatePass& operator=(const StartupGatePass&) = delete;
+  ~StartupGatePass() { leave(); }
+
+  // Whether the gate was held (it still counts after leave()).
+  bool held() const { return held_; }
+  void leave() {
+    if (left_) return;
+    left_ = true;
+    leave_startup_gate(held_);
+  }
+
+ private:
+  const bool held_;
+  bool left_ = false;
+};
+
 }  // namespace tarvoke

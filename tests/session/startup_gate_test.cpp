@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -96,6 +97,22 @@ TEST(StartupGateThreaded, ProgramWideGateIsOneGate) {
     leave_startup_gate(held);
   });
   after.join();
+}
+
+TEST(StartupGatePass, LeavesOnceAndOnlyWhatItHeld) {
+  auto first = std::make_optional<StartupGatePass>(0s);
+  ASSERT_TRUE(first->held());
+  {
+    StartupGatePass refused(0s);
+    EXPECT_FALSE(refused.held());
+  }  // dropping a pass that did not get in leaves the gate shut
+  EXPECT_FALSE(StartupGatePass(0s).held());
+
+  first->leave();
+  StartupGatePass second(0s);
+  ASSERT_TRUE(second.held());
+  first.reset();  // must not free the gate that the second pass now holds
+  EXPECT_FALSE(StartupGatePass(0s).held());
 }
 
 }  // namespace
