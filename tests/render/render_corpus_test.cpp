@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -61,6 +62,8 @@ const Document convertible[] = {
     {"poi/SampleBrochure.pub", 2},               {"poi/SampleNewsletter.pub", 4},
     {"poi/Simple.pub", 1},
 };
+
+void PrintTo(const Document& document, std::ostream* out) { *out << document.path; }
 
 std::string test_name(const ::testing::TestParamInfo<Document>& info) {
   std::string name = info.param.path;
