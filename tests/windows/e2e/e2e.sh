@@ -147,6 +147,8 @@ case_crash_retried() {
   source=$(windows_path "$docs/flaky.pub")
   expect_line "$err" "worker 1: Publisher session disconnected; restarting and retrying $source (1/3)"
   expect_absent "$err" "(2/3)"
+  # The session whose server died ends with a Quit that fails, as Publisher's would.
+  expect_match "$err" "warning: Publisher.Quit failed: member 'Quit' not found: .*0x800706BA\\)"
   expect_line "$out" "OK   $(windows_path "$docs/flaky.pdf")"
   expect_match "$out" '1/1 converted, 0 failed, 0 not attempted, 0 rejected, 1 worker\(s\), [0-9]+\.[0-9]{2}s'
   expect_pdf_naming "$docs/flaky.pdf" "flaky.pub"
