@@ -21,14 +21,24 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 # How long the wineserver stays after the last program has ended; a ctest run keeps it warm.
 persist_seconds=${TARVOKE_WINESERVER_PERSIST:-60}
 
+# Prefixes this script made carry this file; it never removes any other folder.
+made_here=.made-by-run-under-wine
+
 # Every Wine process below gets the lock's descriptor closed ({lock}>&-): a wineserver that
 # inherited it would hold the lock for as long as it lives.
+
 create_prefix_if_missing() {
   [[ -f $WINEPREFIX/system.reg ]] && return 0
+  if [[ -e $WINEPREFIX && ! -f $WINEPREFIX/$made_here ]] && [[ -n $(ls -A -- "$WINEPREFIX" 2>/dev/null) ]]; then
+    echo "$0: $WINEPREFIX is not empty and holds no Wine prefix; not touching it" >&2
+    exit 2
+  fi
   # Built under another name and renamed when complete, so an interrupted creation never
   # leaves a half-made prefix behind; remains of such a creation go first.
   rm -rf -- "$WINEPREFIX".building.*
   local building="$WINEPREFIX.building.$$"
+  mkdir -p -- "$building"
+  touch -- "$building/$made_here"
   WINEPREFIX=$building wineboot -i </dev/null >/dev/null 2>&1 {lock}>&-
   WINEPREFIX=$building wineserver -w </dev/null >/dev/null 2>&1 {lock}>&-
   rm -rf -- "$WINEPREFIX"
@@ -46,7 +56,7 @@ start_wineserver_if_needed() {
 }
 
 stop_prefix() {
-  if [[ -d $WINEPREFIX ]]; then
+  if [[ -f $WINEPREFIX/system.reg ]]; then
     wineserver -k </dev/null >/dev/null 2>&1 {lock}>&- || true
     wineserver -w </dev/null >/dev/null 2>&1 {lock}>&- || true
   fi
@@ -64,7 +74,13 @@ exec {lock}>"$WINEPREFIX.lock"
 flock "$lock"
 if [[ $1 == --stop || $1 == --kill-and-remove ]]; then
   stop_prefix
-  [[ $1 == --stop ]] || rm -rf -- "$WINEPREFIX" "$WINEPREFIX".building.*
+  if [[ $1 == --kill-and-remove ]]; then
+    if [[ -e $WINEPREFIX && ! -f $WINEPREFIX/$made_here ]]; then
+      echo "$0: $WINEPREFIX was not made by this script; not removing it" >&2
+      exit 2
+    fi
+    rm -rf -- "$WINEPREFIX" "$WINEPREFIX".building.*
+  fi
   exit 0
 fi
 create_prefix_if_missing
