@@ -301,12 +301,22 @@ bool ended_within(pid_t pid, std::chrono::seconds limit) {
 }
 
 TEST_F(ServerProcess, ServerKilledBetweenCallsMakesEveryLaterCallUnavailable) {
+  const auto document = folder_.path() / "Card.pub";
+  write_compound_file(document);
   Reference application;
   ASSERT_EQ(create(application), S_OK);
+  CallResult opened;
+  call(application.get(), u"Open", open_arguments(document), opened);
+  ASSERT_EQ(opened.value.vt, VT_DISPATCH);
+  Reference card(opened.value.pdispVal);
+  VariantInit(&opened.value);
+
   const pid_t server = only_child();
   ASSERT_GT(server, 0);
   ::kill(server, SIGKILL);
   ASSERT_TRUE(ended_within(server, 10s));
+  // This release writes to a socket nobody reads any more: SIGPIPE would end the test here.
+  card.reset();
   DISPID id = 0;
   EXPECT_EQ(id_of(application.get(), u"Quit", &id), server_unavailable);
   EXPECT_EQ(id_of(application.get(), u"Quit", &id), server_unavailable);
