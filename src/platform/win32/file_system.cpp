@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/win32/file_attribute_rules.h"
+#include "platform/win32/growing_buffer.h"
 #include "platform/win32/long_path.h"
 #include "platform/win32/owned_handle.h"
 #include "platform/windows_path_rules.h"
@@ -22,9 +23,7 @@ using win32::OwnedHandle;
 
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // GetFinalPathNameByHandleW starts with this many units and grows as the call asks.
-constexpr DWORD final_path_initial_units = 512;
-// Beyond any path the system can hold (32767 units and a prefix).
-constexpr DWORD final_path_max_units = 1 << 16;
+constexpr std::uint32_t final_path_initial_units = 512;
 
 enum class Follow { no, yes };
 
@@ -118,21 +117,14 @@ Expected<NativeString, SystemError> absolute_path(const NativeString& path) {
 Expected<NativeString, SystemError> final_path(const NativeString& path) {
   const OwnedHandle handle = open_for_query(long_path(path), Follow::yes);
   if (!handle.valid()) return unexpected(last_system_error());
-  std::wstring name(final_path_initial_units, L'\0');
-  for (;;) {
-    const DWORD size = static_cast<DWORD>(name.size());
-    const DWORD length = GetFinalPathNameByHandleW(handle.get(), name.data(), size, 0);
-    if (length == 0) return unexpected(last_system_error());
-    if (length < size) {
-      name.resize(length);
-      return name;
-    }
-    // Too small: the call asks for the size it needs, its terminating zero counted; a call that
-    // only fills the buffer exactly (ERROR_INSUFFICIENT_BUFFER) gets twice the room.
-    const DWORD wanted = length > size ? length : size * 2;
-    if (wanted > final_path_max_units) return unexpected(system_error(ERROR_FILENAME_EXCED_RANGE));
-    name.resize(wanted);
-  }
+  auto name = win32::read_into_growing_buffer(
+      [&](wchar_t* buffer, std::uint32_t size) {
+        const DWORD length = GetFinalPathNameByHandleW(handle.get(), buffer, size, 0);
+        return win32::BufferAnswer{length, GetLastError()};
+      },
+      final_path_initial_units);
+  if (!name) return unexpected(system_error(name.error()));
+  return std::move(*name);
 }
 
 Expected<std::uint64_t, SystemError> file_size(const NativeString& path) {

@@ -2,23 +2,19 @@
 
 #include <optional>
 
+#include "platform/win32/growing_buffer.h"
 #include "platform/windows_path_rules.h"
 
 namespace tarvoke::platform::win32 {
 
-Expected<std::wstring, DWORD> full_path_name(const std::wstring& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) return unexpected(GetLastError());
-    if (length < full.size()) {
-      full.resize(length);
-      return full;
-    }
-    // Too small: `length` counts the terminating zero. The current folder may change between
-    // two calls, so the size is asked again each time.
-    full.resize(length);
-  }
+Expected<std::wstring, std::uint32_t> full_path_name(const std::wstring& path) {
+  // The current folder may change between two calls, so the size is asked again each time.
+  return read_into_growing_buffer(
+      [&](wchar_t* buffer, std::uint32_t size) {
+        const DWORD length = GetFullPathNameW(path.c_str(), size, buffer, nullptr);
+        return BufferAnswer{length, GetLastError()};
+      },
+      MAX_PATH);
 }
 
 std::wstring long_path(const std::wstring& path) {

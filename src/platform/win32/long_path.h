@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,7 +12,7 @@
 namespace tarvoke::platform::win32 {
 
 // GetFullPathNameW: the absolute form, or the call's error code.
-Expected<std::wstring, DWORD> full_path_name(const std::wstring& path);
+Expected<std::wstring, std::uint32_t> full_path_name(const std::wstring& path);
 
 // The long-path form, in which paths longer than MAX_PATH work: verbatim paths unchanged,
 // short drive and share paths as written, everything else made absolute and verbatim.
