@@ -61,6 +61,8 @@ UniqueFd open_pidfd(pid_t child) {
   ::dup2(null_input, STDIN_FILENO);
   // The client's standard output carries its results: the server writes only to standard error.
   if (::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) ::dup2(null_input, STDOUT_FILENO);
+  // A closed standard error would be handed to the next file the server opens.
+  if (::fcntl(STDERR_FILENO, F_GETFD) < 0) ::dup2(null_input, STDERR_FILENO);
   if (::dup2(socket, server_socket_fd) < 0) ::_exit(127);
 #ifdef SYS_close_range
   // Whatever another part of the program opened without close-on-exec stays behind too.
