@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,19 +104,34 @@ RunResult run_tarvoke(const std::vector<std::string>& operands, const RunOptions
   return result;
 }
 
+namespace {
+
+// Servers whose tarvoke has gone are re-parented to this test process rather than to init, so a
+// leftover of these runs is told apart from the servers that other tests, running at the same
+// moment, start for themselves.
+const bool became_subreaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+
+}  // namespace
+
 std::vector<int> running_pubservers() {
+  // Reap whatever was orphaned to us and has died meanwhile.
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
   std::vector<int> found;
-  const fs::path wanted = fs::weakly_canonical(pubserver_binary());
+  if (!became_subreaper) return found;
+  const std::string own_pid = std::to_string(getpid());
   std::error_code error;
   for (const auto& entry : fs::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code link_error;
-    const fs::path exe = fs::read_symlink(entry.path() / "exe", link_error);
-    // Once tarvoke has ended, a server of its own can no longer be a zombie (init reaps it),
-    // so a live executable link is all there is to look for.
-    const bool ours = !link_error && exe == wanted;
-    if (ours) found.push_back(std::stoi(name));
+    const std::string stat = read_file((entry.path() / "stat").string());
+    const auto name_end = stat.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::istringstream fields(stat.substr(name_end + 2));
+    std::string state;
+    std::string parent;
+    fields >> state >> parent;
+    if (parent == own_pid && stat.find("(pubserver)") != std::string::npos) found.push_back(std::stoi(name));
   }
   return found;
 }

@@ -33,7 +33,7 @@ RunResult run_tarvoke(const std::vector<std::string>& operands, const RunOptions
 int start_tarvoke(const std::vector<std::string>& operands, const RunOptions& options, const std::string& out_file,
                   const std::string& err_file);
 
-// The processes running the build's own pubserver right now.
+// The servers that outlived the tarvoke runs of this test process and are still running.
 std::vector<int> running_pubservers();
 
 // Waits briefly for the build's pubservers to be gone; the ones still there afterwards.
