@@ -111,7 +111,15 @@ wire::InvokeAnswer binding_failure(const Binding& binding) {
 
 bool is_method_call(std::uint16_t flags) { return (flags & DISPATCH_METHOD) != 0; }
 
-std::string path_of(const BoundValue& value) { return tarvoke::utf8_from_utf16(value.text); }
+// A path as the file system takes it. On POSIX the client sends the bytes of a name that is not
+// UTF-8 as escaped lone surrogates; they become the same bytes again here.
+std::string path_of(const BoundValue& value) {
+#ifdef _WIN32
+  return tarvoke::utf8_from_utf16(value.text);
+#else
+  return tarvoke::bytes_from_utf16_escaped(value.text);
+#endif
+}
 
 }  // namespace
 

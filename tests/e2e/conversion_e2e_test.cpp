@@ -34,6 +34,15 @@ TEST_F(Conversion, ConvertsAFolderAndReplacesExistingPdfsThroughABackup) {
   }
 }
 
+TEST_F(Conversion, ANameThatIsNotUtf8IsConvertedUnderTheSameBytes) {
+  const std::string latin1 = add_document("caf\xE9 menu.pub");  // written by an old Latin-1 system
+  SKIP_WITHOUT_CORPUS();
+  const RunResult run = run_tarvoke({latin1});
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_TRUE(is_complete_pdf(read_file(folder_ / "caf\xE9 menu.pdf")));
+  EXPECT_EQ(lines_with(run.out, "OK   " + folder_.string() + "/caf\xEF\xBF\xBD menu.pdf").size(), 1u) << run.out;
+}
+
 TEST_F(Conversion, AServerThatHangsIsKilledRetriedThreeTimesAndTheFileGivenUp) {
   const std::string stuck = add_document("stuck.pub");
   for (const char* name : {"a.pub", "b.pub", "c.pub"}) add_document(name);
