@@ -1,8 +1,13 @@
 #include "driver/run_config.h"
 
 #include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace tarvoke {
 namespace {
@@ -13,15 +18,21 @@ class Environment : public testing::Test {
   void SetUp() override { clear(); }
   void TearDown() override { clear(); }
   static void clear() {
-    unsetenv("TARVOKE_WORKERS");
-    unsetenv("TARVOKE_TIMEOUT_SECS");
+    set("TARVOKE_WORKERS", nullptr);
+    set("TARVOKE_TIMEOUT_SECS", nullptr);
   }
   static void set(const char* name, const char* value) {
+#ifdef _WIN32
+    // An empty value removes a variable there; a set but empty one is made through the API
+    // the program reads with.
+    SetEnvironmentVariableA(name, value);
+#else
     if (value == nullptr) {
       unsetenv(name);
     } else {
       setenv(name, value, 1);
     }
+#endif
   }
 };
 

@@ -52,10 +52,19 @@ TEST(Unicode, RoundTripThroughUtf16) {
 // A file name may hold a line break on POSIX; shown raw it would split an OK line in two or
 // forge a line of its own.
 TEST(DisplayPath, ControlCharactersCannotBreakOrForgeALine) {
-  EXPECT_EQ(platform::display_path("/a/evil\nOK   /b/forged.pub"), "/a/evil" + fffd + "OK   /b/forged.pub");
-  EXPECT_EQ(platform::display_path("tab\there\r\x1b[2J\x7f"), "tab" + fffd + "here" + fffd + fffd + "[2J" + fffd);
-  EXPECT_EQ(platform::display_path("/docs/\xFFname.pub"), "/docs/" + fffd + "name.pub");
-  EXPECT_EQ(platform::display_path("/docs/caf\xC3\xA9.pub"), "/docs/caf\xC3\xA9.pub");
+  const auto shown = [](const std::string& utf8) { return platform::display_path(platform::native_from_utf8(utf8)); };
+  EXPECT_EQ(shown("/a/evil\nOK   /b/forged.pub"), "/a/evil" + fffd + "OK   /b/forged.pub");
+  EXPECT_EQ(shown("tab\there\r\x1b[2J\x7f"), "tab" + fffd + "here" + fffd + fffd + "[2J" + fffd);
+  EXPECT_EQ(shown("/docs/caf\xC3\xA9.pub"), "/docs/caf\xC3\xA9.pub");
+}
+
+TEST(DisplayPath, WhatIsNotWellFormedIsShownAsAReplacementCharacter) {
+#ifdef _WIN32
+  const platform::NativeString path = std::wstring(L"/docs/") + wchar_t(0xD800) + L"name.pub";
+#else
+  const platform::NativeString path = "/docs/\xFFname.pub";
+#endif
+  EXPECT_EQ(platform::display_path(path), "/docs/" + fffd + "name.pub");
 }
 
 }  // namespace
