@@ -11,16 +11,6 @@ namespace tarvoke {
 
 namespace {
 
-// The calling thread's error information, taken at once after the failed call (it belongs to
-// the thread and the next COM call may replace it), turned into text and released.
-std::string error_text_of_failed_call(HRESULT code) {
-  IErrorInfo* info = nullptr;
-  if (GetErrorInfo(0, &info) != S_OK) info = nullptr;
-  std::string text = error_text(code, info);
-  if (info != nullptr) info->Release();
-  return text;
-}
-
 // The argument copies Invoke sees, in reverse order as DISPPARAMS wants them, cleared when
 // dropped.
 class ReversedArguments {

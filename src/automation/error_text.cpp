@@ -75,4 +75,12 @@ std::string error_text(HRESULT code, IErrorInfo* info) {
   return format("{} ({})", explanation, hresult_hex(code));
 }
 
+std::string error_text_of_failed_call(HRESULT code) {
+  IErrorInfo* info = nullptr;
+  if (GetErrorInfo(0, &info) != S_OK) info = nullptr;
+  std::string text = error_text(code, info);
+  if (info != nullptr) info->Release();
+  return text;
+}
+
 }  // namespace tarvoke

@@ -13,6 +13,10 @@ namespace tarvoke {
 // neither kept nor released.
 std::string error_text(HRESULT code, IErrorInfo* info);
 
+// error_text of a call that has just failed on this thread, with the thread's error
+// information, which is taken at once (the next COM call may replace it) and released.
+std::string error_text_of_failed_call(HRESULT code);
+
 // "0x" and the eight upper-case hexadecimal digits of the code's 32 bits.
 std::string hresult_hex(HRESULT code);
 

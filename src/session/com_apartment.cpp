@@ -8,12 +8,8 @@ namespace tarvoke {
 Expected<ComApartment, ComError> ComApartment::enter() {
   const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (SUCCEEDED(result)) return ComApartment();
-  IErrorInfo* info = nullptr;
-  if (GetErrorInfo(0, &info) != S_OK) info = nullptr;
-  ComError error{error_text(result, info), result};
-  if (info != nullptr) info->Release();
   // A failed set-up is not balanced by CoUninitialize.
-  return unexpected(std::move(error));
+  return unexpected(ComError{error_text_of_failed_call(result), result});
 }
 
 ComApartment::~ComApartment() {

@@ -14,14 +14,6 @@ namespace {
 // The level at which Publisher disables the macros of every document it opens.
 constexpr std::int32_t macros_disabled = 3;
 
-std::string error_text_with_thread_info(HRESULT code) {
-  IErrorInfo* info = nullptr;
-  if (GetErrorInfo(0, &info) != S_OK) info = nullptr;
-  std::string text = error_text(code, info);
-  if (info != nullptr) info->Release();
-  return text;
-}
-
 void disable_macros(const DispatchObject& application, WorkerSlot& slot) {
   auto step = slot.begin_step("configure");
   const Variant level[] = {Variant::i4(macros_disabled)};
@@ -37,7 +29,7 @@ Expected<PublisherSession, std::string> start_session(WorkerSlot& slot) {
   CLSID clsid{};
   const HRESULT found = CLSIDFromProgID(ole_string("Publisher.Application").c_str(), &clsid);
   if (FAILED(found)) {
-    return unexpected(format("Publisher is not registered: {}", error_text_with_thread_info(found)));
+    return unexpected(format("Publisher is not registered: {}", error_text_of_failed_call(found)));
   }
 
   StartupGatePass gate(slot.timeout());
@@ -46,7 +38,7 @@ Expected<PublisherSession, std::string> start_session(WorkerSlot& slot) {
   const HRESULT creation = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
                                             reinterpret_cast<void**>(&created));
   if (FAILED(creation) || created == nullptr) {
-    std::string text = FAILED(creation) ? error_text_with_thread_info(creation) : error_text(0, nullptr);
+    std::string text = FAILED(creation) ? error_text_of_failed_call(creation) : error_text(0, nullptr);
     gate.leave();
     return unexpected(format("could not start Publisher: {}", text));
   }
