@@ -74,17 +74,27 @@ char32_t decode_utf8(std::string_view bytes, size_t& pos) {
   return cp;
 }
 
-}  // namespace
+void append_utf16(std::u16string& out, char32_t cp) {
+  if (cp >= 0x10000) {
+    out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(cp));
+  }
+}
 
-std::string utf8_from_utf16(std::u16string_view units) {
+// UTF-16 units to UTF-8. An unpaired surrogate becomes U+FFFD, except that with
+// `unescape_bytes` the lone surrogates U+DC80 to U+DCFF become the bytes they stand for.
+std::string utf8_from_utf16_units(std::u16string_view units, bool unescape_bytes) {
   std::string out;
   out.reserve(units.size());
   for (size_t i = 0; i < units.size(); ++i) {
     const char32_t unit = units[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
       append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
       ++i;
+    } else if (unescape_bytes && unit >= 0xDC80 && unit <= 0xDCFF) {
+      out.push_back(static_cast<char>(unit - 0xDC00));
     } else if (unit >= 0xD800 && unit <= 0xDFFF) {
       append_utf8(out, replacement);
     } else {
@@ -94,17 +104,16 @@ std::string utf8_from_utf16(std::u16string_view units) {
   return out;
 }
 
+}  // namespace
+
+std::string utf8_from_utf16(std::u16string_view units) { return utf8_from_utf16_units(units, false); }
+
 std::u16string utf16_from_utf8(std::string_view bytes) {
   std::u16string out;
   out.reserve(bytes.size());
   for (size_t pos = 0; pos < bytes.size();) {
     const char32_t cp = decode_utf8(bytes, pos);
-    if (cp >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
+    append_utf16(out, cp);
   }
   return out;
 }
@@ -126,10 +135,6 @@ std::string utf8_single_line(std::string_view utf8) {
   return out;
 }
 
-}  // namespace tarvoke
-
-namespace tarvoke {
-
 std::u16string utf16_from_bytes_escaped(std::string_view bytes) {
   std::u16string out;
   out.reserve(bytes.size());
@@ -144,33 +149,11 @@ std::u16string utf16_from_bytes_escaped(std::string_view bytes) {
       }
       continue;
     }
-    if (cp >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
+    append_utf16(out, cp);
   }
   return out;
 }
 
-std::string bytes_from_utf16_escaped(std::u16string_view units) {
-  std::string out;
-  out.reserve(units.size());
-  for (size_t i = 0; i < units.size(); ++i) {
-    const char32_t unit = units[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-      ++i;
-    } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
-      out.push_back(static_cast<char>(unit - 0xDC00));
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      append_utf8(out, replacement);
-    } else {
-      append_utf8(out, unit);
-    }
-  }
-  return out;
-}
+std::string bytes_from_utf16_escaped(std::u16string_view units) { return utf8_from_utf16_units(units, true); }
 
 }  // namespace tarvoke

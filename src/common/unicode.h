@@ -21,10 +21,6 @@ std::string utf8_valid(std::string_view bytes);
 // break can neither split a line nor forge one.
 std::string utf8_single_line(std::string_view utf8);
 
-}  // namespace tarvoke
-
-namespace tarvoke {
-
 // Bytes (a POSIX path) to UTF-16 without loss: valid UTF-8 is converted, and every byte of an
 // invalid sequence becomes the lone surrogate U+DC80 + (byte - 0x80), as Python's
 // "surrogateescape" does. A path thus crosses a UTF-16 interface and comes back unchanged.
