@@ -2,10 +2,9 @@
 
 #include <windows.h>
 
-#include <atomic>
-#include <mutex>
 #include <string>
 
+#include "platform/stream_text.h"
 #include "platform/win32/console_text.h"
 #include "platform/win32/utf16.h"
 
@@ -47,46 +46,6 @@ void write_text(DWORD which, std::string_view utf8) {
   }
 }
 
-class StandardStreams final : public OutputSink {
- public:
-  void write(Stream stream, std::string_view message) override {
-    if (stream == Stream::err) {
-      std::lock_guard lock(err_mutex_);
-      write_text(STD_ERROR_HANDLE, message);
-      return;
-    }
-    std::lock_guard lock(out_mutex_);
-    pending_out_.append(message);
-    const auto last_break = pending_out_.rfind('\n');
-    if (last_break == std::string::npos) return;
-    write_text(STD_OUTPUT_HANDLE, std::string_view(pending_out_).substr(0, last_break + 1));
-    pending_out_.erase(0, last_break + 1);
-  }
-
-  void flush_out() override {
-    std::lock_guard lock(out_mutex_);
-    write_text(STD_OUTPUT_HANDLE, pending_out_);
-    pending_out_.clear();
-  }
-
- private:
-  std::mutex out_mutex_;
-  std::string pending_out_;  // standard output is line-buffered
-  std::mutex err_mutex_;
-};
-
-StandardStreams& standard_streams() {
-  static StandardStreams streams;
-  return streams;
-}
-
-std::atomic<OutputSink*> installed_sink{nullptr};
-
-OutputSink& current_sink() {
-  OutputSink* sink = installed_sink.load(std::memory_order_acquire);
-  return sink != nullptr ? *sink : standard_streams();
-}
-
 void discard_console_line(HANDLE input) {
   wchar_t buffer[256];
   for (;;) {
@@ -107,14 +66,12 @@ void discard_byte_line(HANDLE input) {
 
 }  // namespace
 
-void set_output_sink(OutputSink* sink) { installed_sink.store(sink, std::memory_order_release); }
-
-void write_message(Stream stream, std::string_view message) { current_sink().write(stream, message); }
+void write_stream_text(Stream stream, std::string_view utf8) {
+  write_text(stream == Stream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, utf8);
+}
 
 // Windows has no SIGPIPE: a write to a pipe whose reader went away just fails.
 void prepare_console() {}
-
-void flush_out() { current_sink().flush_out(); }
 
 void discard_input_line() {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
