@@ -10,6 +10,7 @@ namespace {
 
 TEST(Thread, JoinTellsANormalEndFromAnEscapedException) {
   std::atomic<int> ran{0};
+  testing::internal::CaptureStderr();  // before the threads start: the failure is written at once
   auto normal = Thread::start([&] { ++ran; });
   auto failing = Thread::start([&] {
     ++ran;
@@ -17,7 +18,6 @@ TEST(Thread, JoinTellsANormalEndFromAnEscapedException) {
   });
   ASSERT_TRUE(normal.has_value());
   ASSERT_TRUE(failing.has_value());
-  testing::internal::CaptureStderr();
   EXPECT_TRUE(normal->join());
   EXPECT_FALSE(failing->join());
   const std::string err = testing::internal::GetCapturedStderr();
