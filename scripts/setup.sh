@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, test and benchmark.
+# Installs every Debian package the project needs to build, test and benchmark on Linux;
+# with --windows also the MinGW-w64 cross compilers and Wine for the Windows build and its tests
+# (about 2 GB, so only when asked for).
 # Non-interactive and idempotent: packages already present are left as they are.
 set -euo pipefail
 
@@ -18,9 +20,11 @@ packages=(
   fonts-dejavu-extra fonts-urw-base35
   # checking PDFs in tests
   qpdf poppler-utils
-  # the Windows build (MinGW-w64 cross compilers) and its tests under Wine
-  mingw-w64 wine64 wine
 )
+if [[ "${1:-}" == "--windows" ]]; then
+  # the Windows build (MinGW-w64 cross compilers) and its tests under Wine
+  packages+=(mingw-w64 wine64 wine)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
