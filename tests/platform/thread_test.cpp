@@ -26,10 +26,11 @@ TEST(Thread, JoinTellsANormalEndFromAnEscapedException) {
 }
 
 TEST(Thread, RunsWithAStackOfTwoMebibytes) {
-  // A 1.5 MiB frame fits only when the thread got its own reservation: the default follows
-  // `ulimit -s` and may be far smaller.
+  // A 1 MiB frame fits only when the thread got its own reservation: the default follows
+  // `ulimit -s` and may be far smaller. (Not larger: sanitizers keep their own per-thread
+  // state in the same reservation.)
   auto thread = Thread::start([] {
-    volatile char big[1536 * 1024];
+    volatile char big[1024 * 1024];
     big[0] = 1;
     big[sizeof big - 1] = big[0];
   });
