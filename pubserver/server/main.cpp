@@ -113,14 +113,7 @@ int serve_automation(int socket) {
   if (!limit_memory()) return 1;
 
   const auto effects = pubserver::real_process_effects();
-  const auto startup = faults->action_for(pubserver::FaultMember::startup, {});
-  if (startup.delay.count() > 0) effects.sleep(startup.delay);
-  if (startup.effect == pubserver::FaultEffect::hang) effects.hang();
-  if (startup.effect == pubserver::FaultEffect::crash) effects.crash();
-  if (startup.effect == pubserver::FaultEffect::fail) {
-    std::fputs("pubserver: start-up failed (injected fault)\n", stderr);
-    return 1;
-  }
+  if (!pubserver::survive_startup_faults(*faults, effects)) return 1;
 
   pubserver::PublisherServer server(std::move(*faults), renderer(), effects);
   return pubserver::serve(socket, server);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <thread>
 
 #include "common/format.h"
@@ -134,6 +135,18 @@ ProcessEffects real_process_effects() {
   };
   effects.sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
   return effects;
+}
+
+bool survive_startup_faults(const FaultRules& faults, const ProcessEffects& effects) {
+  const auto startup = faults.action_for(FaultMember::startup, {});
+  if (startup.delay.count() > 0) effects.sleep(startup.delay);
+  if (startup.effect == FaultEffect::hang) effects.hang();
+  if (startup.effect == FaultEffect::crash) effects.crash();
+  if (startup.effect == FaultEffect::fail) {
+    std::fputs("pubserver: start-up failed (injected fault)\n", stderr);
+    return false;
+  }
+  return true;
 }
 
 PublisherServer::PublisherServer(FaultRules faults, Renderer renderer, ProcessEffects effects)

@@ -31,6 +31,10 @@ struct ProcessEffects {
 // The process's own effects: SIGKILL to itself, sleeping forever, sleeping.
 ProcessEffects real_process_effects();
 
+// Carries out the faults injected into the server's start: waits, hangs or dies as the rules
+// say. False when the start must fail (the reason is then on standard error).
+bool survive_startup_faults(const FaultRules& faults, const ProcessEffects& effects);
+
 // A request that breaks the conversation: the connection must end.
 struct ProtocolError {
   std::string text;

@@ -82,14 +82,7 @@ int serve_automation() {
   const auto effects = windows_process_effects();
   // Faults of the start happen before the class is registered, where a real server that hangs
   // or dies while starting leaves its client.
-  const auto startup = faults->action_for(pubserver::FaultMember::startup, {});
-  if (startup.delay.count() > 0) effects.sleep(startup.delay);
-  if (startup.effect == pubserver::FaultEffect::hang) effects.hang();
-  if (startup.effect == pubserver::FaultEffect::crash) effects.crash();
-  if (startup.effect == pubserver::FaultEffect::fail) {
-    std::fputs("pubserver: start-up failed (injected fault)\n", stderr);
-    return 1;
-  }
+  if (!pubserver::survive_startup_faults(*faults, effects)) return 1;
 
   const HRESULT initialized = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (FAILED(initialized)) {
