@@ -34,10 +34,10 @@ Variant path_argument(const platform::NativeString& path) {
 
 // Deletes the temporary file, then judges the failure: a kill by the watchdog makes it a
 // time-out whatever the call reported.
-AttemptFailure finish_failure(WorkerSlot& slot, const platform::NativeString& temporary, std::string message,
+AttemptFailure finish_failure(StepWatch& watch, const platform::NativeString& temporary, std::string message,
                               bool session_lost) {
   (void)platform::delete_file(temporary);
-  if (slot.was_killed()) return AttemptFailure{format("timed out; {}", message), true, true};
+  if (watch.was_killed()) return AttemptFailure{format("timed out; {}", message), true, true};
   return AttemptFailure{std::move(message), session_lost, false};
 }
 
@@ -56,62 +56,62 @@ bool is_disconnect_code(std::int32_t code) {
   }
 }
 
-Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& session, WorkerSlot& slot, const Job& job) {
-  const platform::NativeString target = target_path_for(job);
-  const platform::NativeString temporary = temporary_path_for(job);
+Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& session, StepWatch& watch, const platform::NativeString& source) {
+  const platform::NativeString target = target_path_for(source);
+  const platform::NativeString temporary = temporary_path_for(source);
   (void)platform::delete_file(temporary);  // a leftover of the same name
 
   std::optional<DispatchObject> document;
   {
-    auto step = slot.begin_step("open");
-    const std::array open_arguments{path_argument(job), Variant::boolean(true), Variant::boolean(false),
+    auto step = watch.begin_step("open");
+    const std::array open_arguments{path_argument(source), Variant::boolean(true), Variant::boolean(false),
                                     Variant::i4(open_fourth_argument)};
     auto opened = call(session.application(), "Open", DISPATCH_METHOD, open_arguments);
     if (!opened) {
       const bool disconnect = is_disconnect_code(opened.error().code);
-      return unexpected(finish_failure(slot, temporary, format("open failed: {}", opened.error().message), disconnect));
+      return unexpected(finish_failure(watch, temporary, format("open failed: {}", opened.error().message), disconnect));
     }
     auto object = object_from_result("Open", std::move(opened).value());
     if (!object) {
-      return unexpected(finish_failure(slot, temporary, format("open failed: {}", object.error().message), false));
+      return unexpected(finish_failure(watch, temporary, format("open failed: {}", object.error().message), false));
     }
     document.emplace(std::move(object).value());
   }
 
   Expected<Variant, ComError> exported = unexpected(ComError{});
   {
-    auto step = slot.begin_step("export");
+    auto step = watch.begin_step("export");
     const std::array export_arguments{Variant::i4(pdf_format), path_argument(temporary),
                                       Variant::i4(export_third_argument)};
     exported = call(*document, "ExportAsFixedFormat", DISPATCH_METHOD, export_arguments);
   }
   Expected<Variant, ComError> closed = unexpected(ComError{});
   {
-    auto step = slot.begin_step("close");
+    auto step = watch.begin_step("close");
     closed = call(*document, "Close", DISPATCH_METHOD);
   }
 
   if (!exported) {
     const ComError& export_error = exported.error();
     if (closed) {
-      return unexpected(finish_failure(slot, temporary, format("export failed: {}", export_error.message),
+      return unexpected(finish_failure(watch, temporary, format("export failed: {}", export_error.message),
                                        is_disconnect_code(export_error.code)));
     }
     return unexpected(finish_failure(
-        slot, temporary, format("export failed: {}; Close also failed: {}", export_error.message, closed.error().message),
+        watch, temporary, format("export failed: {}; Close also failed: {}", export_error.message, closed.error().message),
         true));
   }
   if (!closed) {
     // Whatever the export wrote goes with the temporary file.
-    return unexpected(finish_failure(slot, temporary, format("exported, but Close failed: {}", closed.error().message), true));
+    return unexpected(finish_failure(watch, temporary, format("exported, but Close failed: {}", closed.error().message), true));
   }
 
   const auto size = platform::file_size(temporary);
   if (!size || *size == 0) {
-    return unexpected(finish_failure(slot, temporary, "export reported success but wrote no PDF", false));
+    return unexpected(finish_failure(watch, temporary, "export reported success but wrote no PDF", false));
   }
   if (auto replaced = replace_target(temporary, target); !replaced) {
-    return unexpected(finish_failure(slot, temporary, std::move(replaced).error(), false));
+    return unexpected(finish_failure(watch, temporary, std::move(replaced).error(), false));
   }
   return target;
 }

@@ -5,10 +5,9 @@
 #include <string>
 
 #include "common/expected.h"
-#include "driver/job_queue.h"
 #include "platform/native_string.h"
 #include "session/publisher_session.h"
-#include "supervision/worker_board.h"
+#include "session/step_watch.h"
 
 namespace tarvoke {
 
@@ -22,6 +21,6 @@ struct AttemptFailure {
 bool is_disconnect_code(std::int32_t code);
 
 // Gives the target path on success.
-Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& session, WorkerSlot& slot, const Job& job);
+Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& session, StepWatch& watch, const platform::NativeString& source);
 
 }  // namespace tarvoke

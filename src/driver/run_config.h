@@ -7,12 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace tarvoke {
+#include "supervision/run_config.h"
 
-struct RunConfig {
-  std::uint64_t workers = 1;        // 1 to 16, never more than the number of files
-  std::uint64_t timeout_secs = 120;  // 5 to 86400
-};
+namespace tarvoke {
 
 // The whole value as an unsigned decimal number: an optional single '+', then one or more
 // ASCII digits and nothing else; nothing when it does not parse or exceeds 2^64 - 1.

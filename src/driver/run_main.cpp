@@ -6,6 +6,7 @@
 #include "common/format.h"
 #include "discovery/discovery.h"
 #include "driver/end_pause.h"
+#include "driver/run_config.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "driver/pool.h"
+#include "supervision/pool.h"
 #include "platform/native_string.h"
 
 namespace tarvoke {

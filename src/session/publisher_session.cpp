@@ -14,8 +14,8 @@ namespace {
 // The level at which Publisher disables the macros of every document it opens.
 constexpr std::int32_t macros_disabled = 3;
 
-void disable_macros(const DispatchObject& application, WorkerSlot& slot) {
-  auto step = slot.begin_step("configure");
+void disable_macros(const DispatchObject& application, StepWatch& watch) {
+  auto step = watch.begin_step("configure");
   const Variant level[] = {Variant::i4(macros_disabled)};
   const auto result = call(application, "AutomationSecurity", DISPATCH_PROPERTYPUT, level);
   if (!result) platform::print_err("warning: could not disable Publisher macros: {}\n", result.error().message);
@@ -23,8 +23,8 @@ void disable_macros(const DispatchObject& application, WorkerSlot& slot) {
 
 }  // namespace
 
-Expected<PublisherSession, std::string> start_session(WorkerSlot& slot) {
-  auto step = slot.begin_step("startup");
+Expected<PublisherSession, std::string> start_session(StepWatch& watch) {
+  auto step = watch.begin_step("startup");
 
   CLSID clsid{};
   const HRESULT found = CLSIDFromProgID(ole_string("Publisher.Application").c_str(), &clsid);
@@ -32,7 +32,7 @@ Expected<PublisherSession, std::string> start_session(WorkerSlot& slot) {
     return unexpected(format("Publisher is not registered: {}", error_text_of_failed_call(found)));
   }
 
-  StartupGatePass gate(slot.timeout());
+  StartupGatePass gate(watch.timeout());
   const ProcessIdSet before = snapshot_publisher_pids();
   IDispatch* created = nullptr;
   const HRESULT creation = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
@@ -46,22 +46,22 @@ Expected<PublisherSession, std::string> start_session(WorkerSlot& slot) {
   const ProcessIdSet after = snapshot_publisher_pids();
   gate.leave();
 
-  slot.set_process(open_new_publisher_process(gate.held(), before, after));
+  watch.set_process(open_new_publisher_process(gate.held(), before, after));
   step.end();
 
-  disable_macros(application, slot);
-  return PublisherSession(std::move(application), slot);
+  disable_macros(application, watch);
+  return PublisherSession(std::move(application), watch);
 }
 
 void end_session(PublisherSession session) {
-  WorkerSlot& slot = *session.slot_;
+  StepWatch& watch = *session.watch_;
   // A killed server cannot answer; asking it would only add a second, misleading failure.
-  if (!slot.was_killed()) {
-    auto step = slot.begin_step("quit");
+  if (!watch.was_killed()) {
+    auto step = watch.begin_step("quit");
     const auto result = call(session.application_, "Quit", DISPATCH_METHOD);
     if (!result) platform::print_err("warning: Publisher.Quit failed: {}\n", result.error().message);
   }
-  slot.close_process();
+  watch.close_process();
   session.application_.reset();
 }
 

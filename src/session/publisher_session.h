@@ -1,38 +1,38 @@
 #pragma once
 // A worker's Publisher: its Application object, created out of process, with the server's
-// process recorded in the worker's slot so that the watchdog can kill exactly this server.
+// process recorded in the worker's step watch so that the watchdog can kill exactly this server.
 
 #include <string>
 
 #include "automation/dispatch.h"
 #include "common/expected.h"
-#include "supervision/worker_board.h"
+#include "session/step_watch.h"
 
 namespace tarvoke {
 
 // Owned by one worker thread and never handed to another.
 class PublisherSession {
  public:
-  PublisherSession(DispatchObject application, WorkerSlot& slot)
-      : application_(std::move(application)), slot_(&slot) {}
+  PublisherSession(DispatchObject application, StepWatch& watch)
+      : application_(std::move(application)), watch_(&watch) {}
   PublisherSession(PublisherSession&&) noexcept = default;
   PublisherSession& operator=(PublisherSession&&) = delete;
   PublisherSession(const PublisherSession&) = delete;
   PublisherSession& operator=(const PublisherSession&) = delete;
 
   const DispatchObject& application() const { return application_; }
-  WorkerSlot& slot() const { return *slot_; }
+  StepWatch& watch() const { return *watch_; }
 
  private:
   friend void end_session(PublisherSession session);
   DispatchObject application_;
-  WorkerSlot* slot_;
+  StepWatch* watch_;
 };
 
-// Starts Publisher for the worker that owns `slot`, on a thread whose COM set-up succeeded.
+// Starts Publisher for the worker that owns `watch`, on a thread whose COM set-up succeeded.
 // The error is the whole text for the worker's line ("Publisher is not registered: {}",
 // "could not start Publisher: {}"); nothing is left behind then and the start-up gate is free.
-Expected<PublisherSession, std::string> start_session(WorkerSlot& slot);
+Expected<PublisherSession, std::string> start_session(StepWatch& watch);
 
 // Quits Publisher (unless the watchdog killed it), closes the process handle and releases the
 // Application object.

@@ -2,11 +2,10 @@
 
 namespace tarvoke {
 
-WorkerSlot::StepGuard WorkerSlot::begin_step(const char* label) {
+void WorkerSlot::start_step(const char* label) {
   std::lock_guard lock(mutex_);
   fields_.deadline = Clock::now() + timeout_;
   fields_.step = label;
-  return StepGuard(*this);
 }
 
 void WorkerSlot::end_step() {

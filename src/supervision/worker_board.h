@@ -12,10 +12,12 @@
 
 #include "platform/environment.h"
 #include "platform/process.h"
+#include "session/step_watch.h"
 
 namespace tarvoke {
 
-class WorkerSlot {
+// One worker's slot: the step watch of its session and conversions, read by the watchdog.
+class WorkerSlot final : public StepWatch {
  public:
   using Clock = platform::MonotonicClock;
 
@@ -23,36 +25,10 @@ class WorkerSlot {
   WorkerSlot(const WorkerSlot&) = delete;
   WorkerSlot& operator=(const WorkerSlot&) = delete;
 
-  // Ends its step when it goes out of scope, on every path out of the step.
-  class [[nodiscard]] StepGuard {
-   public:
-    explicit StepGuard(WorkerSlot& slot) : slot_(&slot) {}
-    StepGuard(StepGuard&& other) noexcept : slot_(other.slot_) { other.slot_ = nullptr; }
-    StepGuard& operator=(StepGuard&&) = delete;
-    StepGuard(const StepGuard&) = delete;
-    StepGuard& operator=(const StepGuard&) = delete;
-    ~StepGuard() { end(); }
-    // Ends the step now (the destructor then does nothing).
-    void end() {
-      if (slot_ != nullptr) {
-        slot_->end_step();
-        slot_ = nullptr;
-      }
-    }
-
-   private:
-    WorkerSlot* slot_;
-  };
-
-  // deadline = now + timeout; step = label (a string literal).
-  StepGuard begin_step(const char* label);
-  void end_step();
-  bool was_killed() const;
-  // Records the process of the server just started (or none) and clears `killed`.
-  void set_process(std::optional<platform::ProcessHandle> process);
-  // Closes the recorded process handle, if any.
-  void close_process();
-  std::chrono::seconds timeout() const { return timeout_; }
+  bool was_killed() const override;
+  void set_process(std::optional<platform::ProcessHandle> process) override;
+  void close_process() override;
+  std::chrono::seconds timeout() const override { return timeout_; }
 
   // The fields as the watchdog sees them, under the slot's lock.
   struct Fields {
@@ -70,6 +46,10 @@ class WorkerSlot {
   }
 
  private:
+  // deadline = now + timeout; step = label.
+  void start_step(const char* label) override;
+  void end_step() override;
+
   const std::chrono::seconds timeout_;
   mutable std::mutex mutex_;
   Fields fields_;

@@ -2,10 +2,7 @@
 
 #include <optional>
 
-#include "conversion/convert_file.h"
 #include "platform/console.h"
-#include "session/com_apartment.h"
-#include "session/publisher_session.h"
 
 namespace tarvoke {
 
@@ -14,7 +11,6 @@ namespace {
 // One worker's state between sessions.
 struct Worker {
   std::uint64_t number;
-  WorkerSlot& slot;
   JobReceiver& jobs;
   Counter& converted;
   Counter& failed;
@@ -24,9 +20,9 @@ struct Worker {
 
 enum class SessionEnd { restart, retire };
 
-// Converts jobs with one live session until it must be restarted or the worker is done.
-// Every way out ends the session.
-SessionEnd serve(Worker& worker, PublisherSession session) {
+// Converts jobs with one live session until it must be restarted or the worker is done. The
+// session ends as `server` goes out of scope, on every way out.
+SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
   for (;;) {
     std::optional<Job> job;
     if (worker.pending) {
@@ -34,13 +30,10 @@ SessionEnd serve(Worker& worker, PublisherSession session) {
       worker.pending.reset();
     } else {
       job = worker.jobs.take();
-      if (!job) {
-        end_session(std::move(session));
-        return SessionEnd::retire;
-      }
+      if (!job) return SessionEnd::retire;
     }
 
-    auto result = convert_file(session, worker.slot, *job);
+    auto result = server->convert(*job);
     if (result) {
       worker.restarts = 0;
       ++worker.converted;
@@ -55,7 +48,6 @@ SessionEnd serve(Worker& worker, PublisherSession session) {
       platform::print_err("worker {}: Publisher session {}; restarting and retrying {} ({}/{})\n", worker.number,
                           failure.timed_out ? "killed after timeout" : "disconnected", platform::display_path(*job),
                           worker.restarts, restart_limit);
-      end_session(std::move(session));
       worker.pending = std::move(job);
       return SessionEnd::restart;
     }
@@ -65,7 +57,6 @@ SessionEnd serve(Worker& worker, PublisherSession session) {
     platform::print_out("FAIL {} ({})\n", platform::display_path(*job), failure.message);
     if (failure.session_lost) {
       platform::print_err("worker {}: restart limit ({}) reached for this file; retiring\n", worker.number, restart_limit);
-      end_session(std::move(session));
       return SessionEnd::retire;
     }
   }
@@ -73,27 +64,22 @@ SessionEnd serve(Worker& worker, PublisherSession session) {
 
 }  // namespace
 
-void run_worker(std::uint64_t worker_number, WorkerSlot& slot, JobReceiver& jobs, Counter& converted, Counter& failed) {
-  auto apartment = ComApartment::enter();
-  if (!apartment) {
-    platform::print_err("worker {}: CoInitializeEx failed: {}\n", worker_number, apartment.error().message);
-    return;
-  }
-
-  Worker worker{worker_number, slot, jobs, converted, failed, 0, std::nullopt};
+void run_worker_loop(std::uint64_t worker_number, ServerStarter& servers, JobReceiver& jobs, Counter& converted,
+                     Counter& failed) {
+  Worker worker{worker_number, jobs, converted, failed, 0, std::nullopt};
   for (;;) {
-    auto session = start_session(slot);
-    if (!session) {
+    auto server = servers.start();
+    if (!server) {
       if (worker.pending) {
         ++worker.failed;
         platform::print_out("FAIL {} (could not restart Publisher: {})\n", platform::display_path(*worker.pending),
-                            session.error());
+                            server.error());
       } else {
-        platform::print_err("worker {}: {}\n", worker_number, session.error());
+        platform::print_err("worker {}: {}\n", worker_number, server.error());
       }
-      return;  // the apartment is left as the last thing
+      return;
     }
-    if (serve(worker, std::move(session).value()) == SessionEnd::retire) return;
+    if (serve(worker, std::move(server).value()) == SessionEnd::retire) return;
   }
 }
 

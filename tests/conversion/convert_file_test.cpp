@@ -1,4 +1,5 @@
 #include "conversion/convert_file.h"
+#include "supervision/worker_board.h"
 
 #include <unistd.h>
 

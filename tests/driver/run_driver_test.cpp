@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "capturing_sink.h"
+#include "support/capturing_sink.h"
 #include "platform/console.h"
 
 namespace tarvoke {

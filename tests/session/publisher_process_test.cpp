@@ -7,14 +7,14 @@
 
 #include <filesystem>
 
-#include "captured_output.h"
+#include "support/capturing_sink.h"
 #include "child_process.h"
 
 namespace tarvoke {
 namespace {
 
 using platform::ProcessEntry;
-using testing::CapturedOutput;
+using testing_support::CapturingSink;
 using testing::Child;
 using testing::TempDir;
 
@@ -46,7 +46,7 @@ TEST(OpenNewPublisherProcess, TakesOnlyASingleNewProcessUnderTheGate) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    CapturedOutput output;
+    CapturingSink output;
     const auto handle = open_new_publisher_process(c.gate_held, c.before, c.after);
     EXPECT_EQ(handle.has_value(), c.identified);
     EXPECT_EQ(output.err(), c.identified ? "" : identification_warning);

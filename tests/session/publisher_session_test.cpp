@@ -2,6 +2,7 @@
 // the macro setting, the end with and without "Quit", and a server killed in a call.
 
 #include "session/publisher_session.h"
+#include "supervision/worker_board.h"
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -16,7 +17,7 @@
 #include <thread>
 
 #include "automation/error_text.h"
-#include "captured_output.h"
+#include "support/capturing_sink.h"
 #include "child_process.h"
 #include "session/com_apartment.h"
 #include "session/publisher_process.h"
@@ -28,7 +29,7 @@ namespace tarvoke {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::CapturedOutput;
+using testing_support::CapturingSink;
 
 const std::filesystem::path& own_executable() {
   static const auto path = std::filesystem::read_symlink("/proc/self/exe");
@@ -112,7 +113,7 @@ TEST(PublisherSession, StartFailsWhenPublisherIsNotRegistered) {
   auto apartment = ComApartment::enter();
   ASSERT_TRUE(apartment.has_value()) << apartment.error().message;
   WorkerSlot slot(120s);
-  CapturedOutput output;
+  CapturingSink output;
   const auto session = start_session(slot);
   ASSERT_FALSE(session.has_value());
   EXPECT_EQ(session.error(), "Publisher is not registered: " + error_text(CO_E_CLASSSTRING, nullptr));
@@ -163,7 +164,7 @@ class PublisherSessionServer : public ::testing::Test {
 TEST_F(PublisherSessionServer, StartIdentifiesTheServerAndEndQuitsIt) {
   const auto servers_before = snapshot_publisher_pids();
   WorkerSlot slot(120s);
-  CapturedOutput output;
+  CapturingSink output;
   auto session = start_session(slot);
   ASSERT_TRUE(session.has_value()) << session.error();
   auto fields = view(slot);
@@ -188,7 +189,7 @@ TEST_F(PublisherSessionServer, StartIdentifiesTheServerAndEndQuitsIt) {
 }
 
 TEST_F(PublisherSessionServer, TwoWorkersStartingTogetherEachIdentifyTheirOwnServer) {
-  CapturedOutput output;
+  CapturingSink output;
   WorkerSlot slots[2] = {WorkerSlot(120s), WorkerSlot(120s)};
   std::barrier started(3);  // both workers and the test
   std::barrier killed(3);
@@ -234,7 +235,7 @@ TEST_F(PublisherSessionServer, TwoWorkersStartingTogetherEachIdentifyTheirOwnSer
 TEST_F(PublisherSessionServer, ServerKilledInACallFailsItAndTheEndSkipsQuit) {
   inject("Open:hang");
   WorkerSlot slot(120s);
-  CapturedOutput output;
+  CapturingSink output;
   auto session = start_session(slot);
   ASSERT_TRUE(session.has_value()) << session.error();
 
@@ -272,7 +273,7 @@ TEST_F(PublisherSessionServer, ServerKilledInACallFailsItAndTheEndSkipsQuit) {
 
 TEST_F(PublisherSessionServer, QuitOnAVanishedServerWarnsAndStillEnds) {
   WorkerSlot slot(120s);
-  CapturedOutput output;
+  CapturingSink output;
   auto session = start_session(slot);
   ASSERT_TRUE(session.has_value()) << session.error();
   ASSERT_TRUE(kill_unmarked(slot));
@@ -287,7 +288,7 @@ TEST_F(PublisherSessionServer, QuitOnAVanishedServerWarnsAndStillEnds) {
 TEST_F(PublisherSessionServer, RefusedMacroSettingWarnsAndTheSessionGoesOn) {
   inject("AutomationSecurity:fail");
   WorkerSlot slot(120s);
-  CapturedOutput output;
+  CapturingSink output;
   auto session = start_session(slot);
   ASSERT_TRUE(session.has_value()) << session.error();
   const std::string printed = output.err();
@@ -300,7 +301,7 @@ TEST_F(PublisherSessionServer, RefusedMacroSettingWarnsAndTheSessionGoesOn) {
 TEST_F(PublisherSessionServer, ServerThatDiesAtStartFailsTheStartAndFreesTheGate) {
   inject("startup:crash");
   WorkerSlot slot(120s);
-  CapturedOutput output;
+  CapturingSink output;
   const auto session = start_session(slot);
   ASSERT_FALSE(session.has_value());
   EXPECT_EQ(session.error().rfind("could not start Publisher: ", 0), 0U) << session.error();
@@ -316,7 +317,7 @@ TEST_F(PublisherSessionServer, StartWithoutTheGateWarnsAndRunsWithoutAHandle) {
   // Another worker holds the gate for longer than this worker's time limit.
   ASSERT_TRUE(enter_startup_gate(0s));
   WorkerSlot slot(1s);
-  CapturedOutput output;
+  CapturingSink output;
   auto session = start_session(slot);
   leave_startup_gate(true);
   ASSERT_TRUE(session.has_value()) << session.error();
@@ -332,7 +333,7 @@ TEST_F(PublisherSessionServer, StartWithoutTheGateWarnsAndRunsWithoutAHandle) {
 
 TEST_F(PublisherSessionServer, RestartAfterAKillClearsTheMarkAndRecordsTheNewServer) {
   WorkerSlot slot(120s);
-  CapturedOutput output;
+  CapturingSink output;
   auto first = start_session(slot);
   ASSERT_TRUE(first.has_value()) << first.error();
   ASSERT_TRUE(kill_as_watchdog(slot));

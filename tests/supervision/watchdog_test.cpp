@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../driver/capturing_sink.h"
+#include "support/capturing_sink.h"
 #include "child_process.h"
 
 namespace tarvoke {

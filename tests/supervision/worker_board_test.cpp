@@ -49,7 +49,7 @@ TEST(WorkerSlot, EndingAStepTheWatchdogAlreadyClearedIsHarmless) {
   auto guard = slot.begin_step("close");
   slot.with_fields([](WorkerSlot::Fields& fields) { fields.deadline.reset(); });
   guard.end();
-  slot.end_step();
+  guard.end();  // a second end does nothing
   EXPECT_FALSE(deadline_of(slot));
 }
 

@@ -1,4 +1,4 @@
-#include "driver/pool.h"
+#include "supervision/pool.h"
 
 #include <algorithm>
 #include <map>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "capturing_sink.h"
+#include "support/capturing_sink.h"
 #include "platform/console.h"
 
 namespace tarvoke {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/expected.h"
-#include "driver/job_queue.h"
-#include "driver/run_config.h"
+#include "supervision/job_queue.h"
+#include "supervision/run_config.h"
 #include "platform/system_error.h"
 #include "platform/thread.h"
 #include "supervision/watchdog_stop.h"

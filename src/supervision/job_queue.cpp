@@ -1,4 +1,4 @@
-#include "driver/job_queue.h"
+#include "supervision/job_queue.h"
 
 namespace tarvoke {
 

@@ -1,4 +1,4 @@
-#include "driver/pool.h"
+#include "supervision/pool.h"
 
 #include <chrono>
 #include <cstdlib>

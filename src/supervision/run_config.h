@@ -1,0 +1,14 @@
+#pragma once
+// How many workers convert in parallel and how long one server call may take: all the pool
+// needs to know of a run's settings. The driver reads them (driver/run_config.h).
+
+#include <cstdint>
+
+namespace tarvoke {
+
+struct RunConfig {
+  std::uint64_t workers = 1;        // 1 to 16, never more than the number of files
+  std::uint64_t timeout_secs = 120;  // 5 to 86400
+};
+
+}  // namespace tarvoke

@@ -1,0 +1,31 @@
+#pragma once
+// The seam under the worker loop: what the loop asks of a worker's server, so the restart and
+// retry policy can be run against a scripted server in tests, as ninja's builder runs against
+// a fake CommandRunner. The real implementation is a Publisher session (publisher_worker.cpp).
+
+#include <memory>
+#include <string>
+
+#include "common/expected.h"
+#include "conversion/convert_file.h"
+#include "supervision/job_queue.h"
+
+namespace tarvoke {
+
+// One live server. Dropping it ends it: Quit, unless the watchdog killed it, then release.
+class ServerSession {
+ public:
+  virtual ~ServerSession() = default;
+  // One attempt at one file; the target path on success.
+  virtual Expected<platform::NativeString, AttemptFailure> convert(const Job& job) = 0;
+};
+
+// Starts the servers of one worker, one at a time.
+class ServerStarter {
+ public:
+  virtual ~ServerStarter() = default;
+  // The error is the whole text for the worker's line ("could not start Publisher: ...").
+  virtual Expected<std::unique_ptr<ServerSession>, std::string> start() = 0;
+};
+
+}  // namespace tarvoke

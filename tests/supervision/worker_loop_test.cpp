@@ -1,0 +1,173 @@
+#include "supervision/worker_loop.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/capturing_sink.h"
+
+namespace tarvoke {
+namespace {
+
+using testing_support::CapturingSink;
+
+// How one scripted attempt ends.
+enum class Attempt { converts, fails, killed, disconnected };
+
+// A server whose starts and attempts follow a script, and which logs what the loop asked of it:
+// "start", "start failed", "convert NAME", "end".
+class ScriptedServers final : public ServerStarter {
+ public:
+  // `starts`: per start in order, empty for a server that starts, else the start's error; starts
+  // beyond the script succeed. `attempts`: per attempt in order, across every session.
+  ScriptedServers(std::vector<std::string> starts, std::vector<Attempt> attempts)
+      : starts_(starts.begin(), starts.end()), attempts_(attempts.begin(), attempts.end()) {}
+
+  Expected<std::unique_ptr<ServerSession>, std::string> start() override {
+    std::string error;
+    if (!starts_.empty()) {
+      error = std::move(starts_.front());
+      starts_.pop_front();
+    }
+    if (!error.empty()) {
+      log.push_back("start failed");
+      return unexpected(std::move(error));
+    }
+    log.push_back("start");
+    return std::unique_ptr<ServerSession>(std::make_unique<Session>(*this));
+  }
+
+  std::vector<std::string> log;
+
+ private:
+  class Session final : public ServerSession {
+   public:
+    explicit Session(ScriptedServers& owner) : owner_(owner) {}
+    ~Session() override { owner_.log.push_back("end"); }
+
+    Expected<platform::NativeString, AttemptFailure> convert(const Job& job) override {
+      const std::string name = platform::display_path(job);
+      owner_.log.push_back("convert " + name);
+      Attempt attempt = Attempt::converts;
+      if (!owner_.attempts_.empty()) {
+        attempt = owner_.attempts_.front();
+        owner_.attempts_.pop_front();
+      }
+      switch (attempt) {
+        case Attempt::converts:
+          return platform::native_from_utf8(name.substr(0, name.size() - 3) + "pdf");
+        case Attempt::fails:
+          return unexpected(AttemptFailure{"open failed: damaged", false, false});
+        case Attempt::killed:
+          return unexpected(AttemptFailure{"timed out; export failed: call failed", true, true});
+        case Attempt::disconnected:
+          return unexpected(AttemptFailure{"exported, but Close failed: call failed", true, false});
+      }
+      return unexpected(AttemptFailure{});
+    }
+
+   private:
+    ScriptedServers& owner_;
+  };
+
+  std::deque<std::string> starts_;
+  std::deque<Attempt> attempts_;
+};
+
+struct Case {
+  const char* name;
+  std::vector<std::string> files;
+  std::vector<std::string> starts;
+  std::vector<Attempt> attempts;
+  std::vector<std::string> log;
+  std::string out;
+  std::string err;
+  std::vector<std::string> left_in_queue;
+};
+
+const std::string restart_a = "worker 1: Publisher session killed after timeout; restarting and retrying a.pub ";
+
+const Case cases[] = {
+    {"EveryFileConvertsInOneSession",
+     {"a.pub", "b.pub"}, {}, {Attempt::converts, Attempt::converts},
+     {"start", "convert a.pub", "convert b.pub", "end"},
+     "OK   a.pdf\nOK   b.pdf\n", "", {}},
+    {"AKilledAttemptRestartsTheServerAndRetriesTheSameFile",
+     {"a.pub", "b.pub"}, {}, {Attempt::killed, Attempt::converts, Attempt::converts},
+     {"start", "convert a.pub", "end", "start", "convert a.pub", "convert b.pub", "end"},
+     "OK   a.pdf\nOK   b.pdf\n", restart_a + "(1/3)\n", {}},
+    {"ALostSessionThatWasNotKilledIsADisconnect",
+     {"a.pub"}, {}, {Attempt::disconnected, Attempt::converts},
+     {"start", "convert a.pub", "end", "start", "convert a.pub", "end"},
+     "OK   a.pdf\n", "worker 1: Publisher session disconnected; restarting and retrying a.pub (1/3)\n", {}},
+    {"TheThirdRestartIsTheLastThenTheFileFailsAndTheWorkerRetires",
+     {"a.pub", "b.pub"}, {}, {Attempt::killed, Attempt::killed, Attempt::killed, Attempt::killed},
+     {"start", "convert a.pub", "end", "start", "convert a.pub", "end", "start", "convert a.pub", "end",
+      "start", "convert a.pub", "end"},
+     "FAIL a.pub (timed out; export failed: call failed)\n",
+     restart_a + "(1/3)\n" + restart_a + "(2/3)\n" + restart_a + "(3/3)\n" +
+         "worker 1: restart limit (3) reached for this file; retiring\n",
+     {"b.pub"}},
+    {"RestartsAreCountedPerFile",
+     {"a.pub", "b.pub"}, {},
+     {Attempt::killed, Attempt::killed, Attempt::converts, Attempt::killed, Attempt::killed, Attempt::killed,
+      Attempt::converts},
+     {"start", "convert a.pub", "end", "start", "convert a.pub", "end", "start", "convert a.pub", "convert b.pub",
+      "end", "start", "convert b.pub", "end", "start", "convert b.pub", "end", "start", "convert b.pub", "end"},
+     "OK   a.pdf\nOK   b.pdf\n",
+     restart_a + "(1/3)\n" + restart_a + "(2/3)\n" +
+         "worker 1: Publisher session killed after timeout; restarting and retrying b.pub (1/3)\n"
+         "worker 1: Publisher session killed after timeout; restarting and retrying b.pub (2/3)\n"
+         "worker 1: Publisher session killed after timeout; restarting and retrying b.pub (3/3)\n",
+     {}},
+    {"AFailureThatKeepsTheSessionFailsTheFileAndGoesOnInTheSameSession",
+     {"a.pub", "b.pub"}, {}, {Attempt::fails, Attempt::converts},
+     {"start", "convert a.pub", "convert b.pub", "end"},
+     "FAIL a.pub (open failed: damaged)\nOK   b.pdf\n", "", {}},
+    {"AServerThatCannotRestartFailsThePendingFileAndTheWorkerRetires",
+     {"a.pub", "b.pub"}, {"", "could not start Publisher: refused"}, {Attempt::killed},
+     {"start", "convert a.pub", "end", "start failed"},
+     "FAIL a.pub (could not restart Publisher: could not start Publisher: refused)\n", restart_a + "(1/3)\n",
+     {"b.pub"}},
+    {"AFirstStartThatFailsTakesNoFile",
+     {"a.pub"}, {"Publisher is not registered: class not registered"}, {},
+     {"start failed"},
+     "", "worker 1: Publisher is not registered: class not registered\n", {"a.pub"}},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class WorkerLoop : public testing::TestWithParam<Case> {};
+
+TEST_P(WorkerLoop, FollowsTheRestartAndRetirePolicy) {
+  const Case& c = GetParam();
+  CapturingSink sink;
+  JobQueue queue;
+  for (const auto& file : c.files) queue.put(platform::native_from_utf8(file));
+  queue.close();
+  JobReceiver jobs(queue);
+  Counter converted{0};
+  Counter failed{0};
+  ScriptedServers servers(c.starts, c.attempts);
+
+  run_worker_loop(1, servers, jobs, converted, failed);
+
+  EXPECT_EQ(servers.log, c.log);
+  EXPECT_EQ(sink.out(), c.out);
+  EXPECT_EQ(sink.err(), c.err);
+  std::vector<std::string> left;
+  while (auto job = queue.receive()) left.push_back(platform::display_path(*job));
+  EXPECT_EQ(left, c.left_in_queue);
+  // Every file the loop finished is counted once, as its line says.
+  const auto lines = CapturingSink::lines(sink.out());
+  EXPECT_EQ(converted.load() + failed.load(), lines.size());
+  EXPECT_EQ(converted.load() + failed.load() + left.size(), c.files.size()) << "a file was lost";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WorkerLoop, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarvoke
