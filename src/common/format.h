@@ -1,6 +1,9 @@
 #pragma once
 // Message templates: every "{}" is replaced by the next argument, in order.
 // A message is built whole before it is written, so lines from several threads never mix.
+// A template is checked when the program is compiled: one with more or fewer holes than
+// arguments does not build. (The standard's std::format arrives with GCC 13 and {fmt} would
+// have to be cross-built for Windows; this is the small part of either that the messages use.)
 
 #include <cstdint>
 #include <cstdio>
@@ -40,17 +43,40 @@ void append_args(std::string& out, std::string_view tmpl, const First& first, co
   append_args(out, tmpl.substr(hole + 2), rest...);
 }
 
+constexpr std::size_t count_holes(std::string_view tmpl) {
+  std::size_t holes = 0;
+  for (auto at = tmpl.find("{}"); at != std::string_view::npos; at = tmpl.find("{}", at + 2)) ++holes;
+  return holes;
+}
+
 }  // namespace format_detail
 
+// A template literal whose holes match `Args`; anything else is a compile-time error.
 template <class... Args>
-std::string format(std::string_view tmpl, const Args&... args) {
+class FormatString {
+ public:
+  template <class Text>
+    requires std::is_convertible_v<const Text&, std::string_view>
+  consteval FormatString(const Text& text) : text_(text) {
+    if (format_detail::count_holes(text_) != sizeof...(Args)) {
+      throw "the template's {} holes and the arguments differ in number";
+    }
+  }
+  constexpr std::string_view get() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
+template <class... Args>
+std::string format(FormatString<std::type_identity_t<Args>...> tmpl, const Args&... args) {
   std::string out;
-  out.reserve(tmpl.size() + 16 * sizeof...(Args));
-  format_detail::append_args(out, tmpl, args...);
+  out.reserve(tmpl.get().size() + 16 * sizeof...(Args));
+  format_detail::append_args(out, tmpl.get(), args...);
   return out;
 }
 
-// "{:.2}" of the summary line: fixed point, exactly two digits after the point.
+// The summary line's seconds: fixed point, exactly two digits after the point.
 inline std::string fixed_two_decimals(double value) {
   char buffer[64];
   const int length = std::snprintf(buffer, sizeof buffer, "%.2f", value);

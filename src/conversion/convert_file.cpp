@@ -15,10 +15,11 @@ namespace tarvoke {
 
 namespace {
 
-// Publisher's values for the arguments the conversion passes.
-constexpr std::int32_t pdf_format = 2;
-constexpr std::int32_t open_fourth_argument = 3;
-constexpr std::int32_t export_third_argument = 3;
+// Publisher's values for the arguments the conversion passes: Open(Filename, ReadOnly,
+// AddToRecentFiles, SaveChanges) and ExportAsFixedFormat(Format, Filename, Intent).
+constexpr std::int32_t do_not_save_changes = 3;  // pbDoNotSaveChanges
+constexpr std::int32_t pdf_format = 2;           // pbFixedFormatTypePDF
+constexpr std::int32_t intent_printing = 3;      // pbIntentPrinting
 
 // A path argument; the VARIANT owns the BSTR.
 Variant path_argument(const platform::NativeString& path) {
@@ -65,7 +66,7 @@ Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& 
   {
     auto step = watch.begin_step("open");
     const std::array open_arguments{path_argument(source), Variant::boolean(true), Variant::boolean(false),
-                                    Variant::i4(open_fourth_argument)};
+                                    Variant::i4(do_not_save_changes)};
     auto opened = call(session.application(), "Open", DISPATCH_METHOD, open_arguments);
     if (!opened) {
       const bool disconnect = is_disconnect_code(opened.error().code);
@@ -82,7 +83,7 @@ Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& 
   {
     auto step = watch.begin_step("export");
     const std::array export_arguments{Variant::i4(pdf_format), path_argument(temporary),
-                                      Variant::i4(export_third_argument)};
+                                      Variant::i4(intent_printing)};
     exported = call(*document, "ExportAsFixedFormat", DISPATCH_METHOD, export_arguments);
   }
   Expected<Variant, ComError> closed = unexpected(ComError{});

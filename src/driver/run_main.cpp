@@ -7,6 +7,7 @@
 #include "discovery/discovery.h"
 #include "driver/end_pause.h"
 #include "driver/run_config.h"
+#include "driver/target_claims.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 
@@ -16,10 +17,7 @@ namespace {
 
 double seconds_between(platform::MonotonicClock::time_point start, platform::MonotonicClock::time_point end) {
   if (end <= start) return 0.0;
-  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
-  const auto whole = elapsed / 1'000'000'000;
-  const auto nanos = elapsed % 1'000'000'000;
-  return static_cast<double>(whole) + static_cast<double>(nanos) / 1e9;
+  return std::chrono::duration<double>(end - start).count();
 }
 
 }  // namespace
@@ -40,18 +38,24 @@ int run_driver(const std::vector<platform::NativeString>& operands, const Worker
   }
 
   const std::uint64_t total = inputs.files.size();
-  const RunConfig config = load_run_config(total);
   const auto start = platform::MonotonicClock::now();
+  const std::vector<TargetClash> clashes = claim_targets(inputs.files);
+  for (const TargetClash& clash : clashes) {
+    platform::print_out("FAIL {} ({} is also the target of {})\n", platform::display_path(clash.source),
+                        platform::display_path(clash.target), platform::display_path(clash.claimed_by));
+  }
+  const RunConfig config = load_run_config(inputs.files.size());
   const PoolCounts counts = run_pool(inputs.files, config, worker, watchdog);
   const auto end = platform::MonotonicClock::now();
 
+  const std::uint64_t failed = counts.failed + clashes.size();
   const std::uint64_t rejected = inputs.rejected.size();
-  const std::uint64_t not_attempted = total - counts.converted - counts.failed;
+  const std::uint64_t not_attempted = total - counts.converted - failed;
   platform::print_out("\n{}/{} converted, {} failed, {} not attempted, {} rejected, {} worker(s), {}s\n",
-                      counts.converted, total, counts.failed, not_attempted, rejected, config.workers,
+                      counts.converted, total, failed, not_attempted, rejected, config.workers,
                       fixed_two_decimals(seconds_between(start, end)));
 
-  if (counts.failed + not_attempted + rejected > 0) {
+  if (failed + not_attempted + rejected > 0) {
     end_pause();
     return exit_code::incomplete;
   }

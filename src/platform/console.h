@@ -29,13 +29,13 @@ void set_output_sink(OutputSink* sink);
 void write_message(Stream stream, std::string_view message);
 
 template <class... Args>
-void print_out(std::string_view tmpl, const Args&... args) {
-  write_message(Stream::out, format(tmpl, args...));
+void print_out(FormatString<std::type_identity_t<Args>...> tmpl, const Args&... args) {
+  write_message(Stream::out, format<Args...>(tmpl, args...));
 }
 
 template <class... Args>
-void print_err(std::string_view tmpl, const Args&... args) {
-  write_message(Stream::err, format(tmpl, args...));
+void print_err(FormatString<std::type_identity_t<Args>...> tmpl, const Args&... args) {
+  write_message(Stream::err, format<Args...>(tmpl, args...));
 }
 
 // Makes the process's streams safe to use: a reader that went away makes a write fail

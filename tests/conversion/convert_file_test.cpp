@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch_folder.h"
+
 #include "../automation/fake_dispatch.h"
 #include "conversion/file_names.h"
 
@@ -43,18 +45,11 @@ enum class Open { document, fail, disconnect, no_object };
 class ConvertFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("tarvoke-convert-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
     source_ = (folder_ / "Report.PUB").string();
     std::ofstream(source_) << "pub";
     target_ = (folder_ / "Report.pdf").string();
   }
-  void TearDown() override {
-    release_fakes();
-    fs::remove_all(folder_);
-  }
+  void TearDown() override { release_fakes(); }
 
   // Builds the fake Application and its document, then makes one attempt.
   Expected<platform::NativeString, AttemptFailure> attempt(Open open, Export exported, Close closed) {
@@ -118,7 +113,8 @@ class ConvertFile : public ::testing::Test {
     return names;
   }
 
-  fs::path folder_;
+  testing_support::ScratchFolder scratch_;
+  const fs::path folder_ = scratch_.path();
   std::string source_;
   std::string target_;
   std::string exported_to_;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch_folder.h"
+
 #include "conversion/file_names.h"
 #include "platform/file_system.h"
 
@@ -54,15 +56,10 @@ class FailingDisk final : public ReplacementDisk {
 class ReplaceTarget : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("tarvoke-replace-" + std::to_string(getpid()) + "-" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
     temporary_ = (folder_ / "~tarvoke-1-0.pdf").string();
     target_ = (folder_ / "Report.pdf").string();
     write(temporary_, "%PDF-new");
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   std::vector<std::string> backups() const {
     std::vector<std::string> names;
@@ -73,7 +70,8 @@ class ReplaceTarget : public testing::Test {
     return names;
   }
 
-  fs::path folder_;
+  testing_support::ScratchFolder scratch_;
+  const fs::path folder_ = scratch_.path();
   std::string temporary_;
   std::string target_;
 };

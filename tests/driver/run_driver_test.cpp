@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/capturing_sink.h"
+#include "support/scratch_folder.h"
 #include "platform/console.h"
 
 namespace tarvoke {
@@ -50,10 +51,6 @@ void quiet_watchdog(WorkerBoard&, const WatchdogStop& stop) {
 class Driver : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("tarvoke-driver-" + std::to_string(getpid()) + "-" +
-                                         testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
     old_cwd_ = fs::current_path();
     fs::current_path(root_);
     saved_stdin_ = dup(STDIN_FILENO);
@@ -67,7 +64,6 @@ class Driver : public testing::Test {
     dup2(saved_stdin_, STDIN_FILENO);
     close(saved_stdin_);
     fs::current_path(old_cwd_);
-    fs::remove_all(root_);
     unsetenv("TARVOKE_WORKERS");
   }
   void touch(const std::string& name) {
@@ -80,7 +76,8 @@ class Driver : public testing::Test {
     return run_driver(std::vector<platform::NativeString>(operands.begin(), operands.end()), worker, quiet_watchdog);
   }
 
-  fs::path root_;
+  testing_support::ScratchFolder scratch_;
+  const fs::path root_ = scratch_.path();
   fs::path old_cwd_;
   int saved_stdin_ = -1;
 };
@@ -191,6 +188,37 @@ TEST_F(Driver, TheSameFileReachedThreeWaysIsConvertedOnce) {
   const auto summary = summary_of(sink.out(), storage);
   EXPECT_EQ(summary[2], "1");
   EXPECT_EQ(summary[5], "0");
+}
+
+TEST_F(Driver, SourcesWithOneTargetConvertTheFirstAndFailTheRestBeforeAnyWorkerStarts) {
+  CapturingSink sink;
+  touch("x/x.pub");
+  touch("x/x.PUB");
+  touch("x/x.Pub");
+  touch("x/y.pub");
+  const int code = run({"x"});
+  EXPECT_EQ(code, 1);
+  std::vector<std::string> converted;
+  std::vector<std::string> clashes;
+  for (const auto& line : CapturingSink::lines(sink.out())) {
+    if (line.rfind("OK   ", 0) == 0) converted.push_back(line.substr(5));
+    if (line.rfind("FAIL ", 0) == 0) clashes.push_back(line);
+  }
+  ASSERT_EQ(converted.size(), 2u) << sink.out();
+  const std::string& kept = converted[0] == abs("x/y.pub") ? converted[1] : converted[0];
+  ASSERT_EQ(clashes.size(), 2u) << sink.out();
+  for (const auto& line : clashes) {
+    EXPECT_TRUE(line.ends_with(" (" + abs("x/x.pdf") + " is also the target of " + kept + ")")) << line;
+    EXPECT_EQ(line.find(kept + " ("), std::string::npos) << "the kept source failed: " << line;
+  }
+  // The failures come before any line of the pool.
+  EXPECT_EQ(sink.out().rfind("FAIL ", 0), 0u) << sink.out();
+  std::string storage;
+  const auto summary = summary_of(sink.out(), storage);
+  EXPECT_EQ(summary[1], "2");
+  EXPECT_EQ(summary[2], "4");
+  EXPECT_EQ(summary[3], "2");
+  EXPECT_EQ(summary[4], "0");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "run_program.h"
+#include "support/scratch_folder.h"
 
 namespace tarvoke::e2e {
 
@@ -35,21 +36,9 @@ inline bool is_complete_pdf(const std::string& bytes) {
 
 class EndToEnd : public testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("tarvoke-e2e-" + std::to_string(getpid()) + "-" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    state_ = folder_.string() + "-state";  // outside the folder a test converts
-    fs::remove_all(state_);
-    fs::create_directories(state_);
-  }
-
   void TearDown() override {
     EXPECT_TRUE(pubservers_left_after(std::chrono::seconds(3)).empty()) << "a pubserver outlived its run";
     EXPECT_TRUE(temporaries().empty()) << temporaries().front();
-    fs::remove_all(folder_);
-    fs::remove_all(state_);
   }
 
   // A real document to convert; skips the test when there is no corpus.
@@ -95,8 +84,10 @@ class EndToEnd : public testing::Test {
 
   static std::string pdf_for(const std::string& source) { return fs::path(source).replace_extension(".pdf").string(); }
 
-  fs::path folder_;
-  fs::path state_;
+  testing_support::ScratchFolder scratch_;
+  testing_support::ScratchFolder state_scratch_;  // outside the folder a test converts
+  const fs::path folder_ = scratch_.path();
+  const fs::path state_ = state_scratch_.path();
   bool skipped_ = false;
 };
 

@@ -1,5 +1,9 @@
 #include "common/unicode.h"
 
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include "platform/native_string.h"
@@ -7,7 +11,15 @@
 namespace tarvoke {
 namespace {
 
-const std::string fffd = "\xEF\xBF\xBD";
+const std::string_view fffd = "\xEF\xBF\xBD";
+
+// The pieces one after the other. (Chains of operator+ on strings here set off a false
+// -Wrestrict warning of GCC 12 in optimised builds.)
+std::string joined(std::initializer_list<std::string_view> pieces) {
+  std::string whole;
+  for (const auto piece : pieces) whole.append(piece);
+  return whole;
+}
 
 TEST(Unicode, Utf16ToUtf8ReplacesOnlyUnpairedSurrogates) {
   struct Case {
@@ -18,9 +30,9 @@ TEST(Unicode, Utf16ToUtf8ReplacesOnlyUnpairedSurrogates) {
       {u"plain.pub", "plain.pub"},
       {u"caf\u00e9", "caf\xC3\xA9"},
       {u"\U0001F600", "\xF0\x9F\x98\x80"},                  // a pair stays one code point
-      {std::u16string(1, char16_t(0xD800)) + u"x", fffd + "x"},  // lone high surrogate
-      {u"x" + std::u16string(1, char16_t(0xDC00)), "x" + fffd},  // lone low surrogate
-      {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, fffd + fffd},  // reversed pair
+      {std::u16string{char16_t(0xD800), u'x'}, joined({fffd, "x"})},  // lone high surrogate
+      {std::u16string{u'x', char16_t(0xDC00)}, joined({"x", fffd})},  // lone low surrogate
+      {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, joined({fffd, fffd})},  // reversed pair
       {u"a\nb", "a\nb"},  // control characters are kept here
   };
   for (const Case& c : cases) EXPECT_EQ(utf8_from_utf16(c.in), c.out);
@@ -34,12 +46,12 @@ TEST(Unicode, InvalidUtf8BecomesReplacementCharacters) {
   const Case cases[] = {
       {"ok", "ok"},
       {"\xC3\xA9", "\xC3\xA9"},
-      {"a\xFF" "b", "a" + fffd + "b"},
-      {"\xC3", fffd},                         // truncated sequence at the end
-      {"\xE2\x82" "x", fffd + "x"},           // truncated in the middle: one replacement
-      {"\xED\xA0\x80", fffd + fffd + fffd},   // an encoded surrogate is not UTF-8
-      {"\xC0\xAF", fffd + fffd},              // overlong form
-      {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // above U+10FFFF
+      {"a\xFF" "b", joined({"a", fffd, "b"})},
+      {"\xC3", std::string(fffd)},                        // truncated sequence at the end
+      {"\xE2\x82" "x", joined({fffd, "x"})},           // truncated in the middle: one replacement
+      {"\xED\xA0\x80", joined({fffd, fffd, fffd})},   // an encoded surrogate is not UTF-8
+      {"\xC0\xAF", joined({fffd, fffd})},              // overlong form
+      {"\xF4\x90\x80\x80", joined({fffd, fffd, fffd, fffd})},  // above U+10FFFF
   };
   for (const Case& c : cases) EXPECT_EQ(utf8_valid(c.in), c.out) << c.in;
 }
@@ -53,8 +65,8 @@ TEST(Unicode, RoundTripThroughUtf16) {
 // forge a line of its own.
 TEST(DisplayPath, ControlCharactersCannotBreakOrForgeALine) {
   const auto shown = [](const std::string& utf8) { return platform::display_path(platform::native_from_utf8(utf8)); };
-  EXPECT_EQ(shown("/a/evil\nOK   /b/forged.pub"), "/a/evil" + fffd + "OK   /b/forged.pub");
-  EXPECT_EQ(shown("tab\there\r\x1b[2J\x7f"), "tab" + fffd + "here" + fffd + fffd + "[2J" + fffd);
+  EXPECT_EQ(shown("/a/evil\nOK   /b/forged.pub"), joined({"/a/evil", fffd, "OK   /b/forged.pub"}));
+  EXPECT_EQ(shown("tab\there\r\x1b[2J\x7f"), joined({"tab", fffd, "here", fffd, fffd, "[2J", fffd}));
   EXPECT_EQ(shown("/docs/caf\xC3\xA9.pub"), "/docs/caf\xC3\xA9.pub");
 }
 
@@ -64,7 +76,7 @@ TEST(DisplayPath, WhatIsNotWellFormedIsShownAsAReplacementCharacter) {
 #else
   const platform::NativeString path = "/docs/\xFFname.pub";
 #endif
-  EXPECT_EQ(platform::display_path(path), "/docs/" + fffd + "name.pub");
+  EXPECT_EQ(platform::display_path(path), joined({"/docs/", fffd, "name.pub"}));
 }
 
 }  // namespace

@@ -8,16 +8,16 @@
 #include <string>
 
 #include "platform/process.h"
-#include "child_process.h"
+#include "support/child_process.h"
 
 namespace tarvoke {
 namespace {
 
-using testing::Child;
-using testing::TempDir;
+using testing_support::Child;
+using testing_support::ScratchFolder;
 
 std::optional<platform::ProcessEntry> entry_of(pid_t pid) {
-  return testing::wait_for_process(
+  return testing_support::wait_for_process(
       [pid](const platform::ProcessEntry& e) { return e.pid == static_cast<platform::ProcessId>(pid); });
 }
 
@@ -34,11 +34,11 @@ TEST(ProcessSnapshot, ReportsImageNameAndParentOfAChild) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    TempDir dir;
-    Child child({testing::sleeper_named(dir, c.image_name).string(), "300"});
+    ScratchFolder dir;
+    Child child({testing_support::sleeper_named(dir, c.image_name).string(), "300"});
     ASSERT_GT(child.pid(), 0);
     // Until the child has executed the copy it still carries the test's own name.
-    const auto entry = testing::wait_for_process([&](const platform::ProcessEntry& e) {
+    const auto entry = testing_support::wait_for_process([&](const platform::ProcessEntry& e) {
       return e.pid == static_cast<platform::ProcessId>(child.pid()) && e.image_name == c.image_name;
     });
     ASSERT_TRUE(entry.has_value());
@@ -47,10 +47,10 @@ TEST(ProcessSnapshot, ReportsImageNameAndParentOfAChild) {
 }
 
 TEST(ProcessSnapshot, NameOfARemovedExecutableDropsTheDeletedMark) {
-  TempDir dir;
-  const auto program = testing::sleeper_named(dir, "pubserver");
+  ScratchFolder dir;
+  const auto program = testing_support::sleeper_named(dir, "pubserver");
   Child child({program.string(), "300"});
-  ASSERT_TRUE(testing::wait_for_process([&](const platform::ProcessEntry& e) {
+  ASSERT_TRUE(testing_support::wait_for_process([&](const platform::ProcessEntry& e) {
     return e.pid == static_cast<platform::ProcessId>(child.pid()) && e.image_name == "pubserver";
   }));
   std::filesystem::remove(program);
@@ -68,8 +68,8 @@ TEST(ProcessSnapshot, LauncherIsThisProgramsOwnImageInLowerCase) {
 }
 
 TEST(ProcessHandle, TerminateKillsTheOpenedProcess) {
-  TempDir dir;
-  Child child({testing::sleeper_named(dir, "pubserver").string(), "300"});
+  ScratchFolder dir;
+  Child child({testing_support::sleeper_named(dir, "pubserver").string(), "300"});
   auto handle = platform::ProcessHandle::open(static_cast<platform::ProcessId>(child.pid()));
   ASSERT_TRUE(handle.has_value());
   EXPECT_TRUE(handle->is_open());
@@ -93,8 +93,8 @@ int open_descriptor_count() {
 }
 
 TEST(ProcessHandle, DescriptorIsClosedExactlyOnceAcrossMovesAndClose) {
-  TempDir dir;
-  Child child({testing::sleeper_named(dir, "pubserver").string(), "300"});
+  ScratchFolder dir;
+  Child child({testing_support::sleeper_named(dir, "pubserver").string(), "300"});
   const int before = open_descriptor_count();
   {
     auto opened = platform::ProcessHandle::open(static_cast<platform::ProcessId>(child.pid()));

@@ -8,22 +8,22 @@
 #include <filesystem>
 
 #include "support/capturing_sink.h"
-#include "child_process.h"
+#include "support/child_process.h"
 
 namespace tarvoke {
 namespace {
 
 using platform::ProcessEntry;
 using testing_support::CapturingSink;
-using testing::Child;
-using testing::TempDir;
+using testing_support::Child;
+using testing_support::ScratchFolder;
 
 constexpr const char* identification_warning =
     "warning: could not identify this worker's Publisher process; hang recovery disabled for it\n";
 
 TEST(OpenNewPublisherProcess, TakesOnlyASingleNewProcessUnderTheGate) {
-  TempDir dir;
-  Child server({testing::sleeper_named(dir, "pubserver").string(), "300"});
+  ScratchFolder dir;
+  Child server({testing_support::sleeper_named(dir, "pubserver").string(), "300"});
   const auto pid = static_cast<platform::ProcessId>(server.pid());
   const platform::ProcessId gone = 4194305;  // beyond any process number the kernel gives
 
@@ -55,8 +55,8 @@ TEST(OpenNewPublisherProcess, TakesOnlyASingleNewProcessUnderTheGate) {
 }
 
 TEST(OpenNewPublisherProcess, HandleTerminatesTheNewProcess) {
-  TempDir dir;
-  Child server({testing::sleeper_named(dir, "pubserver").string(), "300"});
+  ScratchFolder dir;
+  Child server({testing_support::sleeper_named(dir, "pubserver").string(), "300"});
   const auto handle = open_new_publisher_process(true, {}, {static_cast<platform::ProcessId>(server.pid())});
   ASSERT_TRUE(handle.has_value());
   ASSERT_TRUE(handle->terminate());
@@ -66,14 +66,14 @@ TEST(OpenNewPublisherProcess, HandleTerminatesTheNewProcess) {
 }
 
 TEST(SnapshotPublisherPids, CountsOnlyServersStartedByThisProgram) {
-  TempDir dir;
-  const auto program = testing::sleeper_named(dir, platform::server_image_name());
+  ScratchFolder dir;
+  const auto program = testing_support::sleeper_named(dir, platform::server_image_name());
 
   Child ours({program.string(), "300"});
-  testing::GrandChild foreign(program);  // started by a shell, as a user would start one
+  testing_support::GrandChild foreign(program);  // started by a shell, as a user would start one
   ASSERT_GT(foreign.pid(), 0);
   const auto ours_pid = static_cast<platform::ProcessId>(ours.pid());
-  ASSERT_TRUE(testing::wait_for_process([&](const ProcessEntry& e) {
+  ASSERT_TRUE(testing_support::wait_for_process([&](const ProcessEntry& e) {
     return e.pid == ours_pid && e.image_name == platform::server_image_name();
   }));
 

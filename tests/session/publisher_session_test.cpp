@@ -18,7 +18,7 @@
 
 #include "automation/error_text.h"
 #include "support/capturing_sink.h"
-#include "child_process.h"
+#include "support/child_process.h"
 #include "session/com_apartment.h"
 #include "session/publisher_process.h"
 #include "session/startup_gate.h"
@@ -89,7 +89,7 @@ TEST(PublisherSession, StartFailsWhenPublisherIsNotRegistered) {
   const char* marker = std::getenv("TARVOKE_TEST_MARKER");
   if (server_is_built()) {
     ASSERT_EQ(marker, nullptr) << "the copy must not find a server";
-    testing::TempDir dir;
+    testing_support::ScratchFolder dir;
     const auto copy = dir.path() / own_executable().filename();
     std::filesystem::copy_file(own_executable(), copy);
     const auto marker_path = dir.path() / "passed";

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "support/capturing_sink.h"
-#include "child_process.h"
+#include "support/child_process.h"
 
 namespace tarvoke {
 namespace {
 
 using testing_support::CapturingSink;
-using testing_support::ChildProcess;
+using testing_support::PausedChild;
 
 bool has_deadline(WorkerSlot& slot) {
   return slot.with_fields([](WorkerSlot::Fields& fields) { return fields.deadline.has_value(); });
@@ -19,7 +19,7 @@ bool has_deadline(WorkerSlot& slot) {
 
 TEST(Watchdog, KillsTheServerOfAStepPastItsDeadlineOnce) {
   CapturingSink sink;
-  ChildProcess server;
+  PausedChild server;
   WorkerBoard board = make_worker_board(2, std::chrono::seconds(0));
   board[1]->set_process(server.open());
   auto guard = board[1]->begin_step("export");
@@ -50,7 +50,7 @@ TEST(Watchdog, AnUnknownProcessCannotBeRecovered) {
 
 TEST(Watchdog, AFailedKillLeavesTheMarkClear) {
   CapturingSink sink;
-  ChildProcess server;
+  PausedChild server;
   WorkerBoard board = make_worker_board(1, std::chrono::seconds(0));
   board[0]->set_process(server.open());
   server.kill_and_reap();  // gone before the watchdog acts: terminating it fails
@@ -63,7 +63,7 @@ TEST(Watchdog, AFailedKillLeavesTheMarkClear) {
 
 TEST(Watchdog, LeavesIdleAndTimelyWorkersAlone) {
   CapturingSink sink;
-  ChildProcess server;
+  PausedChild server;
   WorkerBoard board = make_worker_board(2, std::chrono::seconds(3600));
   board[0]->set_process(server.open());
   auto guard = board[0]->begin_step("export");  // far from its deadline; board[1] never begins a step
@@ -75,7 +75,7 @@ TEST(Watchdog, LeavesIdleAndTimelyWorkersAlone) {
 
 TEST(Watchdog, RunsUntilStoppedAndCatchesAHangOnTheWay) {
   CapturingSink sink;
-  ChildProcess server;
+  PausedChild server;
   WorkerBoard board = make_worker_board(1, std::chrono::seconds(0));
   board[0]->set_process(server.open());
   WatchdogStop stop;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
+#include "support/child_process.h"
 
 namespace tarvoke {
 namespace {
@@ -65,7 +65,7 @@ TEST(WorkerSlot, KilledLastsUntilTheNextServerIsRecorded) {
 }
 
 TEST(WorkerSlot, CloseProcessClosesTheHandleOnce) {
-  testing_support::ChildProcess child;
+  testing_support::PausedChild child;
   WorkerSlot slot(std::chrono::seconds(5));
   slot.close_process();  // nothing recorded: nothing happens
   slot.set_process(child.open());

@@ -1,6 +1,7 @@
 #pragma once
 // Test children: a copy of sleep(1) under any image name, started by the test process itself
-// or by a shell in between, and always killed and reaped by its owner.
+// or by a shell in between; a forked child that only waits to be killed; and the list of the
+// test process's own children. Each child is killed and reaped by its owner.
 
 #include <signal.h>
 #include <spawn.h>
@@ -9,38 +10,21 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/process.h"
+#include "support/scratch_folder.h"
 
 extern char** environ;
 
-namespace tarvoke::testing {
-
-// A fresh folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarvoke-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+namespace tarvoke::testing_support {
 
 // sleep(1) copied under `name`, so its process carries that image name.
-inline std::filesystem::path sleeper_named(const TempDir& dir, const std::string& name) {
+inline std::filesystem::path sleeper_named(const ScratchFolder& dir, const std::string& name) {
   const auto path = dir.path() / name;
   std::filesystem::copy_file("/bin/sleep", path);
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);
@@ -114,4 +98,56 @@ class GrandChild {
   pid_t pid_ = -1;
 };
 
-}  // namespace tarvoke::testing
+// A forked child that only waits to be killed, standing in for a server.
+class PausedChild {
+ public:
+  PausedChild() {
+    pid_ = fork();
+    if (pid_ == 0) {
+      for (;;) pause();
+    }
+  }
+  ~PausedChild() {
+    if (!reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  PausedChild(const PausedChild&) = delete;
+  PausedChild& operator=(const PausedChild&) = delete;
+
+  std::optional<platform::ProcessHandle> open() const {
+    return platform::ProcessHandle::open(static_cast<platform::ProcessId>(pid_));
+  }
+
+  // Waits for the end; the signal that ended it, or 0.
+  int wait_for_signal() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    reaped_ = true;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+
+  void kill_and_reap() {
+    ::kill(pid_, SIGKILL);
+    wait_for_signal();
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+};
+
+// The children of the calling process (zombies included), read from /proc.
+inline std::vector<pid_t> child_processes() {
+  std::vector<pid_t> children;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream list(task.path() / "children");
+    pid_t pid = 0;
+    while (list >> pid) children.push_back(pid);
+  }
+  return children;
+}
+
+}  // namespace tarvoke::testing_support
