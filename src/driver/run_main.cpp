@@ -8,6 +8,7 @@
 #include "driver/end_pause.h"
 #include "platform/console.h"
 #include "platform/environment.h"
+#include "platform/standard_streams.h"
 
 namespace tarvoke {
 
@@ -59,6 +60,7 @@ int run_driver(const std::vector<platform::NativeString>& operands, const Worker
 
 void run_main(const std::vector<platform::NativeString>& operands, const WorkerRoutine& worker,
               const WatchdogRoutine& watchdog) {
+  platform::open_missing_standard_streams();
   platform::prepare_console();
   const int code = run_driver(operands, worker, watchdog);
   platform::flush_out();
