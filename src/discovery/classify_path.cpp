@@ -1,5 +1,6 @@
 #include "discovery/classify_path.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,7 +36,7 @@ class Classifier {
  private:
   struct Folder {
     std::size_t path_length;  // this folder's path is path_.substr(0, path_length)
-    std::vector<NativeString> names;  // entries to hand over, in enumeration order
+    std::vector<NativeString> names;  // entries to hand over, in name order
     std::size_t next = 0;
     std::optional<SystemError> failure;  // what ended the enumeration after `names`
   };
@@ -93,6 +94,7 @@ void Classifier::classify(const NativeString& path) {
 }
 
 bool Classifier::may_matter(const NativeString& folder, const platform::DirectoryEntry& entry) {
+  if (has_pub_extension(platform::NativeStringView(entry.name))) return true;
   std::optional<FileKind> kind = entry.kind;
   if (!kind) {
     // The enumeration did not say: ask once. An entry gone by now matters only if its name
@@ -100,8 +102,14 @@ bool Classifier::may_matter(const NativeString& folder, const platform::Director
     const auto own = system_.own_kind(join_entry_path(folder, entry.name));
     if (own) kind = *own;
   }
-  if (kind == FileKind::directory || kind == FileKind::link) return true;
-  return has_pub_extension(platform::NativeStringView(entry.name));
+  if (kind == FileKind::directory) return true;
+  // A link is judged by its own name, as every other entry is: one without a .pub name is no
+  // input, whatever it leads to, unless it leads to a folder, which is reported as not entered.
+  if (kind == FileKind::link) {
+    const auto target = system_.target_kind(join_entry_path(folder, entry.name));
+    return target && *target == FileKind::directory;
+  }
+  return false;
 }
 
 void Classifier::enter_folder(const NativeString& folder) {
@@ -121,6 +129,10 @@ void Classifier::enter_folder(const NativeString& folder) {
     if (may_matter(folder, **entry)) read.names.push_back(std::move((*entry)->name));
   }
   stream->reset();
+  // File systems list a folder in an order of their own (ext4 by hash), which may change from
+  // one run to the next: in name order the lines come in the same order every time, and the
+  // same one of several names of a file comes first and is kept.
+  std::sort(read.names.begin(), read.names.end(), entry_name_before);
   path_ = folder;
   folders_.push_back(std::move(read));
 }

@@ -15,8 +15,9 @@ namespace tarvoke {
 void classify_path(const platform::NativeString& path, std::vector<platform::NativeString>& files,
                    std::vector<RejectedEntry>& rejected, FileSystemAccess& system = system_file_system());
 
-// Hands every entry of `folder` that may matter (folders, links, .pub names) to classify_path,
-// depth first in the file system's own order. Its own failures are rejected under `folder`.
+// Hands every entry of `folder` that may matter (folders, .pub names, links to folders) to
+// classify_path, depth first in name order (entry_name_before). Its own failures are
+// rejected under `folder`.
 void walk_folder(const platform::NativeString& folder, std::vector<platform::NativeString>& files,
                  std::vector<RejectedEntry>& rejected, FileSystemAccess& system = system_file_system());
 

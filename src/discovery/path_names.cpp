@@ -1,8 +1,17 @@
 #include "discovery/path_names.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/windows_path_rules.h"
 
 namespace tarvoke {
+
+namespace {
+
+wchar_t ascii_upper(wchar_t unit) { return unit >= L'a' && unit <= L'z' ? static_cast<wchar_t>(unit - L'a' + L'A') : unit; }
+
+}  // namespace
 
 std::optional<std::string_view> posix_file_name(std::string_view path) {
   std::optional<std::string_view> last;
@@ -28,6 +37,23 @@ bool is_windows_pub_path(std::wstring_view path) {
   return name && has_pub_extension(*name);
 }
 
+bool posix_entry_name_before(std::string_view a, std::string_view b) {
+  // char_traits<char> compares as unsigned char, so a byte above 0x7F sorts after ASCII.
+  return a < b;
+}
+
+bool windows_entry_name_before(std::wstring_view a, std::wstring_view b) {
+  // Units are compared as unsigned 16-bit values; wchar_t is that type on Windows only.
+  const auto folded = [](wchar_t x, wchar_t y) {
+    return static_cast<std::uint16_t>(ascii_upper(x)) < static_cast<std::uint16_t>(ascii_upper(y));
+  };
+  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded)) return true;
+  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), folded)) return false;
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
+    return static_cast<std::uint16_t>(x) < static_cast<std::uint16_t>(y);
+  });
+}
+
 std::string posix_join(std::string_view folder, std::string_view name) {
   std::string joined(folder);
   if (joined.empty() || joined.back() != '/') joined += '/';
@@ -38,11 +64,19 @@ std::string posix_join(std::string_view folder, std::string_view name) {
 #ifdef _WIN32
 bool is_pub_path(platform::NativeStringView path) { return is_windows_pub_path(path); }
 
+bool entry_name_before(platform::NativeStringView a, platform::NativeStringView b) {
+  return windows_entry_name_before(a, b);
+}
+
 platform::NativeString join_entry_path(platform::NativeStringView folder, platform::NativeStringView name) {
   return platform::windows_join(folder, name);
 }
 #else
 bool is_pub_path(platform::NativeStringView path) { return is_posix_pub_path(path); }
+
+bool entry_name_before(platform::NativeStringView a, platform::NativeStringView b) {
+  return posix_entry_name_before(a, b);
+}
 
 platform::NativeString join_entry_path(platform::NativeStringView folder, platform::NativeStringView name) {
   return posix_join(folder, name);

@@ -35,6 +35,15 @@ bool is_pub_path(platform::NativeStringView path);
 bool is_posix_pub_path(std::string_view path);
 bool is_windows_pub_path(std::wstring_view path);
 
+// The order in which a folder's entries are taken: whether entry name `a` comes before `b`.
+// POSIX: the bytes of the names, compared as unsigned values (the C locale's order). Windows:
+// the UTF-16 units with a to z taken as A to Z, which is the order NTFS keeps a folder in for
+// these letters (it upper-cases by a table of its own for the others); names that differ
+// only in case, which a case-sensitive folder can hold, follow by their units as they are.
+bool entry_name_before(platform::NativeStringView a, platform::NativeStringView b);
+bool posix_entry_name_before(std::string_view a, std::string_view b);
+bool windows_entry_name_before(std::wstring_view a, std::wstring_view b);
+
 // A folder's path joined with an entry's name by this system's rule; the folder is taken in
 // the form in which it was reached, not made absolute.
 platform::NativeString join_entry_path(platform::NativeStringView folder, platform::NativeStringView name);

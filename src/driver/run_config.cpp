@@ -1,38 +1,63 @@
 #include "driver/run_config.h"
 
 #include <algorithm>
-#include <limits>
+#include <charconv>
+#include <system_error>
+#include <utility>
 
+#include "common/unicode.h"
+#include "platform/console.h"
 #include "platform/environment.h"
 
 namespace tarvoke {
 
 namespace {
+
 constexpr std::uint64_t max_workers = 16;
 constexpr std::uint64_t default_timeout_secs = 120;
 constexpr std::uint64_t min_timeout_secs = 5;
 constexpr std::uint64_t max_timeout_secs = 86400;
+
+// A setting's number before the limits, and the text it was meant to be read from when that
+// failed: the warning waits until the value used instead is known.
+struct Setting {
+  std::uint64_t number;
+  std::optional<std::string> unreadable;
+};
+
+Setting read_setting(std::string_view name, std::uint64_t fallback) {
+  auto number = env_number(name);
+  if (!number) return {fallback, std::move(number).error()};
+  return {number->value_or(fallback), std::nullopt};
+}
+
+void warn_if_unreadable(std::string_view name, const Setting& setting, std::uint64_t used) {
+  if (!setting.unreadable) return;
+  platform::print_err("warning: {}=\"{}\" cannot be read as a number; using {}\n", name,
+                      utf8_single_line(*setting.unreadable), used);
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> parse_unsigned_decimal(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
+  // from_chars takes no sign for an unsigned type, no space and no base prefix, and reports
+  // an overflow instead of wrapping.
+  if (text.starts_with('+')) text.remove_prefix(1);
   std::uint64_t value = 0;
-  constexpr auto max = std::numeric_limits<std::uint64_t>::max();
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (max - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
+  const char* const end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
   return value;
 }
 
-std::uint64_t env_number(std::string_view name, std::uint64_t fallback) {
-  // A value that is not well formed arrives with U+FFFD in it and fails the parse.
-  const auto value = platform::environment_value(name);
-  if (!value) return fallback;
-  return parse_unsigned_decimal(*value).value_or(fallback);
+Expected<std::optional<std::uint64_t>, std::string> env_number(std::string_view name) {
+  // A value that is not well formed arrives with U+FFFD in it and fails the parse. An empty
+  // one is how a variable is cleared for one command, so it counts as not set.
+  auto value = platform::environment_value(name);
+  if (!value || value->empty()) return std::optional<std::uint64_t>();
+  const auto number = parse_unsigned_decimal(*value);
+  if (!number) return unexpected(std::move(*value));
+  return number;
 }
 
 RunConfig load_run_config(std::uint64_t file_count) {
@@ -41,10 +66,13 @@ RunConfig load_run_config(std::uint64_t file_count) {
 
 RunConfig load_run_config(std::uint64_t file_count, std::uint64_t processors) {
   const std::uint64_t default_workers = processors == 0 ? 1 : std::min<std::uint64_t>(processors, 4);
-  const std::uint64_t wanted = std::clamp<std::uint64_t>(env_number("TARVOKE_WORKERS", default_workers), 1, max_workers);
+  const Setting workers = read_setting("TARVOKE_WORKERS", default_workers);
+  const Setting timeout = read_setting("TARVOKE_TIMEOUT_SECS", default_timeout_secs);
   RunConfig config;
-  config.workers = std::min(wanted, file_count);
-  config.timeout_secs = std::clamp(env_number("TARVOKE_TIMEOUT_SECS", default_timeout_secs), min_timeout_secs, max_timeout_secs);
+  config.workers = std::min(std::clamp<std::uint64_t>(workers.number, 1, max_workers), file_count);
+  config.timeout_secs = std::clamp(timeout.number, min_timeout_secs, max_timeout_secs);
+  warn_if_unreadable("TARVOKE_WORKERS", workers, config.workers);
+  warn_if_unreadable("TARVOKE_TIMEOUT_SECS", timeout, config.timeout_secs);
   return config;
 }
 

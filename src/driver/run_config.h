@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/expected.h"
 #include "supervision/run_config.h"
 
 namespace tarvoke {
@@ -15,10 +16,12 @@ namespace tarvoke {
 // ASCII digits and nothing else; nothing when it does not parse or exceeds 2^64 - 1.
 std::optional<std::uint64_t> parse_unsigned_decimal(std::string_view text);
 
-// The variable's number, or `fallback` when it is unset or not a number.
-std::uint64_t env_number(std::string_view name, std::uint64_t fallback);
+// The variable's number; nothing when it is unset or empty; its text (as UTF-8) when that is
+// no number, so that the caller can say what it did instead.
+Expected<std::optional<std::uint64_t>, std::string> env_number(std::string_view name);
 
-// `file_count` is at least 1.
+// `file_count` is at least 1. A variable that is set but cannot be read gives one warning on
+// standard error naming it, its value and the value used in its place.
 RunConfig load_run_config(std::uint64_t file_count);
 
 // The same with the processor count given, for machines unlike this one.

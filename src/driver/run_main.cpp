@@ -10,6 +10,7 @@
 #include "driver/target_claims.h"
 #include "platform/console.h"
 #include "platform/environment.h"
+#include "platform/standard_streams.h"
 
 namespace tarvoke {
 
@@ -64,6 +65,7 @@ int run_driver(const std::vector<platform::NativeString>& operands, const Worker
 
 void run_main(const std::vector<platform::NativeString>& operands, const WorkerRoutine& worker,
               const WatchdogRoutine& watchdog) {
+  platform::open_missing_standard_streams();
   platform::prepare_console();
   const int code = run_driver(operands, worker, watchdog);
   platform::flush_out();

@@ -145,29 +145,33 @@ TEST(DiscoverInputs, RefusedFoldersAreReportedAndTheWalkGoesOn) {
   EXPECT_EQ(list.rejected[2], (RejectedEntry{tree.path("top/locked/x.pub"), "cannot access: " + refused}));
 }
 
-// What the walk of `folder` must give, found independently: entries in the order the file
-// system lists them, folders (not links) entered where they stand, each path's outcome as
-// the test states it.
+// What the walk of `folder` must give, found independently: entries in name order (the bytes
+// compared as unsigned values), folders (not links) entered where they stand, each path's
+// outcome as the test states it.
 struct Outcomes {
   std::map<std::string, std::string> rejected;  // relative path -> reason
   std::vector<std::string> files;               // relative paths
 };
 
-void expect_in_enumeration_order(const std::string& folder, const Outcomes& outcomes, const std::string& cwd,
-                                 std::vector<std::string>& files, std::vector<RejectedEntry>& rejected) {
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+void expect_in_name_order(const std::string& folder, const Outcomes& outcomes, const std::string& cwd,
+                          std::vector<std::string>& files, std::vector<RejectedEntry>& rejected) {
+  std::vector<std::filesystem::directory_entry> entries(std::filesystem::directory_iterator(folder), {});
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return a.path().filename().string() < b.path().filename().string();
+  });
+  for (const auto& entry : entries) {
     const std::string path = folder + "/" + entry.path().filename().string();
     if (std::find(outcomes.files.begin(), outcomes.files.end(), path) != outcomes.files.end()) {
       files.push_back(cwd + "/" + path);
     } else if (const auto reason = outcomes.rejected.find(path); reason != outcomes.rejected.end()) {
       rejected.push_back({path, reason->second});
     } else if (!entry.is_symlink() && entry.is_directory()) {
-      expect_in_enumeration_order(path, outcomes, cwd, files, rejected);
+      expect_in_name_order(path, outcomes, cwd, files, rejected);
     }
   }
 }
 
-TEST(WalkFolder, CollectsDepthFirstInTheFileSystemsOrderAndRejectsOnlyWhatItHandsOver) {
+TEST(WalkFolder, CollectsDepthFirstInNameOrderAndRejectsOnlyWhatItHandsOver) {
   TempTree tree;
   tree.folder("walk");
   for (const char* name : {"a.pub", "b.PUB", "c.Pub", ".hidden.pub", "skip.txt", "pub", ".pub"}) {
@@ -189,16 +193,16 @@ TEST(WalkFolder, CollectsDepthFirstInTheFileSystemsOrderAndRejectsOnlyWhatItHand
   const WorkingDirectory here(tree.root());
   const std::string cwd = std::filesystem::current_path().string();
 
+  // Links without a .pub name (text_link.txt, broken_other) pass silently, as plain files of
+  // those names do; a link to a folder is reported, since nothing below it is taken.
   const Outcomes outcomes{
       {{"walk/linked_folder", "directory link or junction skipped"},
-       {"walk/text_link.txt", "not a .pub file"},  // a plain file of that name passes silently
        {"walk/broken.pub", "file not found"},
-       {"walk/broken_other", "file not found"},
        {"walk/fifo.pub", "file not found"}},
       {"walk/a.pub", "walk/b.PUB", "walk/c.Pub", "walk/.hidden.pub", "walk/sub/d.pub", "walk/sub/deeper/e.pub"}};
   std::vector<std::string> expected_files;
   std::vector<RejectedEntry> expected_rejected;
-  expect_in_enumeration_order("walk", outcomes, cwd, expected_files, expected_rejected);
+  expect_in_name_order("walk", outcomes, cwd, expected_files, expected_rejected);
 
   // An operand folder written relative gives relative rejected paths and absolute files.
   const InputList list = discover_inputs({"walk"});
@@ -206,21 +210,40 @@ TEST(WalkFolder, CollectsDepthFirstInTheFileSystemsOrderAndRejectsOnlyWhatItHand
   EXPECT_EQ(list.rejected, expected_rejected);
 }
 
-TEST(WalkFolder, NeverSortsWhatTheFileSystemLists) {
+TEST(WalkFolder, TakesEntriesInNameOrderWhateverTheFileSystemLists) {
   TempTree tree;
   tree.folder("many");
   for (int i = 39; i >= 0; --i) tree.file("many/n" + std::to_string(i * 7 % 40) + ".pub");
   tree.folder("many/sub");
   tree.file("many/sub/inner.pub");
-  std::vector<std::string> expected;
+  tree.file("many/\xE9t\xE9.pub");  // not UTF-8: after every ASCII name
+  tree.file("many/Z.pub");          // upper case before lower case
+  std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(tree.path("many"))) {
-    const std::string name = entry.path().filename().string();
-    expected.push_back(tree.path("many/" + (name == "sub" ? "sub/inner.pub" : name)));
+    names.push_back(entry.path().filename().string());
   }
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.front(), "Z.pub");
+  ASSERT_EQ(names.back(), "\xE9t\xE9.pub");
+  std::vector<std::string> expected;
+  for (const auto& name : names) expected.push_back(tree.path("many/" + (name == "sub" ? "sub/inner.pub" : name)));
 
-  const InputList list = discover_inputs({tree.path("many")});
-  EXPECT_EQ(list.files, expected);
-  EXPECT_TRUE(list.rejected.empty());
+  // The same list on every run.
+  for (int run = 0; run < 2; ++run) {
+    const InputList list = discover_inputs({tree.path("many")});
+    EXPECT_EQ(list.files, expected);
+    EXPECT_TRUE(list.rejected.empty());
+  }
+}
+
+TEST(WalkFolder, OfSeveralNamesOfOneFileTheFirstByNameIsKept) {
+  TempTree tree;
+  tree.folder("f");
+  tree.file("f/m.pub");
+  for (const char* name : {"z.pub", "k.pub", "b.pub", "q.pub"}) tree.link(std::string("f/") + name, "m.pub");
+  InputList list = discover_inputs({tree.path("f")});
+  dedupe_files(list.files);
+  EXPECT_EQ(list.files, std::vector<std::string>{tree.path("f/b.pub")});
 }
 
 // A chain of folders named "d", built and removed with calls relative to a folder descriptor,

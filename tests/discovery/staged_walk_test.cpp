@@ -1,9 +1,10 @@
 // The walk against a staged file system, for what a real one cannot be made to do on demand:
 // an exact enumeration order, an enumeration that fails half-way, entries whose kind is not
-// told, an entry that vanishes before it is classified.
+// told, an entry that vanishes before it is classified, links to whatever a test needs.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -41,6 +42,11 @@ class StagedFileSystem final : public FileSystemAccess {
     listings_[path] = std::move(listing);
   }
   void object(const std::string& path, FileKind kind) { kinds_[path] = kind; }
+  // A link at `path` to `target`, which may be staged or not (a dangling link).
+  void link(const std::string& path, const std::string& target) {
+    kinds_[path] = FileKind::link;
+    link_targets_[path] = target;
+  }
   void unopenable(const std::string& folder, int error) { open_errors_[folder] = error; }
   int own_kind_calls(const std::string& path) const {
     const auto it = own_kind_calls_.find(path);
@@ -53,9 +59,9 @@ class StagedFileSystem final : public FileSystemAccess {
     if (it == kinds_.end()) return unexpected(platform::system_error(ENOENT));
     return it->second;
   }
-  Expected<FileKind, SystemError> target_kind(const NativeString& path) override { return own_kind_of(path); }
+  Expected<FileKind, SystemError> target_kind(const NativeString& path) override { return own_kind_of(final(path)); }
   Expected<NativeString, SystemError> absolute_path(const NativeString& path) override { return "/abs/" + path; }
-  Expected<NativeString, SystemError> final_path(const NativeString& path) override { return path; }
+  Expected<NativeString, SystemError> final_path(const NativeString& path) override { return final(path); }
 
   Expected<std::unique_ptr<DirectoryStream>, SystemError> open_directory(const NativeString& folder) override {
     if (const auto error = open_errors_.find(folder); error != open_errors_.end()) {
@@ -83,6 +89,13 @@ class StagedFileSystem final : public FileSystemAccess {
     std::size_t next_ = 0;
   };
 
+  // Where `path` leads, in the staged form; the absolute form handed out above is taken back.
+  std::string final(std::string path) const {
+    if (path.starts_with("/abs/")) path.erase(0, 5);
+    const auto target = link_targets_.find(path);
+    return target == link_targets_.end() ? path : target->second;
+  }
+
   Expected<FileKind, SystemError> own_kind_of(const NativeString& path) {
     const auto it = kinds_.find(path);
     if (it == kinds_.end()) return unexpected(platform::system_error(ENOENT));
@@ -90,6 +103,7 @@ class StagedFileSystem final : public FileSystemAccess {
   }
 
   std::map<std::string, FileKind> kinds_;
+  std::map<std::string, std::string> link_targets_;
   std::map<std::string, Listing> listings_;
   std::map<std::string, int> open_errors_;
   std::map<std::string, int> own_kind_calls_;
@@ -98,6 +112,7 @@ class StagedFileSystem final : public FileSystemAccess {
 DirectoryEntry file(const std::string& name) { return {name, FileKind::regular}; }
 DirectoryEntry dir(const std::string& name) { return {name, FileKind::directory}; }
 DirectoryEntry untold(const std::string& name) { return {name, std::nullopt}; }
+DirectoryEntry link(const std::string& name) { return {name, FileKind::link}; }
 
 TEST(StagedWalk, ASubfolderContributesWhereItStandsAmongItsSiblings) {
   StagedFileSystem system;
@@ -118,7 +133,7 @@ TEST(StagedWalk, AnEnumerationThatFailsKeepsWhatCameBeforeAndReportsAfterIt) {
 
   const InputList list = discover_inputs({"F", "G"}, system);
   EXPECT_EQ(list.files,
-            (std::vector<std::string>{"/abs/F/a.pub", "/abs/F/sub/c.pub", "/abs/F/b.pub", "/abs/G/g.pub"}));
+            (std::vector<std::string>{"/abs/F/a.pub", "/abs/F/b.pub", "/abs/F/sub/c.pub", "/abs/G/g.pub"}));
   EXPECT_EQ(list.rejected, (std::vector<RejectedEntry>{
                                {"F/sub/fifo.pub", "file not found"},
                                {"F", "directory entry error: Input/output error (os error 5)"},
@@ -163,6 +178,60 @@ TEST(StagedWalk, KnownKindsCostNoQueryForEntriesPassedOver) {
   EXPECT_EQ(list.files, std::vector<std::string>{"/abs/F/c.pub"});
   EXPECT_EQ(system.own_kind_calls("F/a.txt"), 0);
   EXPECT_EQ(system.own_kind_calls("F/b.doc"), 0);
+}
+
+TEST(StagedWalk, EntriesAreTakenInNameOrderWhateverOrderTheyAreListedIn) {
+  StagedFileSystem system;
+  system.folder("F", {file("c.pub"), dir("b"), file("B.pub"), file("a.pub"), file("\xC3\xA9.pub"), untold("A.pub"),
+                      dir("a")});
+  system.object("F/A.pub", FileKind::regular);
+  system.folder("F/a", {file("z.pub"), file("y.pub")});
+  system.folder("F/b", {file("x.pub")});
+  const InputList list = discover_inputs({"F"}, system);
+  EXPECT_EQ(list.files, (std::vector<std::string>{"/abs/F/A.pub", "/abs/F/B.pub", "/abs/F/a/y.pub", "/abs/F/a/z.pub",
+                                                  "/abs/F/a.pub", "/abs/F/b/x.pub", "/abs/F/c.pub",
+                                                  "/abs/F/\xC3\xA9.pub"}));
+  EXPECT_TRUE(list.rejected.empty());
+}
+
+TEST(StagedWalk, OfSeveralNamesOfOneFileTheFirstByNameIsKept) {
+  // Listed in two orders: the same name is kept both times.
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "as written");
+    std::vector<DirectoryEntry> entries = {link("m.pub"), file("real.pub"), link("b.pub")};
+    if (reversed) std::reverse(entries.begin(), entries.end());
+    StagedFileSystem system;
+    system.folder("F", entries);
+    system.link("F/m.pub", "F/real.pub");
+    system.link("F/b.pub", "F/real.pub");
+    InputList list = discover_inputs({"F"}, system);
+    dedupe_files(list.files, system);
+    EXPECT_EQ(list.files, std::vector<std::string>{"/abs/F/b.pub"});
+  }
+}
+
+TEST(StagedWalk, ALinkIsTakenOrPassedOverByItsOwnNameLikeAnyEntry) {
+  StagedFileSystem system;
+  system.folder("F", {link("x.pdf"), link("notes"), link("broken"), link("folder_link"), untold("untold_link"),
+                      link("alias.pub"), link("broken.pub"), link("folder.pub"), file("real.txt"), dir("sub")});
+  system.folder("F/sub", {file("in.pub")});
+  system.link("F/x.pdf", "F/real.txt");
+  system.link("F/notes", "F/sub/in.pub");  // a .pub target does not make the link an input
+  system.link("F/broken", "F/nowhere");
+  system.link("F/folder_link", "F/sub");
+  system.link("F/untold_link", "F/real.txt");
+  system.link("F/alias.pub", "F/real.txt");
+  system.link("F/broken.pub", "F/nowhere");
+  system.link("F/folder.pub", "F/sub");
+
+  const InputList list = discover_inputs({"F"}, system);
+  EXPECT_EQ(list.files, (std::vector<std::string>{"/abs/F/alias.pub", "/abs/F/sub/in.pub"}));
+  // A link to a folder is still reported: what lies below it was not taken.
+  EXPECT_EQ(list.rejected, (std::vector<RejectedEntry>{
+                               {"F/broken.pub", "file not found"},
+                               {"F/folder.pub", "directory link or junction skipped"},
+                               {"F/folder_link", "directory link or junction skipped"},
+                           }));
 }
 
 }  // namespace

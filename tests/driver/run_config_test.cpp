@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "capturing_sink.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -12,7 +14,8 @@
 namespace tarvoke {
 namespace {
 
-// Sets or unsets the two variables for one test and restores the environment afterwards.
+// Sets or unsets the two variables for one test and restores the environment afterwards;
+// collects what the run configuration prints.
 class Environment : public testing::Test {
  protected:
   void SetUp() override { clear(); }
@@ -34,6 +37,8 @@ class Environment : public testing::Test {
     }
 #endif
   }
+
+  testing_support::CapturingSink printed_;
 };
 
 TEST(ParseUnsignedDecimal, AcceptsOnlyAnOptionalPlusAndDigits) {
@@ -59,6 +64,8 @@ TEST(ParseUnsignedDecimal, AcceptsOnlyAnOptionalPlusAndDigits) {
       {"3a", std::nullopt},
       {"0x10", std::nullopt},
       {"\xEF\xBF\xBD", std::nullopt},  // what a value that is not well formed arrives as
+      {"1e3", std::nullopt},
+      {"3.0", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_unsigned_decimal(c.text), c.value) << '"' << c.text << '"';
 }
@@ -107,6 +114,46 @@ TEST_F(Environment, TimeoutIsBroughtIntoRange) {
     set("TARVOKE_TIMEOUT_SECS", c.value);
     EXPECT_EQ(load_run_config(1, 2).timeout_secs, c.timeout) << (c.value ? c.value : "(unset)");
   }
+}
+
+TEST_F(Environment, AValueThatCannotBeReadIsNamedInOneWarningWithTheValueUsed) {
+  // 20 files on a machine with 8 processors unless a case says otherwise.
+  struct Case {
+    const char* name;
+    const char* value;
+    std::uint64_t files;
+    std::string warning;  // empty: nothing printed
+  };
+  const Case cases[] = {
+      {"TARVOKE_WORKERS", "-1", 20, "warning: TARVOKE_WORKERS=\"-1\" cannot be read as a number; using 4\n"},
+      {"TARVOKE_WORKERS", "1e3", 20, "warning: TARVOKE_WORKERS=\"1e3\" cannot be read as a number; using 4\n"},
+      {"TARVOKE_WORKERS", " 4", 20, "warning: TARVOKE_WORKERS=\" 4\" cannot be read as a number; using 4\n"},
+      // The value used is the one the run gets, after the cap at the number of files.
+      {"TARVOKE_WORKERS", "1e3", 2, "warning: TARVOKE_WORKERS=\"1e3\" cannot be read as a number; using 2\n"},
+      {"TARVOKE_WORKERS", "18446744073709551616", 20,
+       "warning: TARVOKE_WORKERS=\"18446744073709551616\" cannot be read as a number; using 4\n"},
+      // A line break in the value cannot split the warning into two lines.
+      {"TARVOKE_WORKERS", "4\nOK   x.pdf", 20,
+       "warning: TARVOKE_WORKERS=\"4\xEF\xBF\xBDOK   x.pdf\" cannot be read as a number; using 4\n"},
+      {"TARVOKE_TIMEOUT_SECS", "5s", 20, "warning: TARVOKE_TIMEOUT_SECS=\"5s\" cannot be read as a number; using 120\n"},
+      {"TARVOKE_TIMEOUT_SECS", "-5", 20, "warning: TARVOKE_TIMEOUT_SECS=\"-5\" cannot be read as a number; using 120\n"},
+      // Numbers out of range are brought into it without a word, and an empty value is no setting.
+      {"TARVOKE_WORKERS", "", 20, ""},
+      {"TARVOKE_WORKERS", "0", 20, ""},
+      {"TARVOKE_WORKERS", "+3", 20, ""},
+      {"TARVOKE_WORKERS", "100", 20, ""},
+      {"TARVOKE_TIMEOUT_SECS", "", 20, ""},
+      {"TARVOKE_TIMEOUT_SECS", "1", 20, ""},
+      {"TARVOKE_TIMEOUT_SECS", "999999", 20, ""},
+  };
+  for (const Case& c : cases) {
+    clear();
+    set(c.name, c.value);
+    const std::string before = printed_.err();
+    load_run_config(c.files, 8);
+    EXPECT_EQ(printed_.err().substr(before.size()), c.warning) << c.name << "=" << c.value;
+  }
+  EXPECT_EQ(printed_.out(), "");
 }
 
 }  // namespace
