@@ -8,8 +8,8 @@
 #include "common/format.h"
 #include "conversion/file_names.h"
 #include "conversion/replace_target.h"
-#include "platform/automation_runtime.h"
 #include "platform/file_system.h"
+#include "platform/automation_runtime.h"
 
 namespace tarvoke {
 
@@ -33,11 +33,33 @@ Variant path_argument(const platform::NativeString& path) {
   return Variant::adopt(raw);
 }
 
+// Every `from` in `text` becomes `to`.
+std::string replaced_all(std::string text, std::string_view from, std::string_view to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+std::string shown_file_name(const platform::NativeString& path) {
+  return platform::display_path(path.substr(platform::file_name_start(path)));
+}
+
+// The temporary name is the conversion's own business: where the server's text names it (a
+// folder that cannot be written, say), the user reads the target's name instead.
+std::string naming_the_target(std::string message, const platform::NativeString& temporary,
+                              const platform::NativeString& target) {
+  const std::string temporary_shown = platform::display_path(temporary);
+  const std::string target_shown = platform::display_path(target);
+  message = replaced_all(std::move(message), temporary_shown, target_shown);
+  return replaced_all(std::move(message), shown_file_name(temporary), shown_file_name(target));
+}
+
 // Deletes the temporary file, then judges the failure: a kill by the watchdog makes it a
 // time-out whatever the call reported.
-AttemptFailure finish_failure(StepWatch& watch, const platform::NativeString& temporary, std::string message,
-                              bool session_lost) {
-  (void)platform::delete_file(temporary);
+AttemptFailure finish_failure(StepWatch& watch, platform::Disk& disk, const platform::NativeString& temporary,
+                              std::string message, bool session_lost) {
+  (void)disk.delete_file(temporary);
   if (watch.was_killed()) return AttemptFailure{format("timed out; {}", message), true, true};
   return AttemptFailure{std::move(message), session_lost, false};
 }
@@ -57,10 +79,11 @@ bool is_disconnect_code(std::int32_t code) {
   }
 }
 
-Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& session, StepWatch& watch, const platform::NativeString& source) {
+Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& session, StepWatch& watch,
+                                                              const platform::NativeString& source, platform::Disk& disk) {
   const platform::NativeString target = target_path_for(source);
   const platform::NativeString temporary = temporary_path_for(source);
-  (void)platform::delete_file(temporary);  // a leftover of the same name
+  (void)disk.delete_file(temporary);  // a leftover of the same name
 
   std::optional<DispatchObject> document;
   {
@@ -70,11 +93,11 @@ Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& 
     auto opened = call(session.application(), "Open", DISPATCH_METHOD, open_arguments);
     if (!opened) {
       const bool disconnect = is_disconnect_code(opened.error().code);
-      return unexpected(finish_failure(watch, temporary, format("open failed: {}", opened.error().message), disconnect));
+      return unexpected(finish_failure(watch, disk, temporary, format("open failed: {}", opened.error().message), disconnect));
     }
     auto object = object_from_result("Open", std::move(opened).value());
     if (!object) {
-      return unexpected(finish_failure(watch, temporary, format("open failed: {}", object.error().message), false));
+      return unexpected(finish_failure(watch, disk, temporary, format("open failed: {}", object.error().message), false));
     }
     document.emplace(std::move(object).value());
   }
@@ -95,24 +118,25 @@ Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& 
   if (!exported) {
     const ComError& export_error = exported.error();
     if (closed) {
-      return unexpected(finish_failure(watch, temporary, format("export failed: {}", export_error.message),
+      return unexpected(finish_failure(watch, disk, temporary, format("export failed: {}", naming_the_target(export_error.message, temporary, target)),
                                        is_disconnect_code(export_error.code)));
     }
     return unexpected(finish_failure(
-        watch, temporary, format("export failed: {}; Close also failed: {}", export_error.message, closed.error().message),
+        watch, disk, temporary, format("export failed: {}; Close also failed: {}", naming_the_target(export_error.message, temporary, target),
+               closed.error().message),
         true));
   }
   if (!closed) {
     // Whatever the export wrote goes with the temporary file.
-    return unexpected(finish_failure(watch, temporary, format("exported, but Close failed: {}", closed.error().message), true));
+    return unexpected(finish_failure(watch, disk, temporary, format("exported, but Close failed: {}", closed.error().message), true));
   }
 
-  const auto size = platform::file_size(temporary);
+  const auto size = disk.file_size(temporary);
   if (!size || *size == 0) {
-    return unexpected(finish_failure(watch, temporary, "export reported success but wrote no PDF", false));
+    return unexpected(finish_failure(watch, disk, temporary, "export reported success but wrote no PDF", false));
   }
-  if (auto replaced = replace_target(temporary, target); !replaced) {
-    return unexpected(finish_failure(watch, temporary, std::move(replaced).error(), false));
+  if (auto replaced = replace_target(temporary, target, disk); !replaced) {
+    return unexpected(finish_failure(watch, disk, temporary, std::move(replaced).error(), false));
   }
   return target;
 }

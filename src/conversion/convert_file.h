@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/expected.h"
+#include "platform/disk.h"
 #include "platform/native_string.h"
 #include "session/publisher_session.h"
 #include "session/step_watch.h"
@@ -21,6 +22,9 @@ struct AttemptFailure {
 bool is_disconnect_code(std::int32_t code);
 
 // Gives the target path on success.
-Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& session, StepWatch& watch, const platform::NativeString& source);
+// Every file it reads, moves or deletes goes through `disk`.
+Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& session, StepWatch& watch,
+                                                              const platform::NativeString& source,
+                                                              platform::Disk& disk = platform::system_disk());
 
 }  // namespace tarvoke

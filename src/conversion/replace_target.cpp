@@ -2,25 +2,10 @@
 
 #include "common/format.h"
 #include "conversion/file_names.h"
-#include "platform/file_system.h"
 
 namespace tarvoke {
 
 namespace {
-
-class RealDisk final : public ReplacementDisk {
- public:
-  Expected<std::uint64_t, platform::SystemError> file_size(const platform::NativeString& path) override {
-    return platform::file_size(path);
-  }
-  Expected<Ok, platform::SystemError> rename_replacing(const platform::NativeString& from,
-                                                      const platform::NativeString& to) override {
-    return platform::rename_replacing(from, to);
-  }
-  Expected<Ok, platform::SystemError> delete_file(const platform::NativeString& path) override {
-    return platform::delete_file(path);
-  }
-};
 
 Unexpected<std::string> could_not_replace(const platform::NativeString& target, const std::string& cause) {
   return unexpected(format("could not replace {}: {}", platform::display_path(target), cause));
@@ -28,19 +13,19 @@ Unexpected<std::string> could_not_replace(const platform::NativeString& target, 
 
 }  // namespace
 
-ReplacementDisk& real_disk() {
-  static RealDisk disk;
-  return disk;
-}
-
 Expected<Ok, std::string> replace_target(const platform::NativeString& temporary, const platform::NativeString& target,
-                                         ReplacementDisk& disk) {
+                                         platform::Disk& disk) {
   // Any failure of the query, whatever its cause, counts as "no PDF there yet".
-  if (!disk.file_size(target)) {
+  const auto kind = disk.target_kind(target);
+  if (!kind) {
     if (auto moved = disk.rename_replacing(temporary, target); !moved) {
       return could_not_replace(target, moved.error().text);
     }
     return Ok{};
+  }
+  // A folder (or a device, a FIFO) of the target's name is the user's, not an old PDF.
+  if (*kind != platform::FileKind::regular) {
+    return unexpected(format("{} exists and is not a file", platform::display_path(target)));
   }
 
   const platform::NativeString backup = backup_path_for(target);
@@ -51,6 +36,9 @@ Expected<Ok, std::string> replace_target(const platform::NativeString& temporary
 
   auto moved_in = disk.rename_replacing(temporary, target);
   if (moved_in) {
+    // The new PDF is complete and in place; permissions it could not take are no reason to
+    // fail it.
+    (void)disk.copy_permissions(backup, target);
     (void)disk.delete_file(backup);  // if this fails, the old PDF stays under the backup name
     return Ok{};
   }

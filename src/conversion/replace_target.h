@@ -6,29 +6,16 @@
 
 #include <string>
 
-#include <cstdint>
-
 #include "common/expected.h"
+#include "platform/disk.h"
 #include "platform/native_string.h"
-#include "platform/system_error.h"
 
 namespace tarvoke {
 
-// The three file operations a replacement uses; tests put failing ones in place of the real.
-class ReplacementDisk {
- public:
-  virtual ~ReplacementDisk() = default;
-  virtual Expected<std::uint64_t, platform::SystemError> file_size(const platform::NativeString& path) = 0;
-  virtual Expected<Ok, platform::SystemError> rename_replacing(const platform::NativeString& from,
-                                                              const platform::NativeString& to) = 0;
-  virtual Expected<Ok, platform::SystemError> delete_file(const platform::NativeString& path) = 0;
-};
-
-// The file system itself.
-ReplacementDisk& real_disk();
-
-// On failure, "could not replace {target}: {cause}". Never deletes `temporary`; the caller does.
+// On failure, "could not replace {target}: {cause}", or "{target} exists and is not a file"
+// when something other than a file (or a link to one) stands there: that is never moved.
+// A replaced PDF keeps its permissions. Never deletes `temporary`; the caller does.
 Expected<Ok, std::string> replace_target(const platform::NativeString& temporary, const platform::NativeString& target,
-                                         ReplacementDisk& disk = real_disk());
+                                         platform::Disk& disk = platform::system_disk());
 
 }  // namespace tarvoke

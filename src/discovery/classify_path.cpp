@@ -26,7 +26,7 @@ using platform::SystemError;
 // time, whatever its depth, instead of one per level, which a deep tree would run out of.
 class Classifier {
  public:
-  Classifier(FileSystemAccess& system, std::vector<NativeString>& files, std::vector<RejectedEntry>& rejected)
+  Classifier(platform::Disk& system, std::vector<NativeString>& files, std::vector<RejectedEntry>& rejected)
       : system_(system), files_(files), rejected_(rejected) {}
 
   void classify(const NativeString& path);
@@ -44,7 +44,7 @@ class Classifier {
   void reject(const NativeString& path, std::string reason) { rejected_.push_back({path, std::move(reason)}); }
   bool may_matter(const NativeString& folder, const platform::DirectoryEntry& entry);
 
-  FileSystemAccess& system_;
+  platform::Disk& system_;
   std::vector<NativeString>& files_;
   std::vector<RejectedEntry>& rejected_;
   // The path of the innermost folder being walked; every outer folder's path is a prefix of
@@ -156,14 +156,14 @@ void Classifier::finish() {
 }  // namespace
 
 void classify_path(const NativeString& path, std::vector<NativeString>& files, std::vector<RejectedEntry>& rejected,
-                   FileSystemAccess& system) {
+                   platform::Disk& system) {
   Classifier classifier(system, files, rejected);
   classifier.classify(path);
   classifier.finish();
 }
 
 void walk_folder(const NativeString& folder, std::vector<NativeString>& files, std::vector<RejectedEntry>& rejected,
-                 FileSystemAccess& system) {
+                 platform::Disk& system) {
   Classifier classifier(system, files, rejected);
   classifier.enter_folder(folder);
   classifier.finish();

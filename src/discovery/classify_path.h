@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "discovery/discovery.h"
-#include "discovery/file_system_access.h"
+#include "platform/disk.h"
 #include "platform/native_string.h"
 
 namespace tarvoke {
@@ -13,12 +13,12 @@ namespace tarvoke {
 // the .pub test, walks it when it is a folder (and not a link), and otherwise appends the
 // reason it was not taken to `rejected`. Never fails as a whole.
 void classify_path(const platform::NativeString& path, std::vector<platform::NativeString>& files,
-                   std::vector<RejectedEntry>& rejected, FileSystemAccess& system = system_file_system());
+                   std::vector<RejectedEntry>& rejected, platform::Disk& system = platform::system_disk());
 
 // Hands every entry of `folder` that may matter (folders, .pub names, links to folders) to
 // classify_path, depth first in name order (entry_name_before). Its own failures are
 // rejected under `folder`.
 void walk_folder(const platform::NativeString& folder, std::vector<platform::NativeString>& files,
-                 std::vector<RejectedEntry>& rejected, FileSystemAccess& system = system_file_system());
+                 std::vector<RejectedEntry>& rejected, platform::Disk& system = platform::system_disk());
 
 }  // namespace tarvoke

@@ -5,7 +5,7 @@
 
 namespace tarvoke {
 
-void dedupe_files(std::vector<platform::NativeString>& files, FileSystemAccess& system) {
+void dedupe_files(std::vector<platform::NativeString>& files, platform::Disk& system) {
   std::unordered_set<platform::NativeString> seen;
   seen.reserve(files.size());
   std::size_t kept = 0;
@@ -17,6 +17,6 @@ void dedupe_files(std::vector<platform::NativeString>& files, FileSystemAccess& 
   files.resize(kept);
 }
 
-void dedupe_files(std::vector<platform::NativeString>& files) { dedupe_files(files, system_file_system()); }
+void dedupe_files(std::vector<platform::NativeString>& files) { dedupe_files(files, platform::system_disk()); }
 
 }  // namespace tarvoke

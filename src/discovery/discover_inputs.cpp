@@ -3,14 +3,14 @@
 
 namespace tarvoke {
 
-InputList discover_inputs(const std::vector<platform::NativeString>& operands, FileSystemAccess& system) {
+InputList discover_inputs(const std::vector<platform::NativeString>& operands, platform::Disk& system) {
   InputList list;
   for (const auto& operand : operands) classify_path(operand, list.files, list.rejected, system);
   return list;
 }
 
 InputList discover_inputs(const std::vector<platform::NativeString>& operands) {
-  return discover_inputs(operands, system_file_system());
+  return discover_inputs(operands, platform::system_disk());
 }
 
 }  // namespace tarvoke

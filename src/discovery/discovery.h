@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/file_system_access.h"
+#include "platform/disk.h"
 #include "platform/native_string.h"
 
 namespace tarvoke {
@@ -27,11 +27,11 @@ struct InputList {
 // Classifies each operand in order: files are checked, folders walked depth first. Never fails;
 // whatever cannot be taken becomes a rejected entry.
 InputList discover_inputs(const std::vector<platform::NativeString>& operands);
-InputList discover_inputs(const std::vector<platform::NativeString>& operands, FileSystemAccess& system);
+InputList discover_inputs(const std::vector<platform::NativeString>& operands, platform::Disk& system);
 
 // Drops every path whose identity key was met earlier in the list; the rest keep their order,
 // so each file stays at the place of its first occurrence.
 void dedupe_files(std::vector<platform::NativeString>& files);
-void dedupe_files(std::vector<platform::NativeString>& files, FileSystemAccess& system);
+void dedupe_files(std::vector<platform::NativeString>& files, platform::Disk& system);
 
 }  // namespace tarvoke

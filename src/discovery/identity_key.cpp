@@ -4,7 +4,7 @@
 
 namespace tarvoke {
 
-platform::NativeString identity_key(const platform::NativeString& path, FileSystemAccess& system) {
+platform::NativeString identity_key(const platform::NativeString& path, platform::Disk& system) {
   // A file that vanished or cannot be opened is still compared, by the path it was found under.
   auto final = system.final_path(path);
   return final ? std::move(*final) : path;

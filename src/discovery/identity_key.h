@@ -1,14 +1,14 @@
 #pragma once
 // When two listed paths are the same file.
 
-#include "discovery/file_system_access.h"
+#include "platform/disk.h"
 #include "platform/native_string.h"
 
 namespace tarvoke {
 
 // The final path of the file that `path` reaches, links followed, as the file system reports
 // it for the opened file; `path` itself when that cannot be had. Never fails.
-platform::NativeString identity_key(const platform::NativeString& path, FileSystemAccess& system = system_file_system());
+platform::NativeString identity_key(const platform::NativeString& path, platform::Disk& system = platform::system_disk());
 
 // A text equal for two keys exactly when this system takes them for the same path: the key
 // itself on POSIX, where paths compare byte for byte; on Windows the component-wise form

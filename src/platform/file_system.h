@@ -49,12 +49,22 @@ Expected<Ok, SystemError> rename_replacing(const NativeString& from, const Nativ
 
 Expected<Ok, SystemError> delete_file(const NativeString& path);
 
-// The separator that joins a folder and an entry name.
+// Gives `to` the permissions of `from` (links followed): the mode bits on POSIX, the read-only
+// attribute on Windows. A replaced PDF keeps what its owner set on it.
+Expected<Ok, SystemError> copy_permissions(const NativeString& from, const NativeString& to);
+
+// Where the last component of `path` starts: after its last separator ('/' on POSIX; '\\' or
+// '/' on Windows), or at 0.
+inline std::size_t file_name_start(NativeStringView path) {
+  for (std::size_t i = path.size(); i > 0; --i) {
 #ifdef _WIN32
-inline constexpr NativeChar path_separator = L'\\';
+    if (path[i - 1] == L'\\' || path[i - 1] == L'/') return i;
 #else
-inline constexpr NativeChar path_separator = '/';
+    if (path[i - 1] == '/') return i;
 #endif
+  }
+  return 0;
+}
 
 struct DirectoryEntry {
   NativeString name;

@@ -38,7 +38,7 @@ HRESULT exception_with(EXCEPINFO* exception, const std::u16string& description) 
 }
 
 // What the fake document does when asked to export and to close.
-enum class Export { pdf, nothing, empty, fail, disconnect };
+enum class Export { pdf, nothing, empty, fail, disconnect, unwritable };
 enum class Close { ok, fail, unavailable };
 enum class Open { document, fail, disconnect, no_object };
 
@@ -65,6 +65,11 @@ class ConvertFile : public ::testing::Test {
         case Export::empty: std::ofstream(path, std::ios::binary).flush(); return S_OK;
         case Export::fail: return exception_with(exception, u"The format is not supported.");
         case Export::disconnect: std::ofstream(path) << "%PDF partial"; return call_failed;
+        case Export::unwritable: {
+          const std::string name = fs::path(path).filename().string();
+          const std::string text = "Cannot write " + path + "; " + name + " is read-only.";
+          return exception_with(exception, std::u16string(text.begin(), text.end()));
+        }
       }
       return E_FAIL;
     });
@@ -232,6 +237,15 @@ TEST(DisconnectCodes, OnlyTheCodesOfAVanishedServer) {
   for (const std::uint32_t code : {0x80020009u, 0x80004005u, 0x80028CA0u, 0x800706BFu, 0u}) {
     EXPECT_FALSE(is_disconnect_code(static_cast<std::int32_t>(code))) << std::hex << code;
   }
+}
+
+TEST_F(ConvertFile, AServerMessageNamingTheTemporaryFileNamesTheTargetInstead) {
+  const auto result = attempt(Open::document, Export::unwritable, Close::ok);
+  ASSERT_FALSE(result.has_value());
+  const std::string& message = result.error().message;
+  EXPECT_NE(message.find("Cannot write " + target_ + "; Report.pdf is read-only."), std::string::npos) << message;
+  EXPECT_EQ(message.find("~tarvoke-"), std::string::npos) << message;
+  EXPECT_FALSE(result.error().session_lost);
 }
 
 }  // namespace

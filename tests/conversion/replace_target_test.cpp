@@ -1,5 +1,6 @@
 #include "conversion/replace_target.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -29,24 +30,18 @@ std::string read(const fs::path& path) {
 void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // The real disk, except for the renames a test makes fail.
-class FailingDisk final : public ReplacementDisk {
+class FailingDisk final : public platform::SystemDisk {
  public:
   enum class Rename { aside, move_in, restore };
   explicit FailingDisk(std::set<Rename> failing) : failing_(std::move(failing)) {}
 
-  Expected<std::uint64_t, platform::SystemError> file_size(const platform::NativeString& path) override {
-    return real_disk().file_size(path);
-  }
   Expected<Ok, platform::SystemError> rename_replacing(const platform::NativeString& from,
                                                       const platform::NativeString& to) override {
     const bool from_backup = from.find("~tarvoke-backup-") != std::string::npos;
     const bool to_backup = to.find("~tarvoke-backup-") != std::string::npos;
     const Rename which = to_backup ? Rename::aside : from_backup ? Rename::restore : Rename::move_in;
     if (failing_.count(which)) return unexpected(platform::system_error(EACCES));
-    return real_disk().rename_replacing(from, to);
-  }
-  Expected<Ok, platform::SystemError> delete_file(const platform::NativeString& path) override {
-    return real_disk().delete_file(path);
+    return SystemDisk::rename_replacing(from, to);
   }
 
  private:
@@ -142,6 +137,60 @@ TEST_F(ReplaceTarget, ARenameTheSystemRefusesNamesTheTarget) {
   EXPECT_EQ(result.error().rfind("could not replace " + unreachable + ": ", 0), 0u) << result.error();
   EXPECT_NE(result.error().find("(os error 2)"), std::string::npos) << result.error();
   EXPECT_TRUE(fs::exists(temporary_));
+}
+
+TEST_F(ReplaceTarget, SomethingOtherThanAFileAtTheTargetIsNeverMoved) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& target);
+    bool fails;
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& target) {
+         fs::create_directory(target);
+         write(target / "inside.txt", "keep");
+       }, true},
+      {"a FIFO", [](const fs::path& target) { ASSERT_EQ(mkfifo(target.c_str(), 0644), 0); }, true},
+      {"a link to a folder", [](const fs::path& target) {
+         fs::create_directory(target.string() + "-folder");
+         fs::create_directory_symlink(target.string() + "-folder", target);
+       }, true},
+      {"a link to a file", [](const fs::path& target) {
+         write(target.string() + "-file", "%PDF-old");
+         fs::create_symlink(target.string() + "-file", target);
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::ScratchFolder scratch;
+    const fs::path target = scratch.path() / "Report.pdf";
+    const fs::path temporary = scratch.path() / "~tarvoke-1-0.pdf";
+    write(temporary, "%PDF-new");
+    c.make(target);
+    const auto kind_before = fs::symlink_status(target).type();
+    const auto replaced = replace_target(temporary.string(), target.string());
+    if (!c.fails) {
+      EXPECT_TRUE(replaced.has_value());
+      EXPECT_EQ(read(target), "%PDF-new");
+      continue;
+    }
+    ASSERT_FALSE(replaced.has_value());
+    EXPECT_EQ(replaced.error(), target.string() + " exists and is not a file");
+    EXPECT_EQ(fs::symlink_status(target).type(), kind_before);
+    EXPECT_TRUE(fs::exists(temporary)) << "the caller removes the temporary file";
+    for (const auto& entry : fs::directory_iterator(scratch.path())) {
+      EXPECT_EQ(entry.path().filename().string().rfind("~tarvoke-backup-", 0), std::string::npos) << entry.path();
+    }
+  }
+}
+
+TEST_F(ReplaceTarget, AReplacedPdfKeepsItsPermissions) {
+  write(target_, "%PDF-old");
+  fs::permissions(target_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(replace_target(temporary_, target_).has_value());
+  EXPECT_EQ(read(target_), "%PDF-new");
+  EXPECT_EQ(fs::status(target_).permissions(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(backups().empty());
 }
 
 }  // namespace

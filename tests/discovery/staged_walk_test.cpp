@@ -13,7 +13,7 @@
 
 #include "discovery/classify_path.h"
 #include "discovery/discovery.h"
-#include "discovery/file_system_access.h"
+#include "platform/disk.h"
 #include "print_rejected.h"
 
 namespace tarvoke {
@@ -24,7 +24,7 @@ using platform::FileKind;
 using platform::NativeString;
 using platform::SystemError;
 
-class StagedFileSystem final : public FileSystemAccess {
+class StagedFileSystem final : public platform::SystemDisk {
  public:
   struct Listing {
     std::vector<DirectoryEntry> entries;
@@ -63,17 +63,17 @@ class StagedFileSystem final : public FileSystemAccess {
   Expected<NativeString, SystemError> absolute_path(const NativeString& path) override { return "/abs/" + path; }
   Expected<NativeString, SystemError> final_path(const NativeString& path) override { return final(path); }
 
-  Expected<std::unique_ptr<DirectoryStream>, SystemError> open_directory(const NativeString& folder) override {
+  Expected<std::unique_ptr<platform::DirectoryStream>, SystemError> open_directory(const NativeString& folder) override {
     if (const auto error = open_errors_.find(folder); error != open_errors_.end()) {
       return unexpected(platform::system_error(static_cast<std::uint32_t>(error->second)));
     }
     const auto listing = listings_.find(folder);
     if (listing == listings_.end()) return unexpected(platform::system_error(ENOENT));
-    return std::unique_ptr<DirectoryStream>(std::make_unique<Stream>(listing->second));
+    return std::unique_ptr<platform::DirectoryStream>(std::make_unique<Stream>(listing->second));
   }
 
  private:
-  class Stream final : public DirectoryStream {
+  class Stream final : public platform::DirectoryStream {
    public:
     explicit Stream(Listing listing) : listing_(std::move(listing)) {}
     Expected<std::optional<DirectoryEntry>, SystemError> next() override {

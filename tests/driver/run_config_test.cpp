@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "capturing_sink.h"
+#include "support/capturing_sink.h"
 
 #ifdef _WIN32
 #include <windows.h>

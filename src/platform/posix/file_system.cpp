@@ -141,6 +141,13 @@ Expected<Ok, SystemError> delete_file(const NativeString& path) {
   return Ok{};
 }
 
+Expected<Ok, SystemError> copy_permissions(const NativeString& from, const NativeString& to) {
+  struct stat status {};
+  if (::stat(from.c_str(), &status) != 0) return unexpected(last_system_error());
+  if (::chmod(to.c_str(), status.st_mode & 07777) != 0) return unexpected(last_system_error());
+  return Ok{};
+}
+
 DirectoryReader::DirectoryReader(DirectoryReader&& other) noexcept
     : handle_(other.handle_), first_pending_(other.first_pending_), first_entry_(other.first_entry_) {
   other.handle_ = nullptr;

@@ -147,6 +147,16 @@ Expected<Ok, SystemError> delete_file(const NativeString& path) {
   return Ok{};
 }
 
+Expected<Ok, SystemError> copy_permissions(const NativeString& from, const NativeString& to) {
+  const DWORD source = GetFileAttributesW(long_path(from).c_str());
+  if (source == INVALID_FILE_ATTRIBUTES) return unexpected(last_system_error());
+  if ((source & FILE_ATTRIBUTE_READONLY) == 0) return Ok{};
+  const DWORD target = GetFileAttributesW(long_path(to).c_str());
+  if (target == INVALID_FILE_ATTRIBUTES) return unexpected(last_system_error());
+  if (!SetFileAttributesW(long_path(to).c_str(), target | FILE_ATTRIBUTE_READONLY)) return unexpected(last_system_error());
+  return Ok{};
+}
+
 DirectoryReader::DirectoryReader(DirectoryReader&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)),
       first_pending_(std::exchange(other.first_pending_, false)),
