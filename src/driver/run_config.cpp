@@ -71,8 +71,11 @@ RunConfig load_run_config(std::uint64_t file_count, std::uint64_t processors) {
   RunConfig config;
   config.workers = std::min(std::clamp<std::uint64_t>(workers.number, 1, max_workers), file_count);
   config.timeout_secs = std::clamp(timeout.number, min_timeout_secs, max_timeout_secs);
+  const Setting keep_going = read_setting("TARVOKE_KEEP_GOING", 0);
+  config.keep_going = keep_going.number != 0;
   warn_if_unreadable("TARVOKE_WORKERS", workers, config.workers);
   warn_if_unreadable("TARVOKE_TIMEOUT_SECS", timeout, config.timeout_secs);
+  warn_if_unreadable("TARVOKE_KEEP_GOING", keep_going, config.keep_going ? 1 : 0);
   return config;
 }
 

@@ -35,8 +35,8 @@ PoolCounts run_pool(const std::vector<Job>& files, const RunConfig& config, cons
   workers.reserve(config.workers);
   for (std::uint64_t number = 1; number <= config.workers; ++number) {
     WorkerSlot& slot = *board[number - 1];
-    workers.push_back(start_or_stop(start_thread, [&worker, number, &slot, &receiver, &converted, &failed] {
-      worker(number, slot, receiver, converted, failed);
+    workers.push_back(start_or_stop(start_thread, [&worker, number, &slot, &receiver, &converted, &failed, &config] {
+      worker(number, slot, receiver, converted, failed, config);
     }));
   }
 

@@ -19,10 +19,11 @@ namespace tarvoke {
 
 using Counter = std::atomic<std::uint64_t>;
 
-// Runs on each worker thread with its number (from 1), its slot, the queue's shared take side
-// and the two counters. For each job it takes it adds 1 to one counter, then prints its line.
-using WorkerRoutine =
-    std::function<void(std::uint64_t worker_number, WorkerSlot& slot, JobReceiver& jobs, Counter& converted, Counter& failed)>;
+// Runs on each worker thread with its number (from 1), its slot, the queue's shared take side,
+// the two counters and the run's settings. For each job it takes it adds 1 to one counter, then
+// prints its line.
+using WorkerRoutine = std::function<void(std::uint64_t worker_number, WorkerSlot& slot, JobReceiver& jobs,
+                                         Counter& converted, Counter& failed, const RunConfig& config)>;
 
 // Runs on the watchdog thread; returns soon after `stop` is set.
 using WatchdogRoutine = std::function<void(WorkerBoard& board, const WatchdogStop& stop)>;

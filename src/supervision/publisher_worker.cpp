@@ -40,14 +40,15 @@ class PublisherStarter final : public ServerStarter {
 
 }  // namespace
 
-void run_worker(std::uint64_t worker_number, WorkerSlot& slot, JobReceiver& jobs, Counter& converted, Counter& failed) {
+void run_worker(std::uint64_t worker_number, WorkerSlot& slot, JobReceiver& jobs, Counter& converted, Counter& failed,
+                const RunConfig& config) {
   auto apartment = ComApartment::enter();
   if (!apartment) {
     platform::print_err("worker {}: CoInitializeEx failed: {}\n", worker_number, apartment.error().message);
     return;
   }
   PublisherStarter starter(slot);
-  run_worker_loop(worker_number, starter, jobs, converted, failed);
+  run_worker_loop(worker_number, starter, jobs, converted, failed, config.keep_going);
   // The apartment is left as the last thing, after every session has ended.
 }
 

@@ -9,6 +9,9 @@ namespace tarvoke {
 struct RunConfig {
   std::uint64_t workers = 1;        // 1 to 16, never more than the number of files
   std::uint64_t timeout_secs = 120;  // 5 to 86400
+  // A worker that reached the restart limit on a file starts a fresh server for the next file
+  // instead of retiring.
+  bool keep_going = false;
 };
 
 }  // namespace tarvoke

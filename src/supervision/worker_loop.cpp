@@ -14,6 +14,7 @@ struct Worker {
   JobReceiver& jobs;
   Counter& converted;
   Counter& failed;
+  bool keep_going;
   std::uint64_t restarts = 0;   // restarts made for the current file
   std::optional<Job> pending;   // the file to retry on the next session
 };
@@ -56,6 +57,11 @@ SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
     ++worker.failed;
     platform::print_out("FAIL {} ({})\n", platform::display_path(*job), failure.message);
     if (failure.session_lost) {
+      if (worker.keep_going) {
+        platform::print_err("worker {}: restart limit ({}) reached for this file; starting a fresh Publisher\n",
+                            worker.number, restart_limit);
+        return SessionEnd::restart;
+      }
       platform::print_err("worker {}: restart limit ({}) reached for this file; retiring\n", worker.number, restart_limit);
       return SessionEnd::retire;
     }
@@ -65,8 +71,8 @@ SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
 }  // namespace
 
 void run_worker_loop(std::uint64_t worker_number, ServerStarter& servers, JobReceiver& jobs, Counter& converted,
-                     Counter& failed) {
-  Worker worker{worker_number, jobs, converted, failed, 0, std::nullopt};
+                     Counter& failed, bool keep_going) {
+  Worker worker{worker_number, jobs, converted, failed, keep_going, 0, std::nullopt};
   for (;;) {
     auto server = servers.start();
     if (!server) {

@@ -1,7 +1,8 @@
 #pragma once
 // The whole life of one worker thread: start its Publisher, convert jobs from the shared queue
 // one at a time, and restart Publisher to retry a file whose attempt lost the session, up to
-// three restarts for that file, after which the worker gives the file up and retires.
+// three restarts for that file, after which the worker gives the file up and retires (or, told
+// to keep going, starts a fresh Publisher for the next file).
 
 #include <cstdint>
 
@@ -15,10 +16,11 @@ inline constexpr std::uint64_t restart_limit = 3;
 // The policy alone, against any server: takes jobs until the queue is empty or the worker
 // must retire, adding 1 to one counter for each job it finishes, then printing its line.
 void run_worker_loop(std::uint64_t worker_number, ServerStarter& servers, JobReceiver& jobs, Counter& converted,
-                     Counter& failed);
+                     Counter& failed, bool keep_going = false);
 
 // The real worker: its thread's COM set-up, then the loop with Publisher sessions whose steps
 // `slot` watches.
-void run_worker(std::uint64_t worker_number, WorkerSlot& slot, JobReceiver& jobs, Counter& converted, Counter& failed);
+void run_worker(std::uint64_t worker_number, WorkerSlot& slot, JobReceiver& jobs, Counter& converted, Counter& failed,
+                const RunConfig& config);
 
 }  // namespace tarvoke

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "support/capturing_sink.h"
@@ -23,6 +25,7 @@ class Environment : public testing::Test {
   static void clear() {
     set("TARVOKE_WORKERS", nullptr);
     set("TARVOKE_TIMEOUT_SECS", nullptr);
+    set("TARVOKE_KEEP_GOING", nullptr);
   }
   static void set(const char* name, const char* value) {
 #ifdef _WIN32
@@ -137,6 +140,7 @@ TEST_F(Environment, AValueThatCannotBeReadIsNamedInOneWarningWithTheValueUsed) {
        "warning: TARVOKE_WORKERS=\"4\xEF\xBF\xBDOK   x.pdf\" cannot be read as a number; using 4\n"},
       {"TARVOKE_TIMEOUT_SECS", "5s", 20, "warning: TARVOKE_TIMEOUT_SECS=\"5s\" cannot be read as a number; using 120\n"},
       {"TARVOKE_TIMEOUT_SECS", "-5", 20, "warning: TARVOKE_TIMEOUT_SECS=\"-5\" cannot be read as a number; using 120\n"},
+      {"TARVOKE_KEEP_GOING", "yes", 20, "warning: TARVOKE_KEEP_GOING=\"yes\" cannot be read as a number; using 0\n"},
       // Numbers out of range are brought into it without a word, and an empty value is no setting.
       {"TARVOKE_WORKERS", "", 20, ""},
       {"TARVOKE_WORKERS", "0", 20, ""},
@@ -154,6 +158,15 @@ TEST_F(Environment, AValueThatCannotBeReadIsNamedInOneWarningWithTheValueUsed) {
     EXPECT_EQ(printed_.err().substr(before.size()), c.warning) << c.name << "=" << c.value;
   }
   EXPECT_EQ(printed_.out(), "");
+}
+
+TEST_F(Environment, KeepGoingIsOffUnlessANonZeroNumberTurnsItOn) {
+  const std::pair<const char*, bool> cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"1", true},
+                                                {"2", true},      {"on", false}};
+  for (const auto& [value, on] : cases) {
+    set("TARVOKE_KEEP_GOING", value);
+    EXPECT_EQ(load_run_config(3, 8).keep_going, on) << (value ? value : "(unset)");
+  }
 }
 
 }  // namespace

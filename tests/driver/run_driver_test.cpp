@@ -25,21 +25,21 @@ using testing_support::CapturingSink;
 const std::string prompt = "Press Enter to exit...";
 const std::string notice = "No .pub files to convert. Drag and drop .pub files or folders onto this executable.\n";
 
-void converting_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter& converted, Counter&) {
+void converting_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter& converted, Counter&, const RunConfig&) {
   while (auto job = jobs.take()) {
     ++converted;
     platform::print_out("OK   {}\n", *job);
   }
 }
 
-void failing_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter&, Counter& failed) {
+void failing_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter&, Counter& failed, const RunConfig&) {
   while (auto job = jobs.take()) {
     ++failed;
     platform::print_out("FAIL {} (no)\n", *job);
   }
 }
 
-void idle_worker(std::uint64_t, WorkerSlot&, JobReceiver&, Counter&, Counter&) {}
+void idle_worker(std::uint64_t, WorkerSlot&, JobReceiver&, Counter&, Counter&, const RunConfig&) {}
 
 void quiet_watchdog(WorkerBoard&, const WatchdogStop& stop) {
   while (!stop.wait_for(std::chrono::milliseconds(100))) {
@@ -95,7 +95,7 @@ std::smatch summary_of(const std::string& out, std::string& storage) {
 TEST_F(Driver, NoOperandsGiveTheNoticeThePauseAndCode2) {
   CapturingSink sink;
   bool worker_ran = false;
-  const int code = run({}, [&](std::uint64_t, WorkerSlot&, JobReceiver&, Counter&, Counter&) { worker_ran = true; });
+  const int code = run({}, [&](std::uint64_t, WorkerSlot&, JobReceiver&, Counter&, Counter&, const RunConfig&) { worker_ran = true; });
   EXPECT_EQ(code, 2);
   EXPECT_EQ(sink.out(), prompt);
   EXPECT_EQ(sink.err(), notice);

@@ -23,21 +23,21 @@ std::vector<Job> numbered_files(int count) {
 }
 
 // Workers the way the pool expects them: count, then print.
-void converting_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter& converted, Counter&) {
+void converting_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter& converted, Counter&, const RunConfig&) {
   while (auto job = jobs.take()) {
     ++converted;
     platform::print_out("OK   {}\n", platform::display_path(*job));
   }
 }
 
-void failing_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter&, Counter& failed) {
+void failing_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter&, Counter& failed, const RunConfig&) {
   while (auto job = jobs.take()) {
     ++failed;
     platform::print_out("FAIL {} (it failed)\n", platform::display_path(*job));
   }
 }
 
-void idle_worker(std::uint64_t, WorkerSlot&, JobReceiver&, Counter&, Counter&) {}
+void idle_worker(std::uint64_t, WorkerSlot&, JobReceiver&, Counter&, Counter&, const RunConfig&) {}
 
 // A watchdog that keeps watching until told to stop.
 void polling_watchdog(WorkerBoard&, const WatchdogStop& stop) {
@@ -49,7 +49,7 @@ TEST(Pool, EveryFileGoesToExactlyOneWorker) {
   std::mutex mutex;
   std::map<Job, int> taken;
   std::set<std::uint64_t> numbers;
-  const WorkerRoutine worker = [&](std::uint64_t number, WorkerSlot&, JobReceiver& jobs, Counter& converted, Counter&) {
+  const WorkerRoutine worker = [&](std::uint64_t number, WorkerSlot&, JobReceiver& jobs, Counter& converted, Counter&, const RunConfig&) {
     {
       std::lock_guard lock(mutex);
       numbers.insert(number);
@@ -95,7 +95,7 @@ TEST(Pool, AWorkerThatThrowsIsReportedAfterTheLowerNumberedOnesAndTheOthersGoOn)
   // Worker 2 throws on its third job, after counting two; the others wait for that, then
   // convert the rest.
   std::atomic<bool> worker2_threw{false};
-  const WorkerRoutine worker = [&](std::uint64_t number, WorkerSlot&, JobReceiver& jobs, Counter& converted, Counter&) {
+  const WorkerRoutine worker = [&](std::uint64_t number, WorkerSlot&, JobReceiver& jobs, Counter& converted, Counter&, const RunConfig&) {
     if (number != 2) {
       while (!worker2_threw.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -128,7 +128,7 @@ TEST(Pool, AWorkerThatThrowsIsReportedAfterTheLowerNumberedOnesAndTheOthersGoOn)
 
 TEST(Pool, PanicLinesComeInWorkerOrder) {
   CapturingSink sink;
-  const WorkerRoutine worker = [](std::uint64_t number, WorkerSlot&, JobReceiver&, Counter&, Counter&) {
+  const WorkerRoutine worker = [](std::uint64_t number, WorkerSlot&, JobReceiver&, Counter&, Counter&, const RunConfig&) {
     // Higher numbers fail first; the lines still come 1, 2, 3.
     std::this_thread::sleep_for(std::chrono::milliseconds(10 * (4 - static_cast<int>(number))));
     throw std::runtime_error("failure " + std::to_string(number));
@@ -146,7 +146,7 @@ TEST(Pool, TheWatchdogWatchesUntilTheLastWorkerHasEnded) {
   std::atomic<int> workers_ended{0};
   std::atomic<int> ended_when_stopped{-1};
   WorkerBoard* board_seen = nullptr;
-  const WorkerRoutine worker = [&](std::uint64_t number, WorkerSlot& slot, JobReceiver& jobs, Counter& converted, Counter&) {
+  const WorkerRoutine worker = [&](std::uint64_t number, WorkerSlot& slot, JobReceiver& jobs, Counter& converted, Counter&, const RunConfig&) {
     EXPECT_EQ(slot.timeout(), std::chrono::seconds(77));
     while (auto job = jobs.take()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(number == 1 ? 30 : 1));

@@ -85,6 +85,7 @@ struct Case {
   std::string out;
   std::string err;
   std::vector<std::string> left_in_queue;
+  bool keep_going = false;
 };
 
 const std::string restart_a = "worker 1: Publisher session killed after timeout; restarting and retrying a.pub ";
@@ -135,6 +136,24 @@ const Case cases[] = {
      {"a.pub"}, {"Publisher is not registered: class not registered"}, {},
      {"start failed"},
      "", "worker 1: Publisher is not registered: class not registered\n", {"a.pub"}},
+    {"KeepingGoingTheFileAtTheLimitFailsAndAFreshServerTakesTheNext",
+     {"a.pub", "b.pub"}, {}, {Attempt::killed, Attempt::killed, Attempt::killed, Attempt::killed, Attempt::converts},
+     {"start", "convert a.pub", "end", "start", "convert a.pub", "end", "start", "convert a.pub", "end",
+      "start", "convert a.pub", "end", "start", "convert b.pub", "end"},
+     "FAIL a.pub (timed out; export failed: call failed)\nOK   b.pdf\n",
+     restart_a + "(1/3)\n" + restart_a + "(2/3)\n" + restart_a + "(3/3)\n" +
+         "worker 1: restart limit (3) reached for this file; starting a fresh Publisher\n",
+     {}, true},
+    {"KeepingGoingAFreshServerThatCannotStartStillRetiresTheWorker",
+     {"a.pub", "b.pub"}, {"", "", "", "", "could not start Publisher: refused"},
+     {Attempt::killed, Attempt::killed, Attempt::killed, Attempt::killed},
+     {"start", "convert a.pub", "end", "start", "convert a.pub", "end", "start", "convert a.pub", "end",
+      "start", "convert a.pub", "end", "start failed"},
+     "FAIL a.pub (timed out; export failed: call failed)\n",
+     restart_a + "(1/3)\n" + restart_a + "(2/3)\n" + restart_a + "(3/3)\n" +
+         "worker 1: restart limit (3) reached for this file; starting a fresh Publisher\n"
+         "worker 1: could not start Publisher: refused\n",
+     {"b.pub"}, true},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -152,7 +171,7 @@ TEST_P(WorkerLoop, FollowsTheRestartAndRetirePolicy) {
   Counter failed{0};
   ScriptedServers servers(c.starts, c.attempts);
 
-  run_worker_loop(1, servers, jobs, converted, failed);
+  run_worker_loop(1, servers, jobs, converted, failed, c.keep_going);
 
   EXPECT_EQ(servers.log, c.log);
   EXPECT_EQ(sink.out(), c.out);
