@@ -1,6 +1,6 @@
 #pragma once
-// The automation runtime: COM and OLE Automation on Windows; on POSIX our own small
-// runtime with the same names and values (platform/posix/com/com.h), whose out-of-process
+// The automation runtime: COM and OLE Automation on Windows; on Linux our own small
+// runtime with the same names and values (platform/linux/com/com.h), whose out-of-process
 // server is pubserver. Code above the platform layer includes this header and nothing else
 // of either system, so the automation layer is written once.
 
@@ -28,7 +28,7 @@ inline constexpr IID IID_IRestrictedErrorInfo = {
 
 #else
 
-#include "platform/posix/com/com.h"
+#include "platform/linux/com/com.h"
 
 #endif
 
@@ -36,8 +36,8 @@ namespace tarvoke::platform {
 
 // The two RPC failures of a server that is gone, as the HRESULTs a proxy call returns:
 // the call in flight fails with the first, every later call with the second.
-inline constexpr HRESULT call_failed_hresult = static_cast<HRESULT>(0x800706BEu);
-inline constexpr HRESULT server_unavailable_hresult = static_cast<HRESULT>(0x800706BAu);
+inline const HRESULT call_failed_hresult = HRESULT_FROM_WIN32(RPC_S_CALL_FAILED);
+inline const HRESULT server_unavailable_hresult = HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
 
 // The system's explanation of an HRESULT that comes without error information: UTF-8, trailing
 // white space removed, empty when the system has none. Windows asks FormatMessageW (and, for a

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include "platform/linux/unique_fd.h"
+#endif
+
 namespace tarvoke::platform {
 
 using ProcessId = std::uint32_t;
@@ -53,7 +57,7 @@ class ProcessHandle {
 #ifdef _WIN32
   void* handle_ = nullptr;
 #else
-  int fd_ = -1;
+  UniqueFd fd_;
 #endif
 };
 

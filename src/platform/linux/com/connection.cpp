@@ -1,16 +1,16 @@
-#include "platform/posix/com/connection.h"
+#include "platform/linux/com/connection.h"
 
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/posix/com/channel.h"
+#include "platform/linux/pidfd.h"
+#include "platform/wire/channel.h"
 
 namespace tarvoke::com {
 
@@ -40,11 +40,7 @@ void reap_blocking(pid_t child) {
 }
 
 void send_kill(pid_t child, const UniqueFd& child_pidfd) {
-#ifdef SYS_pidfd_send_signal
-  if (child_pidfd && ::syscall(SYS_pidfd_send_signal, child_pidfd.get(), SIGKILL, nullptr, 0) == 0) {
-    return;
-  }
-#endif
+  if (platform::kill_through_pidfd(child_pidfd)) return;
   // Safe without a pidfd too: the child is ours and not yet reaped, so its id is not recycled.
   ::kill(child, SIGKILL);
 }

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/automation_runtime.h"
-#include "platform/posix/com/connection.h"
+#include "platform/linux/com/connection.h"
 
 namespace tarvoke::com {
 

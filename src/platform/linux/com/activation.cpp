@@ -1,4 +1,4 @@
-#include "platform/posix/com/activation.h"
+#include "platform/linux/com/activation.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,16 +11,20 @@
 #include <memory>
 #include <vector>
 
-#include "platform/posix/com/apartment.h"
-#include "platform/posix/com/channel.h"
-#include "platform/posix/com/class_registry.h"
-#include "platform/posix/com/connection.h"
-#include "platform/posix/com/proxy.h"
-#include "platform/posix/com/unique_fd.h"
+#include "platform/linux/com/apartment.h"
+#include "platform/wire/channel.h"
+#include "platform/linux/com/class_registry.h"
+#include "platform/linux/com/connection.h"
+#include "platform/linux/com/proxy.h"
+#include "platform/linux/pidfd.h"
+#include "platform/linux/unique_fd.h"
 
 extern char** environ;
 
 namespace tarvoke::com {
+
+using platform::open_pidfd;
+using platform::UniqueFd;
 
 namespace {
 
@@ -35,16 +39,6 @@ UniqueFd above_standard(UniqueFd fd) {
   if (!fd || fd.get() >= first_free_fd) return fd;
   const int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, first_free_fd);
   return UniqueFd(moved);
-}
-
-UniqueFd open_pidfd(pid_t child) {
-#ifdef SYS_pidfd_open
-  // pidfds are always close-on-exec.
-  const long fd = ::syscall(SYS_pidfd_open, child, 0);
-  if (fd >= 0) return UniqueFd(static_cast<int>(fd));
-#endif
-  (void)child;
-  return UniqueFd();
 }
 
 // Runs in the child between fork and exec: async-signal-safe calls only.
