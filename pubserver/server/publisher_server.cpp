@@ -111,7 +111,7 @@ wire::InvokeAnswer binding_failure(const Binding& binding) {
 
 bool is_method_call(std::uint16_t flags) { return (flags & DISPATCH_METHOD) != 0; }
 
-// A path as the file system takes it. On POSIX the client sends the bytes of a name that is not
+// A path as the file system takes it. On Linux the client sends the bytes of a name that is not
 // UTF-8 as escaped lone surrogates; they become the same bytes again here.
 std::string path_of(const BoundValue& value) {
 #ifdef _WIN32

@@ -42,7 +42,7 @@ inline const HRESULT server_unavailable_hresult = HRESULT_FROM_WIN32(RPC_S_SERVE
 // The system's explanation of an HRESULT that comes without error information: UTF-8, trailing
 // white space removed, empty when the system has none. Windows asks FormatMessageW (and, for a
 // code carrying the NT status bit 0x10000000, ntdll.dll's table for the code without that bit);
-// POSIX answers from the runtime's own table of the codes this program meets.
+// Linux answers from the runtime's own table of the codes this program meets.
 std::string hresult_system_message(HRESULT code);
 
 }  // namespace tarvoke::platform

@@ -1,5 +1,5 @@
 #pragma once
-// The COM and OLE Automation vocabulary on POSIX, written for this program: the types,
+// The COM and OLE Automation vocabulary on Linux, written for this program: the types,
 // codes, interfaces and functions its automation layer uses, with the names and numeric
 // values they have on Windows so that the same source compiles against either. Only what
 // the program needs is here; anything else is deliberately missing.
@@ -22,7 +22,7 @@ using BOOL = int;
 using PVOID = void*;
 using LPVOID = void*;
 
-// Interface methods carry no calling-convention mark on POSIX; the empty macro lets code
+// Interface methods carry no calling-convention mark on Linux; the empty macro lets code
 // written for both systems keep it.
 #define STDMETHODCALLTYPE
 
