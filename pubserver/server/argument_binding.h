@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/com/frame_codec.h"
+#include "platform/wire/frame_codec.h"
 
 namespace pubserver {
 

@@ -9,6 +9,7 @@
 
 #include "common/format.h"
 #include "common/unicode.h"
+#include "pubserver/server/system_names.h"
 
 namespace pubserver {
 
@@ -18,8 +19,7 @@ constexpr unsigned char compound_file_signature[8] = {0xD0, 0xCF, 0x11, 0xE0,
                                                       0xA1, 0xB1, 0x1A, 0xE1};
 
 std::string shown_name(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return tarvoke::utf8_single_line(slash == std::string::npos ? path : path.substr(slash + 1));
+  return tarvoke::utf8_single_line(std::string(file_name_of(path)));
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ std::string shown_name(const std::string& path) {
 std::optional<FileProblem> check_publisher_file(const std::string& path) {
   if (path.empty()) return FileProblem{"No file name was given.", true};
   const std::string name = shown_name(path);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = ::open(path.c_str(), O_RDONLY | open_flags | open_without_waiting);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
       return FileProblem{tarvoke::format("The file {} could not be found.", name), true};

@@ -1,7 +1,6 @@
 #include "pubserver/server/fault_rules.h"
 
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <cstdio>
 
 #include "common/format.h"
+#include "pubserver/server/file_pattern.h"
+#include "pubserver/server/system_names.h"
 
 namespace pubserver {
 
@@ -131,11 +132,6 @@ tarvoke::Expected<FaultRule, std::string> parse_rule(std::string_view rule) {
   return parsed;
 }
 
-std::string file_name_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // FNV-1a: a stable name for a marker file, whatever characters the path holds.
 std::uint64_t stable_hash(std::string_view text) {
   std::uint64_t hash = 0xCBF29CE484222325ull;
@@ -157,7 +153,7 @@ bool first_time(const std::string& folder, FaultEffect effect, FaultMember membe
                 static_cast<unsigned long long>(stable_hash(key)));
   const std::string marker = tarvoke::format("{}/pubserver-{}-{}", folder,
                                              effect == FaultEffect::crash_once ? "once" : "later", name);
-  const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | open_flags, 0644);
   if (fd >= 0) {
     ::close(fd);
     return true;
@@ -209,10 +205,10 @@ tarvoke::Expected<FaultRules, std::string> FaultRules::parse(std::string_view te
 FaultAction FaultRules::action_for(FaultMember member, const std::string& document_path) const {
   FaultAction action;
   bool settled = false;  // a rule other than delay has decided this call
-  const std::string file_name = file_name_of(document_path);
+  const std::string_view file_name = file_name_of(document_path);
   for (const auto& rule : rules_) {
     if (rule.member != member) continue;
-    if (rule.glob && ::fnmatch(rule.glob->c_str(), file_name.c_str(), 0) != 0) continue;
+    if (rule.glob && !file_pattern_matches(*rule.glob, file_name)) continue;
     if (rule.effect == FaultEffect::delay) {
       action.delay += rule.delay;
       continue;

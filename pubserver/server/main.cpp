@@ -1,8 +1,10 @@
-// pubserver: the automation server that stands in for Microsoft Publisher on POSIX.
+// pubserver: the automation server that stands in for Microsoft Publisher on Linux.
 // The automation runtime starts it with --automation-fd; people and scripts use --render.
 
 #include <fcntl.h>
 #include <signal.h>
+
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
@@ -10,15 +12,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "pubserver/server/fault_rules.h"
 #include "pubserver/server/memory_limit.h"
 #include "pubserver/server/publisher_server.h"
 #include "pubserver/server/serve.h"
-
-#ifdef PUBSERVER_HAS_RENDERER
 #include "pubserver/render/render.h"
-#endif
 
 namespace {
 
@@ -45,6 +45,20 @@ void usage_error(const char* problem) {
   std::fprintf(stderr, "pubserver: %s\n\n%s", problem, usage_text);
 }
 
+// The process's own effects for injected faults: SIGKILL to itself, sleeping forever, sleeping.
+pubserver::ProcessEffects process_effects() {
+  pubserver::ProcessEffects effects;
+  effects.crash = [] {
+    ::raise(SIGKILL);
+    ::_exit(137);
+  };
+  effects.hang = [] {
+    for (;;) ::pause();
+  };
+  effects.sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
+  return effects;
+}
+
 std::optional<std::string_view> environment(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
@@ -52,13 +66,9 @@ std::optional<std::string_view> environment(const char* name) {
 }
 
 pubserver::Renderer renderer() {
-#ifdef PUBSERVER_HAS_RENDERER
   return [](const std::string& source, const std::string& target) {
     return pubserver::render_pub_to_pdf(source, target);
   };
-#else
-  return {};
-#endif
 }
 
 bool limit_memory() {
@@ -76,12 +86,7 @@ bool limit_memory() {
 
 int render_one(const std::string& source, const std::string& target) {
   if (!limit_memory()) return 1;
-  const auto render = renderer();
-  if (!render) {
-    std::fputs("pubserver: this pubserver was built without its renderer\n", stderr);
-    return 1;
-  }
-  auto rendered = render(source, target);
+  auto rendered = pubserver::render_pub_to_pdf(source, target);
   if (!rendered) {
     std::fprintf(stderr, "pubserver: %s\n", rendered.error().c_str());
     return 1;
@@ -112,7 +117,7 @@ int serve_automation(int socket) {
   }
   if (!limit_memory()) return 1;
 
-  const auto effects = pubserver::real_process_effects();
+  const auto effects = process_effects();
   if (!pubserver::survive_startup_faults(*faults, effects)) return 1;
 
   pubserver::PublisherServer server(std::move(*faults), renderer(), effects);

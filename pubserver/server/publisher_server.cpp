@@ -1,18 +1,17 @@
 #include "pubserver/server/publisher_server.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
-#include <thread>
 
 #include "common/format.h"
 #include "common/unicode.h"
 #include "platform/automation_runtime.h"
 #include "pubserver/server/argument_binding.h"
 #include "pubserver/server/document_check.h"
+#include "pubserver/server/system_names.h"
 
 namespace pubserver {
 
@@ -68,7 +67,7 @@ constexpr std::int32_t last_intent = 4;
 constexpr std::int32_t lowest_security = 1;
 constexpr std::int32_t highest_security = 3;
 
-const HRESULT file_not_found = HRESULT_FROM_WIN32(2);
+const HRESULT file_not_found = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
 bool same_name(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
@@ -112,7 +111,7 @@ wire::InvokeAnswer binding_failure(const Binding& binding) {
 
 bool is_method_call(std::uint16_t flags) { return (flags & DISPATCH_METHOD) != 0; }
 
-// A path as the file system takes it. On POSIX the client sends the bytes of a name that is not
+// A path as the file system takes it. On Linux the client sends the bytes of a name that is not
 // UTF-8 as escaped lone surrogates; they become the same bytes again here.
 std::string path_of(const BoundValue& value) {
 #ifdef _WIN32
@@ -123,19 +122,6 @@ std::string path_of(const BoundValue& value) {
 }
 
 }  // namespace
-
-ProcessEffects real_process_effects() {
-  ProcessEffects effects;
-  effects.crash = [] {
-    ::raise(SIGKILL);
-    ::_exit(137);
-  };
-  effects.hang = [] {
-    for (;;) ::pause();
-  };
-  effects.sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
-  return effects;
-}
 
 bool survive_startup_faults(const FaultRules& faults, const ProcessEffects& effects) {
   const auto startup = faults.action_for(FaultMember::startup, {});
@@ -317,7 +303,7 @@ wire::InvokeAnswer PublisherServer::export_as_fixed_format(Object& document,
   if (fault.reply) return *fault.reply;
   if (fault.effect == FaultEffect::nofile) return answer(S_OK);
   if (fault.effect == FaultEffect::empty) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | open_flags, 0644);
     if (fd < 0) return exception("The injected empty export could not be written.");
     ::close(fd);
     return answer(S_OK);

@@ -12,7 +12,7 @@
 #include <variant>
 
 #include "common/expected.h"
-#include "platform/posix/com/frame_codec.h"
+#include "platform/wire/frame_codec.h"
 #include "pubserver/server/fault_rules.h"
 
 namespace pubserver {
@@ -27,9 +27,6 @@ struct ProcessEffects {
   std::function<void()> hang;   // never returns
   std::function<void(std::chrono::milliseconds)> sleep;
 };
-
-// The process's own effects: SIGKILL to itself, sleeping forever, sleeping.
-ProcessEffects real_process_effects();
 
 // Carries out the faults injected into the server's start: waits, hangs or dies as the rules
 // say. False when the start must fail (the reason is then on standard error).

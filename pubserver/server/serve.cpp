@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/posix/com/channel.h"
+#include "platform/wire/channel.h"
 
 namespace pubserver {
 

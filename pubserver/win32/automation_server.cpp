@@ -4,7 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "pubserver/win32/variant_values.h"
+#include "platform/reference_counted.h"
+#include "platform/wire/variant_values.h"
 
 namespace pubserver::win32 {
 
@@ -12,10 +13,21 @@ namespace wire = tarvoke::com::wire;
 
 namespace {
 
-BSTR bstr_of(const wire::Text& text) {
-  if (!text) return nullptr;
-  const std::wstring units(text->begin(), text->end());
-  return SysAllocStringLen(units.data(), static_cast<UINT>(units.size()));
+// A value type the objects know nothing of, so that their argument checks refuse it with
+// DISP_E_TYPEMISMATCH, as they refuse anything they cannot convert.
+constexpr std::uint16_t type_unsupported = 0xFFFF;
+
+// One DISPPARAMS argument as the shared objects take it. Objects travel as no argument of theirs
+// does; what the wire cannot carry reaches them as a type they refuse.
+wire::Value argument_value(const VARIANT& argument) {
+  const wire::ObjectIdOf no_objects = [](IDispatch*) -> tarvoke::Expected<std::uint32_t, HRESULT> {
+    return tarvoke::unexpected(DISP_E_TYPEMISMATCH);
+  };
+  auto value = wire::value_from_variant(argument, no_objects);
+  if (value) return std::move(*value);
+  wire::Value unsupported;
+  unsupported.type = type_unsupported;
+  return unsupported;
 }
 
 void complain(const std::string& text) { std::fprintf(stderr, "pubserver: %s\n", text.c_str()); }
@@ -39,7 +51,7 @@ void set_error_info(const wire::ErrorRecord& record) {
   creator->Release();
 }
 
-class AutomationObject final : public IDispatch, public ISupportErrorInfo {
+class AutomationObject final : public tarvoke::platform::ReferenceCounted<IDispatch, ISupportErrorInfo> {
  public:
   AutomationObject(AutomationServer& server, std::uint32_t object) : server_(server), object_(object) {}
 
@@ -56,18 +68,6 @@ class AutomationObject final : public IDispatch, public ISupportErrorInfo {
     AddRef();
     return S_OK;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) {
-      AutomationServer& server = server_;
-      const std::uint32_t object = object_;
-      delete this;
-      server.release(object);
-    }
-    return left;
-  }
-
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override {
     return riid == IID_IDispatch ? S_OK : S_FALSE;
   }
@@ -115,31 +115,29 @@ class AutomationObject final : public IDispatch, public ISupportErrorInfo {
     request.flags = flags;
     request.locale = locale;
     // Both lists stay in DISPPARAMS order, the last parameter first, as the objects expect.
-    for (UINT i = 0; i < parameters->cArgs; ++i) request.arguments.push_back(value_from_variant(parameters->rgvarg[i]));
+    for (UINT i = 0; i < parameters->cArgs; ++i) request.arguments.push_back(argument_value(parameters->rgvarg[i]));
     for (UINT i = 0; i < parameters->cNamedArgs; ++i) request.named.push_back(parameters->rgdispidNamedArgs[i]);
 
     const Reply reply = server_.handle(request);
     const auto* answer = answer_of<wire::InvokeAnswer>(reply);
     if (answer == nullptr) return E_UNEXPECTED;
-    if (answer->exception && exception != nullptr) {
-      *exception = EXCEPINFO{};
-      exception->wCode = answer->exception->code;
-      exception->bstrSource = bstr_of(answer->exception->source);
-      exception->bstrDescription = bstr_of(answer->exception->description);
-      exception->bstrHelpFile = bstr_of(answer->exception->help_file);
-      exception->dwHelpContext = answer->exception->help_context;
-      exception->scode = answer->exception->scode;
-    }
+    if (answer->exception && exception != nullptr) wire::fill_exception(*answer->exception, *exception);
     if (argument_error != nullptr &&
         (answer->result == DISP_E_TYPEMISMATCH || answer->result == DISP_E_PARAMNOTFOUND)) {
       *argument_error = answer->argument_error;
     }
     if (answer->error) set_error_info(*answer->error);
-    if (SUCCEEDED(answer->result)) deliver(answer->value, result);
+    if (SUCCEEDED(answer->result)) {
+      const HRESULT delivered = deliver(answer->value, result);
+      if (FAILED(delivered)) return delivered;
+    }
     return answer->result;
   }
 
  private:
+  // The last reference is gone: the server's object goes with it.
+  ~AutomationObject() override { server_.release(object_); }
+
   template <class Answer>
   static const Answer* answer_of(const Reply& reply) {
     if (const auto* error = std::get_if<ProtocolError>(&reply)) {
@@ -151,25 +149,25 @@ class AutomationObject final : public IDispatch, public ISupportErrorInfo {
   }
 
   // An object result becomes a COM object of its own; one nobody receives is given back at once.
-  void deliver(const wire::Value& value, VARIANT* result) {
+  // Fails only when a string result cannot be allocated.
+  HRESULT deliver(const wire::Value& value, VARIANT* result) {
     if (value.type != wire::type_object) {
-      if (result != nullptr) *result = variant_from_value(value);
-      return;
+      return result != nullptr ? wire::variant_from_value(value, *result) : S_OK;
     }
     if (result == nullptr) {
       if (value.object != 0) server_.release(value.object);
-      return;
+      return S_OK;
     }
     result->vt = VT_DISPATCH;
     result->pdispVal = value.object != 0 ? server_.wrap(value.object) : nullptr;
+    return S_OK;
   }
 
   AutomationServer& server_;
   const std::uint32_t object_;
-  ULONG references_ = 1;
 };
 
-class ApplicationFactory final : public IClassFactory {
+class ApplicationFactory final : public tarvoke::platform::ReferenceCounted<IClassFactory> {
  public:
   explicit ApplicationFactory(AutomationServer& server) : server_(server) {}
 
@@ -183,13 +181,6 @@ class ApplicationFactory final : public IClassFactory {
     AddRef();
     return S_OK;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
@@ -205,7 +196,6 @@ class ApplicationFactory final : public IClassFactory {
 
  private:
   AutomationServer& server_;
-  ULONG references_ = 1;
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // pubserver.exe: the stand-in for Microsoft Publisher's automation server in the Windows build,
 // a COM local server for "Publisher.Application" with the same objects, argument checks and
-// injected faults as the POSIX pubserver. COM starts it with -Embedding; a person or a test
+// injected faults as the Linux pubserver. COM starts it with -Embedding; a person or a test
 // registers it with /RegServer.
 
 #include <windows.h>

@@ -14,4 +14,9 @@ struct ComError {
   HRESULT code = 0;
 };
 
+// Whether `code` says the server is gone or cannot be reached (it died, quit, or its connection
+// broke) rather than that it refused the call: the answers Windows, Wine and the Linux runtime
+// give to a call on a server that no longer serves.
+bool is_server_disconnect(HRESULT code);
+
 }  // namespace tarvoke

@@ -25,11 +25,6 @@ class Variant {
   static Variant adopt(const VARIANT& raw);
 
   const VARIANT& get() const { return value_; }
-  // For a call that fills the value in; what was held is released first.
-  VARIANT* put() {
-    VariantClear(&value_);
-    return &value_;
-  }
   VARTYPE type() const { return value_.vt; }
 
  private:

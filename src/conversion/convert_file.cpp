@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "automation/com_error.h"
 #include "automation/dispatch.h"
 #include "automation/variant.h"
 #include "common/format.h"
@@ -66,19 +67,6 @@ AttemptFailure finish_failure(StepWatch& watch, platform::Disk& disk, const plat
 
 }  // namespace
 
-bool is_disconnect_code(std::int32_t code) {
-  switch (static_cast<std::uint32_t>(code)) {
-    case 0x80010007u:  // RPC_E_SERVERDIED
-    case 0x80010012u:  // RPC_E_SERVERDIED_DNE
-    case 0x80010108u:  // RPC_E_DISCONNECTED
-    case 0x800706BAu:  // RPC_S_SERVER_UNAVAILABLE
-    case 0x800706BEu:  // RPC_S_CALL_FAILED
-      return true;
-    default:
-      return false;
-  }
-}
-
 Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& session, StepWatch& watch,
                                                               const platform::NativeString& source, platform::Disk& disk) {
   const platform::NativeString target = target_path_for(source);
@@ -92,7 +80,7 @@ Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& 
                                     Variant::i4(do_not_save_changes)};
     auto opened = call(session.application(), "Open", DISPATCH_METHOD, open_arguments);
     if (!opened) {
-      const bool disconnect = is_disconnect_code(opened.error().code);
+      const bool disconnect = is_server_disconnect(opened.error().code);
       return unexpected(finish_failure(watch, disk, temporary, format("open failed: {}", opened.error().message), disconnect));
     }
     auto object = object_from_result("Open", std::move(opened).value());
@@ -119,7 +107,7 @@ Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& 
     const ComError& export_error = exported.error();
     if (closed) {
       return unexpected(finish_failure(watch, disk, temporary, format("export failed: {}", naming_the_target(export_error.message, temporary, target)),
-                                       is_disconnect_code(export_error.code)));
+                                       is_server_disconnect(export_error.code)));
     }
     return unexpected(finish_failure(
         watch, disk, temporary, format("export failed: {}; Close also failed: {}", naming_the_target(export_error.message, temporary, target),

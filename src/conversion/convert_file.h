@@ -18,9 +18,6 @@ struct AttemptFailure {
   bool timed_out = false;     // the watchdog killed the server during the attempt (implies session_lost)
 };
 
-// Whether an HRESULT says the server's process is gone or unreachable.
-bool is_disconnect_code(std::int32_t code);
-
 // Gives the target path on success.
 // Every file it reads, moves or deletes goes through `disk`.
 Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& session, StepWatch& watch,

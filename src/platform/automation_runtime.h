@@ -1,9 +1,11 @@
 #pragma once
-// The automation runtime: COM and OLE Automation on Windows; on POSIX our own small
-// runtime with the same names and values (platform/posix/com/com.h), whose out-of-process
+// The automation runtime: COM and OLE Automation on Windows; on Linux our own small
+// runtime with the same names and values (platform/linux/com/com.h), whose out-of-process
 // server is pubserver. Code above the platform layer includes this header and nothing else
 // of either system, so the automation layer is written once.
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #ifdef _WIN32
@@ -28,21 +30,34 @@ inline constexpr IID IID_IRestrictedErrorInfo = {
 
 #else
 
-#include "platform/posix/com/com.h"
+#include "platform/linux/com/com.h"
 
 #endif
 
+#include "platform/process.h"
+
 namespace tarvoke::platform {
+
+// The server process behind an object created out of process, opened for termination, when the
+// runtime itself knows it: on Linux the runtime started the server and holds it as its child, so
+// a hang can always be ended; COM on Windows does not say, and the caller finds the process by
+// other means. Nothing for any other object.
+std::optional<ProcessHandle> server_process_of(IDispatch* object);
+
+// How long the next out-of-process servers created on this thread may take to start. The Linux
+// runtime waits that long for its server's ready message and then ends the start; Windows keeps
+// DCOM's own limit, and this does nothing there.
+void set_server_start_time_limit(std::chrono::milliseconds limit);
 
 // The two RPC failures of a server that is gone, as the HRESULTs a proxy call returns:
 // the call in flight fails with the first, every later call with the second.
-inline constexpr HRESULT call_failed_hresult = static_cast<HRESULT>(0x800706BEu);
-inline constexpr HRESULT server_unavailable_hresult = static_cast<HRESULT>(0x800706BAu);
+inline const HRESULT call_failed_hresult = HRESULT_FROM_WIN32(RPC_S_CALL_FAILED);
+inline const HRESULT server_unavailable_hresult = HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
 
 // The system's explanation of an HRESULT that comes without error information: UTF-8, trailing
 // white space removed, empty when the system has none. Windows asks FormatMessageW (and, for a
 // code carrying the NT status bit 0x10000000, ntdll.dll's table for the code without that bit);
-// POSIX answers from the runtime's own table of the codes this program meets.
+// Linux answers from the runtime's own table of the codes this program meets.
 std::string hresult_system_message(HRESULT code);
 
 }  // namespace tarvoke::platform

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include "platform/linux/unique_fd.h"
+#endif
+
 namespace tarvoke::platform {
 
 using ProcessId = std::uint32_t;
@@ -49,11 +53,16 @@ class ProcessHandle {
 
   bool is_open() const;
 
+#ifndef _WIN32
+  // Takes over a pidfd; nothing when it is invalid.
+  static std::optional<ProcessHandle> adopt(UniqueFd pidfd);
+#endif
+
  private:
 #ifdef _WIN32
   void* handle_ = nullptr;
 #else
-  int fd_ = -1;
+  UniqueFd fd_;
 #endif
 };
 

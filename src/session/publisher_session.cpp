@@ -1,9 +1,12 @@
 #include "session/publisher_session.h"
 
+#include <chrono>
+
 #include "automation/bstr_text.h"
 #include "automation/error_text.h"
 #include "common/format.h"
 #include "platform/console.h"
+#include "platform/environment.h"
 #include "session/publisher_process.h"
 #include "session/startup_gate.h"
 
@@ -34,19 +37,27 @@ Expected<PublisherSession, std::string> start_session(StepWatch& watch) {
 
   StartupGatePass gate(watch.timeout());
   const ProcessIdSet before = snapshot_publisher_pids();
+  // The server itself gets the whole time-out to start, however long the gate kept this worker.
+  platform::set_server_start_time_limit(watch.timeout());
+  const auto deadline = platform::MonotonicClock::now() + watch.timeout();
   IDispatch* created = nullptr;
   const HRESULT creation = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
                                             reinterpret_cast<void**>(&created));
   if (FAILED(creation) || created == nullptr) {
     std::string text = FAILED(creation) ? error_text_of_failed_call(creation) : error_text(0, nullptr);
     gate.leave();
+    if (platform::MonotonicClock::now() >= deadline) {
+      return unexpected(format("could not start Publisher: no answer within {}s: {}", watch.timeout().count(), text));
+    }
     return unexpected(format("could not start Publisher: {}", text));
   }
   DispatchObject application(created);
-  const ProcessIdSet after = snapshot_publisher_pids();
+  // Where the runtime itself knows its server (Linux), no snapshot is needed and none can be
+  // misread; otherwise this worker's server is the one new server process since `before`.
+  std::optional<platform::ProcessHandle> process = platform::server_process_of(created);
+  if (!process) process = open_new_publisher_process(gate.held(), before, snapshot_publisher_pids());
   gate.leave();
-
-  watch.set_process(open_new_publisher_process(gate.held(), before, after));
+  watch.set_process(std::move(process));
   step.end();
 
   disable_macros(application, watch);

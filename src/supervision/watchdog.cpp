@@ -1,6 +1,7 @@
 #include "supervision/watchdog.h"
 
 #include <chrono>
+#include <string_view>
 
 #include "platform/console.h"
 
@@ -18,6 +19,9 @@ void check_slot(WorkerSlot& slot, std::uint64_t worker_number) {
     if (!fields.deadline || WorkerSlot::Clock::now() < *fields.deadline || fields.killed) return;
     fields.deadline.reset();  // act on a begun step at most once
     if (!fields.process) {
+      // A start whose server is not known yet ends by itself at this same deadline, through
+      // the limit the session gave the runtime; there is nothing to kill and nothing to say.
+      if (std::string_view(fields.step) == "startup") return;
       platform::print_err("worker {}: {} timed out after {}s, but its Publisher process is unknown; cannot recover\n",
                           worker_number, fields.step, timeout_secs);
       return;

@@ -237,7 +237,7 @@ TEST(ObjectFromResult, AnythingButAnObjectFails) {
     SCOPED_TRACE(c.what);
     const auto opened = object_from_result("Open", std::move(c.result));
     ASSERT_FALSE(opened.has_value());
-    EXPECT_EQ(opened.error().code, static_cast<HRESULT>(0x80028CA0u));
+    EXPECT_EQ(opened.error().code, TYPE_E_TYPEMISMATCH);
     EXPECT_EQ(opened.error().message, "Open returned no object: " + error_text(TYPE_E_TYPEMISMATCH, nullptr));
   }
   EXPECT_EQ(not_a_document->references(), 1U);

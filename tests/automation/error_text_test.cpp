@@ -15,8 +15,8 @@ using testing::FakeErrorInfo;
 HRESULT code(std::uint32_t bits) { return static_cast<HRESULT>(bits); }
 
 TEST(HresultHex, EightUpperCaseDigitsZeroPadded) {
-  EXPECT_EQ(hresult_hex(code(0x80020009u)), "0x80020009");
-  EXPECT_EQ(hresult_hex(code(0x800706BAu)), "0x800706BA");
+  EXPECT_EQ(hresult_hex(DISP_E_EXCEPTION), "0x80020009");
+  EXPECT_EQ(hresult_hex(HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE)), "0x800706BA");
   EXPECT_EQ(hresult_hex(0), "0x00000000");
   EXPECT_EQ(hresult_hex(1), "0x00000001");
   EXPECT_EQ(hresult_hex(code(0xFFFFFFFFu)), "0xFFFFFFFF");
@@ -35,7 +35,7 @@ TEST(ErrorText, WithoutErrorInformationUsesTheSystemMessage) {
   EXPECT_EQ(alone.size(), 10U);
 
   // The NT status bit is looked up without it but shown with it.
-  const HRESULT with_nt_bit = code(0x80070057u | 0x10000000u);
+  const HRESULT with_nt_bit = code(static_cast<std::uint32_t>(E_INVALIDARG) | 0x10000000u);
   EXPECT_EQ(error_text(with_nt_bit, nullptr), message + " (0x90070057)");
 }
 

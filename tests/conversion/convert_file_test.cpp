@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 using testing::FakeDispatch;
 using testing::FakeErrorInfo;
 
-constexpr HRESULT call_failed = static_cast<HRESULT>(0x800706BEu);
-constexpr HRESULT server_unavailable = static_cast<HRESULT>(0x800706BAu);
+constexpr HRESULT call_failed = HRESULT_FROM_WIN32(RPC_S_CALL_FAILED);
+constexpr HRESULT server_unavailable = HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
 
 std::string read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -228,15 +228,6 @@ TEST_F(ConvertFile, AnOrdinaryFailureIsATimeOutWhenTheServerWasKilled) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message.rfind("timed out; open failed: ", 0), 0u);
   EXPECT_TRUE(result.error().session_lost);
-}
-
-TEST(DisconnectCodes, OnlyTheCodesOfAVanishedServer) {
-  for (const std::uint32_t code : {0x80010007u, 0x80010012u, 0x80010108u, 0x800706BAu, 0x800706BEu}) {
-    EXPECT_TRUE(is_disconnect_code(static_cast<std::int32_t>(code))) << std::hex << code;
-  }
-  for (const std::uint32_t code : {0x80020009u, 0x80004005u, 0x80028CA0u, 0x800706BFu, 0u}) {
-    EXPECT_FALSE(is_disconnect_code(static_cast<std::int32_t>(code))) << std::hex << code;
-  }
 }
 
 TEST_F(ConvertFile, AServerMessageNamingTheTemporaryFileNamesTheTargetInstead) {

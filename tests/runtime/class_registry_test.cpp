@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/posix/com/class_registry.h"
+#include "platform/linux/com/class_registry.h"
 #include "test_folder.h"
 
 namespace {

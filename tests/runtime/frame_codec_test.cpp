@@ -4,7 +4,9 @@
 
 #include <vector>
 
-#include "platform/posix/com/frame_codec.h"
+#include "platform/wire/frame_codec.h"
+
+#include "platform/automation_runtime.h"
 
 namespace {
 
@@ -28,12 +30,12 @@ std::vector<wire::Message> sample_messages() {
                     wire::Value{wire::type_i4, -2147483647 - 1, {}, 0},
                     wire::Value{wire::type_bool, -1, {}, 0},
                     wire::Value{wire::type_object, 0, {}, 0xFFFFFFFFu},
-                    wire::Value{wire::type_error, static_cast<std::int32_t>(0x80020004u), {}, 0},
+                    wire::Value{wire::type_error, DISP_E_PARAMNOTFOUND, {}, 0},
                     wire::Value{}};
   call.named = {-3};
 
   wire::InvokeAnswer failure;
-  failure.result = static_cast<std::int32_t>(0x80020009u);
+  failure.result = DISP_E_EXCEPTION;
   failure.argument_error = 2;
   failure.exception = wire::Exception{1, u"Publisher", u"It broke.", std::nullopt, 5, -1};
   failure.error = wire::ErrorRecord{std::nullopt, u"why", u"", 9};
@@ -43,7 +45,7 @@ std::vector<wire::Message> sample_messages() {
 
   return {wire::Ready{1},
           wire::GetIdsRequest{1, 0x400, {u"Open", u"", u"ExportAsFixedFormat"}},
-          wire::IdsAnswer{static_cast<std::int32_t>(0x80020006u), {2, -1}, std::nullopt},
+          wire::IdsAnswer{DISP_E_UNKNOWNNAME, {2, -1}, std::nullopt},
           call,
           failure,
           object,

@@ -110,9 +110,6 @@ TEST(PubserverCommandLine, UnreadableSettingsStopTheServerAtStartUp) {
 }
 
 TEST(PubserverCommandLine, RendersACorpusDocument) {
-#ifndef PUBSERVER_HAS_RENDERER
-  GTEST_SKIP() << "pubserver is built without its renderer";
-#endif
   const std::filesystem::path corpus = TARVOKE_CORPUS;
   if (corpus.empty()) GTEST_SKIP() << "no corpus";
   tarvoke::testing::TestFolder folder;

@@ -8,14 +8,14 @@
 
 #include <string>
 
-#include "platform/posix/com/channel.h"
-#include "platform/posix/com/unique_fd.h"
+#include "platform/wire/channel.h"
+#include "platform/linux/unique_fd.h"
 #include "pubserver/server/serve.h"
 
 namespace {
 
 namespace wire = tarvoke::com::wire;
-using tarvoke::com::UniqueFd;
+using tarvoke::platform::UniqueFd;
 
 struct SocketPair {
   UniqueFd client;

@@ -23,7 +23,7 @@
 #include "child_processes.h"
 #include "common/unicode.h"
 #include "platform/automation_runtime.h"
-#include "platform/posix/com/activation.h"
+#include "platform/linux/com/activation.h"
 #include "test_folder.h"
 
 extern char** environ;
@@ -217,10 +217,6 @@ TEST_F(ServerProcess, AConversationGoesThroughAndEndsWithTheLastRelease) {
   const auto target = folder_.path() / "Flyer.pdf";
   CallResult exported;
   call(pdf_document.get(), u"ExportAsFixedFormat", {i4(2), text(target.string()), i4(3)}, exported);
-#ifndef PUBSERVER_HAS_RENDERER
-  EXPECT_EQ(exported.code, DISP_E_EXCEPTION);
-  EXPECT_NE(exported.description.find("without its renderer"), std::string::npos);
-#endif
   if (exported.code != S_OK) {
     EXPECT_FALSE(std::filesystem::exists(target));
   }

@@ -17,7 +17,7 @@ TEST(SystemMessage, EveryCodeTheProgramMeetsHasATextWithoutTrailingSpace) {
       DISP_E_TYPEMISMATCH, DISP_E_UNKNOWNNAME, DISP_E_NONAMEDARGS, DISP_E_BADVARTYPE,
       DISP_E_EXCEPTION, DISP_E_BADPARAMCOUNT, TYPE_E_TYPEMISMATCH, CLASS_E_NOAGGREGATION,
       REGDB_E_CLASSNOTREG, CO_E_NOTINITIALIZED, CO_E_CLASSSTRING, CO_E_SERVER_EXEC_FAILURE,
-      RPC_E_SERVERDIED, RPC_E_SERVERDIED_DNE, RPC_E_CHANGED_MODE, RPC_E_DISCONNECTED,
+      RPC_E_SERVER_DIED, RPC_E_SERVER_DIED_DNE, RPC_E_CHANGED_MODE, RPC_E_DISCONNECTED,
       tarvoke::platform::call_failed_hresult, tarvoke::platform::server_unavailable_hresult,
   };
   for (HRESULT code : codes) {
@@ -38,7 +38,7 @@ TEST(SystemMessage, TheDisconnectCodesReadDifferently) {
 
 TEST(SystemMessage, UnknownCodesHaveNoText) {
   EXPECT_EQ(hresult_system_message(static_cast<HRESULT>(0x8BADF00Du)), "");
-  EXPECT_EQ(hresult_system_message(static_cast<HRESULT>(0x80070002u)), "");
+  EXPECT_EQ(hresult_system_message(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)), "");
 }
 
 TEST(SystemMessage, NtStatusBitIsIgnoredForTheLookup) {

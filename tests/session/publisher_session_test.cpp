@@ -313,18 +313,33 @@ TEST_F(PublisherSessionServer, ServerThatDiesAtStartFailsTheStartAndFreesTheGate
   EXPECT_FALSE(fields.has_deadline);
 }
 
-TEST_F(PublisherSessionServer, StartWithoutTheGateWarnsAndRunsWithoutAHandle) {
-  // Another worker holds the gate for longer than this worker's time limit.
+TEST_F(PublisherSessionServer, AStartThatHangsEndsAtTheStepsDeadlineAndSaysSo) {
+  inject("startup:hang");
+  WorkerSlot slot(1s);
+  CapturingSink output;
+  const auto started = std::chrono::steady_clock::now();
+  const auto session = start_session(slot);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(session.has_value());
+  EXPECT_EQ(session.error().rfind("could not start Publisher: no answer within 1s: ", 0), 0U) << session.error();
+  // Well short of the runtime's own 30 s.
+  EXPECT_LT(took, 20s);
+  EXPECT_EQ(output.err(), "");
+  EXPECT_TRUE(gate_is_free());
+  EXPECT_FALSE(view(slot).has_process);
+}
+
+TEST_F(PublisherSessionServer, StartWithoutTheGateStillRecordsTheServerTheRuntimeStarted) {
+  // Another worker holds the gate for longer than this worker's time limit, so no snapshot
+  // could tell this worker's server from another's; the runtime started it and knows it.
   ASSERT_TRUE(enter_startup_gate(0s));
   WorkerSlot slot(1s);
   CapturingSink output;
   auto session = start_session(slot);
   leave_startup_gate(true);
   ASSERT_TRUE(session.has_value()) << session.error();
-  // Even as the only new server it is not taken: without the gate it could be another's.
-  EXPECT_EQ(output.err(),
-            "warning: could not identify this worker's Publisher process; hang recovery disabled for it\n");
-  EXPECT_FALSE(view(slot).has_process);
+  EXPECT_EQ(output.err(), "");
+  EXPECT_TRUE(view(slot).has_process);
   const Variant level[] = {Variant::i4(3)};
   EXPECT_TRUE(call(session->application(), "AutomationSecurity", DISPATCH_PROPERTYPUT, level).has_value());
   end_session(std::move(*session));

@@ -38,14 +38,26 @@ TEST(Watchdog, KillsTheServerOfAStepPastItsDeadlineOnce) {
   EXPECT_TRUE(has_deadline(*board[1]));
 }
 
-TEST(Watchdog, AnUnknownProcessCannotBeRecovered) {
-  CapturingSink sink;
-  WorkerBoard board = make_worker_board(1, std::chrono::seconds(0));
-  auto guard = board[0]->begin_step("startup");
-  watchdog_pass(board);
-  watchdog_pass(board);
-  EXPECT_EQ(sink.err(), "worker 1: startup timed out after 0s, but its Publisher process is unknown; cannot recover\n");
-  EXPECT_FALSE(board[0]->was_killed());
+TEST(Watchdog, AnUnknownProcessIsReportedOnceAndAStartIsLeftToItsOwnLimit) {
+  struct Case {
+    const char* step;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"open", "worker 1: open timed out after 0s, but its Publisher process is unknown; cannot recover\n"},
+      // The runtime ends a start at the same deadline; the worker's own line says so.
+      {"startup", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    CapturingSink sink;
+    WorkerBoard board = make_worker_board(1, std::chrono::seconds(0));
+    auto guard = board[0]->begin_step(c.step);
+    watchdog_pass(board);
+    watchdog_pass(board);
+    EXPECT_EQ(sink.err(), c.said);
+    EXPECT_FALSE(board[0]->was_killed());
+  }
 }
 
 TEST(Watchdog, AFailedKillLeavesTheMarkClear) {

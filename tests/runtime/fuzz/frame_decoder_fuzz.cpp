@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/posix/com/frame_codec.h"
+#include "platform/wire/frame_codec.h"
 
 namespace wire = tarvoke::com::wire;
 

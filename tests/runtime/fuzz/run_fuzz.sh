@@ -24,7 +24,7 @@ fi
 
 "$clang" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
   -I "$root/src" \
-  "$root/src/platform/posix/com/frame_codec.cpp" "$here/frame_decoder_fuzz.cpp" \
+  "$root/src/platform/wire/frame_codec.cpp" "$here/frame_decoder_fuzz.cpp" \
   -o "$work/frame_decoder_fuzz"
 
 # A few well-formed conversations to start from: ready, a lookup, a call with a text argument,

@@ -1,5 +1,5 @@
 #pragma once
-// The COM and OLE Automation vocabulary on POSIX, written for this program: the types,
+// The COM and OLE Automation vocabulary on Linux, written for this program: the types,
 // codes, interfaces and functions its automation layer uses, with the names and numeric
 // values they have on Windows so that the same source compiles against either. Only what
 // the program needs is here; anything else is deliberately missing.
@@ -22,7 +22,7 @@ using BOOL = int;
 using PVOID = void*;
 using LPVOID = void*;
 
-// Interface methods carry no calling-convention mark on POSIX; the empty macro lets code
+// Interface methods carry no calling-convention mark on Linux; the empty macro lets code
 // written for both systems keep it.
 #define STDMETHODCALLTYPE
 
@@ -62,12 +62,14 @@ inline constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u)
 inline constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
 inline constexpr HRESULT CO_E_CLASSSTRING = static_cast<HRESULT>(0x800401F3u);
 inline constexpr HRESULT CO_E_SERVER_EXEC_FAILURE = static_cast<HRESULT>(0x80080005u);
-inline constexpr HRESULT RPC_E_SERVERDIED = static_cast<HRESULT>(0x80010007u);
-inline constexpr HRESULT RPC_E_SERVERDIED_DNE = static_cast<HRESULT>(0x80010012u);
+inline constexpr HRESULT RPC_E_SERVER_DIED = static_cast<HRESULT>(0x80010007u);
+inline constexpr HRESULT RPC_E_SERVER_DIED_DNE = static_cast<HRESULT>(0x80010012u);
 inline constexpr HRESULT RPC_E_CHANGED_MODE = static_cast<HRESULT>(0x80010106u);
 inline constexpr HRESULT RPC_E_DISCONNECTED = static_cast<HRESULT>(0x80010108u);
 
-// Win32 error codes of the RPC layer; a proxy reports them as HRESULT_FROM_WIN32(code).
+// Win32 error codes, reported as HRESULT_FROM_WIN32(code): the server's for a missing
+// document, and the RPC layer's, which a proxy reports.
+inline constexpr std::uint32_t ERROR_FILE_NOT_FOUND = 2;
 inline constexpr std::uint32_t RPC_S_SERVER_UNAVAILABLE = 1722;
 inline constexpr std::uint32_t RPC_S_CALL_FAILED = 1726;
 
@@ -137,7 +139,10 @@ enum VARENUM : VARTYPE {
   VT_DISPATCH = 9,
   VT_ERROR = 10,
   VT_BOOL = 11,
+  VT_VARIANT = 12,
   VT_UNKNOWN = 13,
+  // Or-ed with a type: the VARIANT points at a value of that type owned by the caller.
+  VT_BYREF = 0x4000,
 };
 
 struct IUnknown;
@@ -155,6 +160,13 @@ struct VARIANT {
     BSTR bstrVal;
     IUnknown* punkVal;
     IDispatch* pdispVal;
+    LONG* plVal;
+    SCODE* pscode;
+    VARIANT_BOOL* pboolVal;
+    BSTR* pbstrVal;
+    IDispatch** ppdispVal;
+    VARIANT* pvarVal;
+    PVOID byref;
     // Keeps the value part as large as on Windows (two pointers).
     void* reserved_record[2];
   };

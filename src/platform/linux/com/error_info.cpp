@@ -1,26 +1,23 @@
-#include "platform/posix/com/error_info.h"
+#include "platform/linux/com/error_info.h"
 
-#include <atomic>
 #include <new>
+
+#include "platform/reference_counted.h"
+#include "platform/wire/variant_values.h"
 
 namespace tarvoke::com {
 
 namespace {
 
-BSTR copy_text(const wire::Text& text) {
-  if (!text) return nullptr;
-  return SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
-}
-
 // Answers each Get* with a fresh BSTR, so the caller frees what it was given.
 HRESULT hand_out(const wire::Text& text, BSTR* out) {
   if (out == nullptr) return E_POINTER;
-  *out = copy_text(text);
+  *out = wire::bstr_from_text(text);
   if (text && *out == nullptr) return E_OUTOFMEMORY;
   return S_OK;
 }
 
-class ErrorInfo final : public IErrorInfo {
+class ErrorInfo final : public platform::ReferenceCounted<IErrorInfo> {
  public:
   explicit ErrorInfo(wire::ErrorRecord record) : record_(std::move(record)) {}
 
@@ -34,13 +31,6 @@ class ErrorInfo final : public IErrorInfo {
     *object = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
   HRESULT GetGUID(GUID* guid) override {
     if (guid == nullptr) return E_POINTER;
     *guid = IID_IDispatch;
@@ -58,7 +48,6 @@ class ErrorInfo final : public IErrorInfo {
   }
 
  private:
-  std::atomic<ULONG> references_{1};
   wire::ErrorRecord record_;
 };
 

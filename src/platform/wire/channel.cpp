@@ -1,4 +1,4 @@
-#include "platform/posix/com/channel.h"
+#include "platform/wire/channel.h"
 
 #include <poll.h>
 #include <sys/socket.h>

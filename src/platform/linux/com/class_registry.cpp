@@ -1,4 +1,4 @@
-#include "platform/posix/com/class_registry.h"
+#include "platform/linux/com/class_registry.h"
 
 #include <unistd.h>
 

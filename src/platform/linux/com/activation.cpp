@@ -1,4 +1,4 @@
-#include "platform/posix/com/activation.h"
+#include "platform/linux/com/activation.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,16 +11,20 @@
 #include <memory>
 #include <vector>
 
-#include "platform/posix/com/apartment.h"
-#include "platform/posix/com/channel.h"
-#include "platform/posix/com/class_registry.h"
-#include "platform/posix/com/connection.h"
-#include "platform/posix/com/proxy.h"
-#include "platform/posix/com/unique_fd.h"
+#include "platform/linux/com/apartment.h"
+#include "platform/wire/channel.h"
+#include "platform/linux/com/class_registry.h"
+#include "platform/linux/com/connection.h"
+#include "platform/linux/com/proxy.h"
+#include "platform/linux/pidfd.h"
+#include "platform/linux/unique_fd.h"
 
 extern char** environ;
 
 namespace tarvoke::com {
+
+using platform::open_pidfd;
+using platform::UniqueFd;
 
 namespace {
 
@@ -35,16 +39,6 @@ UniqueFd above_standard(UniqueFd fd) {
   if (!fd || fd.get() >= first_free_fd) return fd;
   const int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, first_free_fd);
   return UniqueFd(moved);
-}
-
-UniqueFd open_pidfd(pid_t child) {
-#ifdef SYS_pidfd_open
-  // pidfds are always close-on-exec.
-  const long fd = ::syscall(SYS_pidfd_open, child, 0);
-  if (fd >= 0) return UniqueFd(static_cast<int>(fd));
-#endif
-  (void)child;
-  return UniqueFd();
 }
 
 // Runs in the child between fork and exec: async-signal-safe calls only.
@@ -120,7 +114,18 @@ HRESULT start_server(const std::string& server, std::chrono::milliseconds timeou
   return S_OK;
 }
 
+namespace {
+
+// Each worker thread starts its own servers, with the limit its session asked for.
+thread_local std::chrono::milliseconds start_time_limit = default_activation_timeout;
+
+}  // namespace
+
 }  // namespace tarvoke::com
+
+void tarvoke::platform::set_server_start_time_limit(std::chrono::milliseconds limit) {
+  tarvoke::com::start_time_limit = limit;
+}
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
                          void** object) {
@@ -134,7 +139,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
   if (!server) return REGDB_E_CLASSNOTREG;
   IDispatch* root = nullptr;
   const HRESULT started =
-      tarvoke::com::start_server(*server, tarvoke::com::default_activation_timeout, &root);
+      tarvoke::com::start_server(*server, tarvoke::com::start_time_limit, &root);
   if (FAILED(started)) return started;
   *object = root;  // IDispatch derives from IUnknown, at the same address
   return S_OK;

@@ -12,23 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/unique_fd.h"
+
 namespace tarvoke::platform {
 
 namespace {
-
-class OwnedDescriptor {
- public:
-  explicit OwnedDescriptor(int fd) : fd_(fd) {}
-  OwnedDescriptor(const OwnedDescriptor&) = delete;
-  OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
-  ~OwnedDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 struct FreeDeleter {
   void operator()(char* text) const { std::free(text); }
@@ -110,7 +98,7 @@ Expected<NativeString, SystemError> final_path(const NativeString& path) {
   // O_PATH neither reads the file nor needs read permission, and never waits on a FIFO.
   const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
   if (fd < 0) return unexpected(last_system_error());
-  const OwnedDescriptor owner(fd);
+  const UniqueFd owner(fd);
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   std::string name(256, '\0');
   for (;;) {

@@ -1,16 +1,17 @@
-#include "platform/posix/com/connection.h"
+#include "platform/linux/com/connection.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/posix/com/channel.h"
+#include "platform/linux/pidfd.h"
+#include "platform/wire/channel.h"
 
 namespace tarvoke::com {
 
@@ -40,11 +41,7 @@ void reap_blocking(pid_t child) {
 }
 
 void send_kill(pid_t child, const UniqueFd& child_pidfd) {
-#ifdef SYS_pidfd_send_signal
-  if (child_pidfd && ::syscall(SYS_pidfd_send_signal, child_pidfd.get(), SIGKILL, nullptr, 0) == 0) {
-    return;
-  }
-#endif
+  if (platform::kill_through_pidfd(child_pidfd)) return;
   // Safe without a pidfd too: the child is ours and not yet reaped, so its id is not recycled.
   ::kill(child, SIGKILL);
 }
@@ -98,6 +95,11 @@ void reap_child(pid_t child, const UniqueFd& child_pidfd, std::chrono::milliseco
 
 Connection::Connection(UniqueFd socket, pid_t child, UniqueFd child_pidfd)
     : socket_(std::move(socket)), child_(child), child_pidfd_(std::move(child_pidfd)) {}
+
+UniqueFd Connection::server_pidfd() const {
+  if (child_pidfd_) return UniqueFd(::fcntl(child_pidfd_.get(), F_DUPFD_CLOEXEC, 0));
+  return platform::open_pidfd(child_);
+}
 
 Connection::~Connection() {
   socket_.reset();  // the server reads the end of the stream and leaves

@@ -11,6 +11,11 @@ void VariantInit(VARIANT* value) {
 
 HRESULT VariantClear(VARIANT* value) {
   if (value == nullptr) return E_INVALIDARG;
+  if ((value->vt & VT_BYREF) != 0) {
+    // It points at what the caller owns and owns nothing itself.
+    VariantInit(value);
+    return S_OK;
+  }
   switch (value->vt) {
     case VT_EMPTY:
     case VT_NULL:

@@ -1,11 +1,12 @@
-#include "platform/posix/com/proxy.h"
+#include "platform/linux/com/proxy.h"
 
-#include <atomic>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "platform/posix/com/error_info.h"
+#include "platform/linux/com/error_info.h"
+#include "platform/reference_counted.h"
+#include "platform/wire/variant_values.h"
 
 namespace tarvoke::com {
 
@@ -26,12 +27,7 @@ void set_thread_error_info(const std::optional<wire::ErrorRecord>& record) {
   if (info != nullptr) info->Release();
 }
 
-BSTR copy_text(const wire::Text& text) {
-  if (!text) return nullptr;
-  return SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
-}
-
-class Proxy final : public IDispatch {
+class Proxy final : public platform::ReferenceCounted<IDispatch> {
  public:
   Proxy(std::shared_ptr<Connection> connection, std::uint32_t object)
       : connection_(std::move(connection)), object_(object) {}
@@ -48,17 +44,6 @@ class Proxy final : public IDispatch {
     }
     *object = nullptr;
     return E_NOINTERFACE;
-  }
-
-  ULONG AddRef() override { return ++references_; }
-
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (left == 0) {
-      connection_->release(object_);
-      delete this;  // may end the connection, which reaps the server
-    }
-    return left;
   }
 
   HRESULT GetTypeInfoCount(UINT* count) override {
@@ -105,8 +90,9 @@ class Proxy final : public IDispatch {
     }
     wire::InvokeRequest request{object_, member, flags, locale, {}, {}};
     request.arguments.reserve(params->cArgs);
+    const wire::ObjectIdOf object_id_of = [this](IDispatch* object) { return id_on_this_server(object); };
     for (UINT i = 0; i < params->cArgs; ++i) {
-      auto value = to_wire(params->rgvarg[i]);
+      auto value = wire::value_from_variant(params->rgvarg[i], object_id_of);
       if (!value) {
         if (argument_error != nullptr) *argument_error = i;
         return value.error();
@@ -126,7 +112,7 @@ class Proxy final : public IDispatch {
 
     if (FAILED(reply->result)) {
       release_returned_object(reply->value);
-      if (exception != nullptr && reply->exception) fill_exception(*reply->exception, *exception);
+      if (exception != nullptr && reply->exception) wire::fill_exception(*reply->exception, *exception);
       if (argument_error != nullptr &&
           (reply->result == DISP_E_TYPEMISMATCH || reply->result == DISP_E_PARAMNOTFOUND)) {
         *argument_error = reply->argument_error;
@@ -142,7 +128,9 @@ class Proxy final : public IDispatch {
   }
 
  private:
-  ~Proxy() = default;
+  // The last reference is gone: so is the client's hold on the server's object. Releasing the
+  // connection with it may end the connection, which reaps the server.
+  ~Proxy() override { connection_->release(object_); }
 
   // An answer of the wrong shape: the server is not to be trusted any more.
   HRESULT protocol_violation() {
@@ -151,86 +139,34 @@ class Proxy final : public IDispatch {
     return HRESULT_FROM_WIN32(RPC_S_CALL_FAILED);
   }
 
-  Expected<wire::Value, HRESULT> to_wire(const VARIANT& argument) const {
-    wire::Value value;
-    value.type = argument.vt;
-    switch (argument.vt) {
-      case VT_EMPTY:
-        break;
-      case VT_I4:
-        value.number = argument.lVal;
-        break;
-      case VT_ERROR:
-        value.number = argument.scode;
-        break;
-      case VT_BOOL:
-        value.number = argument.boolVal;
-        break;
-      case VT_BSTR:
-        if (argument.bstrVal != nullptr) {
-          value.text.emplace(argument.bstrVal, SysStringLen(argument.bstrVal));
-        }
-        break;
-      case VT_DISPATCH: {
-        if (argument.pdispVal == nullptr) break;
-        // Only this server's own objects can travel back to it.
-        void* found = nullptr;
-        if (FAILED(argument.pdispVal->QueryInterface(proxy_iid, &found)) || found == nullptr) {
-          return unexpected(DISP_E_TYPEMISMATCH);
-        }
-        auto* other = static_cast<Proxy*>(static_cast<IDispatch*>(found));
-        const bool same_server = other->connection() == connection_.get();
-        value.object = other->object();
-        other->Release();
-        if (!same_server) return unexpected(DISP_E_TYPEMISMATCH);
-        break;
-      }
-      default:
-        return unexpected(DISP_E_BADVARTYPE);
+  // Only this server's own objects can travel back to it.
+  Expected<std::uint32_t, HRESULT> id_on_this_server(IDispatch* object) const {
+    void* found = nullptr;
+    if (FAILED(object->QueryInterface(proxy_iid, &found)) || found == nullptr) {
+      return unexpected(DISP_E_TYPEMISMATCH);
     }
-    return value;
+    auto* other = static_cast<Proxy*>(static_cast<IDispatch*>(found));
+    const bool same_server = other->connection() == connection_.get();
+    const std::uint32_t id = other->object();
+    other->Release();
+    if (!same_server) return unexpected(DISP_E_TYPEMISMATCH);
+    return id;
   }
 
   HRESULT from_wire(const wire::Value& value, VARIANT& out) {
+    if (value.type != wire::type_object) return wire::variant_from_value(value, out);
     VariantInit(&out);
-    switch (value.type) {
-      case wire::type_empty:
-        return S_OK;
-      case wire::type_i4:
-        out.vt = VT_I4;
-        out.lVal = value.number;
-        return S_OK;
-      case wire::type_error:
-        out.vt = VT_ERROR;
-        out.scode = value.number;
-        return S_OK;
-      case wire::type_bool:
-        out.vt = VT_BOOL;
-        out.boolVal = static_cast<VARIANT_BOOL>(value.number);
-        return S_OK;
-      case wire::type_text: {
-        BSTR text = copy_text(value.text);
-        if (value.text && text == nullptr) return E_OUTOFMEMORY;
-        out.vt = VT_BSTR;
-        out.bstrVal = text;
-        return S_OK;
-      }
-      case wire::type_object: {
-        out.vt = VT_DISPATCH;
-        out.pdispVal = nullptr;
-        if (value.object == 0) return S_OK;
-        IDispatch* proxy = make_proxy(connection_, value.object);
-        if (proxy == nullptr) {
-          connection_->release(value.object);
-          VariantInit(&out);
-          return E_OUTOFMEMORY;
-        }
-        out.pdispVal = proxy;
-        return S_OK;
-      }
-      default:
-        return E_UNEXPECTED;
+    out.vt = VT_DISPATCH;
+    out.pdispVal = nullptr;
+    if (value.object == 0) return S_OK;
+    IDispatch* proxy = make_proxy(connection_, value.object);
+    if (proxy == nullptr) {
+      connection_->release(value.object);
+      VariantInit(&out);
+      return E_OUTOFMEMORY;
     }
+    out.pdispVal = proxy;
+    return S_OK;
   }
 
   // The server handed over a reference the caller will not hold: give it back.
@@ -238,19 +174,6 @@ class Proxy final : public IDispatch {
     if (value.type == wire::type_object && value.object != 0) connection_->release(value.object);
   }
 
-  static void fill_exception(const wire::Exception& record, EXCEPINFO& out) {
-    out.wCode = record.code;
-    out.wReserved = 0;
-    out.bstrSource = copy_text(record.source);
-    out.bstrDescription = copy_text(record.description);
-    out.bstrHelpFile = copy_text(record.help_file);
-    out.dwHelpContext = record.help_context;
-    out.pvReserved = nullptr;
-    out.pfnDeferredFillIn = nullptr;
-    out.scode = record.scode;
-  }
-
-  std::atomic<ULONG> references_{1};
   std::shared_ptr<Connection> connection_;
   std::uint32_t object_;
 };
@@ -259,6 +182,15 @@ class Proxy final : public IDispatch {
 
 IDispatch* make_proxy(std::shared_ptr<Connection> connection, std::uint32_t object) {
   return new (std::nothrow) Proxy(std::move(connection), object);
+}
+
+platform::UniqueFd server_pidfd_of(IDispatch* object) {
+  void* found = nullptr;
+  if (object == nullptr || FAILED(object->QueryInterface(proxy_iid, &found)) || found == nullptr) return {};
+  auto* proxy = static_cast<Proxy*>(static_cast<IDispatch*>(found));
+  platform::UniqueFd pidfd = proxy->connection()->server_pidfd();
+  proxy->Release();
+  return pidfd;
 }
 
 }  // namespace tarvoke::com

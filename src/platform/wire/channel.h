@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "common/expected.h"
-#include "platform/posix/com/frame_codec.h"
+#include "platform/wire/frame_codec.h"
 
 namespace tarvoke::com {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/com/frame_codec.h"
+#include "platform/wire/frame_codec.h"
 
 namespace tarvoke::com::wire {
 

@@ -2,8 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +11,10 @@
 #include <string_view>
 
 #include "common/unicode.h"
+#include "platform/automation_runtime.h"
+#include "platform/linux/com/proxy.h"
+#include "platform/linux/pidfd.h"
+#include "platform/linux/unique_fd.h"
 
 namespace tarvoke::platform {
 
@@ -21,16 +23,15 @@ namespace {
 // The whole of a small /proc file; empty when it cannot be read (the process may be gone).
 std::string read_small_file(const std::string& path) {
   std::string content;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return content;
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return content;
   char buffer[4096];
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     content.append(buffer, static_cast<size_t>(got));
   }
-  ::close(fd);
   return content;
 }
 
@@ -150,42 +151,33 @@ std::string launcher_image_name() {
 
 ProcessId current_process_id() { return static_cast<ProcessId>(::getpid()); }
 
-ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-ProcessHandle::~ProcessHandle() { close(); }
+ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept = default;
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept = default;
+ProcessHandle::~ProcessHandle() = default;
 
 std::optional<ProcessHandle> ProcessHandle::open(ProcessId pid) {
   if (pid == 0 || pid > static_cast<ProcessId>(INT_MAX)) return std::nullopt;
-  // A pidfd is always close-on-exec, and unlike a bare pid it can never come to name another
-  // process once this one has ended.
-  const long fd = ::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0U);
-  if (fd < 0) return std::nullopt;
   ProcessHandle handle;
-  handle.fd_ = static_cast<int>(fd);
+  handle.fd_ = open_pidfd(static_cast<pid_t>(pid));
+  if (!handle.fd_) return std::nullopt;
   return handle;
 }
 
-bool ProcessHandle::terminate() const {
-  if (fd_ < 0) return false;
-  return ::syscall(SYS_pidfd_send_signal, fd_, SIGKILL, nullptr, 0U) == 0;
+std::optional<ProcessHandle> ProcessHandle::adopt(UniqueFd pidfd) {
+  if (!pidfd) return std::nullopt;
+  ProcessHandle handle;
+  handle.fd_ = std::move(pidfd);
+  return handle;
 }
 
-void ProcessHandle::close() {
-  if (fd_ < 0) return;
-  // Not retried on EINTR: on Linux the descriptor is gone whatever close returns.
-  ::close(fd_);
-  fd_ = -1;
+std::optional<ProcessHandle> server_process_of(IDispatch* object) {
+  return ProcessHandle::adopt(com::server_pidfd_of(object));
 }
 
-bool ProcessHandle::is_open() const { return fd_ >= 0; }
+bool ProcessHandle::terminate() const { return kill_through_pidfd(fd_); }
+
+void ProcessHandle::close() { fd_.reset(); }
+
+bool ProcessHandle::is_open() const { return static_cast<bool>(fd_); }
 
 }  // namespace tarvoke::platform

@@ -6,12 +6,15 @@
 #include <memory>
 
 #include "platform/automation_runtime.h"
-#include "platform/posix/com/connection.h"
+#include "platform/linux/com/connection.h"
 
 namespace tarvoke::com {
 
 // A new proxy holding one reference (to itself, and to the server's object), or null when
 // memory runs out.
 IDispatch* make_proxy(std::shared_ptr<Connection> connection, std::uint32_t object);
+
+// A new pidfd for the server process behind `object` when it is a proxy; invalid otherwise.
+platform::UniqueFd server_pidfd_of(IDispatch* object);
 
 }  // namespace tarvoke::com

@@ -2,7 +2,7 @@
 // error information. Both belong to the thread, as on Windows.
 
 #include "platform/automation_runtime.h"
-#include "platform/posix/com/apartment.h"
+#include "platform/linux/com/apartment.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // An in-process IErrorInfo holding the texts a server sent with a failed call.
 
 #include "platform/automation_runtime.h"
-#include "platform/posix/com/frame_codec.h"
+#include "platform/wire/frame_codec.h"
 
 namespace tarvoke::com {
 

@@ -10,10 +10,12 @@
 
 #include "common/expected.h"
 #include "platform/automation_runtime.h"
-#include "platform/posix/com/frame_codec.h"
-#include "platform/posix/com/unique_fd.h"
+#include "platform/wire/frame_codec.h"
+#include "platform/linux/unique_fd.h"
 
 namespace tarvoke::com {
+
+using platform::UniqueFd;
 
 // How long a server may take to leave once its connection is closed, before it is killed.
 inline constexpr std::chrono::milliseconds exit_grace_period{1000};
@@ -41,7 +43,9 @@ class Connection {
   // Tells the server that one reference to `object` is gone; no answer is awaited.
   void release(std::uint32_t object);
 
-  pid_t child() const { return child_; }
+  // A new pidfd for the server process; invalid when none can be had. The process id cannot
+  // have been reused meanwhile: the child is reaped only when this connection ends.
+  UniqueFd server_pidfd() const;
 
  private:
   void break_connection();  // with mutex_ held

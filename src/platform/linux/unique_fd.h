@@ -1,11 +1,11 @@
 #pragma once
-// One owned file descriptor, closed once.
+// One owned file descriptor, closed once: the only owner of a descriptor on Linux.
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace tarvoke::com {
+namespace tarvoke::platform {
 
 class UniqueFd {
  public:
@@ -22,7 +22,6 @@ class UniqueFd {
 
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
-  int release() { return std::exchange(fd_, -1); }
   void reset(int fd = -1) {
     // close() is not retried on EINTR: on Linux the descriptor is gone either way.
     if (fd_ >= 0) ::close(fd_);
@@ -33,4 +32,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace tarvoke::com
+}  // namespace tarvoke::platform
