@@ -25,13 +25,14 @@ std::string random_suffix(std::mt19937_64& generator) {
 
 }  // namespace
 
-tarvoke::Expected<std::unique_ptr<PdfFile>, std::string> PdfFile::create(const std::string& target) {
+tarvoke::Expected<std::unique_ptr<PdfFile>, std::string> PdfFile::create(const std::string& target, bool in_place) {
   std::random_device seed;
   std::mt19937_64 generator((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
   int error = 0;
   for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string temporary = target + ".part-" + random_suffix(generator);
-    // "x": never reuse a name someone else holds; "e": close-on-exec.
+    std::string temporary = in_place ? target : target + ".part-" + random_suffix(generator);
+    // "x": never reuse or follow a name someone else holds (a caller's own name is free when it
+    // asks); "e": close-on-exec.
     if (std::FILE* file = std::fopen(temporary.c_str(), "wbxe")) {
       std::unique_ptr<PdfFile> pdf(new PdfFile(target, std::move(temporary), file));
       pdf->surface_ = cairo_pdf_surface_create_for_stream(&PdfFile::write, pdf.get(), letter_width, letter_height);
@@ -42,7 +43,7 @@ tarvoke::Expected<std::unique_ptr<PdfFile>, std::string> PdfFile::create(const s
       return pdf;
     }
     error = errno;
-    if (error != EEXIST) break;
+    if (error != EEXIST || in_place) break;
   }
   return tarvoke::unexpected(tarvoke::format("cannot write {}: {}", target, reason(error)));
 }
@@ -123,6 +124,7 @@ tarvoke::Expected<tarvoke::Ok, std::string> PdfFile::commit() {
     std::filesystem::remove(temporary_, ignored);
     return tarvoke::unexpected(tarvoke::format("cannot write {}: {}", target_, reason(error)));
   }
+  if (temporary_ == target_) return tarvoke::Ok{};
   std::error_code error;
   std::filesystem::rename(temporary_, target_, error);
   if (error) {

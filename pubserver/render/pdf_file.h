@@ -16,8 +16,10 @@ namespace pubserver {
 
 class PdfFile final : public PageCanvas {
  public:
-  // Creates the temporary file and the PDF surface that writes to it.
-  static tarvoke::Expected<std::unique_ptr<PdfFile>, std::string> create(const std::string& target);
+  // Creates the file (a temporary one beside the target unless `in_place`) and the PDF surface
+  // that writes to it.
+  static tarvoke::Expected<std::unique_ptr<PdfFile>, std::string> create(const std::string& target,
+                                                                       bool in_place = false);
   ~PdfFile() override;
   PdfFile(const PdfFile&) = delete;
   PdfFile& operator=(const PdfFile&) = delete;

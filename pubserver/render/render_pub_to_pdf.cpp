@@ -20,8 +20,8 @@ using Result = tarvoke::Expected<tarvoke::Ok, std::string>;
 enum class Attempt { drawn, parse_failed };
 
 tarvoke::Expected<Attempt, std::string> draw_document(librevenge::RVNGInputStream& input, const std::string& target,
-                                                      bool hide_property_streams) {
-  auto pdf = PdfFile::create(target);
+                                                      TargetWrite write, bool hide_property_streams) {
+  auto pdf = PdfFile::create(target, write == TargetWrite::in_place);
   if (!pdf) return tarvoke::unexpected(std::move(pdf.error()));
   PdfPainter painter(**pdf);
   // The PDF file is dropped unseen (its destructor removes it) when the parse fails.
@@ -31,7 +31,7 @@ tarvoke::Expected<Attempt, std::string> draw_document(librevenge::RVNGInputStrea
   return Attempt::drawn;
 }
 
-Result render(const std::string& source, const std::string& target) {
+Result render(const std::string& source, const std::string& target, TargetWrite write) {
   auto bytes = read_source_file(source);
   if (!bytes) return tarvoke::unexpected(std::move(bytes.error()));
   librevenge::RVNGStringStream input(bytes->data(), static_cast<unsigned int>(bytes->size()));
@@ -42,7 +42,7 @@ Result render(const std::string& source, const std::string& target) {
   }
   for (const bool hide_property_streams : {false, true}) {
     if (hide_property_streams && !has_property_streams(input)) break;
-    auto attempt = draw_document(input, target, hide_property_streams);
+    auto attempt = draw_document(input, target, write, hide_property_streams);
     if (!attempt) return tarvoke::unexpected(std::move(attempt.error()));
     if (*attempt == Attempt::drawn) return tarvoke::Ok{};
   }
@@ -51,10 +51,10 @@ Result render(const std::string& source, const std::string& target) {
 
 }  // namespace
 
-Result render_pub_to_pdf(const std::string& source, const std::string& target) {
+Result render_pub_to_pdf(const std::string& source, const std::string& target, TargetWrite write) {
   quiet_library_logs();
   try {
-    return render(source, target);
+    return render(source, target, write);
   } catch (const std::bad_alloc&) {
     return tarvoke::unexpected(tarvoke::format("not enough memory to convert {}", source));
   } catch (const std::exception& error) {

@@ -67,7 +67,8 @@ std::optional<std::string_view> environment(const char* name) {
 
 pubserver::Renderer renderer() {
   return [](const std::string& source, const std::string& target) {
-    return pubserver::render_pub_to_pdf(source, target);
+    // The caller named a temporary file of its own and removes it on failure.
+    return pubserver::render_pub_to_pdf(source, target, pubserver::TargetWrite::in_place);
   };
 }
 
