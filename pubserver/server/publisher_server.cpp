@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 
+#include "common/ascii.h"
 #include "common/format.h"
 #include "common/unicode.h"
 #include "platform/automation_runtime.h"
@@ -69,19 +70,10 @@ constexpr std::int32_t highest_security = 3;
 
 const HRESULT file_not_found = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
-bool same_name(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 template <std::size_t N>
 std::int32_t find_member(const std::array<Member, N>& members, std::u16string_view name) {
   for (const auto& member : members) {
-    if (same_name(member.name, name)) return member.id;
+    if (tarvoke::equal_ignoring_ascii_case(member.name, name)) return member.id;
   }
   return DISPID_UNKNOWN;
 }

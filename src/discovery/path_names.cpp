@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/ascii.h"
 #include "platform/windows_path_rules.h"
 
 namespace tarvoke {
-
-namespace {
-
-wchar_t ascii_upper(wchar_t unit) { return unit >= L'a' && unit <= L'z' ? static_cast<wchar_t>(unit - L'a' + L'A') : unit; }
-
-}  // namespace
 
 std::optional<std::string_view> posix_file_name(std::string_view path) {
   std::optional<std::string_view> last;

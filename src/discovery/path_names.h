@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/native_string.h"
+#include "common/ascii.h"
 
 namespace tarvoke {
 
@@ -18,12 +19,8 @@ template <class Char>
 bool has_pub_extension(std::basic_string_view<Char> name) {
   const auto dot = name.rfind(Char('.'));
   if (dot == std::basic_string_view<Char>::npos || dot == 0 || name.size() - dot != 4) return false;
-  constexpr char lower[] = "pub";
-  for (std::size_t i = 0; i < 3; ++i) {
-    const Char unit = name[dot + 1 + i];
-    if (unit != Char(lower[i]) && unit != Char(lower[i] - 'a' + 'A')) return false;
-  }
-  return true;
+  constexpr Char pub[] = {Char('p'), Char('u'), Char('b')};
+  return equal_ignoring_ascii_case(name.substr(dot + 1), std::basic_string_view<Char>(pub, 3));
 }
 
 // The last component of a POSIX path, `/` separating: trailing separators and `.` components

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "common/ascii.h"
+
 namespace tarvoke::platform {
 
 namespace {
@@ -155,10 +157,8 @@ std::wstring windows_comparable_key(std::wstring_view path) {
       break;
     case PrefixForm::drive:
     case PrefixForm::verbatim_drive: {
-      wchar_t letter = parts.first[0];
-      if (letter >= L'a' && letter <= L'z') letter = static_cast<wchar_t>(letter - L'a' + L'A');
       key += L'\\';
-      key += letter;
+      key += ascii_upper(parts.first[0]);
       break;
     }
     case PrefixForm::device:

@@ -3,20 +3,12 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/ascii.h"
 #include "platform/console.h"
 
 namespace tarvoke {
 
 namespace {
-
-// Only A to Z: the image names are compared byte for byte otherwise, whatever the locale.
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 struct Recorded {
   std::string name;  // lower case
@@ -31,7 +23,7 @@ ProcessIdSet publisher_pids(const std::vector<platform::ProcessEntry>& processes
   std::unordered_map<platform::ProcessId, Recorded> table;
   table.reserve(processes.size());
   for (const auto& entry : processes) {
-    table.insert_or_assign(entry.pid, Recorded{ascii_lower(entry.image_name), entry.parent});
+    table.insert_or_assign(entry.pid, Recorded{ascii_lowered(entry.image_name), entry.parent});
   }
   ProcessIdSet servers;
   for (const auto& [pid, recorded] : table) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/ascii.h"
 #include "common/unicode.h"
 #include "platform/automation_runtime.h"
 #include "platform/linux/com/proxy.h"
@@ -95,13 +96,6 @@ std::optional<ProcessId> parse_pid(const char* name) {
   return pid;
 }
 
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
@@ -144,7 +138,7 @@ std::string launcher_image_name() {
       auto stat = read_stat("/proc/self");
       own = stat ? stat->comm : std::string();
     }
-    return ascii_lower(utf8_valid(*own));
+    return ascii_lowered(utf8_valid(*own));
   }();
   return name;
 }

@@ -4,21 +4,14 @@
 
 #include <sys/stat.h>
 
+#include "common/ascii.h"
+
 namespace tarvoke::com {
 
 namespace {
 
 constexpr std::u16string_view publisher_prog_id = u"Publisher.Application";
 constexpr const char* server_name = "pubserver";
-
-bool same_ignoring_ascii_case(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool is_executable_file(const std::string& path) {
   struct stat info {};
@@ -39,7 +32,7 @@ std::string executable_folder() {
 }
 
 std::optional<std::string> find_server(std::u16string_view prog_id, const std::string& folder) {
-  if (folder.empty() || !same_ignoring_ascii_case(prog_id, publisher_prog_id)) return std::nullopt;
+  if (folder.empty() || !equal_ignoring_ascii_case(prog_id, publisher_prog_id)) return std::nullopt;
   std::string path = folder;
   if (path.back() != '/') path += '/';
   path += server_name;
