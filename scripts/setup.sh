@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   # build
-  build-essential g++ cmake ninja-build pkg-config git
+  build-essential g++ cmake ninja-build pkg-config git ccache
   # tests
   googletest libgtest-dev libgmock-dev
   # fuzzing the frame decoder (libFuzzer) and LeakSanitizer's runtime

@@ -9,15 +9,11 @@
 #include "common/unicode.h"
 #include "platform/system_error.h"
 #include "platform/win32/long_path.h"
+#include "pubserver/server/system_names.h"
 
 namespace pubserver::win32 {
 
 namespace {
-
-std::string file_name_of(std::string_view path) {
-  const auto separator = path.find_last_of("\\/");
-  return std::string(separator == std::string_view::npos ? path : path.substr(separator + 1));
-}
 
 // A literal string of the page's content stream: printable ASCII, with '(', ')' and '\'
 // escaped; anything else is shown as '?' (one per character, not per byte).

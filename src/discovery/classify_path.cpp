@@ -16,10 +16,10 @@ using platform::FileKind;
 using platform::NativeString;
 using platform::SystemError;
 
-// classify_path and walk_folder call each other, folder by folder. The recursion is kept on a
-// work list of its own instead of the call stack, so that a tree as deep as paths allow cannot
-// exhaust the thread's stack; the order stays depth first, each entry done, subfolders
-// included, before the next one is taken.
+// Classifying a folder walks it, and the walk hands each entry back to be classified. That
+// recursion is kept on a work list of its own instead of the call stack, so that a tree as deep
+// as paths allow cannot exhaust the thread's stack; the order stays depth first, each entry
+// done, subfolders included, before the next one is taken.
 //
 // A folder is read whole when it is entered, keeping only the entries that may matter, and its
 // handle is closed before any of them is classified: a walk then holds one open directory at a
@@ -159,13 +159,6 @@ void classify_path(const NativeString& path, std::vector<NativeString>& files, s
                    platform::Disk& system) {
   Classifier classifier(system, files, rejected);
   classifier.classify(path);
-  classifier.finish();
-}
-
-void walk_folder(const NativeString& folder, std::vector<NativeString>& files, std::vector<RejectedEntry>& rejected,
-                 platform::Disk& system) {
-  Classifier classifier(system, files, rejected);
-  classifier.enter_folder(folder);
   classifier.finish();
 }
 

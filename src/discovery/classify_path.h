@@ -15,10 +15,4 @@ namespace tarvoke {
 void classify_path(const platform::NativeString& path, std::vector<platform::NativeString>& files,
                    std::vector<RejectedEntry>& rejected, platform::Disk& system = platform::system_disk());
 
-// Hands every entry of `folder` that may matter (folders, .pub names, links to folders) to
-// classify_path, depth first in name order (entry_name_before). Its own failures are
-// rejected under `folder`.
-void walk_folder(const platform::NativeString& folder, std::vector<platform::NativeString>& files,
-                 std::vector<RejectedEntry>& rejected, platform::Disk& system = platform::system_disk());
-
 }  // namespace tarvoke

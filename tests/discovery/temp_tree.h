@@ -1,5 +1,5 @@
 #pragma once
-// A scratch folder for tests that need a real file system, removed with everything in it.
+// The trees discovery tests build on a real file system, in a scratch folder.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,27 +11,17 @@
 #include <string>
 #include <string_view>
 
+#include "support/scratch_folder.h"
+
 namespace tarvoke::testing {
 
+// A scratch folder and the objects a test builds in it.
 class TempTree {
  public:
-  explicit TempTree(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
-    std::string pattern = (base / "tarvoke-discovery-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-    // Tests that drop privileges walk this tree as another user.
-    ::chmod(root_.c_str(), 0755);
-  }
+  explicit TempTree(const std::filesystem::path& base = std::filesystem::temp_directory_path())
+      : scratch_(base), root_(scratch_.path().string()) {}
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;
-  ~TempTree() {
-    std::error_code ignored;
-    for (auto it = std::filesystem::recursive_directory_iterator(root_, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      if (!it->is_symlink(ignored) && it->is_directory(ignored)) ::chmod(it->path().c_str(), 0755);
-    }
-    std::filesystem::remove_all(root_, ignored);
-  }
 
   const std::string& root() const { return root_; }
   std::string path(std::string_view relative) const { return root_ + "/" + std::string(relative); }
@@ -56,7 +46,8 @@ class TempTree {
   }
 
  private:
-  std::string root_;
+  testing_support::ScratchFolder scratch_;
+  const std::string root_;
 };
 
 // Runs a test body from another current directory and goes back afterwards.

@@ -8,14 +8,14 @@
 #include <fstream>
 
 #include "platform/linux/com/class_registry.h"
-#include "test_folder.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 using tarvoke::com::find_server;
 
 TEST(ClassRegistry, ServerMustBeAnExecutableFileNamedPubserver) {
-  tarvoke::testing::TestFolder folder;
+  tarvoke::testing_support::ScratchFolder folder;
   const std::string dir = folder.path().string();
   EXPECT_FALSE(find_server(u"Publisher.Application", dir)) << "empty folder";
 

@@ -4,7 +4,7 @@
 
 #include "pubserver/server/fault_rules.h"
 #include "pubserver/server/memory_limit.h"
-#include "test_folder.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST(FaultRules, PatternMatchesTheFileNameOnlyAndDelaysAddUp) {
 }
 
 TEST(FaultRules, CrashOnceAndCrashLaterCountPerFileAcrossServers) {
-  tarvoke::testing::TestFolder state;
+  tarvoke::testing_support::ScratchFolder state;
   const auto text = "Open:crash-once:a.pub;Open:crash-later:b.pub;startup:crash-once";
   const auto first_server = FaultRules::parse(text, state.path().string());
   const auto second_server = FaultRules::parse(text, state.path().string());

@@ -8,7 +8,7 @@
 #include "common/unicode.h"
 #include "platform/automation_runtime.h"
 #include "pubserver/server/publisher_server.h"
-#include "test_folder.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ class PublisherServerTest : public ::testing::Test {
     write_compound_file(document_);
     target_ = folder_.path() / "out.pdf";
   }
-  tarvoke::testing::TestFolder folder_;
+  tarvoke::testing_support::ScratchFolder folder_;
   std::filesystem::path document_;
   std::filesystem::path target_;
 };

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "test_folder.h"
+#include "support/scratch_folder.h"
 
 extern char** environ;
 
@@ -72,7 +72,7 @@ Run run_pubserver(std::vector<std::string> arguments, std::vector<std::string> e
 }
 
 TEST(PubserverCommandLine, RenderFailsCleanlyAndUsageErrorsAreTold) {
-  tarvoke::testing::TestFolder folder;
+  tarvoke::testing_support::ScratchFolder folder;
   const auto target = folder.path() / "out.pdf";
   const auto missing = run_pubserver({"--render", (folder.path() / "gone.pub").string(), target.string()});
   EXPECT_EQ(missing.status, 1);
@@ -112,7 +112,7 @@ TEST(PubserverCommandLine, UnreadableSettingsStopTheServerAtStartUp) {
 TEST(PubserverCommandLine, RendersACorpusDocument) {
   const std::filesystem::path corpus = TARVOKE_CORPUS;
   if (corpus.empty()) GTEST_SKIP() << "no corpus";
-  tarvoke::testing::TestFolder folder;
+  tarvoke::testing_support::ScratchFolder folder;
   // fontconfig keeps its configuration for the life of the process; LeakSanitizer builds would
   // report it at exit and turn the exit code into a failure.
   const auto suppressions = folder.path() / "lsan.supp";

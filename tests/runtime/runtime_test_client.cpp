@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "child_processes.h"
+#include "support/child_process.h"
 #include "platform/automation_runtime.h"
 
 int main(int argc, char** argv) {
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
                               reinterpret_cast<void**>(&application)))) {
     return 5;
   }
-  const auto children = tarvoke::testing::child_processes();
+  const auto children = tarvoke::testing_support::child_processes();
   if (children.size() != 1) return 6;
   std::printf("%d\n", static_cast<int>(children[0]));
   std::fflush(stdout);

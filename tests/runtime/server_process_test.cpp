@@ -20,18 +20,18 @@
 #include <string>
 #include <thread>
 
-#include "child_processes.h"
+#include "support/child_process.h"
 #include "common/unicode.h"
 #include "platform/automation_runtime.h"
 #include "platform/linux/com/activation.h"
-#include "test_folder.h"
+#include "support/scratch_folder.h"
 
 extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
-using tarvoke::testing::child_processes;
+using tarvoke::testing_support::child_processes;
 
 const HRESULT call_failed = tarvoke::platform::call_failed_hresult;
 const HRESULT server_unavailable = tarvoke::platform::server_unavailable_hresult;
@@ -131,7 +131,7 @@ void write_compound_file(const std::filesystem::path& path) {
 }
 
 // A stand-in server written in shell, for behaviour pubserver never shows.
-std::string fake_server(const tarvoke::testing::TestFolder& folder, const std::string& name,
+std::string fake_server(const tarvoke::testing_support::ScratchFolder& folder, const std::string& name,
                         const std::string& body) {
   const auto path = folder.path() / name;
   std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
@@ -173,7 +173,7 @@ class ServerProcess : public ::testing::Test {
     return children.size() == 1 ? children[0] : -1;
   }
 
-  tarvoke::testing::TestFolder folder_;
+  tarvoke::testing_support::ScratchFolder folder_;
 };
 
 TEST_F(ServerProcess, AConversationGoesThroughAndEndsWithTheLastRelease) {
@@ -471,7 +471,7 @@ TEST_F(ServerProcess, ServerDiesWithAClientKilledWithoutWarning) {
 
 TEST(ServerProcessThreaded, ServerKilledDuringABlockedCallFailsItPromptlyAndIsReaped) {
   ScopedEnvironment faults("PUBSERVER_FAULTS", "Open:hang");
-  tarvoke::testing::TestFolder folder;
+  tarvoke::testing_support::ScratchFolder folder;
   const auto document = folder.path() / "Stuck.pub";
   write_compound_file(document);
 
