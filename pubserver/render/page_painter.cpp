@@ -1,4 +1,4 @@
-#include "pdf_painter.h"
+#include "page_painter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,20 +68,20 @@ std::string list_label(int number, const std::string& format) {
 
 }  // namespace
 
-PdfPainter::PdfPainter(PageCanvas& canvas) : canvas_(canvas), text_context_(make_text_context()) {}
+PagePainter::PagePainter(PageCanvas& canvas) : canvas_(canvas), text_context_(make_text_context()) {}
 
-PdfPainter::~PdfPainter() = default;
+PagePainter::~PagePainter() = default;
 
-PdfPainter::CairoPtr PdfPainter::object_context() const {
+PagePainter::CairoPtr PagePainter::object_context() const {
   if (!page_surface_ || master_depth_ > 0) return nullptr;
   CairoPtr cr(cairo_create(page_surface_));
   if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   return cr;
 }
 
-void PdfPainter::startDocument(const librevenge::RVNGPropertyList&) {}
+void PagePainter::startDocument(const librevenge::RVNGPropertyList&) {}
 
-void PdfPainter::endDocument() {
+void PagePainter::endDocument() {
   if (page_surface_) endPage();
   // A publication without a single drawn page still exports as one blank page, the way
   // Publisher exports an empty publication.
@@ -92,7 +92,7 @@ void PdfPainter::endDocument() {
   }
 }
 
-void PdfPainter::setDocumentMetaData(const librevenge::RVNGPropertyList& list) {
+void PagePainter::setDocumentMetaData(const librevenge::RVNGPropertyList& list) {
   auto pass = [&](PageCanvas::Metadata key, std::initializer_list<const char*> names) {
     for (const char* name : names) {
       const std::string value = clean_text(text(list, name));
@@ -108,13 +108,13 @@ void PdfPainter::setDocumentMetaData(const librevenge::RVNGPropertyList& list) {
   pass(PageCanvas::Metadata::keywords, {"meta:keyword"});
 }
 
-void PdfPainter::startPage(const librevenge::RVNGPropertyList& list) {
+void PagePainter::startPage(const librevenge::RVNGPropertyList& list) {
   if (page_surface_) endPage();
   page_ = {0, 0, page_side(list, "svg:width", page_.width), page_side(list, "svg:height", page_.height)};
   page_surface_ = canvas_.begin_page(page_.width, page_.height);
 }
 
-void PdfPainter::endPage() {
+void PagePainter::endPage() {
   if (!page_surface_) return;
   // Objects left open by a damaged document are drawn with what they have.
   if (text_object_) endTextObject();
@@ -124,13 +124,13 @@ void PdfPainter::endPage() {
   ++pages_drawn_;
 }
 
-void PdfPainter::startMasterPage(const librevenge::RVNGPropertyList&) { ++master_depth_; }
+void PagePainter::startMasterPage(const librevenge::RVNGPropertyList&) { ++master_depth_; }
 
-void PdfPainter::endMasterPage() { master_depth_ = std::max(0, master_depth_ - 1); }
+void PagePainter::endMasterPage() { master_depth_ = std::max(0, master_depth_ - 1); }
 
-void PdfPainter::setStyle(const librevenge::RVNGPropertyList& list) { style_ = read_graphic_style(list); }
+void PagePainter::setStyle(const librevenge::RVNGPropertyList& list) { style_ = read_graphic_style(list); }
 
-void PdfPainter::draw_shape(const librevenge::RVNGPropertyList& list,
+void PagePainter::draw_shape(const librevenge::RVNGPropertyList& list,
                             bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&), bool fill) {
   CairoPtr cr = object_context();
   if (!cr) return;
@@ -142,14 +142,14 @@ void PdfPainter::draw_shape(const librevenge::RVNGPropertyList& list,
   }
 }
 
-void PdfPainter::drawRectangle(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_rectangle, true); }
-void PdfPainter::drawEllipse(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_ellipse, true); }
-void PdfPainter::drawPolygon(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_polygon, true); }
-void PdfPainter::drawPolyline(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_polyline, false); }
-void PdfPainter::drawPath(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_svg_path, true); }
-void PdfPainter::drawConnector(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_connector, false); }
+void PagePainter::drawRectangle(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_rectangle, true); }
+void PagePainter::drawEllipse(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_ellipse, true); }
+void PagePainter::drawPolygon(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_polygon, true); }
+void PagePainter::drawPolyline(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_polyline, false); }
+void PagePainter::drawPath(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_svg_path, true); }
+void PagePainter::drawConnector(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_connector, false); }
 
-void PdfPainter::drawGraphicObject(const librevenge::RVNGPropertyList& list) {
+void PagePainter::drawGraphicObject(const librevenge::RVNGPropertyList& list) {
   CairoPtr cr = object_context();
   if (!cr || !list["office:binary-data"]) return;
   Picture picture;
@@ -159,7 +159,7 @@ void PdfPainter::drawGraphicObject(const librevenge::RVNGPropertyList& list) {
   draw_picture(cr.get(), picture, read_box(list), page_);
 }
 
-void PdfPainter::startTextObject(const librevenge::RVNGPropertyList& list) {
+void PagePainter::startTextObject(const librevenge::RVNGPropertyList& list) {
   if (text_object_) endTextObject();
   TextObject object;
   object.box = read_box(list);
@@ -176,7 +176,7 @@ void PdfPainter::startTextObject(const librevenge::RVNGPropertyList& list) {
   span_ = SpanStyle{};
 }
 
-void PdfPainter::endTextObject() {
+void PagePainter::endTextObject() {
   if (!text_object_) return;
   const TextObject object = std::move(*text_object_);
   text_object_.reset();
@@ -202,7 +202,7 @@ void PdfPainter::endTextObject() {
             object.box.bottom());
 }
 
-void PdfPainter::startTableObject(const librevenge::RVNGPropertyList& list) {
+void PagePainter::startTableObject(const librevenge::RVNGPropertyList& list) {
   if (table_) endTableObject();
   Table table;
   table.box = read_box(list);
@@ -216,14 +216,14 @@ void PdfPainter::startTableObject(const librevenge::RVNGPropertyList& list) {
   span_ = SpanStyle{};
 }
 
-void PdfPainter::openTableRow(const librevenge::RVNGPropertyList& list) {
+void PagePainter::openTableRow(const librevenge::RVNGPropertyList& list) {
   if (!table_ || static_cast<int>(table_->row_heights.size()) >= max_table_extent) return;
   double height = length_points(list, "librevenge:row-height")
                       .value_or(length_points(list, "style:row-height").value_or(length_points_or(list, "style:min-row-height", 0)));
   table_->row_heights.push_back(std::clamp(height, 0.0, max_page_points));
 }
 
-void PdfPainter::openTableCell(const librevenge::RVNGPropertyList& list) {
+void PagePainter::openTableCell(const librevenge::RVNGPropertyList& list) {
   if (!table_) return;
   TableCell cell;
   const int current_row = std::max(0, static_cast<int>(table_->row_heights.size()) - 1);
@@ -253,9 +253,9 @@ void PdfPainter::openTableCell(const librevenge::RVNGPropertyList& list) {
   span_ = SpanStyle{};
 }
 
-void PdfPainter::closeTableCell() { table_cell_.reset(); }
+void PagePainter::closeTableCell() { table_cell_.reset(); }
 
-void PdfPainter::endTableObject() {
+void PagePainter::endTableObject() {
   if (!table_) return;
   const Table table = std::move(*table_);
   table_.reset();
@@ -265,25 +265,25 @@ void PdfPainter::endTableObject() {
   draw_table(cr.get(), text_context_.get(), table);
 }
 
-TextFlow* PdfPainter::text_target() {
+TextFlow* PagePainter::text_target() {
   if (table_ && table_cell_ && *table_cell_ < table_->cells.size()) return &table_->cells[*table_cell_].text;
   if (text_object_) return &text_object_->flow;
   return nullptr;
 }
 
-void PdfPainter::append_text(std::string_view clean) {
+void PagePainter::append_text(std::string_view clean) {
   if (TextFlow* flow = text_target()) flow->append(span_, clean);
 }
 
-void PdfPainter::start_paragraph(const librevenge::RVNGPropertyList& list) {
+void PagePainter::start_paragraph(const librevenge::RVNGPropertyList& list) {
   TextFlow* flow = text_target();
   if (!flow) return;
   flow->paragraphs.push_back({read_paragraph_style(list), {}, std::nullopt});
 }
 
-void PdfPainter::openParagraph(const librevenge::RVNGPropertyList& list) { start_paragraph(list); }
+void PagePainter::openParagraph(const librevenge::RVNGPropertyList& list) { start_paragraph(list); }
 
-void PdfPainter::openSpan(const librevenge::RVNGPropertyList& list) {
+void PagePainter::openSpan(const librevenge::RVNGPropertyList& list) {
   span_ = read_span_style(list);
   TextFlow* flow = text_target();
   if (flow && !flow->paragraphs.empty() && !flow->paragraphs.back().first_span) {
@@ -291,18 +291,18 @@ void PdfPainter::openSpan(const librevenge::RVNGPropertyList& list) {
   }
 }
 
-void PdfPainter::closeSpan() { span_ = SpanStyle{}; }
+void PagePainter::closeSpan() { span_ = SpanStyle{}; }
 
-void PdfPainter::insertTab() { append_text("\t"); }
-void PdfPainter::insertSpace() { append_text(" "); }
-void PdfPainter::insertLineBreak() { append_text("\u2028"); }
-void PdfPainter::insertText(const librevenge::RVNGString& text) { append_text(clean_text(text.cstr())); }
+void PagePainter::insertTab() { append_text("\t"); }
+void PagePainter::insertSpace() { append_text(" "); }
+void PagePainter::insertLineBreak() { append_text("\u2028"); }
+void PagePainter::insertText(const librevenge::RVNGString& text) { append_text(clean_text(text.cstr())); }
 
-void PdfPainter::insertField(const librevenge::RVNGPropertyList& list) {
+void PagePainter::insertField(const librevenge::RVNGPropertyList& list) {
   if (text(list, "librevenge:field-type") == "text:page-number") append_text(std::to_string(pages_drawn_ + 1));
 }
 
-void PdfPainter::openOrderedListLevel(const librevenge::RVNGPropertyList& list) {
+void PagePainter::openOrderedListLevel(const librevenge::RVNGPropertyList& list) {
   if (lists_.size() >= 32) return;
   ListLevel level;
   level.ordered = true;
@@ -313,7 +313,7 @@ void PdfPainter::openOrderedListLevel(const librevenge::RVNGPropertyList& list) 
   lists_.push_back(level);
 }
 
-void PdfPainter::openUnorderedListLevel(const librevenge::RVNGPropertyList& list) {
+void PagePainter::openUnorderedListLevel(const librevenge::RVNGPropertyList& list) {
   if (lists_.size() >= 32) return;
   ListLevel level;
   level.bullet = clean_text(text(list, "text:bullet-char"));
@@ -321,13 +321,13 @@ void PdfPainter::openUnorderedListLevel(const librevenge::RVNGPropertyList& list
   lists_.push_back(level);
 }
 
-void PdfPainter::closeOrderedListLevel() {
+void PagePainter::closeOrderedListLevel() {
   if (!lists_.empty()) lists_.pop_back();
 }
 
-void PdfPainter::closeUnorderedListLevel() { closeOrderedListLevel(); }
+void PagePainter::closeUnorderedListLevel() { closeOrderedListLevel(); }
 
-void PdfPainter::openListElement(const librevenge::RVNGPropertyList& list) {
+void PagePainter::openListElement(const librevenge::RVNGPropertyList& list) {
   start_paragraph(list);
   if (lists_.empty()) return;
   ListLevel& level = lists_.back();

@@ -24,10 +24,10 @@ inline constexpr double letter_height = 792;
 inline constexpr double min_page_points = 3;
 inline constexpr double max_page_points = 14400;
 
-class PdfPainter final : public librevenge::RVNGDrawingInterface {
+class PagePainter final : public librevenge::RVNGDrawingInterface {
  public:
-  explicit PdfPainter(PageCanvas& canvas);
-  ~PdfPainter() override;
+  explicit PagePainter(PageCanvas& canvas);
+  ~PagePainter() override;
 
   int pages_drawn() const { return pages_drawn_; }
 

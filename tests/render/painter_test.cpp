@@ -9,7 +9,7 @@
 
 #include "image_canvas.h"
 #include "property_lists.h"
-#include "render/pdf_painter.h"
+#include "render/page_painter.h"
 
 namespace pubserver {
 namespace {
@@ -130,7 +130,7 @@ librevenge::RVNGPropertyList span(const char* colour, double size_inches = 0) {
 
 // Draws one page of the given size in inches with `draw` in between.
 template <class Draw>
-void one_page(PdfPainter& painter, double width, double height, Draw draw) {
+void one_page(PagePainter& painter, double width, double height, Draw draw) {
   painter.startDocument({});
   painter.startPage(page(width, height));
   draw();
@@ -138,7 +138,7 @@ void one_page(PdfPainter& painter, double width, double height, Draw draw) {
   painter.endDocument();
 }
 
-void text_box(PdfPainter& painter, const librevenge::RVNGPropertyList& frame, const std::vector<std::string>& paragraphs,
+void text_box(PagePainter& painter, const librevenge::RVNGPropertyList& frame, const std::vector<std::string>& paragraphs,
               const librevenge::RVNGPropertyList& style) {
   painter.setStyle({});
   painter.startTextObject(frame);
@@ -167,7 +167,7 @@ TEST(PainterPages, PagesTakeTheirSizeAndBadSizesFallBack) {
   };
   for (const Case& c : cases) {
     ImageCanvas canvas;
-    PdfPainter painter(canvas);
+    PagePainter painter(canvas);
     if (c.width_inches > 1e6) {
       // An image of 14,400 points a side would only slow the test; the size is what counts.
       painter.startPage(page(c.width_inches, c.height_inches));
@@ -183,7 +183,7 @@ TEST(PainterPages, PagesTakeTheirSizeAndBadSizesFallBack) {
 
 TEST(PainterPages, ADocumentWithoutPagesBecomesOneBlankLetterPage) {
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   painter.startDocument({});
   painter.endDocument();
   ASSERT_EQ(canvas.sizes.size(), 1u);
@@ -194,7 +194,7 @@ TEST(PainterPages, ADocumentWithoutPagesBecomesOneBlankLetterPage) {
 
 TEST(PainterPages, APageLeftOpenIsEndedOnce) {
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   painter.startDocument({});
   painter.startPage(page(2, 2));
   painter.startPage(page(2, 2));
@@ -206,7 +206,7 @@ TEST(PainterPages, APageLeftOpenIsEndedOnce) {
 
 TEST(PainterPages, MasterPageContentIsNotDrawnOnItsOwn) {
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   one_page(painter, 2, 2, [&] {
     painter.startMasterPage({});
     painter.setStyle(solid_fill("#000000"));
@@ -218,7 +218,7 @@ TEST(PainterPages, MasterPageContentIsNotDrawnOnItsOwn) {
 
 TEST(PainterPages, DocumentPropertiesReachTheCanvas) {
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   librevenge::RVNGPropertyList metadata;
   metadata.insert("dc:title", "Class\x06 news");
   metadata.insert("meta:initial-creator", "Nick");
@@ -230,7 +230,7 @@ TEST(PainterPages, DocumentPropertiesReachTheCanvas) {
 
 TEST(PainterShapes, SolidPolygonFillsItsInsideOnly) {
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   one_page(painter, 3, 3, [&] {
     painter.setStyle(solid_fill("#ff0000"));
     painter.drawPolygon(polygon(1, 1, 1, 1));
@@ -261,7 +261,7 @@ TEST(PainterShapes, ArcsInAPathMakeACircle) {
   librevenge::RVNGPropertyList list;
   list.insert("svg:d", path);
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   one_page(painter, 3, 3, [&] {
     painter.setStyle(solid_fill("#0000ff"));
     painter.drawPath(list);
@@ -280,7 +280,7 @@ TEST(PainterShapes, LinearGradientRunsFromTheTopDownAndTurnsWithItsAngle) {
     style.insert("draw:end-color", "#000000");
     style.insert("draw:angle", static_cast<int>(angle));
     ImageCanvas canvas;
-    PdfPainter painter(canvas);
+    PagePainter painter(canvas);
     one_page(painter, 2, 2, [&] {
       painter.setStyle(style);
       painter.drawPolygon(polygon(0, 0, 2, 2));
@@ -304,7 +304,7 @@ TEST(PainterPictures, BitmapFillsShowPngAndWmfPictures) {
   const std::vector<unsigned char> blue = png(0, 0, 1);
   const std::vector<unsigned char> wmf = red_square_wmf();
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   one_page(painter, 3, 2, [&] {
     painter.setStyle(picture_fill(blue, "image/png"));
     painter.drawPolygon(polygon(0, 0, 1, 1));
@@ -339,7 +339,7 @@ TEST(PainterPictures, MetafilesKeepTheirMarginsUnlessTheirWindowIsMostlyEmpty) {
   };
   for (const Case& c : cases) {
     ImageCanvas canvas;
-    PdfPainter painter(canvas);
+    PagePainter painter(canvas);
     one_page(painter, 2, 1, [&] {
       painter.setStyle(solid_fill("#00ff00"));
       painter.drawPolygon(polygon(0, 0, 2, 1));
@@ -362,7 +362,7 @@ TEST(PainterPictures, TurnedPictureFillsItsTurnedFrame) {
   librevenge::RVNGPropertyList style = picture_fill(blue, "image/png");
   style.insert("librevenge:rotate", 90);
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   one_page(painter, 3, 3, [&] {
     painter.setStyle(style);
     painter.drawPolygon(polygon(1.25, 0.5, 0.5, 2));
@@ -381,7 +381,7 @@ TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
   broken_wmf[41] = 0xff;
   for (const auto& bytes : {garbage, truncated, broken_wmf}) {
     ImageCanvas canvas;
-    PdfPainter painter(canvas);
+    PagePainter painter(canvas);
     // The decoders' complaints (libwmf prints its own on stdout) would reach the server's
     // protocol channel.
     ::testing::internal::CaptureStdout();
@@ -398,7 +398,7 @@ TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
   // A frame thousands of inches wide (libmspub reads some old files that way) is not
   // decoded at that size, nor drawn.
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   const std::vector<unsigned char> red = png(1, 0, 0);
   librevenge::RVNGPropertyList object = box(-2000, -10, 4000, 20);
   object.insert("librevenge:mime-type", "image/png");
@@ -409,7 +409,7 @@ TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
 
 TEST(PainterText, TextIsDrawnInsideItsBoxInItsColour) {
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   one_page(painter, 4, 3, [&] { text_box(painter, box(1, 1, 2, 1), {"Hello world"}, span("#ff0000", 20.0 / 72)); });
   const ImageCanvas::Ink ink = canvas.ink(0);
   EXPECT_GE(ink.left, 72);
@@ -428,11 +428,11 @@ TEST(PainterText, TextWithoutASizeGetsTheDefaultSize) {
   ImageCanvas sized;
   ImageCanvas unsized;
   {
-    PdfPainter painter(sized);
+    PagePainter painter(sized);
     one_page(painter, 4, 2, [&] { text_box(painter, box(0, 0, 4, 2), {"HHHH"}, span("#000000", 10.0 / 72)); });
   }
   {
-    PdfPainter painter(unsized);
+    PagePainter painter(unsized);
     one_page(painter, 4, 2, [&] { text_box(painter, box(0, 0, 4, 2), {"HHHH"}, span("#000000")); });
   }
   ASSERT_GT(unsized.ink(0).width(), 0);
@@ -442,7 +442,7 @@ TEST(PainterText, TextWithoutASizeGetsTheDefaultSize) {
 
 TEST(PainterText, LongTextWrapsToTheBoxAndOverflowStaysHidden) {
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   const std::vector<std::string> story(30, "Many words that go on and on and need several lines in a narrow box.");
   one_page(painter, 4, 6, [&] { text_box(painter, box(1, 1, 1.5, 1), story, span("#000000", 12.0 / 72)); });
   const ImageCanvas::Ink ink = canvas.ink(0);
@@ -455,7 +455,7 @@ TEST(PainterText, BottomAlignedTextSitsAtTheBottom) {
   librevenge::RVNGPropertyList frame = box(0, 0, 3, 3);
   frame.insert("draw:textarea-vertical-align", "bottom");
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   one_page(painter, 3, 3, [&] { text_box(painter, frame, {"Bottom"}, span("#000000", 12.0 / 72)); });
   EXPECT_GT(canvas.ink(0).top, 180);
 }
@@ -464,7 +464,7 @@ TEST(PainterText, TurnedTextBoxStandsUpright) {
   librevenge::RVNGPropertyList frame = box(0, 1.5, 4, 1);
   frame.insert("librevenge:rotate", 90.0);
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   one_page(painter, 4, 4, [&] { text_box(painter, frame, {"MMMMMMMMMM"}, span("#000000", 20.0 / 72)); });
   const ImageCanvas::Ink ink = canvas.ink(0);
   EXPECT_GT(ink.height(), 2 * ink.width());
@@ -491,7 +491,7 @@ TEST(PainterTables, CellsFillTheirGridAndRowsGrowToTheirText) {
     return list;
   };
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   one_page(painter, 3, 4, [&] {
     painter.startTableObject(table);
     painter.openTableRow(row);
