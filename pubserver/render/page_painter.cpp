@@ -182,10 +182,12 @@ void PagePainter::endTextObject() {
   text_object_.reset();
   CairoPtr cr = object_context();
   if (!cr || object.flow.empty() || object.box.empty() || frame_is_absurd(object.box, page_)) return;
+  const LinkedStories::Portion portion = stories_.portion_for(object.flow);
+  if (portion.flow.empty()) return;
 
   const double width = object.box.width - object.padding_left - object.padding_right;
   const double height = object.box.height - object.padding_top - object.padding_bottom;
-  const LaidOutText laid_out = lay_out_text(text_context_.get(), object.flow, width);
+  const LaidOutText laid_out = lay_out_text(text_context_.get(), portion.flow, width);
   double offset = 0;
   if (laid_out.height < height) {
     if (object.vertical_align == TextObject::VerticalAlign::middle) offset = (height - laid_out.height) / 2;
@@ -198,8 +200,8 @@ void PagePainter::endTextObject() {
     cairo_rotate(cr.get(), -object.rotation_degrees * pi / 180.0);
     cairo_translate(cr.get(), -cx, -cy);
   }
-  draw_text(cr.get(), laid_out, object.box.x + object.padding_left, object.box.y + object.padding_top + offset,
-            object.box.bottom());
+  stories_.record(portion, draw_text(cr.get(), laid_out, object.box.x + object.padding_left,
+                                     object.box.y + object.padding_top + offset, object.box.bottom()));
 }
 
 void PagePainter::startTableObject(const librevenge::RVNGPropertyList& list) {

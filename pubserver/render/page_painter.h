@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphic_style.h"
+#include "linked_stories.h"
 #include "page_canvas.h"
 #include "shape_path.h"
 #include "table_layout.h"
@@ -134,6 +135,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   std::optional<size_t> table_cell_;
   SpanStyle span_;
   std::vector<ListLevel> lists_;
+  LinkedStories stories_;
 };
 
 }  // namespace pubserver

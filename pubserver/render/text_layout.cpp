@@ -169,20 +169,23 @@ LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double wid
   return out;
 }
 
-void draw_text(cairo_t* cr, const LaidOutText& text, double x, double y, double bottom) {
-  for (const PlacedParagraph& paragraph : text.paragraphs) {
+std::optional<TextPosition> draw_text(cairo_t* cr, const LaidOutText& text, double x, double y, double bottom) {
+  for (size_t index = 0; index < text.paragraphs.size(); ++index) {
+    const PlacedParagraph& paragraph = text.paragraphs[index];
     std::unique_ptr<PangoLayoutIter, LayoutIterRelease> iter(pango_layout_get_iter(paragraph.layout.get()));
     do {
       PangoRectangle logical;
       pango_layout_iter_get_line_extents(iter.get(), nullptr, &logical);
       const double top = y + paragraph.y + static_cast<double>(logical.y) / PANGO_SCALE;
       const double height = static_cast<double>(logical.height) / PANGO_SCALE;
-      if (top + height > bottom + height / 2) return;
+      PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter.get());
+      if (top + height > bottom + height / 2) return TextPosition{index, static_cast<size_t>(std::max(0, line->start_index))};
       const double baseline = y + paragraph.y + static_cast<double>(pango_layout_iter_get_baseline(iter.get())) / PANGO_SCALE;
       cairo_move_to(cr, x + paragraph.x + static_cast<double>(logical.x) / PANGO_SCALE, baseline);
-      pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(iter.get()));
+      pango_cairo_show_layout_line(cr, line);
     } while (pango_layout_iter_next_line(iter.get()));
   }
+  return std::nullopt;
 }
 
 }  // namespace pubserver

@@ -6,6 +6,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "text_flow.h"
@@ -39,8 +40,9 @@ struct LaidOutText {
 LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double width);
 
 // Draws the lines at (x, y). A line that ends more than half its height below `bottom` is
-// overflow: Publisher keeps it out of sight, and so do we.
-void draw_text(cairo_t* cr, const LaidOutText& text, double x, double y,
-               double bottom = std::numeric_limits<double>::infinity());
+// overflow: Publisher keeps it out of sight, and so do we. Returns where the overflow
+// begins, or nothing when every line was drawn.
+std::optional<TextPosition> draw_text(cairo_t* cr, const LaidOutText& text, double x, double y,
+                                      double bottom = std::numeric_limits<double>::infinity());
 
 }  // namespace pubserver

@@ -2,6 +2,7 @@
 // clean PDF with the pages LibreOffice finds in it; the others fail cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -108,6 +109,32 @@ TEST(CorpusText, EverySampleHoldsTheWordsOfItsText) {
       EXPECT_TRUE(drawn.count(word)) << sample << ": \"" << word << "\" is missing";
     }
   }
+}
+
+// libmspub gives each box of a chain of linked text boxes the whole story; the chain must show
+// it once, continued from box to box. Page 1 of the newsletter runs one story through three
+// columns: its end belongs in the right-hand column, its opening only in the first.
+TEST(CorpusText, LinkedTextBoxesContinueTheStoryInsteadOfRepeatingIt) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("newsletter.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/poi/SampleNewsletter.pub", target));
+  auto page_one = [&](const std::string& crop) {
+    std::string text = run_tool("pdftotext -enc UTF-8 -f 1 -l 1 " + crop + " " + quoted(target) + " -").output;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+  };
+  auto count = [](const std::string& text, const std::string& phrase) {
+    int found = 0;
+    for (size_t at = text.find(phrase); at != std::string::npos; at = text.find(phrase, at + 1)) ++found;
+    return found;
+  };
+  const std::string whole = page_one("");
+  EXPECT_EQ(count(whole, "This week in class"), 1) << whole;
+  EXPECT_EQ(count(whole, "We had to divide into"), 1) << whole;
+  // The right-hand column of the A4 page, below the heading.
+  const std::string right_column = page_one("-x 410 -y 240 -W 185 -H 260");
+  EXPECT_NE(right_column.find("We all had a great time learning."), std::string::npos) << right_column;
 }
 
 TEST(CorpusFailures, UnsupportedAndDamagedDocumentsFailCleanly) {
