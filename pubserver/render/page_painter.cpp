@@ -66,6 +66,21 @@ std::string list_label(int number, const std::string& format) {
   return std::to_string(number);
 }
 
+// What text in a box must keep clear of: the frames in front of the box that overlap it, with
+// a margin, in the text area's own coordinates. A frame that covers the whole text area
+// leaves no room to wrap into; it is left to cover the text, as it does in Publisher.
+std::vector<Box> wrap_obstacles(const Box& area, const std::vector<Box>& in_front) {
+  constexpr double gap = 4;  // points kept between text and what it wraps around
+  std::vector<Box> keep_clear;
+  for (const Box& frame : in_front) {
+    const Box near{frame.x - gap, frame.y - gap, frame.width + 2 * gap, frame.height + 2 * gap};
+    const bool overlaps = near.x < area.right() && near.right() > area.x && near.y < area.bottom() && near.bottom() > area.y;
+    const bool covers = near.x <= area.x && near.right() >= area.right() && near.y <= area.y && near.bottom() >= area.bottom();
+    if (overlaps && !covers) keep_clear.push_back({near.x - area.x, near.y - area.y, near.width, near.height});
+  }
+  return keep_clear;
+}
+
 }  // namespace
 
 PagePainter::PagePainter(PageCanvas& canvas) : canvas_(canvas), text_context_(make_text_context()) {}
@@ -119,6 +134,7 @@ void PagePainter::endPage() {
   // Objects left open by a damaged document are drawn with what they have.
   if (text_object_) endTextObject();
   if (table_) endTableObject();
+  paint_items();
   canvas_.end_page();
   page_surface_ = nullptr;
   ++pages_drawn_;
@@ -130,16 +146,54 @@ void PagePainter::endMasterPage() { master_depth_ = std::max(0, master_depth_ - 
 
 void PagePainter::setStyle(const librevenge::RVNGPropertyList& list) { style_ = read_graphic_style(list); }
 
+void PagePainter::defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint) {
+  if (!page_surface_ || master_depth_ > 0) return;
+  items_.push_back({keeps_text_clear, wraps, std::move(paint)});
+}
+
+std::optional<Box> PagePainter::path_extents(const librevenge::RVNGPropertyList& list,
+                                             bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&)) {
+  if (!measure_) {
+    // A context for measuring paths, never for drawing.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    measure_.reset(cairo_create(surface));
+    cairo_surface_destroy(surface);
+  }
+  cairo_t* cr = measure_.get();
+  cairo_new_path(cr);
+  if (!append(cr, list) || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_path_extents(cr, &x1, &y1, &x2, &y2);
+  cairo_new_path(cr);
+  const Box frame{x1, y1, x2 - x1, y2 - y1};
+  if (frame.empty() || frame_is_absurd(frame, page_)) return std::nullopt;
+  return frame;
+}
+
+void PagePainter::paint_items() {
+  const std::vector<PageItem> items = std::move(items_);
+  items_.clear();
+  std::vector<Box> in_front;
+  for (size_t i = 0; i < items.size(); ++i) {
+    in_front.clear();
+    if (items[i].wraps) {
+      for (size_t j = i + 1; j < items.size(); ++j) {
+        if (items[j].keeps_text_clear) in_front.push_back(*items[j].keeps_text_clear);
+      }
+    }
+    if (CairoPtr cr = object_context()) items[i].paint(cr.get(), in_front);
+  }
+}
+
 void PagePainter::draw_shape(const librevenge::RVNGPropertyList& list,
                             bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&), bool fill) {
-  CairoPtr cr = object_context();
-  if (!cr) return;
-  if (!append(cr.get(), list)) return;
-  if (has_own_style(list)) {
-    paint_current_path(cr.get(), read_graphic_style(list), fill, page_);
-  } else {
-    paint_current_path(cr.get(), style_, fill, page_);
-  }
+  const GraphicStyle style = has_own_style(list) ? read_graphic_style(list) : style_;
+  // A shape filled with a picture is how later Publisher versions place pictures.
+  std::optional<Box> picture_frame;
+  if (fill && style.fill == GraphicStyle::Fill::bitmap) picture_frame = path_extents(list, append);
+  defer(picture_frame, false, [this, list, append, fill, style](cairo_t* cr, const std::vector<Box>&) {
+    if (append(cr, list)) paint_current_path(cr, style, fill, page_);
+  });
 }
 
 void PagePainter::drawRectangle(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_rectangle, true); }
@@ -150,13 +204,17 @@ void PagePainter::drawPath(const librevenge::RVNGPropertyList& list) { draw_shap
 void PagePainter::drawConnector(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_connector, false); }
 
 void PagePainter::drawGraphicObject(const librevenge::RVNGPropertyList& list) {
-  CairoPtr cr = object_context();
-  if (!cr || !list["office:binary-data"]) return;
+  if (!list["office:binary-data"]) return;
   Picture picture;
   picture.data = librevenge::RVNGBinaryData(list["office:binary-data"]->getStr());
   picture.mime_type = text(list, "librevenge:mime-type");
   picture.rotation_degrees = number(list, "librevenge:rotate").value_or(0);
-  draw_picture(cr.get(), picture, read_box(list), page_);
+  const Box frame = read_box(list);
+  const bool sound = !frame.empty() && !frame_is_absurd(frame, page_);
+  defer(sound ? std::optional<Box>(frame) : std::nullopt, false,
+        [this, picture = std::move(picture), frame](cairo_t* cr, const std::vector<Box>&) {
+          draw_picture(cr, picture, frame, page_);
+        });
 }
 
 void PagePainter::startTextObject(const librevenge::RVNGPropertyList& list) {
@@ -178,29 +236,41 @@ void PagePainter::startTextObject(const librevenge::RVNGPropertyList& list) {
 
 void PagePainter::endTextObject() {
   if (!text_object_) return;
-  const TextObject object = std::move(*text_object_);
+  TextObject object = std::move(*text_object_);
   text_object_.reset();
-  CairoPtr cr = object_context();
-  if (!cr || object.flow.empty() || object.box.empty() || frame_is_absurd(object.box, page_)) return;
+  if (object.flow.empty() || object.box.empty() || frame_is_absurd(object.box, page_)) return;
+  const Box box = object.box;
+  defer(box, true, [this, object = std::move(object)](cairo_t* cr, const std::vector<Box>& in_front) {
+    paint_text_object(cr, object, in_front);
+  });
+}
+
+void PagePainter::paint_text_object(cairo_t* cr, const TextObject& object, const std::vector<Box>& in_front) {
   const LinkedStories::Portion portion = stories_.portion_for(object.flow);
   if (portion.flow.empty()) return;
 
   const double width = object.box.width - object.padding_left - object.padding_right;
   const double height = object.box.height - object.padding_top - object.padding_bottom;
-  const LaidOutText laid_out = lay_out_text(text_context_.get(), portion.flow, width);
+  const bool rotated = object.rotation_degrees != 0 && std::isfinite(object.rotation_degrees);
+  const LaidOutText laid_out =
+      lay_out_text(text_context_.get(), portion.flow, width,
+                   rotated ? std::vector<Box>{}
+                           : wrap_obstacles(Box{object.box.x + object.padding_left, object.box.y + object.padding_top,
+                                                width, height},
+                                            in_front));
   double offset = 0;
   if (laid_out.height < height) {
     if (object.vertical_align == TextObject::VerticalAlign::middle) offset = (height - laid_out.height) / 2;
     if (object.vertical_align == TextObject::VerticalAlign::bottom) offset = height - laid_out.height;
   }
-  if (object.rotation_degrees != 0 && std::isfinite(object.rotation_degrees)) {
+  if (rotated) {
     const double cx = object.box.x + object.box.width / 2;
     const double cy = object.box.y + object.box.height / 2;
-    cairo_translate(cr.get(), cx, cy);
-    cairo_rotate(cr.get(), -object.rotation_degrees * pi / 180.0);
-    cairo_translate(cr.get(), -cx, -cy);
+    cairo_translate(cr, cx, cy);
+    cairo_rotate(cr, -object.rotation_degrees * pi / 180.0);
+    cairo_translate(cr, -cx, -cy);
   }
-  stories_.record(portion, draw_text(cr.get(), laid_out, object.box.x + object.padding_left,
+  stories_.record(portion, draw_text(cr, laid_out, object.box.x + object.padding_left,
                                      object.box.y + object.padding_top + offset, object.box.bottom()));
 }
 
@@ -262,9 +332,10 @@ void PagePainter::endTableObject() {
   const Table table = std::move(*table_);
   table_.reset();
   table_cell_.reset();
-  CairoPtr cr = object_context();
-  if (!cr || frame_is_absurd(table.box, page_)) return;
-  draw_table(cr.get(), text_context_.get(), table);
+  if (frame_is_absurd(table.box, page_)) return;
+  defer(std::nullopt, false, [this, table = std::move(table)](cairo_t* cr, const std::vector<Box>&) {
+    draw_table(cr, text_context_.get(), table);
+  });
 }
 
 TextFlow* PagePainter::text_target() {

@@ -4,6 +4,7 @@
 
 #include <librevenge/librevenge.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,6 +118,20 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   using CairoPtr = std::unique_ptr<cairo_t, ContextRelease>;
   CairoPtr object_context() const;
 
+  // What the page holds, in drawing order, painted when the page ends: a text box's lines
+  // can only be placed once it is known what lies in front of the box.
+  using Paint = std::function<void(cairo_t*, const std::vector<Box>& in_front)>;
+  struct PageItem {
+    std::optional<Box> keeps_text_clear;  // the frame text behind it wraps around
+    bool wraps = false;                   // whether it is given the frames in front of it
+    Paint paint;
+  };
+  void defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint);
+  void paint_items();
+  std::optional<Box> path_extents(const librevenge::RVNGPropertyList& list,
+                                  bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&));
+  void paint_text_object(cairo_t* cr, const TextObject& object, const std::vector<Box>& in_front);
+
   void draw_shape(const librevenge::RVNGPropertyList& list, bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&),
                   bool fill);
   TextFlow* text_target();
@@ -136,6 +151,8 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   SpanStyle span_;
   std::vector<ListLevel> lists_;
   LinkedStories stories_;
+  std::vector<PageItem> items_;
+  CairoPtr measure_;
 };
 
 }  // namespace pubserver

@@ -2,6 +2,8 @@
 // look at pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -449,6 +451,93 @@ TEST(PainterText, LongTextWrapsToTheBoxAndOverflowStaysHidden) {
   EXPECT_LE(ink.right, 72 + 108) << "wrapped to the box's width";
   EXPECT_GT(ink.height(), 50) << "several lines";
   EXPECT_LE(ink.bottom, 144 + 8) << "lines beyond the box's bottom are overflow";
+}
+
+// Black pixels inside a rectangle given in inches.
+int black_pixels(const ImageCanvas& canvas, double x, double y, double width, double height) {
+  int found = 0;
+  for (int py = static_cast<int>(y * 72); py < static_cast<int>((y + height) * 72); ++py) {
+    for (int px = static_cast<int>(x * 72); px < static_cast<int>((x + width) * 72); ++px) {
+      found += near(canvas.pixel(0, px, py), 0, 0, 0, 80) ? 1 : 0;
+    }
+  }
+  return found;
+}
+
+// Publisher wraps a box's text around what lies in front of the box: a picture (as a frame
+// of its own or as a shape filled with it) or another text box, such as a caption.
+TEST(PainterText, TextWrapsAroundWhatLiesInFrontOfItsBox) {
+  const std::vector<unsigned char> blue = png(0, 0, 1);
+  struct Case {
+    const char* name;
+    std::function<void(PagePainter&)> draw_in_front;  // covers x 2-3.5, y 1.5-2.5 inches
+  };
+  const Case cases[] = {
+      {"picture frame",
+       [&](PagePainter& painter) {
+         librevenge::RVNGPropertyList object = box(2, 1.5, 1.5, 1);
+         object.insert("librevenge:mime-type", "image/png");
+         object.insert("office:binary-data", librevenge::RVNGBinaryData(blue.data(), blue.size()));
+         painter.drawGraphicObject(object);
+       }},
+      {"shape filled with a picture",
+       [&](PagePainter& painter) {
+         painter.setStyle(picture_fill(blue, "image/png"));
+         painter.drawPolygon(polygon(2, 1.5, 1.5, 1));
+       }},
+      {"caption", [&](PagePainter& painter) { text_box(painter, box(2, 1.5, 1.5, 1), {"Caption"}, span("#0000ff", 12.0 / 72)); }},
+  };
+  const std::vector<std::string> story(6, "Many words that go on and on and need several lines in this box.");
+  auto text_bottom = [](const ImageCanvas& canvas) {
+    for (double y = 5; y > 0; y -= 1.0 / 72) {
+      if (black_pixels(canvas, 0, y - 1.0 / 72, 4, 1.0 / 72) > 0) return y;
+    }
+    return 0.0;
+  };
+  ImageCanvas alone;
+  {
+    PagePainter painter(alone);
+    one_page(painter, 4, 5, [&] { text_box(painter, box(0.5, 0.5, 3, 4), story, span("#000000", 12.0 / 72)); });
+  }
+  for (const Case& c : cases) {
+    ImageCanvas canvas;
+    PagePainter painter(canvas);
+    one_page(painter, 4, 5, [&] {
+      text_box(painter, box(0.5, 0.5, 3, 4), story, span("#000000", 12.0 / 72));
+      c.draw_in_front(painter);
+    });
+    EXPECT_EQ(black_pixels(canvas, 2, 1.5, 1.5, 1), 0) << c.name << ": no text under the frame in front";
+    EXPECT_GT(black_pixels(canvas, 0.5, 1.5, 1.4, 1), 200) << c.name << ": text beside it";
+    EXPECT_GT(black_pixels(canvas, 0.5, 2.6, 3, 0.3), 200) << c.name << ": text below it";
+    EXPECT_GT(text_bottom(canvas), text_bottom(alone) + 0.3) << c.name << ": the shorter lines beside it push the rest down";
+  }
+}
+
+TEST(PainterText, TextIsNotWrappedAroundWhatLiesBehindOrCoversItsWholeBox) {
+  const std::vector<unsigned char> blue = png(0, 0, 1);
+  const std::vector<std::string> story(8, "Many words that go on and on and need several lines in this box.");
+  auto picture = [&](PagePainter& painter, double x, double y, double width, double height) {
+    painter.setStyle(picture_fill(blue, "image/png"));
+    painter.drawPolygon(polygon(x, y, width, height));
+  };
+  ImageCanvas behind;
+  {
+    PagePainter painter(behind);
+    one_page(painter, 4, 5, [&] {
+      picture(painter, 2, 1.5, 1.5, 1);
+      text_box(painter, box(0.5, 0.5, 3, 4), story, span("#000000", 12.0 / 72));
+    });
+  }
+  EXPECT_GT(black_pixels(behind, 2, 1.5, 1.5, 1), 200) << "text over a picture behind it";
+  ImageCanvas covered;
+  {
+    PagePainter painter(covered);
+    one_page(painter, 4, 5, [&] {
+      text_box(painter, box(0.5, 0.5, 3, 4), story, span("#000000", 12.0 / 72));
+      picture(painter, 0, 0, 4, 5);
+    });
+  }
+  EXPECT_TRUE(is_colour(covered.pixel(0, 144, 144), 0, 0, 255)) << "a picture over the whole box still covers it";
 }
 
 TEST(PainterText, BottomAlignedTextSitsAtTheBottom) {

@@ -113,7 +113,7 @@ TEST(CorpusText, EverySampleHoldsTheWordsOfItsText) {
 
 // libmspub gives each box of a chain of linked text boxes the whole story; the chain must show
 // it once, continued from box to box. Page 1 of the newsletter runs one story through three
-// columns: its end belongs in the right-hand column, its opening only in the first.
+// columns: its later part belongs in the right-hand column, its opening only in the first.
 TEST(CorpusText, LinkedTextBoxesContinueTheStoryInsteadOfRepeatingIt) {
   SKIP_WITHOUT_CORPUS();
   ScratchFolder folder;
@@ -134,7 +134,41 @@ TEST(CorpusText, LinkedTextBoxesContinueTheStoryInsteadOfRepeatingIt) {
   EXPECT_EQ(count(whole, "We had to divide into"), 1) << whole;
   // The right-hand column of the A4 page, below the heading.
   const std::string right_column = page_one("-x 410 -y 240 -W 185 -H 260");
-  EXPECT_NE(right_column.find("We all had a great time learning."), std::string::npos) << right_column;
+  EXPECT_NE(right_column.find("We put everything together"), std::string::npos) << right_column;
+}
+
+// Where pdftotext finds a word on a page: the first occurrence's top and bottom, in points.
+struct WordPlace {
+  double top = -1;
+  double bottom = -1;
+};
+
+WordPlace find_word(const std::string& pdf, int page, const std::string& word) {
+  const std::string listing =
+      run_tool("pdftotext -enc UTF-8 -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + quoted(pdf) + " -").output;
+  const size_t at = listing.find(">" + word + "</word>");
+  if (at == std::string::npos) return {};
+  const size_t start = listing.rfind("<word", at);
+  auto attribute = [&](const std::string& name) {
+    const size_t value = listing.find(name + "=\"", start);
+    return value < at ? std::atof(listing.c_str() + value + name.size() + 2) : -1.0;
+  };
+  return {attribute("yMin"), attribute("yMax")};
+}
+
+// A story's text wraps around the text boxes and pictures in front of its box. On page 1 of
+// the newsletter the byline's box lies over the top of the story's columns: the story starts
+// below it instead of under it.
+TEST(CorpusText, StoryTextWrapsAroundTheHeadingInFrontOfIt) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("newsletter.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/poi/SampleNewsletter.pub", target));
+  const WordPlace byline = find_word(target, 1, "Koch");
+  const WordPlace story = find_word(target, 1, "discussing");
+  ASSERT_GT(byline.bottom, 0);
+  ASSERT_GT(story.top, 0);
+  EXPECT_GE(story.top, byline.bottom);
 }
 
 TEST(CorpusFailures, UnsupportedAndDamagedDocumentsFailCleanly) {
