@@ -302,6 +302,35 @@ TEST(PainterShapes, LinearGradientRunsFromTheTopDownAndTurnsWithItsAngle) {
   }
 }
 
+// Publisher recolours clip art into tints of one colour; libmspub passes that colour with a
+// greyscale colour mode. Dark parts take the colour, light parts stay light.
+TEST(PainterPictures, RecolouredPicturesShowTintsOfTheirColour) {
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> picture;
+    int red, green, blue;  // expected at the picture's centre
+  };
+  const Case cases[] = {
+      {"black to the colour", png(0, 0, 0), 255, 200, 0},
+      {"white stays white", png(1, 1, 1), 255, 255, 255},
+      {"mid grey to a tint", png(0.5, 0.5, 0.5), 255, 228, 128},
+  };
+  for (const Case& c : cases) {
+    librevenge::RVNGPropertyList style = picture_fill(c.picture, "image/png");
+    style.insert("draw:color-mode", "greyscale");
+    style.insert("draw:red", 1.0, librevenge::RVNG_PERCENT);
+    style.insert("draw:green", 200.0 / 255, librevenge::RVNG_PERCENT);
+    style.insert("draw:blue", 0.0, librevenge::RVNG_PERCENT);
+    ImageCanvas canvas;
+    PagePainter painter(canvas);
+    one_page(painter, 2, 2, [&] {
+      painter.setStyle(style);
+      painter.drawPolygon(polygon(0, 0, 2, 2));
+    });
+    EXPECT_TRUE(near(canvas.pixel(0, 72, 72), c.red, c.green, c.blue, 6)) << c.name;
+  }
+}
+
 TEST(PainterPictures, BitmapFillsShowPngAndWmfPictures) {
   const std::vector<unsigned char> blue = png(0, 0, 1);
   const std::vector<unsigned char> wmf = red_square_wmf();
