@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "font_substitution.h"
 
@@ -102,7 +103,23 @@ PangoTabArray* make_tabs(const ParagraphStyle& style, double width) {
   return tabs;
 }
 
-LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, double width) {
+// Where a paragraph's lines start. A negative first-line indent is a hanging indent: the
+// first line starts that far left of the margin and the others at the margin.
+struct Indents {
+  double left = 0;    // where the layout starts, from the box's left edge
+  double indent = 0;  // Pango's indent: a negative one hangs every line but the first
+};
+
+Indents paragraph_indents(const ParagraphStyle& style) {
+  if (style.first_line_indent >= 0) return {style.margin_left, style.first_line_indent};
+  const double left = std::max(0.0, style.margin_left + style.first_line_indent);
+  return {left, left - style.margin_left};
+}
+
+// U+2028, which a paragraph's own end mark (a carriage return) became in the text.
+constexpr std::string_view line_break = "\u2028";
+
+LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, double width, double indent) {
   LayoutPtr layout(pango_layout_new(context));
   const ParagraphStyle& style = paragraph.style;
   std::string text;
@@ -112,6 +129,14 @@ LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, d
     text += run.text;
     add_run_attributes(attributes.get(), run.style, start, text.size());
   }
+  // A line break at the very end is the paragraph's own end: left in, it would make the
+  // paragraph's real last line a line Pango justifies.
+  if (text.size() >= line_break.size() && text.compare(text.size() - line_break.size(), line_break.size(), line_break) == 0) {
+    text.resize(text.size() - line_break.size());
+  }
+  // A word too long for its line is broken where it must be, without a hyphen the document
+  // does not have.
+  add(attributes.get(), pango_attr_insert_hyphens_new(FALSE), 0, text.size());
   const SpanStyle base = paragraph.first_span.value_or(paragraph.runs.empty() ? SpanStyle{} : paragraph.runs.front().style);
   pango_layout_set_font_description(layout.get(), font_description(base).get());
   if (style.line_height_points) {
@@ -123,7 +148,7 @@ LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, d
   pango_layout_set_attributes(layout.get(), attributes.get());
   pango_layout_set_width(layout.get(), pango_units(std::max(1.0, width)));
   pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
-  pango_layout_set_indent(layout.get(), pango_units(style.first_line_indent));
+  pango_layout_set_indent(layout.get(), pango_units(indent));
   switch (style.align) {
     case ParagraphStyle::Align::left: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT); break;
     case ParagraphStyle::Align::centre: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER); break;
@@ -213,13 +238,15 @@ double lay_out_around(PangoContext* context, const Paragraph& paragraph, size_t 
   // Bounded: every turn places a line or moves below a rectangle.
   for (int turns = 0; turns < 10000; ++turns) {
     if (y >= clear_below) {
-      LayoutPtr layout = lay_out_paragraph(context, rest.paragraphs[0], right - left);
+      LayoutPtr layout = lay_out_paragraph(context, rest.paragraphs[0], right - left, 0);
       PangoRectangle logical;
       pango_layout_get_extents(layout.get(), nullptr, &logical);
       out.paragraphs.push_back({std::move(layout), left, y, index, offset, false});
       return y + static_cast<double>(logical.height) / PANGO_SCALE;
     }
-    const double height = first_line_height(lay_out_paragraph(context, rest.paragraphs[0], right - left).get());
+    // A cut paragraph's indent is gone; a hanging first line starts at the margin here.
+    const double indent = std::max(0.0, rest.paragraphs[0].style.first_line_indent);
+    const double height = first_line_height(lay_out_paragraph(context, rest.paragraphs[0], right - left, indent).get());
     const Span span = widest_free_span(left, right, y, y + height, keep_clear);
     if (span.width() < std::min(narrowest, right - left)) {
       const auto below = first_clear_below(y, y + height, keep_clear);
@@ -227,7 +254,7 @@ double lay_out_around(PangoContext* context, const Paragraph& paragraph, size_t 
       y = *below;
       continue;
     }
-    LayoutPtr layout = lay_out_paragraph(context, rest.paragraphs[0], span.width());
+    LayoutPtr layout = lay_out_paragraph(context, rest.paragraphs[0], span.width(), indent);
     const PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), 0);
     const size_t next = static_cast<size_t>(std::max(0, line->start_index + line->length));
     const bool last = pango_layout_get_line_count(layout.get()) <= 1;
@@ -250,8 +277,8 @@ LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double wid
     const Paragraph& paragraph = flow.paragraphs[index];
     const ParagraphStyle& style = paragraph.style;
     y += style.space_before;
-    const double paragraph_width = width - style.margin_left - style.margin_right;
-    LayoutPtr layout = lay_out_paragraph(context, paragraph, paragraph_width);
+    const Indents indents = paragraph_indents(style);
+    LayoutPtr layout = lay_out_paragraph(context, paragraph, width - indents.left - style.margin_right, indents.indent);
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
     const double height = static_cast<double>(logical.height) / PANGO_SCALE;
@@ -259,7 +286,7 @@ LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double wid
       y = lay_out_around(context, paragraph, index, width, y, keep_clear, out) + style.space_after;
       continue;
     }
-    out.paragraphs.push_back({std::move(layout), style.margin_left, y, index, 0, false});
+    out.paragraphs.push_back({std::move(layout), indents.left, y, index, 0, false});
     y += height + style.space_after;
   }
   out.height = y;

@@ -569,6 +569,55 @@ TEST(PainterText, TextIsNotWrappedAroundWhatLiesBehindOrCoversItsWholeBox) {
   EXPECT_TRUE(is_colour(covered.pixel(0, 144, 144), 0, 0, 255)) << "a picture over the whole box still covers it";
 }
 
+// The widest run of dark pixels along one row, anywhere on the page.
+int widest_dark_run(const ImageCanvas& canvas, int width, int height) {
+  int widest = 0;
+  for (int y = 0; y < height; ++y) {
+    int run = 0;
+    for (int x = 0; x < width; ++x) {
+      run = near(canvas.pixel(0, x, y), 0, 0, 0, 100) ? run + 1 : 0;
+      widest = std::max(widest, run);
+    }
+  }
+  return widest;
+}
+
+TEST(PainterText, AWordTooLongForItsLineBreaksWithoutAnAddedHyphen) {
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  // Only upright strokes: a hyphen would be the one wide horizontal mark.
+  one_page(painter, 2, 3, [&] { text_box(painter, box(0.25, 0.25, 1, 2.5), {std::string(60, 'l')}, span("#000000", 20.0 / 72)); });
+  ASSERT_GT(canvas.ink(0).height(), 40) << "the word takes several lines";
+  EXPECT_LT(widest_dark_run(canvas, 144, 216), 5);
+}
+
+TEST(PainterText, HangingIndentsStartTheFirstLineAtTheMarginMinusTheIndent) {
+  librevenge::RVNGPropertyList hanging;
+  hanging.insert("fo:margin-left", 0.5);
+  hanging.insert("fo:text-indent", -0.5);
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  one_page(painter, 3, 3, [&] {
+    painter.startTextObject(box(0, 0, 3, 3));
+    painter.openParagraph(hanging);
+    painter.openSpan(span("#000000", 12.0 / 72));
+    painter.insertText("1. Many words that go on and on and need several lines in this box.");
+    painter.closeSpan();
+    painter.closeParagraph();
+    painter.endTextObject();
+  });
+  auto first_ink = [&](int top, int bottom) {
+    for (int x = 0; x < 216; ++x) {
+      for (int y = top; y < bottom; ++y) {
+        if (near(canvas.pixel(0, x, y), 0, 0, 0, 100)) return x;
+      }
+    }
+    return -1;
+  };
+  EXPECT_LT(first_ink(0, 13), 6) << "the first line at the box's edge";
+  EXPECT_NEAR(first_ink(15, 27), 36, 4) << "the next line hangs at the margin";
+}
+
 TEST(PainterText, BottomAlignedTextSitsAtTheBottom) {
   librevenge::RVNGPropertyList frame = box(0, 0, 3, 3);
   frame.insert("draw:textarea-vertical-align", "bottom");

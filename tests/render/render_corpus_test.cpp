@@ -139,6 +139,8 @@ TEST(CorpusText, LinkedTextBoxesContinueTheStoryInsteadOfRepeatingIt) {
 
 // Where pdftotext finds a word on a page: the first occurrence's top and bottom, in points.
 struct WordPlace {
+  double left = -1;
+  double right = -1;
   double top = -1;
   double bottom = -1;
 };
@@ -153,7 +155,7 @@ WordPlace find_word(const std::string& pdf, int page, const std::string& word) {
     const size_t value = listing.find(name + "=\"", start);
     return value < at ? std::atof(listing.c_str() + value + name.size() + 2) : -1.0;
   };
-  return {attribute("yMin"), attribute("yMax")};
+  return {attribute("xMin"), attribute("xMax"), attribute("yMin"), attribute("yMax")};
 }
 
 // A story's text wraps around the text boxes and pictures in front of its box. On page 1 of
@@ -169,6 +171,27 @@ TEST(CorpusText, StoryTextWrapsAroundTheHeadingInFrontOfIt) {
   ASSERT_GT(byline.bottom, 0);
   ASSERT_GT(story.top, 0);
   EXPECT_GE(story.top, byline.bottom);
+}
+
+// Line breaking in REG-TXT1: a justified paragraph whose text ends with its carriage return
+// still ends in a line of natural width, and a list with hanging indents starts its items at
+// the margin, the lines after each item's first hanging from it.
+TEST(CorpusText, JustifiedLastLinesAndHangingIndentsBreakAsPublisherDoes) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("reg-txt1.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/14.0/REG-TXT1-pub2010.pub", target));
+  const WordPlace full_line_end = find_word(target, 1, "sagittis.");
+  const WordPlace last_line_end = find_word(target, 1, "imperdiet.");
+  ASSERT_GT(full_line_end.right, 0);
+  ASSERT_GT(last_line_end.right, 0);
+  EXPECT_LT(last_line_end.right, full_line_end.right - 50) << "the last line is not stretched to the margin";
+
+  const WordPlace plain = find_word(target, 1, "Praesent");
+  const WordPlace item = find_word(target, 1, "Vivamus");
+  ASSERT_GT(plain.left, 0);
+  ASSERT_GT(item.left, 0);
+  EXPECT_NEAR(item.left, plain.left, 1) << "a list item's first line starts at the margin";
 }
 
 TEST(CorpusFailures, UnsupportedAndDamagedDocumentsFailCleanly) {
