@@ -235,15 +235,24 @@ double lay_out_around(PangoContext* context, const Paragraph& paragraph, size_t 
   TextFlow rest;
   rest.paragraphs.push_back(paragraph);
   size_t offset = 0;
+  size_t paragraph_bytes = 0;
+  for (const TextRun& run : paragraph.runs) paragraph_bytes += run.text.size();
+  // Each line lays out the rest of the paragraph again. A damaged document's huge paragraph
+  // would make that quadratic: past this much text laid out, the rest is set below as if
+  // nothing were in the way.
+  size_t budget = size_t{4} << 20;
   // Bounded: every turn places a line or moves below a rectangle.
   for (int turns = 0; turns < 10000; ++turns) {
-    if (y >= clear_below) {
-      LayoutPtr layout = lay_out_paragraph(context, rest.paragraphs[0], right - left, 0);
+    const size_t rest_bytes = paragraph_bytes - std::min(offset, paragraph_bytes);
+    if (y >= clear_below || 2 * rest_bytes > budget) {
+      const Indents indents = offset == 0 ? paragraph_indents(style) : Indents{left, 0};
+      LayoutPtr layout = lay_out_paragraph(context, rest.paragraphs[0], right - indents.left, indents.indent);
       PangoRectangle logical;
       pango_layout_get_extents(layout.get(), nullptr, &logical);
-      out.paragraphs.push_back({std::move(layout), left, y, index, offset, false});
+      out.paragraphs.push_back({std::move(layout), indents.left, y, index, offset, false});
       return y + static_cast<double>(logical.height) / PANGO_SCALE;
     }
+    budget -= 2 * rest_bytes;  // the line's height is measured first, then its width set
     // A cut paragraph's indent is gone; a hanging first line starts at the margin here.
     const double indent = std::max(0.0, rest.paragraphs[0].style.first_line_indent);
     const double height = first_line_height(lay_out_paragraph(context, rest.paragraphs[0], right - left, indent).get());
