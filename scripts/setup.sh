@@ -20,6 +20,8 @@ packages=(
   fonts-dejavu-extra fonts-urw-base35
   # checking PDFs in tests
   qpdf poppler-utils
+  # the fidelity benchmark: PDF pages drawn with poppler onto cairo
+  libpoppler-glib-dev
 )
 if [[ "${1:-}" == "--windows" ]]; then
   # the Windows build (MinGW-w64 cross compilers) and its tests under Wine

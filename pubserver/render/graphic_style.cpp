@@ -89,6 +89,14 @@ GraphicStyle read_graphic_style(const librevenge::RVNGPropertyList& list) {
     style.picture.mime_type = text(list, "librevenge:mime-type");
     style.picture.rotation_degrees = number(list, "librevenge:rotate").value_or(0);
     style.picture.tiled = text(list, "style:repeat") == "repeat";
+    // libmspub passes a recoloured picture as a greyscale one with the colour in draw:red,
+    // draw:green and draw:blue.
+    const auto red = number(list, "draw:red");
+    const auto green = number(list, "draw:green");
+    const auto blue = number(list, "draw:blue");
+    if (text(list, "draw:color-mode") == "greyscale" && red && green && blue) {
+      style.picture.recolour = Rgb{clamp01(*red), clamp01(*green), clamp01(*blue)};
+    }
   }
   style.fill_colour = colour(list, "draw:fill-color").value_or(Rgb{1, 1, 1});
   style.fill_opacity = clamp01(number(list, "draw:opacity").value_or(1));

@@ -32,6 +32,9 @@ struct Picture {
   std::string mime_type;
   double rotation_degrees = 0;  // counter-clockwise
   bool tiled = false;
+  // Publisher's recolouring: the picture shown in tints of this colour, its darkest parts in
+  // the colour itself and its lightest in white.
+  std::optional<Rgb> recolour;
 };
 
 struct GraphicStyle {

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "common/format.h"
-#include "pdf_painter.h"
+#include "page_painter.h"
 
 namespace pubserver {
 

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "common/format.h"
+#include "page_painter.h"
 #include "pdf_file.h"
-#include "pdf_painter.h"
 #include "publisher_parse.h"
 #include "quiet_library_logs.h"
 #include "render.h"
@@ -23,7 +23,7 @@ tarvoke::Expected<Attempt, std::string> draw_document(librevenge::RVNGInputStrea
                                                       TargetWrite write, bool hide_property_streams) {
   auto pdf = PdfFile::create(target, write == TargetWrite::in_place);
   if (!pdf) return tarvoke::unexpected(std::move(pdf.error()));
-  PdfPainter painter(**pdf);
+  PagePainter painter(**pdf);
   // The PDF file is dropped unseen (its destructor removes it) when the parse fails.
   if (!parse_publisher_document(input, painter, hide_property_streams)) return Attempt::parse_failed;
   auto committed = (*pdf)->commit();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "picture.h"
 
@@ -111,6 +112,38 @@ bool frame_is_absurd(const Box& frame, const Box& page) {
          frame.bottom() < page.y - limit;
 }
 
+namespace {
+
+void recolour_picture(cairo_surface_t* image, const Rgb& colour) {
+  cairo_surface_flush(image);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const bool has_alpha = cairo_image_surface_get_format(image) == CAIRO_FORMAT_ARGB32;
+  if (!data || (!has_alpha && cairo_image_surface_get_format(image) != CAIRO_FORMAT_RGB24)) return;
+  const double target[3] = {colour.red, colour.green, colour.blue};
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t pixel = row[x];
+      const uint32_t alpha = has_alpha ? pixel >> 24 : 255;
+      if (alpha == 0) continue;
+      // Premultiplied channels: the lightness of the colour itself is their ratio to alpha.
+      const double lightness = (0.299 * ((pixel >> 16) & 0xff) + 0.587 * ((pixel >> 8) & 0xff) + 0.114 * (pixel & 0xff)) / alpha;
+      uint32_t out = has_alpha ? alpha << 24 : pixel & 0xff000000;
+      for (int channel = 0; channel < 3; ++channel) {
+        const double value = target[channel] + (1 - target[channel]) * std::clamp(lightness, 0.0, 1.0);
+        out |= static_cast<uint32_t>(std::lround(value * alpha)) << (16 - 8 * channel);
+      }
+      row[x] = out;
+    }
+  }
+  cairo_surface_mark_dirty(image);
+}
+
+}  // namespace
+
 void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const Box& page) {
   if (frame.empty() || frame_is_absurd(frame, page)) return;
   const int max_width = std::clamp(static_cast<int>(frame.width / 72 * picture_dots_per_inch), 1, max_picture_pixels);
@@ -120,6 +153,7 @@ void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const B
   const int width = cairo_image_surface_get_width(image.get());
   const int height = cairo_image_surface_get_height(image.get());
   if (width <= 0 || height <= 0) return;
+  if (picture.recolour) recolour_picture(image.get(), *picture.recolour);
 
   cairo_save(cr);
   const double cx = frame.x + frame.width / 2;

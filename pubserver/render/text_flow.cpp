@@ -62,6 +62,23 @@ bool TextFlow::empty() const {
   return std::all_of(paragraphs.begin(), paragraphs.end(), [](const Paragraph& p) { return p.runs.empty(); });
 }
 
+TextFlow TextFlow::tail_from(TextPosition start) const {
+  TextFlow tail;
+  for (size_t i = start.paragraph; i < paragraphs.size(); ++i) {
+    tail.paragraphs.push_back(paragraphs[i]);
+    if (i != start.paragraph || start.byte == 0) continue;
+    Paragraph& cut = tail.paragraphs.back();
+    cut.style.first_line_indent = 0;
+    cut.style.space_before = 0;
+    size_t skip = start.byte;
+    auto run = cut.runs.begin();
+    for (; run != cut.runs.end() && skip >= run->text.size(); ++run) skip -= run->text.size();
+    if (run != cut.runs.end()) run->text.erase(0, skip);
+    cut.runs.erase(cut.runs.begin(), run);
+  }
+  return tail;
+}
+
 SpanStyle read_span_style(const librevenge::RVNGPropertyList& list) {
   SpanStyle style;
   style.font_name = text(list, "style:font-name");

@@ -62,12 +62,21 @@ struct Paragraph {
   std::optional<SpanStyle> first_span;
 };
 
+// A place in a flow: a paragraph and a byte offset into the text of its runs.
+struct TextPosition {
+  size_t paragraph = 0;
+  size_t byte = 0;
+};
+
 struct TextFlow {
   std::vector<Paragraph> paragraphs;
 
   // Appends to the last run when its style is the one given, so Pango sees long runs.
   void append(const SpanStyle& style, std::string_view clean_text);
   bool empty() const;
+  // The text from `start` on. A paragraph cut in two continues without its first-line indent
+  // and its space before, as text that runs on into the next box does.
+  TextFlow tail_from(TextPosition start) const;
 };
 
 SpanStyle read_span_style(const librevenge::RVNGPropertyList& list);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "font_substitution.h"
 
@@ -102,7 +103,23 @@ PangoTabArray* make_tabs(const ParagraphStyle& style, double width) {
   return tabs;
 }
 
-LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, double width) {
+// Where a paragraph's lines start. A negative first-line indent is a hanging indent: the
+// first line starts that far left of the margin and the others at the margin.
+struct Indents {
+  double left = 0;    // where the layout starts, from the box's left edge
+  double indent = 0;  // Pango's indent: a negative one hangs every line but the first
+};
+
+Indents paragraph_indents(const ParagraphStyle& style) {
+  if (style.first_line_indent >= 0) return {style.margin_left, style.first_line_indent};
+  const double left = std::max(0.0, style.margin_left + style.first_line_indent);
+  return {left, left - style.margin_left};
+}
+
+// U+2028, which a paragraph's own end mark (a carriage return) became in the text.
+constexpr std::string_view line_break = "\u2028";
+
+LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, double width, double indent) {
   LayoutPtr layout(pango_layout_new(context));
   const ParagraphStyle& style = paragraph.style;
   std::string text;
@@ -112,6 +129,14 @@ LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, d
     text += run.text;
     add_run_attributes(attributes.get(), run.style, start, text.size());
   }
+  // A line break at the very end is the paragraph's own end: left in, it would make the
+  // paragraph's real last line a line Pango justifies.
+  if (text.size() >= line_break.size() && text.compare(text.size() - line_break.size(), line_break.size(), line_break) == 0) {
+    text.resize(text.size() - line_break.size());
+  }
+  // A word too long for its line is broken where it must be, without a hyphen the document
+  // does not have.
+  add(attributes.get(), pango_attr_insert_hyphens_new(FALSE), 0, text.size());
   const SpanStyle base = paragraph.first_span.value_or(paragraph.runs.empty() ? SpanStyle{} : paragraph.runs.front().style);
   pango_layout_set_font_description(layout.get(), font_description(base).get());
   if (style.line_height_points) {
@@ -123,7 +148,7 @@ LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, d
   pango_layout_set_attributes(layout.get(), attributes.get());
   pango_layout_set_width(layout.get(), pango_units(std::max(1.0, width)));
   pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
-  pango_layout_set_indent(layout.get(), pango_units(style.first_line_indent));
+  pango_layout_set_indent(layout.get(), pango_units(indent));
   switch (style.align) {
     case ParagraphStyle::Align::left: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT); break;
     case ParagraphStyle::Align::centre: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER); break;
@@ -152,24 +177,132 @@ ContextPtr make_text_context() {
   return context;
 }
 
-LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double width) {
+namespace {
+
+struct Span {
+  double left = 0;
+  double right = 0;
+  double width() const { return right - left; }
+};
+
+// The widest stretch of [left, right] that no rectangle in `keep_clear` touches between
+// `top` and `bottom`.
+Span widest_free_span(double left, double right, double top, double bottom, const std::vector<Box>& keep_clear) {
+  std::vector<Span> taken;
+  for (const Box& box : keep_clear) {
+    if (box.y < bottom && box.bottom() > top && box.x < right && box.right() > left) taken.push_back({box.x, box.right()});
+  }
+  std::sort(taken.begin(), taken.end(), [](const Span& a, const Span& b) { return a.left < b.left; });
+  Span best{left, left};
+  double from = left;
+  for (const Span& span : taken) {
+    if (span.left - from > best.width()) best = {from, span.left};
+    from = std::max(from, span.right);
+  }
+  if (right - from > best.width()) best = {from, right};
+  return best;
+}
+
+// The lowest bottom edge of the rectangles that touch the band, or nothing.
+std::optional<double> first_clear_below(double top, double bottom, const std::vector<Box>& keep_clear) {
+  std::optional<double> lowest;
+  for (const Box& box : keep_clear) {
+    if (box.y < bottom && box.bottom() > top) lowest = std::min(lowest.value_or(box.bottom()), box.bottom());
+  }
+  return lowest;
+}
+
+double first_line_height(PangoLayout* layout) {
+  PangoRectangle logical;
+  pango_layout_line_get_extents(pango_layout_get_line_readonly(layout, 0), nullptr, &logical);
+  return static_cast<double>(logical.height) / PANGO_SCALE;
+}
+
+// Lays out one paragraph line by line beside the rectangles it must keep clear of, from
+// `y` on; returns the y below it. Each line is as wide as the widest free stretch beside it;
+// where no stretch is wide enough for text, the line moves below what is in the way.
+double lay_out_around(PangoContext* context, const Paragraph& paragraph, size_t index, double width, double y,
+                      const std::vector<Box>& keep_clear, LaidOutText& out) {
+  const ParagraphStyle& style = paragraph.style;
+  const double left = style.margin_left;
+  const double right = width - style.margin_right;
+  const double font = paragraph.first_span.value_or(paragraph.runs.empty() ? SpanStyle{} : paragraph.runs.front().style)
+                          .size_points.value_or(default_font_points);
+  const double narrowest = std::max(18.0, 3 * font);
+  double clear_below = 0;
+  for (const Box& box : keep_clear) clear_below = std::max(clear_below, box.bottom());
+
+  TextFlow rest;
+  rest.paragraphs.push_back(paragraph);
+  size_t offset = 0;
+  size_t paragraph_bytes = 0;
+  for (const TextRun& run : paragraph.runs) paragraph_bytes += run.text.size();
+  // Each line lays out the rest of the paragraph again. A damaged document's huge paragraph
+  // would make that quadratic: past this much text laid out, the rest is set below as if
+  // nothing were in the way.
+  size_t budget = size_t{4} << 20;
+  // Bounded: every turn places a line or moves below a rectangle.
+  for (int turns = 0; turns < 10000; ++turns) {
+    const size_t rest_bytes = paragraph_bytes - std::min(offset, paragraph_bytes);
+    if (y >= clear_below || 2 * rest_bytes > budget) {
+      const Indents indents = offset == 0 ? paragraph_indents(style) : Indents{left, 0};
+      LayoutPtr layout = lay_out_paragraph(context, rest.paragraphs[0], right - indents.left, indents.indent);
+      PangoRectangle logical;
+      pango_layout_get_extents(layout.get(), nullptr, &logical);
+      out.paragraphs.push_back({std::move(layout), indents.left, y, index, offset, false});
+      return y + static_cast<double>(logical.height) / PANGO_SCALE;
+    }
+    budget -= 2 * rest_bytes;  // the line's height is measured first, then its width set
+    // A cut paragraph's indent is gone; a hanging first line starts at the margin here.
+    const double indent = std::max(0.0, rest.paragraphs[0].style.first_line_indent);
+    const double height = first_line_height(lay_out_paragraph(context, rest.paragraphs[0], right - left, indent).get());
+    const Span span = widest_free_span(left, right, y, y + height, keep_clear);
+    if (span.width() < std::min(narrowest, right - left)) {
+      const auto below = first_clear_below(y, y + height, keep_clear);
+      if (!below || *below <= y) break;
+      y = *below;
+      continue;
+    }
+    LayoutPtr layout = lay_out_paragraph(context, rest.paragraphs[0], span.width(), indent);
+    const PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), 0);
+    const size_t next = static_cast<size_t>(std::max(0, line->start_index + line->length));
+    const bool last = pango_layout_get_line_count(layout.get()) <= 1;
+    const double line_height = first_line_height(layout.get());
+    out.paragraphs.push_back({std::move(layout), span.left, y, index, offset, true});
+    y += line_height;
+    if (last || next == 0) return y;
+    rest = rest.tail_from({0, next});
+    offset += next;
+  }
+  return y;
+}
+
+}  // namespace
+
+LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double width, const std::vector<Box>& keep_clear) {
   LaidOutText out;
   double y = 0;
-  for (const Paragraph& paragraph : flow.paragraphs) {
+  for (size_t index = 0; index < flow.paragraphs.size(); ++index) {
+    const Paragraph& paragraph = flow.paragraphs[index];
     const ParagraphStyle& style = paragraph.style;
     y += style.space_before;
-    const double paragraph_width = width - style.margin_left - style.margin_right;
-    LayoutPtr layout = lay_out_paragraph(context, paragraph, paragraph_width);
+    const Indents indents = paragraph_indents(style);
+    LayoutPtr layout = lay_out_paragraph(context, paragraph, width - indents.left - style.margin_right, indents.indent);
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
-    out.paragraphs.push_back({std::move(layout), style.margin_left, y});
-    y += static_cast<double>(logical.height) / PANGO_SCALE + style.space_after;
+    const double height = static_cast<double>(logical.height) / PANGO_SCALE;
+    if (first_clear_below(y, y + height, keep_clear)) {
+      y = lay_out_around(context, paragraph, index, width, y, keep_clear, out) + style.space_after;
+      continue;
+    }
+    out.paragraphs.push_back({std::move(layout), indents.left, y, index, 0, false});
+    y += height + style.space_after;
   }
   out.height = y;
   return out;
 }
 
-void draw_text(cairo_t* cr, const LaidOutText& text, double x, double y, double bottom) {
+std::optional<TextPosition> draw_text(cairo_t* cr, const LaidOutText& text, double x, double y, double bottom) {
   for (const PlacedParagraph& paragraph : text.paragraphs) {
     std::unique_ptr<PangoLayoutIter, LayoutIterRelease> iter(pango_layout_get_iter(paragraph.layout.get()));
     do {
@@ -177,12 +310,16 @@ void draw_text(cairo_t* cr, const LaidOutText& text, double x, double y, double 
       pango_layout_iter_get_line_extents(iter.get(), nullptr, &logical);
       const double top = y + paragraph.y + static_cast<double>(logical.y) / PANGO_SCALE;
       const double height = static_cast<double>(logical.height) / PANGO_SCALE;
-      if (top + height > bottom + height / 2) return;
+      PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter.get());
+      if (top + height > bottom + height / 2) {
+        return TextPosition{paragraph.paragraph, paragraph.byte + static_cast<size_t>(std::max(0, line->start_index))};
+      }
       const double baseline = y + paragraph.y + static_cast<double>(pango_layout_iter_get_baseline(iter.get())) / PANGO_SCALE;
       cairo_move_to(cr, x + paragraph.x + static_cast<double>(logical.x) / PANGO_SCALE, baseline);
-      pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(iter.get()));
-    } while (pango_layout_iter_next_line(iter.get()));
+      pango_cairo_show_layout_line(cr, line);
+    } while (!paragraph.first_line_only && pango_layout_iter_next_line(iter.get()));
   }
+  return std::nullopt;
 }
 
 }  // namespace pubserver

@@ -6,8 +6,10 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "shape_path.h"
 #include "text_flow.h"
 
 namespace pubserver {
@@ -29,6 +31,12 @@ struct PlacedParagraph {
   LayoutPtr layout;
   double x = 0;  // from the box's left edge
   double y = 0;  // from the box's top edge
+  // Where the layout's text begins in the flow.
+  size_t paragraph = 0;
+  size_t byte = 0;
+  // A line placed beside something it must keep clear of: the layout holds the rest of the
+  // paragraph at this line's width, and only its first line is this one.
+  bool first_line_only = false;
 };
 
 struct LaidOutText {
@@ -36,11 +44,15 @@ struct LaidOutText {
   double height = 0;
 };
 
-LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double width);
+// `keep_clear` holds rectangles, in the same coordinates as the result, that no line may
+// touch: the lines beside them are shortened to the widest free stretch, or moved below.
+LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double width,
+                         const std::vector<Box>& keep_clear = {});
 
 // Draws the lines at (x, y). A line that ends more than half its height below `bottom` is
-// overflow: Publisher keeps it out of sight, and so do we.
-void draw_text(cairo_t* cr, const LaidOutText& text, double x, double y,
-               double bottom = std::numeric_limits<double>::infinity());
+// overflow: Publisher keeps it out of sight, and so do we. Returns where the overflow
+// begins, or nothing when every line was drawn.
+std::optional<TextPosition> draw_text(cairo_t* cr, const LaidOutText& text, double x, double y,
+                                      double bottom = std::numeric_limits<double>::infinity());
 
 }  // namespace pubserver

@@ -2,11 +2,13 @@
 
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
+// libwmf's bundled gd, for the layout of the image it draws on (its own folder must be on the
+// include path: the header includes its neighbours by angle brackets).
+#include <libwmf/gd/gd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <string>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -18,6 +20,70 @@ namespace {
 struct ApiRelease {
   void operator()(wmfAPI* api) const { wmf_api_destroy(api); }
 };
+
+// libwmf hands the image it drew over (wmf_gd_image) but exports nothing that frees it. Its
+// bundled gd allocates with malloc, so the image is released here the way gd's own
+// gdImageDestroy releases it.
+struct GdImageRelease {
+  void operator()(gdImage* image) const {
+    if (image->pixels) {
+      for (int y = 0; y < image->sy; ++y) std::free(image->pixels[y]);
+      std::free(image->pixels);
+    }
+    if (image->tpixels) {
+      std::free(image->_tpixels);
+      std::free(image->tpixels);
+    }
+    std::free(image->polyInts);
+    std::free(image->style);
+    if (image->clip) {
+      std::free(image->clip->list);
+      std::free(image->clip);
+    }
+    std::free(image);
+  }
+};
+using GdImagePtr = std::unique_ptr<gdImage, GdImageRelease>;
+
+// cairo's rounding when it premultiplies a colour channel by alpha.
+uint32_t premultiplied(uint32_t alpha, uint32_t colour) {
+  const uint32_t product = alpha * colour + 0x80;
+  return (product + (product >> 8)) >> 8;
+}
+
+// The pixels of libwmf's true-colour image as a cairo surface. gd keeps a 7-bit alpha where
+// 0 is opaque; it is widened to 8 bits as gd's PNG writer widens it, so the surface is the
+// one a PNG round trip gave, without encoding and decoding it.
+SurfacePtr surface_from_gd(const gdImage& image) {
+  if (!image.trueColor || !image._tpixels || image.sx <= 0 || image.sy <= 0) return nullptr;
+  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.sx, image.sy));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_surface_flush(surface.get());
+  unsigned char* data = cairo_image_surface_get_data(surface.get());
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  for (int y = 0; y < image.sy; ++y) {
+    const int* from = image._tpixels + static_cast<std::ptrdiff_t>(y) * image.sx;
+    auto* to = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < image.sx; ++x) {
+      const auto pixel = static_cast<uint32_t>(from[x]);
+      const uint32_t gd_alpha = (pixel >> 24) & 0x7f;
+      const uint32_t alpha = image.saveAlphaFlag ? 255 - ((gd_alpha << 1) + (gd_alpha >> 7)) : 255;
+      if (alpha == 0) {
+        to[x] = 0;
+        continue;
+      }
+      uint32_t red = (pixel >> 16) & 0xff, green = (pixel >> 8) & 0xff, blue = pixel & 0xff;
+      if (alpha != 255) {
+        red = premultiplied(alpha, red);
+        green = premultiplied(alpha, green);
+        blue = premultiplied(alpha, blue);
+      }
+      to[x] = alpha << 24 | red << 16 | green << 8 | blue;
+    }
+  }
+  cairo_surface_mark_dirty(surface.get());
+  return surface;
+}
 
 // libwmf paints the picture on an opaque white ground, while Publisher shows clip art
 // over whatever lies behind it. The white that reaches the picture's edge is that ground;
@@ -141,17 +207,7 @@ SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width
   }
   std::unique_ptr<wmfAPI, ApiRelease> api(raw);
   wmf_gd_t* device = WMF_GD_GetData(api.get());
-  if (!(device->flags & WMF_GD_SUPPORTS_PNG)) return nullptr;
-  // The picture comes back as a PNG through a sink: an image handed back as such
-  // (wmf_gd_image) is never freed by libwmf, and nothing it exports can free it.
-  std::string png;
-  device->type = wmf_gd_png;
-  device->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
-  device->sink.context = &png;
-  device->sink.function = [](void* context, char* buffer, int length) {
-    if (length > 0) static_cast<std::string*>(context)->append(buffer, static_cast<std::size_t>(length));
-    return length;
-  };
+  device->type = wmf_gd_image;
 
   // libwmf reads but never writes the buffer; its interface just lacks the const.
   if (wmf_mem_open(api.get(), const_cast<unsigned char*>(data), static_cast<long>(size)) != wmf_E_None) return nullptr;
@@ -169,33 +225,12 @@ SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width
   device->height = static_cast<unsigned int>(height);
   const wmf_error_t played = wmf_play(api.get(), 0, &bounds);
   wmf_mem_close(api.get());
-  if (played != wmf_E_None || png.empty()) return nullptr;
-
-  struct Reader {
-    const std::string& bytes;
-    std::size_t offset = 0;
-  } reader{png};
-  SurfacePtr surface(cairo_image_surface_create_from_png_stream(
-      [](void* closure, unsigned char* out, unsigned int length) {
-        auto* from = static_cast<Reader*>(closure);
-        if (from->bytes.size() - from->offset < length) return CAIRO_STATUS_READ_ERROR;
-        std::memcpy(out, from->bytes.data() + from->offset, length);
-        from->offset += length;
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &reader));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-  if (cairo_image_surface_get_format(surface.get()) != CAIRO_FORMAT_ARGB32) {
-    // The ground is cleared in place, which needs an alpha channel.
-    SurfacePtr with_alpha(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface.get()),
-                                                     cairo_image_surface_get_height(surface.get())));
-    cairo_t* cr = cairo_create(with_alpha.get());
-    cairo_set_source_surface(cr, surface.get(), 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    if (cairo_surface_status(with_alpha.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-    surface = std::move(with_alpha);
-  }
+  // Owned from here on, whether or not the play succeeded.
+  const GdImagePtr image(static_cast<gdImage*>(device->gd_image));
+  device->gd_image = nullptr;
+  if (played != wmf_E_None || !image) return nullptr;
+  SurfacePtr surface = surface_from_gd(*image);
+  if (!surface) return nullptr;
   cairo_surface_flush(surface.get());
   clear_white_ground(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface.get())),
                      cairo_image_surface_get_width(surface.get()), cairo_image_surface_get_height(surface.get()),

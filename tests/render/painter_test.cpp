@@ -2,6 +2,8 @@
 // look at pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -9,7 +11,7 @@
 
 #include "image_canvas.h"
 #include "property_lists.h"
-#include "render/pdf_painter.h"
+#include "render/page_painter.h"
 
 namespace pubserver {
 namespace {
@@ -130,7 +132,7 @@ librevenge::RVNGPropertyList span(const char* colour, double size_inches = 0) {
 
 // Draws one page of the given size in inches with `draw` in between.
 template <class Draw>
-void one_page(PdfPainter& painter, double width, double height, Draw draw) {
+void one_page(PagePainter& painter, double width, double height, Draw draw) {
   painter.startDocument({});
   painter.startPage(page(width, height));
   draw();
@@ -138,7 +140,7 @@ void one_page(PdfPainter& painter, double width, double height, Draw draw) {
   painter.endDocument();
 }
 
-void text_box(PdfPainter& painter, const librevenge::RVNGPropertyList& frame, const std::vector<std::string>& paragraphs,
+void text_box(PagePainter& painter, const librevenge::RVNGPropertyList& frame, const std::vector<std::string>& paragraphs,
               const librevenge::RVNGPropertyList& style) {
   painter.setStyle({});
   painter.startTextObject(frame);
@@ -167,7 +169,7 @@ TEST(PainterPages, PagesTakeTheirSizeAndBadSizesFallBack) {
   };
   for (const Case& c : cases) {
     ImageCanvas canvas;
-    PdfPainter painter(canvas);
+    PagePainter painter(canvas);
     if (c.width_inches > 1e6) {
       // An image of 14,400 points a side would only slow the test; the size is what counts.
       painter.startPage(page(c.width_inches, c.height_inches));
@@ -183,7 +185,7 @@ TEST(PainterPages, PagesTakeTheirSizeAndBadSizesFallBack) {
 
 TEST(PainterPages, ADocumentWithoutPagesBecomesOneBlankLetterPage) {
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   painter.startDocument({});
   painter.endDocument();
   ASSERT_EQ(canvas.sizes.size(), 1u);
@@ -194,7 +196,7 @@ TEST(PainterPages, ADocumentWithoutPagesBecomesOneBlankLetterPage) {
 
 TEST(PainterPages, APageLeftOpenIsEndedOnce) {
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   painter.startDocument({});
   painter.startPage(page(2, 2));
   painter.startPage(page(2, 2));
@@ -206,7 +208,7 @@ TEST(PainterPages, APageLeftOpenIsEndedOnce) {
 
 TEST(PainterPages, MasterPageContentIsNotDrawnOnItsOwn) {
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   one_page(painter, 2, 2, [&] {
     painter.startMasterPage({});
     painter.setStyle(solid_fill("#000000"));
@@ -218,7 +220,7 @@ TEST(PainterPages, MasterPageContentIsNotDrawnOnItsOwn) {
 
 TEST(PainterPages, DocumentPropertiesReachTheCanvas) {
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   librevenge::RVNGPropertyList metadata;
   metadata.insert("dc:title", "Class\x06 news");
   metadata.insert("meta:initial-creator", "Nick");
@@ -230,7 +232,7 @@ TEST(PainterPages, DocumentPropertiesReachTheCanvas) {
 
 TEST(PainterShapes, SolidPolygonFillsItsInsideOnly) {
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   one_page(painter, 3, 3, [&] {
     painter.setStyle(solid_fill("#ff0000"));
     painter.drawPolygon(polygon(1, 1, 1, 1));
@@ -261,7 +263,7 @@ TEST(PainterShapes, ArcsInAPathMakeACircle) {
   librevenge::RVNGPropertyList list;
   list.insert("svg:d", path);
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   one_page(painter, 3, 3, [&] {
     painter.setStyle(solid_fill("#0000ff"));
     painter.drawPath(list);
@@ -280,7 +282,7 @@ TEST(PainterShapes, LinearGradientRunsFromTheTopDownAndTurnsWithItsAngle) {
     style.insert("draw:end-color", "#000000");
     style.insert("draw:angle", static_cast<int>(angle));
     ImageCanvas canvas;
-    PdfPainter painter(canvas);
+    PagePainter painter(canvas);
     one_page(painter, 2, 2, [&] {
       painter.setStyle(style);
       painter.drawPolygon(polygon(0, 0, 2, 2));
@@ -300,11 +302,40 @@ TEST(PainterShapes, LinearGradientRunsFromTheTopDownAndTurnsWithItsAngle) {
   }
 }
 
+// Publisher recolours clip art into tints of one colour; libmspub passes that colour with a
+// greyscale colour mode. Dark parts take the colour, light parts stay light.
+TEST(PainterPictures, RecolouredPicturesShowTintsOfTheirColour) {
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> picture;
+    int red, green, blue;  // expected at the picture's centre
+  };
+  const Case cases[] = {
+      {"black to the colour", png(0, 0, 0), 255, 200, 0},
+      {"white stays white", png(1, 1, 1), 255, 255, 255},
+      {"mid grey to a tint", png(0.5, 0.5, 0.5), 255, 228, 128},
+  };
+  for (const Case& c : cases) {
+    librevenge::RVNGPropertyList style = picture_fill(c.picture, "image/png");
+    style.insert("draw:color-mode", "greyscale");
+    style.insert("draw:red", 1.0, librevenge::RVNG_PERCENT);
+    style.insert("draw:green", 200.0 / 255, librevenge::RVNG_PERCENT);
+    style.insert("draw:blue", 0.0, librevenge::RVNG_PERCENT);
+    ImageCanvas canvas;
+    PagePainter painter(canvas);
+    one_page(painter, 2, 2, [&] {
+      painter.setStyle(style);
+      painter.drawPolygon(polygon(0, 0, 2, 2));
+    });
+    EXPECT_TRUE(near(canvas.pixel(0, 72, 72), c.red, c.green, c.blue, 6)) << c.name;
+  }
+}
+
 TEST(PainterPictures, BitmapFillsShowPngAndWmfPictures) {
   const std::vector<unsigned char> blue = png(0, 0, 1);
   const std::vector<unsigned char> wmf = red_square_wmf();
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   one_page(painter, 3, 2, [&] {
     painter.setStyle(picture_fill(blue, "image/png"));
     painter.drawPolygon(polygon(0, 0, 1, 1));
@@ -339,7 +370,7 @@ TEST(PainterPictures, MetafilesKeepTheirMarginsUnlessTheirWindowIsMostlyEmpty) {
   };
   for (const Case& c : cases) {
     ImageCanvas canvas;
-    PdfPainter painter(canvas);
+    PagePainter painter(canvas);
     one_page(painter, 2, 1, [&] {
       painter.setStyle(solid_fill("#00ff00"));
       painter.drawPolygon(polygon(0, 0, 2, 1));
@@ -362,7 +393,7 @@ TEST(PainterPictures, TurnedPictureFillsItsTurnedFrame) {
   librevenge::RVNGPropertyList style = picture_fill(blue, "image/png");
   style.insert("librevenge:rotate", 90);
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   one_page(painter, 3, 3, [&] {
     painter.setStyle(style);
     painter.drawPolygon(polygon(1.25, 0.5, 0.5, 2));
@@ -381,7 +412,7 @@ TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
   broken_wmf[41] = 0xff;
   for (const auto& bytes : {garbage, truncated, broken_wmf}) {
     ImageCanvas canvas;
-    PdfPainter painter(canvas);
+    PagePainter painter(canvas);
     // The decoders' complaints (libwmf prints its own on stdout) would reach the server's
     // protocol channel.
     ::testing::internal::CaptureStdout();
@@ -398,7 +429,7 @@ TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
   // A frame thousands of inches wide (libmspub reads some old files that way) is not
   // decoded at that size, nor drawn.
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   const std::vector<unsigned char> red = png(1, 0, 0);
   librevenge::RVNGPropertyList object = box(-2000, -10, 4000, 20);
   object.insert("librevenge:mime-type", "image/png");
@@ -409,7 +440,7 @@ TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
 
 TEST(PainterText, TextIsDrawnInsideItsBoxInItsColour) {
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   one_page(painter, 4, 3, [&] { text_box(painter, box(1, 1, 2, 1), {"Hello world"}, span("#ff0000", 20.0 / 72)); });
   const ImageCanvas::Ink ink = canvas.ink(0);
   EXPECT_GE(ink.left, 72);
@@ -428,11 +459,11 @@ TEST(PainterText, TextWithoutASizeGetsTheDefaultSize) {
   ImageCanvas sized;
   ImageCanvas unsized;
   {
-    PdfPainter painter(sized);
+    PagePainter painter(sized);
     one_page(painter, 4, 2, [&] { text_box(painter, box(0, 0, 4, 2), {"HHHH"}, span("#000000", 10.0 / 72)); });
   }
   {
-    PdfPainter painter(unsized);
+    PagePainter painter(unsized);
     one_page(painter, 4, 2, [&] { text_box(painter, box(0, 0, 4, 2), {"HHHH"}, span("#000000")); });
   }
   ASSERT_GT(unsized.ink(0).width(), 0);
@@ -442,7 +473,7 @@ TEST(PainterText, TextWithoutASizeGetsTheDefaultSize) {
 
 TEST(PainterText, LongTextWrapsToTheBoxAndOverflowStaysHidden) {
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   const std::vector<std::string> story(30, "Many words that go on and on and need several lines in a narrow box.");
   one_page(painter, 4, 6, [&] { text_box(painter, box(1, 1, 1.5, 1), story, span("#000000", 12.0 / 72)); });
   const ImageCanvas::Ink ink = canvas.ink(0);
@@ -451,11 +482,147 @@ TEST(PainterText, LongTextWrapsToTheBoxAndOverflowStaysHidden) {
   EXPECT_LE(ink.bottom, 144 + 8) << "lines beyond the box's bottom are overflow";
 }
 
+// Black pixels inside a rectangle given in inches.
+int black_pixels(const ImageCanvas& canvas, double x, double y, double width, double height) {
+  int found = 0;
+  for (int py = static_cast<int>(y * 72); py < static_cast<int>((y + height) * 72); ++py) {
+    for (int px = static_cast<int>(x * 72); px < static_cast<int>((x + width) * 72); ++px) {
+      found += near(canvas.pixel(0, px, py), 0, 0, 0, 80) ? 1 : 0;
+    }
+  }
+  return found;
+}
+
+// Publisher wraps a box's text around what lies in front of the box: a picture (as a frame
+// of its own or as a shape filled with it) or another text box, such as a caption.
+TEST(PainterText, TextWrapsAroundWhatLiesInFrontOfItsBox) {
+  const std::vector<unsigned char> blue = png(0, 0, 1);
+  struct Case {
+    const char* name;
+    std::function<void(PagePainter&)> draw_in_front;  // covers x 2-3.5, y 1.5-2.5 inches
+  };
+  const Case cases[] = {
+      {"picture frame",
+       [&](PagePainter& painter) {
+         librevenge::RVNGPropertyList object = box(2, 1.5, 1.5, 1);
+         object.insert("librevenge:mime-type", "image/png");
+         object.insert("office:binary-data", librevenge::RVNGBinaryData(blue.data(), blue.size()));
+         painter.drawGraphicObject(object);
+       }},
+      {"shape filled with a picture",
+       [&](PagePainter& painter) {
+         painter.setStyle(picture_fill(blue, "image/png"));
+         painter.drawPolygon(polygon(2, 1.5, 1.5, 1));
+       }},
+      {"caption", [&](PagePainter& painter) { text_box(painter, box(2, 1.5, 1.5, 1), {"Caption"}, span("#0000ff", 12.0 / 72)); }},
+  };
+  const std::vector<std::string> story(6, "Many words that go on and on and need several lines in this box.");
+  auto text_bottom = [](const ImageCanvas& canvas) {
+    for (double y = 5; y > 0; y -= 1.0 / 72) {
+      if (black_pixels(canvas, 0, y - 1.0 / 72, 4, 1.0 / 72) > 0) return y;
+    }
+    return 0.0;
+  };
+  ImageCanvas alone;
+  {
+    PagePainter painter(alone);
+    one_page(painter, 4, 5, [&] { text_box(painter, box(0.5, 0.5, 3, 4), story, span("#000000", 12.0 / 72)); });
+  }
+  for (const Case& c : cases) {
+    ImageCanvas canvas;
+    PagePainter painter(canvas);
+    one_page(painter, 4, 5, [&] {
+      text_box(painter, box(0.5, 0.5, 3, 4), story, span("#000000", 12.0 / 72));
+      c.draw_in_front(painter);
+    });
+    EXPECT_EQ(black_pixels(canvas, 2, 1.5, 1.5, 1), 0) << c.name << ": no text under the frame in front";
+    EXPECT_GT(black_pixels(canvas, 0.5, 1.5, 1.4, 1), 200) << c.name << ": text beside it";
+    EXPECT_GT(black_pixels(canvas, 0.5, 2.6, 3, 0.3), 200) << c.name << ": text below it";
+    EXPECT_GT(text_bottom(canvas), text_bottom(alone) + 0.3) << c.name << ": the shorter lines beside it push the rest down";
+  }
+}
+
+TEST(PainterText, TextIsNotWrappedAroundWhatLiesBehindOrCoversItsWholeBox) {
+  const std::vector<unsigned char> blue = png(0, 0, 1);
+  const std::vector<std::string> story(8, "Many words that go on and on and need several lines in this box.");
+  auto picture = [&](PagePainter& painter, double x, double y, double width, double height) {
+    painter.setStyle(picture_fill(blue, "image/png"));
+    painter.drawPolygon(polygon(x, y, width, height));
+  };
+  ImageCanvas behind;
+  {
+    PagePainter painter(behind);
+    one_page(painter, 4, 5, [&] {
+      picture(painter, 2, 1.5, 1.5, 1);
+      text_box(painter, box(0.5, 0.5, 3, 4), story, span("#000000", 12.0 / 72));
+    });
+  }
+  EXPECT_GT(black_pixels(behind, 2, 1.5, 1.5, 1), 200) << "text over a picture behind it";
+  ImageCanvas covered;
+  {
+    PagePainter painter(covered);
+    one_page(painter, 4, 5, [&] {
+      text_box(painter, box(0.5, 0.5, 3, 4), story, span("#000000", 12.0 / 72));
+      picture(painter, 0, 0, 4, 5);
+    });
+  }
+  EXPECT_TRUE(is_colour(covered.pixel(0, 144, 144), 0, 0, 255)) << "a picture over the whole box still covers it";
+}
+
+// The widest run of dark pixels along one row, anywhere on the page.
+int widest_dark_run(const ImageCanvas& canvas, int width, int height) {
+  int widest = 0;
+  for (int y = 0; y < height; ++y) {
+    int run = 0;
+    for (int x = 0; x < width; ++x) {
+      run = near(canvas.pixel(0, x, y), 0, 0, 0, 100) ? run + 1 : 0;
+      widest = std::max(widest, run);
+    }
+  }
+  return widest;
+}
+
+TEST(PainterText, AWordTooLongForItsLineBreaksWithoutAnAddedHyphen) {
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  // Only upright strokes: a hyphen would be the one wide horizontal mark.
+  one_page(painter, 2, 3, [&] { text_box(painter, box(0.25, 0.25, 1, 2.5), {std::string(60, 'l')}, span("#000000", 20.0 / 72)); });
+  ASSERT_GT(canvas.ink(0).height(), 40) << "the word takes several lines";
+  EXPECT_LT(widest_dark_run(canvas, 144, 216), 5);
+}
+
+TEST(PainterText, HangingIndentsStartTheFirstLineAtTheMarginMinusTheIndent) {
+  librevenge::RVNGPropertyList hanging;
+  hanging.insert("fo:margin-left", 0.5);
+  hanging.insert("fo:text-indent", -0.5);
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  one_page(painter, 3, 3, [&] {
+    painter.startTextObject(box(0, 0, 3, 3));
+    painter.openParagraph(hanging);
+    painter.openSpan(span("#000000", 12.0 / 72));
+    painter.insertText("1. Many words that go on and on and need several lines in this box.");
+    painter.closeSpan();
+    painter.closeParagraph();
+    painter.endTextObject();
+  });
+  auto first_ink = [&](int top, int bottom) {
+    for (int x = 0; x < 216; ++x) {
+      for (int y = top; y < bottom; ++y) {
+        if (near(canvas.pixel(0, x, y), 0, 0, 0, 100)) return x;
+      }
+    }
+    return -1;
+  };
+  EXPECT_LT(first_ink(0, 13), 6) << "the first line at the box's edge";
+  EXPECT_NEAR(first_ink(15, 27), 36, 4) << "the next line hangs at the margin";
+}
+
 TEST(PainterText, BottomAlignedTextSitsAtTheBottom) {
   librevenge::RVNGPropertyList frame = box(0, 0, 3, 3);
   frame.insert("draw:textarea-vertical-align", "bottom");
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   one_page(painter, 3, 3, [&] { text_box(painter, frame, {"Bottom"}, span("#000000", 12.0 / 72)); });
   EXPECT_GT(canvas.ink(0).top, 180);
 }
@@ -464,7 +631,7 @@ TEST(PainterText, TurnedTextBoxStandsUpright) {
   librevenge::RVNGPropertyList frame = box(0, 1.5, 4, 1);
   frame.insert("librevenge:rotate", 90.0);
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   one_page(painter, 4, 4, [&] { text_box(painter, frame, {"MMMMMMMMMM"}, span("#000000", 20.0 / 72)); });
   const ImageCanvas::Ink ink = canvas.ink(0);
   EXPECT_GT(ink.height(), 2 * ink.width());
@@ -491,7 +658,7 @@ TEST(PainterTables, CellsFillTheirGridAndRowsGrowToTheirText) {
     return list;
   };
   ImageCanvas canvas;
-  PdfPainter painter(canvas);
+  PagePainter painter(canvas);
   one_page(painter, 3, 4, [&] {
     painter.startTableObject(table);
     painter.openTableRow(row);

@@ -2,6 +2,7 @@
 // clean PDF with the pages LibreOffice finds in it; the others fail cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -108,6 +109,89 @@ TEST(CorpusText, EverySampleHoldsTheWordsOfItsText) {
       EXPECT_TRUE(drawn.count(word)) << sample << ": \"" << word << "\" is missing";
     }
   }
+}
+
+// libmspub gives each box of a chain of linked text boxes the whole story; the chain must show
+// it once, continued from box to box. Page 1 of the newsletter runs one story through three
+// columns: its later part belongs in the right-hand column, its opening only in the first.
+TEST(CorpusText, LinkedTextBoxesContinueTheStoryInsteadOfRepeatingIt) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("newsletter.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/poi/SampleNewsletter.pub", target));
+  auto page_one = [&](const std::string& crop) {
+    std::string text = run_tool("pdftotext -enc UTF-8 -f 1 -l 1 " + crop + " " + quoted(target) + " -").output;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+  };
+  auto count = [](const std::string& text, const std::string& phrase) {
+    int found = 0;
+    for (size_t at = text.find(phrase); at != std::string::npos; at = text.find(phrase, at + 1)) ++found;
+    return found;
+  };
+  const std::string whole = page_one("");
+  EXPECT_EQ(count(whole, "This week in class"), 1) << whole;
+  EXPECT_EQ(count(whole, "We had to divide into"), 1) << whole;
+  // The right-hand column of the A4 page, below the heading.
+  const std::string right_column = page_one("-x 410 -y 240 -W 185 -H 260");
+  EXPECT_NE(right_column.find("We put everything together"), std::string::npos) << right_column;
+}
+
+// Where pdftotext finds a word on a page: the first occurrence's top and bottom, in points.
+struct WordPlace {
+  double left = -1;
+  double right = -1;
+  double top = -1;
+  double bottom = -1;
+};
+
+WordPlace find_word(const std::string& pdf, int page, const std::string& word) {
+  const std::string listing =
+      run_tool("pdftotext -enc UTF-8 -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + quoted(pdf) + " -").output;
+  const size_t at = listing.find(">" + word + "</word>");
+  if (at == std::string::npos) return {};
+  const size_t start = listing.rfind("<word", at);
+  auto attribute = [&](const std::string& name) {
+    const size_t value = listing.find(name + "=\"", start);
+    return value < at ? std::atof(listing.c_str() + value + name.size() + 2) : -1.0;
+  };
+  return {attribute("xMin"), attribute("xMax"), attribute("yMin"), attribute("yMax")};
+}
+
+// A story's text wraps around the text boxes and pictures in front of its box. On page 1 of
+// the newsletter the byline's box lies over the top of the story's columns: the story starts
+// below it instead of under it.
+TEST(CorpusText, StoryTextWrapsAroundTheHeadingInFrontOfIt) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("newsletter.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/poi/SampleNewsletter.pub", target));
+  const WordPlace byline = find_word(target, 1, "Koch");
+  const WordPlace story = find_word(target, 1, "discussing");
+  ASSERT_GT(byline.bottom, 0);
+  ASSERT_GT(story.top, 0);
+  EXPECT_GE(story.top, byline.bottom);
+}
+
+// Line breaking in REG-TXT1: a justified paragraph whose text ends with its carriage return
+// still ends in a line of natural width, and a list with hanging indents starts its items at
+// the margin, the lines after each item's first hanging from it.
+TEST(CorpusText, JustifiedLastLinesAndHangingIndentsBreakAsPublisherDoes) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("reg-txt1.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/14.0/REG-TXT1-pub2010.pub", target));
+  const WordPlace full_line_end = find_word(target, 1, "sagittis.");
+  const WordPlace last_line_end = find_word(target, 1, "imperdiet.");
+  ASSERT_GT(full_line_end.right, 0);
+  ASSERT_GT(last_line_end.right, 0);
+  EXPECT_LT(last_line_end.right, full_line_end.right - 50) << "the last line is not stretched to the margin";
+
+  const WordPlace plain = find_word(target, 1, "Praesent");
+  const WordPlace item = find_word(target, 1, "Vivamus");
+  ASSERT_GT(plain.left, 0);
+  ASSERT_GT(item.left, 0);
+  EXPECT_NEAR(item.left, plain.left, 1) << "a list item's first line starts at the margin";
 }
 
 TEST(CorpusFailures, UnsupportedAndDamagedDocumentsFailCleanly) {

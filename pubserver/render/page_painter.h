@@ -4,11 +4,13 @@
 
 #include <librevenge/librevenge.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "graphic_style.h"
+#include "linked_stories.h"
 #include "page_canvas.h"
 #include "shape_path.h"
 #include "table_layout.h"
@@ -24,10 +26,10 @@ inline constexpr double letter_height = 792;
 inline constexpr double min_page_points = 3;
 inline constexpr double max_page_points = 14400;
 
-class PdfPainter final : public librevenge::RVNGDrawingInterface {
+class PagePainter final : public librevenge::RVNGDrawingInterface {
  public:
-  explicit PdfPainter(PageCanvas& canvas);
-  ~PdfPainter() override;
+  explicit PagePainter(PageCanvas& canvas);
+  ~PagePainter() override;
 
   int pages_drawn() const { return pages_drawn_; }
 
@@ -116,6 +118,20 @@ class PdfPainter final : public librevenge::RVNGDrawingInterface {
   using CairoPtr = std::unique_ptr<cairo_t, ContextRelease>;
   CairoPtr object_context() const;
 
+  // What the page holds, in drawing order, painted when the page ends: a text box's lines
+  // can only be placed once it is known what lies in front of the box.
+  using Paint = std::function<void(cairo_t*, const std::vector<Box>& in_front)>;
+  struct PageItem {
+    std::optional<Box> keeps_text_clear;  // the frame text behind it wraps around
+    bool wraps = false;                   // whether it is given the frames in front of it
+    Paint paint;
+  };
+  void defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint);
+  void paint_items();
+  std::optional<Box> path_extents(const librevenge::RVNGPropertyList& list,
+                                  bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&));
+  void paint_text_object(cairo_t* cr, const TextObject& object, const std::vector<Box>& in_front);
+
   void draw_shape(const librevenge::RVNGPropertyList& list, bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&),
                   bool fill);
   TextFlow* text_target();
@@ -134,6 +150,9 @@ class PdfPainter final : public librevenge::RVNGDrawingInterface {
   std::optional<size_t> table_cell_;
   SpanStyle span_;
   std::vector<ListLevel> lists_;
+  LinkedStories stories_;
+  std::vector<PageItem> items_;
+  CairoPtr measure_;
 };
 
 }  // namespace pubserver

@@ -1,4 +1,4 @@
-#include "pdf_painter.h"
+#include "page_painter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,22 +66,37 @@ std::string list_label(int number, const std::string& format) {
   return std::to_string(number);
 }
 
+// What text in a box must keep clear of: the frames in front of the box that overlap it, with
+// a margin, in the text area's own coordinates. A frame that covers the whole text area
+// leaves no room to wrap into; it is left to cover the text, as it does in Publisher.
+std::vector<Box> wrap_obstacles(const Box& area, const std::vector<Box>& in_front) {
+  constexpr double gap = 4;  // points kept between text and what it wraps around
+  std::vector<Box> keep_clear;
+  for (const Box& frame : in_front) {
+    const Box near{frame.x - gap, frame.y - gap, frame.width + 2 * gap, frame.height + 2 * gap};
+    const bool overlaps = near.x < area.right() && near.right() > area.x && near.y < area.bottom() && near.bottom() > area.y;
+    const bool covers = near.x <= area.x && near.right() >= area.right() && near.y <= area.y && near.bottom() >= area.bottom();
+    if (overlaps && !covers) keep_clear.push_back({near.x - area.x, near.y - area.y, near.width, near.height});
+  }
+  return keep_clear;
+}
+
 }  // namespace
 
-PdfPainter::PdfPainter(PageCanvas& canvas) : canvas_(canvas), text_context_(make_text_context()) {}
+PagePainter::PagePainter(PageCanvas& canvas) : canvas_(canvas), text_context_(make_text_context()) {}
 
-PdfPainter::~PdfPainter() = default;
+PagePainter::~PagePainter() = default;
 
-PdfPainter::CairoPtr PdfPainter::object_context() const {
+PagePainter::CairoPtr PagePainter::object_context() const {
   if (!page_surface_ || master_depth_ > 0) return nullptr;
   CairoPtr cr(cairo_create(page_surface_));
   if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   return cr;
 }
 
-void PdfPainter::startDocument(const librevenge::RVNGPropertyList&) {}
+void PagePainter::startDocument(const librevenge::RVNGPropertyList&) {}
 
-void PdfPainter::endDocument() {
+void PagePainter::endDocument() {
   if (page_surface_) endPage();
   // A publication without a single drawn page still exports as one blank page, the way
   // Publisher exports an empty publication.
@@ -92,7 +107,7 @@ void PdfPainter::endDocument() {
   }
 }
 
-void PdfPainter::setDocumentMetaData(const librevenge::RVNGPropertyList& list) {
+void PagePainter::setDocumentMetaData(const librevenge::RVNGPropertyList& list) {
   auto pass = [&](PageCanvas::Metadata key, std::initializer_list<const char*> names) {
     for (const char* name : names) {
       const std::string value = clean_text(text(list, name));
@@ -108,58 +123,101 @@ void PdfPainter::setDocumentMetaData(const librevenge::RVNGPropertyList& list) {
   pass(PageCanvas::Metadata::keywords, {"meta:keyword"});
 }
 
-void PdfPainter::startPage(const librevenge::RVNGPropertyList& list) {
+void PagePainter::startPage(const librevenge::RVNGPropertyList& list) {
   if (page_surface_) endPage();
   page_ = {0, 0, page_side(list, "svg:width", page_.width), page_side(list, "svg:height", page_.height)};
   page_surface_ = canvas_.begin_page(page_.width, page_.height);
 }
 
-void PdfPainter::endPage() {
+void PagePainter::endPage() {
   if (!page_surface_) return;
   // Objects left open by a damaged document are drawn with what they have.
   if (text_object_) endTextObject();
   if (table_) endTableObject();
+  paint_items();
   canvas_.end_page();
   page_surface_ = nullptr;
   ++pages_drawn_;
 }
 
-void PdfPainter::startMasterPage(const librevenge::RVNGPropertyList&) { ++master_depth_; }
+void PagePainter::startMasterPage(const librevenge::RVNGPropertyList&) { ++master_depth_; }
 
-void PdfPainter::endMasterPage() { master_depth_ = std::max(0, master_depth_ - 1); }
+void PagePainter::endMasterPage() { master_depth_ = std::max(0, master_depth_ - 1); }
 
-void PdfPainter::setStyle(const librevenge::RVNGPropertyList& list) { style_ = read_graphic_style(list); }
+void PagePainter::setStyle(const librevenge::RVNGPropertyList& list) { style_ = read_graphic_style(list); }
 
-void PdfPainter::draw_shape(const librevenge::RVNGPropertyList& list,
-                            bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&), bool fill) {
-  CairoPtr cr = object_context();
-  if (!cr) return;
-  if (!append(cr.get(), list)) return;
-  if (has_own_style(list)) {
-    paint_current_path(cr.get(), read_graphic_style(list), fill, page_);
-  } else {
-    paint_current_path(cr.get(), style_, fill, page_);
+void PagePainter::defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint) {
+  if (!page_surface_ || master_depth_ > 0) return;
+  items_.push_back({keeps_text_clear, wraps, std::move(paint)});
+}
+
+std::optional<Box> PagePainter::path_extents(const librevenge::RVNGPropertyList& list,
+                                             bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&)) {
+  if (!measure_) {
+    // A context for measuring paths, never for drawing.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    measure_.reset(cairo_create(surface));
+    cairo_surface_destroy(surface);
+  }
+  cairo_t* cr = measure_.get();
+  cairo_new_path(cr);
+  if (!append(cr, list) || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_path_extents(cr, &x1, &y1, &x2, &y2);
+  cairo_new_path(cr);
+  const Box frame{x1, y1, x2 - x1, y2 - y1};
+  if (frame.empty() || frame_is_absurd(frame, page_)) return std::nullopt;
+  return frame;
+}
+
+void PagePainter::paint_items() {
+  const std::vector<PageItem> items = std::move(items_);
+  items_.clear();
+  std::vector<Box> in_front;
+  for (size_t i = 0; i < items.size(); ++i) {
+    in_front.clear();
+    if (items[i].wraps) {
+      for (size_t j = i + 1; j < items.size(); ++j) {
+        if (items[j].keeps_text_clear) in_front.push_back(*items[j].keeps_text_clear);
+      }
+    }
+    if (CairoPtr cr = object_context()) items[i].paint(cr.get(), in_front);
   }
 }
 
-void PdfPainter::drawRectangle(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_rectangle, true); }
-void PdfPainter::drawEllipse(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_ellipse, true); }
-void PdfPainter::drawPolygon(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_polygon, true); }
-void PdfPainter::drawPolyline(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_polyline, false); }
-void PdfPainter::drawPath(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_svg_path, true); }
-void PdfPainter::drawConnector(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_connector, false); }
+void PagePainter::draw_shape(const librevenge::RVNGPropertyList& list,
+                            bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&), bool fill) {
+  const GraphicStyle style = has_own_style(list) ? read_graphic_style(list) : style_;
+  // A shape filled with a picture is how later Publisher versions place pictures.
+  std::optional<Box> picture_frame;
+  if (fill && style.fill == GraphicStyle::Fill::bitmap) picture_frame = path_extents(list, append);
+  defer(picture_frame, false, [this, list, append, fill, style](cairo_t* cr, const std::vector<Box>&) {
+    if (append(cr, list)) paint_current_path(cr, style, fill, page_);
+  });
+}
 
-void PdfPainter::drawGraphicObject(const librevenge::RVNGPropertyList& list) {
-  CairoPtr cr = object_context();
-  if (!cr || !list["office:binary-data"]) return;
+void PagePainter::drawRectangle(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_rectangle, true); }
+void PagePainter::drawEllipse(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_ellipse, true); }
+void PagePainter::drawPolygon(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_polygon, true); }
+void PagePainter::drawPolyline(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_polyline, false); }
+void PagePainter::drawPath(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_svg_path, true); }
+void PagePainter::drawConnector(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_connector, false); }
+
+void PagePainter::drawGraphicObject(const librevenge::RVNGPropertyList& list) {
+  if (!list["office:binary-data"]) return;
   Picture picture;
   picture.data = librevenge::RVNGBinaryData(list["office:binary-data"]->getStr());
   picture.mime_type = text(list, "librevenge:mime-type");
   picture.rotation_degrees = number(list, "librevenge:rotate").value_or(0);
-  draw_picture(cr.get(), picture, read_box(list), page_);
+  const Box frame = read_box(list);
+  const bool sound = !frame.empty() && !frame_is_absurd(frame, page_);
+  defer(sound ? std::optional<Box>(frame) : std::nullopt, false,
+        [this, picture = std::move(picture), frame](cairo_t* cr, const std::vector<Box>&) {
+          draw_picture(cr, picture, frame, page_);
+        });
 }
 
-void PdfPainter::startTextObject(const librevenge::RVNGPropertyList& list) {
+void PagePainter::startTextObject(const librevenge::RVNGPropertyList& list) {
   if (text_object_) endTextObject();
   TextObject object;
   object.box = read_box(list);
@@ -176,33 +234,47 @@ void PdfPainter::startTextObject(const librevenge::RVNGPropertyList& list) {
   span_ = SpanStyle{};
 }
 
-void PdfPainter::endTextObject() {
+void PagePainter::endTextObject() {
   if (!text_object_) return;
-  const TextObject object = std::move(*text_object_);
+  TextObject object = std::move(*text_object_);
   text_object_.reset();
-  CairoPtr cr = object_context();
-  if (!cr || object.flow.empty() || object.box.empty() || frame_is_absurd(object.box, page_)) return;
+  if (object.flow.empty() || object.box.empty() || frame_is_absurd(object.box, page_)) return;
+  const Box box = object.box;
+  defer(box, true, [this, object = std::move(object)](cairo_t* cr, const std::vector<Box>& in_front) {
+    paint_text_object(cr, object, in_front);
+  });
+}
+
+void PagePainter::paint_text_object(cairo_t* cr, const TextObject& object, const std::vector<Box>& in_front) {
+  const LinkedStories::Portion portion = stories_.portion_for(object.flow);
+  if (portion.flow.empty()) return;
 
   const double width = object.box.width - object.padding_left - object.padding_right;
   const double height = object.box.height - object.padding_top - object.padding_bottom;
-  const LaidOutText laid_out = lay_out_text(text_context_.get(), object.flow, width);
+  const bool rotated = object.rotation_degrees != 0 && std::isfinite(object.rotation_degrees);
+  const LaidOutText laid_out =
+      lay_out_text(text_context_.get(), portion.flow, width,
+                   rotated ? std::vector<Box>{}
+                           : wrap_obstacles(Box{object.box.x + object.padding_left, object.box.y + object.padding_top,
+                                                width, height},
+                                            in_front));
   double offset = 0;
   if (laid_out.height < height) {
     if (object.vertical_align == TextObject::VerticalAlign::middle) offset = (height - laid_out.height) / 2;
     if (object.vertical_align == TextObject::VerticalAlign::bottom) offset = height - laid_out.height;
   }
-  if (object.rotation_degrees != 0 && std::isfinite(object.rotation_degrees)) {
+  if (rotated) {
     const double cx = object.box.x + object.box.width / 2;
     const double cy = object.box.y + object.box.height / 2;
-    cairo_translate(cr.get(), cx, cy);
-    cairo_rotate(cr.get(), -object.rotation_degrees * pi / 180.0);
-    cairo_translate(cr.get(), -cx, -cy);
+    cairo_translate(cr, cx, cy);
+    cairo_rotate(cr, -object.rotation_degrees * pi / 180.0);
+    cairo_translate(cr, -cx, -cy);
   }
-  draw_text(cr.get(), laid_out, object.box.x + object.padding_left, object.box.y + object.padding_top + offset,
-            object.box.bottom());
+  stories_.record(portion, draw_text(cr, laid_out, object.box.x + object.padding_left,
+                                     object.box.y + object.padding_top + offset, object.box.bottom()));
 }
 
-void PdfPainter::startTableObject(const librevenge::RVNGPropertyList& list) {
+void PagePainter::startTableObject(const librevenge::RVNGPropertyList& list) {
   if (table_) endTableObject();
   Table table;
   table.box = read_box(list);
@@ -216,14 +288,14 @@ void PdfPainter::startTableObject(const librevenge::RVNGPropertyList& list) {
   span_ = SpanStyle{};
 }
 
-void PdfPainter::openTableRow(const librevenge::RVNGPropertyList& list) {
+void PagePainter::openTableRow(const librevenge::RVNGPropertyList& list) {
   if (!table_ || static_cast<int>(table_->row_heights.size()) >= max_table_extent) return;
   double height = length_points(list, "librevenge:row-height")
                       .value_or(length_points(list, "style:row-height").value_or(length_points_or(list, "style:min-row-height", 0)));
   table_->row_heights.push_back(std::clamp(height, 0.0, max_page_points));
 }
 
-void PdfPainter::openTableCell(const librevenge::RVNGPropertyList& list) {
+void PagePainter::openTableCell(const librevenge::RVNGPropertyList& list) {
   if (!table_) return;
   TableCell cell;
   const int current_row = std::max(0, static_cast<int>(table_->row_heights.size()) - 1);
@@ -253,37 +325,38 @@ void PdfPainter::openTableCell(const librevenge::RVNGPropertyList& list) {
   span_ = SpanStyle{};
 }
 
-void PdfPainter::closeTableCell() { table_cell_.reset(); }
+void PagePainter::closeTableCell() { table_cell_.reset(); }
 
-void PdfPainter::endTableObject() {
+void PagePainter::endTableObject() {
   if (!table_) return;
   const Table table = std::move(*table_);
   table_.reset();
   table_cell_.reset();
-  CairoPtr cr = object_context();
-  if (!cr || frame_is_absurd(table.box, page_)) return;
-  draw_table(cr.get(), text_context_.get(), table);
+  if (frame_is_absurd(table.box, page_)) return;
+  defer(std::nullopt, false, [this, table = std::move(table)](cairo_t* cr, const std::vector<Box>&) {
+    draw_table(cr, text_context_.get(), table);
+  });
 }
 
-TextFlow* PdfPainter::text_target() {
+TextFlow* PagePainter::text_target() {
   if (table_ && table_cell_ && *table_cell_ < table_->cells.size()) return &table_->cells[*table_cell_].text;
   if (text_object_) return &text_object_->flow;
   return nullptr;
 }
 
-void PdfPainter::append_text(std::string_view clean) {
+void PagePainter::append_text(std::string_view clean) {
   if (TextFlow* flow = text_target()) flow->append(span_, clean);
 }
 
-void PdfPainter::start_paragraph(const librevenge::RVNGPropertyList& list) {
+void PagePainter::start_paragraph(const librevenge::RVNGPropertyList& list) {
   TextFlow* flow = text_target();
   if (!flow) return;
   flow->paragraphs.push_back({read_paragraph_style(list), {}, std::nullopt});
 }
 
-void PdfPainter::openParagraph(const librevenge::RVNGPropertyList& list) { start_paragraph(list); }
+void PagePainter::openParagraph(const librevenge::RVNGPropertyList& list) { start_paragraph(list); }
 
-void PdfPainter::openSpan(const librevenge::RVNGPropertyList& list) {
+void PagePainter::openSpan(const librevenge::RVNGPropertyList& list) {
   span_ = read_span_style(list);
   TextFlow* flow = text_target();
   if (flow && !flow->paragraphs.empty() && !flow->paragraphs.back().first_span) {
@@ -291,18 +364,18 @@ void PdfPainter::openSpan(const librevenge::RVNGPropertyList& list) {
   }
 }
 
-void PdfPainter::closeSpan() { span_ = SpanStyle{}; }
+void PagePainter::closeSpan() { span_ = SpanStyle{}; }
 
-void PdfPainter::insertTab() { append_text("\t"); }
-void PdfPainter::insertSpace() { append_text(" "); }
-void PdfPainter::insertLineBreak() { append_text("\u2028"); }
-void PdfPainter::insertText(const librevenge::RVNGString& text) { append_text(clean_text(text.cstr())); }
+void PagePainter::insertTab() { append_text("\t"); }
+void PagePainter::insertSpace() { append_text(" "); }
+void PagePainter::insertLineBreak() { append_text("\u2028"); }
+void PagePainter::insertText(const librevenge::RVNGString& text) { append_text(clean_text(text.cstr())); }
 
-void PdfPainter::insertField(const librevenge::RVNGPropertyList& list) {
+void PagePainter::insertField(const librevenge::RVNGPropertyList& list) {
   if (text(list, "librevenge:field-type") == "text:page-number") append_text(std::to_string(pages_drawn_ + 1));
 }
 
-void PdfPainter::openOrderedListLevel(const librevenge::RVNGPropertyList& list) {
+void PagePainter::openOrderedListLevel(const librevenge::RVNGPropertyList& list) {
   if (lists_.size() >= 32) return;
   ListLevel level;
   level.ordered = true;
@@ -313,7 +386,7 @@ void PdfPainter::openOrderedListLevel(const librevenge::RVNGPropertyList& list) 
   lists_.push_back(level);
 }
 
-void PdfPainter::openUnorderedListLevel(const librevenge::RVNGPropertyList& list) {
+void PagePainter::openUnorderedListLevel(const librevenge::RVNGPropertyList& list) {
   if (lists_.size() >= 32) return;
   ListLevel level;
   level.bullet = clean_text(text(list, "text:bullet-char"));
@@ -321,13 +394,13 @@ void PdfPainter::openUnorderedListLevel(const librevenge::RVNGPropertyList& list
   lists_.push_back(level);
 }
 
-void PdfPainter::closeOrderedListLevel() {
+void PagePainter::closeOrderedListLevel() {
   if (!lists_.empty()) lists_.pop_back();
 }
 
-void PdfPainter::closeUnorderedListLevel() { closeOrderedListLevel(); }
+void PagePainter::closeUnorderedListLevel() { closeOrderedListLevel(); }
 
-void PdfPainter::openListElement(const librevenge::RVNGPropertyList& list) {
+void PagePainter::openListElement(const librevenge::RVNGPropertyList& list) {
   start_paragraph(list);
   if (lists_.empty()) return;
   ListLevel& level = lists_.back();

@@ -1,0 +1,51 @@
+#include "linked_stories.h"
+
+namespace pubserver {
+
+namespace {
+
+// The text of a story with its paragraph ends: two boxes hold the same story when this is
+// the same. A line feed never occurs inside cleaned text.
+std::string story_text(const TextFlow& flow) {
+  std::string text;
+  for (const Paragraph& paragraph : flow.paragraphs) {
+    for (const TextRun& run : paragraph.runs) text += run.text;
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace
+
+LinkedStories::Portion LinkedStories::portion_for(const TextFlow& flow) const {
+  Portion portion;
+  portion.story = story_text(flow);
+  const auto chain = chains_.find(portion.story);
+  if (chain == chains_.end()) {
+    portion.flow = flow;
+    return portion;
+  }
+  portion.continued = true;
+  if (chain->second) {
+    portion.start = *chain->second;
+    portion.flow = flow.tail_from(portion.start);
+  }
+  return portion;
+}
+
+void LinkedStories::record(const Portion& portion, std::optional<TextPosition> overflow) {
+  if (!overflow) {
+    if (portion.continued) {
+      chains_[portion.story] = std::nullopt;
+    } else {
+      chains_.erase(portion.story);
+    }
+    return;
+  }
+  // Back into the whole story's terms: only the first paragraph of a tail was cut.
+  TextPosition next{portion.start.paragraph + overflow->paragraph, overflow->byte};
+  if (overflow->paragraph == 0) next.byte += portion.start.byte;
+  chains_[portion.story] = next;
+}
+
+}  // namespace pubserver
