@@ -217,7 +217,7 @@ std::vector<unsigned char> read_file(const fs::path& path) {
 }
 
 // The other tool's PDF for a document: same relative path with ".pdf", or the bare name in
-// the folder's top (LibreOffice's --outdir writes every file there).
+// the folder's top (for a tool that writes every file into one folder).
 std::optional<fs::path> other_pdf(const fs::path& folder, const fs::path& relative) {
   for (const fs::path& candidate : {folder / fs::path(relative).replace_extension(".pdf"),
                                     folder / relative.filename().replace_extension(".pdf")}) {

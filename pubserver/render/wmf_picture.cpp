@@ -167,7 +167,7 @@ std::optional<DeclaredFrame> declared_frame(const unsigned char* data, std::size
 // picture's frame, margins and all, stretched over the shape as Publisher stretches
 // pictures. A window the drawing fills only in part (WordArt keeps its text in a window
 // far larger than the text) is not: the drawing itself is fitted into the shape, keeping
-// its proportions, centred, as LibreOffice shows such pictures.
+// its proportions, centred.
 wmfD_Rect picture_bounds(wmfD_Rect drawn, const std::optional<DeclaredFrame>& declared, int width, int height) {
   if (!declared) return drawn;
   const float drawn_width = drawn.BR.x - drawn.TL.x;

@@ -1,5 +1,5 @@
 // Real Publisher documents, from Publisher 2.0 to 2010: every one libmspub reads becomes a
-// clean PDF with the pages LibreOffice finds in it; the others fail cleanly.
+// clean PDF with the pages the corpus README lists for it; the others fail cleanly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +31,7 @@ struct Document {
   int pages;
 };
 
-// Pages as LibreOffice Draw imports them; the metadata.pub files hold none and become one
+// Pages as the corpus README lists them; the metadata.pub files hold none and become one
 // blank page.
 const Document convertible[] = {
     {"libmspub-test/2.0/origami.pub", 3},        {"libmspub-test/2.0/wizard3.pub", 4},
