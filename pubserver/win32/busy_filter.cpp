@@ -13,7 +13,7 @@ HRESULT STDMETHODCALLTYPE BusyFilter::QueryInterface(REFIID iid, void** object) 
 
 DWORD STDMETHODCALLTYPE BusyFilter::HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO interface_info) {
   const bool automation_call = interface_info != nullptr && interface_info->iid == IID_IDispatch;
-  if (automation_call && std::chrono::steady_clock::now() < busy_until_) return SERVERCALL_RETRYLATER;
+  if (automation_call && std::chrono::steady_clock::now() < busy_until_) return SERVERCALL_REJECTED;
   return SERVERCALL_ISHANDLED;
 }
 

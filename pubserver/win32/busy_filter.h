@@ -1,9 +1,10 @@
 #pragma once
 // The stand-in's message filter for the fault `startup:busy=MS`: for MS milliseconds after the
 // server starts it turns every automation call away as a busy Office application does, with
-// SERVERCALL_RETRYLATER, so COM answers the caller RPC_E_CALL_REJECTED (or has its filter
-// retry). Calls that start or release objects are let through, as they are not the server's
-// own business.
+// SERVERCALL_REJECTED, so COM answers the caller RPC_E_CALL_REJECTED (or has its filter
+// retry). Not SERVERCALL_RETRYLATER: Wine's COM takes that as handled and runs the call.
+// Calls that start or release objects are let through, as they are not the server's own
+// business.
 
 #include <windows.h>
 #include <ole2.h>

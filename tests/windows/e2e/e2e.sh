@@ -244,6 +244,20 @@ case_busy_server_waited_for() {
   expect_no_leftovers "$docs"
 }
 
+# Shows that the stand-in really turns calls away: busy to the step's deadline, a server is
+# ended as hung, and a start whose macro setting never got through fails.
+case_busy_past_the_deadline() {
+  local docs=$case_dir/docs
+  make_pub "$docs/a.pub"
+  PUBSERVER_FAULTS='startup:busy=600000' TARVOKE_TIMEOUT_SECS=5 TARVOKE_WORKERS=1 run_tarvoke "$(windows_path "$docs")"
+  expect_status 1
+  expect_match "$err" "warning: could not disable Publisher macros: .*0x800(10001|706BA|706BE)\\)?"
+  expect_line "$err" "worker 1: could not start Publisher: its macros could not be disabled"
+  expect_match "$out" '0/1 converted, 0 failed, 1 not attempted, 0 rejected, 1 worker\(s\), [0-9]+\.[0-9]{2}s'
+  [[ ! -e $docs/a.pdf ]] || fail "a PDF from a server that never took a call"
+  expect_no_leftovers "$docs"
+}
+
 case_macros_not_disabled() {
   local docs=$case_dir/docs
   for name in a b; do make_pub "$docs/$name.pub"; done
