@@ -89,17 +89,19 @@ tarvoke::Expected<FaultRule, std::string> parse_rule(std::string_view rule) {
   }
 
   bool effect_known = false;
-  if (effect_text.starts_with("delay=")) {
-    const std::string_view digits = effect_text.substr(6);
+  const bool is_delay = effect_text.starts_with("delay=");
+  const bool is_busy = effect_text.starts_with("busy=");
+  if (is_delay || is_busy) {
+    const std::string_view digits = effect_text.substr(effect_text.find('=') + 1);
     std::uint64_t ms = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), ms);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
         ms > max_delay_ms) {
       return tarvoke::unexpected(tarvoke::format(
-          "'{}': the delay must be a whole number of milliseconds from 0 to {}", rule,
-          max_delay_ms));
+          "'{}': the {} must be a whole number of milliseconds from 0 to {}", rule,
+          is_delay ? "delay" : "busy time", max_delay_ms));
     }
-    parsed.effect = FaultEffect::delay;
+    parsed.effect = is_delay ? FaultEffect::delay : FaultEffect::busy;
     parsed.delay = std::chrono::milliseconds(ms);
     effect_known = true;
   }
@@ -111,8 +113,8 @@ tarvoke::Expected<FaultRule, std::string> parse_rule(std::string_view rule) {
   }
   if (!effect_known) {
     return tarvoke::unexpected(tarvoke::format(
-        "'{}': unknown effect '{}' (hang, crash, crash-once, crash-later, fail, delay=MS, empty, "
-        "nofile or noobject)",
+        "'{}': unknown effect '{}' (hang, crash, crash-once, crash-later, fail, delay=MS, busy=MS, "
+        "empty, nofile or noobject)",
         rule, effect_text));
   }
 
@@ -120,6 +122,9 @@ tarvoke::Expected<FaultRule, std::string> parse_rule(std::string_view rule) {
   if (export_only && parsed.member != FaultMember::export_as_fixed_format) {
     return tarvoke::unexpected(
         tarvoke::format("'{}': {} applies to ExportAsFixedFormat only", rule, effect_text));
+  }
+  if (parsed.effect == FaultEffect::busy && parsed.member != FaultMember::startup) {
+    return tarvoke::unexpected(tarvoke::format("'{}': busy applies to startup only", rule));
   }
   if (parsed.effect == FaultEffect::noobject && parsed.member != FaultMember::open) {
     return tarvoke::unexpected(tarvoke::format("'{}': noobject applies to Open only", rule));
@@ -213,6 +218,10 @@ FaultAction FaultRules::action_for(FaultMember member, const std::string& docume
       action.delay += rule.delay;
       continue;
     }
+    if (rule.effect == FaultEffect::busy) {
+      action.busy += rule.delay;
+      continue;
+    }
     if (settled) continue;
     settled = true;
     if (rule.effect == FaultEffect::crash_once || rule.effect == FaultEffect::crash_later) {
@@ -236,13 +245,16 @@ const char* const fault_syntax_help =
     "            crash-later  crash every time but the first\n"
     "            fail         answer the call with an error (startup: exit before ready)\n"
     "            delay=MS     wait MS milliseconds (0 to 86400000), then go on\n"
+    "            busy=MS      startup only: for MS milliseconds after the server is ready,\n"
+    "                         turn every call away as busy (0x80010001)\n"
     "            empty        ExportAsFixedFormat only: write a 0-byte file, answer success\n"
     "            nofile       ExportAsFixedFormat only: write nothing, answer success\n"
     "            noobject     Open only: answer success without a document object\n"
     "    GLOB    a shell pattern matched against the document's file name (not its folder);\n"
     "            only for Open, ExportAsFixedFormat and Close. Without it a rule matches\n"
     "            every document.\n"
-    "  Every matching delay is waited; then the first matching other rule applies.\n"
+    "  Every matching delay is waited and every matching busy time added up; then the first\n"
+    "  matching other rule applies.\n"
     "  crash-once and crash-later count per member and document file, and for startup per\n"
     "  run; they remember earlier calls in the folder PUBSERVER_STATE, which must exist.\n"
     "  A rule that cannot be read stops the server at start-up with a message.\n";

@@ -15,18 +15,19 @@ namespace pubserver {
 
 enum class FaultMember { startup, automation_security, open, export_as_fixed_format, close, quit };
 
-enum class FaultEffect { hang, crash, crash_once, crash_later, fail, delay, empty, nofile, noobject };
+enum class FaultEffect { hang, crash, crash_once, crash_later, fail, delay, busy, empty, nofile, noobject };
 
 struct FaultRule {
   FaultMember member;
   FaultEffect effect;
-  std::chrono::milliseconds delay{0};  // for delay
+  std::chrono::milliseconds delay{0};  // for delay, and for busy how long
   std::optional<std::string> glob;     // matched against the document's file name
 };
 
 // What a call should do, once every rule that matched it has been looked at.
 struct FaultAction {
   std::chrono::milliseconds delay{0};  // the sum of every matching delay, slept first
+  std::chrono::milliseconds busy{0};   // startup: how long every call is turned away as busy
   std::optional<FaultEffect> effect;   // the first matching rule's other effect
 };
 

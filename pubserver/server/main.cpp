@@ -121,8 +121,10 @@ int serve_automation(int socket) {
   const auto effects = process_effects();
   if (!pubserver::survive_startup_faults(*faults, effects)) return 1;
 
+  // Read beside the start's other faults; only the busy time counts here.
+  const auto busy_for = faults->action_for(pubserver::FaultMember::startup, {}).busy;
   pubserver::PublisherServer server(std::move(*faults), renderer(), effects);
-  return pubserver::serve(socket, server);
+  return pubserver::serve(socket, server, busy_for);
 }
 
 }  // namespace

@@ -12,7 +12,10 @@ inline constexpr std::chrono::milliseconds quit_grace_period{5000};
 
 // Says the server is ready, then answers requests until the client has released everything,
 // closes the connection, or (after "Quit") the grace period ends: exit code 0. A malformed or
-// oversized frame ends the connection with a message on standard error: exit code 1.
-int serve(int socket, PublisherServer& server);
+// oversized frame ends the connection with a message on standard error: exit code 1. For
+// `busy_for` after it is ready, every lookup and call is turned away with RPC_E_CALL_REJECTED,
+// as a busy Office application turns them away.
+int serve(int socket, PublisherServer& server,
+          std::chrono::milliseconds busy_for = std::chrono::milliseconds(0));
 
 }  // namespace pubserver

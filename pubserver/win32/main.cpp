@@ -16,6 +16,7 @@
 #include "pubserver/server/fault_rules.h"
 #include "pubserver/server/publisher_server.h"
 #include "pubserver/win32/automation_server.h"
+#include "pubserver/win32/busy_filter.h"
 #include "pubserver/win32/registration.h"
 #include "pubserver/win32/standin_pdf.h"
 
@@ -88,6 +89,19 @@ int serve_automation() {
   if (FAILED(initialized)) {
     std::fprintf(stderr, "pubserver: CoInitializeEx failed: 0x%08lX\n", static_cast<unsigned long>(initialized));
     return 1;
+  }
+  // Read beside the start's other faults; only the busy time counts here.
+  const auto busy_for = faults->action_for(pubserver::FaultMember::startup, {}).busy;
+  pubserver::win32::BusyFilter busy_filter(busy_for);
+  if (busy_for.count() > 0) {
+    IMessageFilter* previous = nullptr;
+    const HRESULT filtered = CoRegisterMessageFilter(&busy_filter, &previous);
+    if (FAILED(filtered)) {
+      std::fprintf(stderr, "pubserver: CoRegisterMessageFilter failed: 0x%08lX\n", static_cast<unsigned long>(filtered));
+      CoUninitialize();
+      return 1;
+    }
+    if (previous != nullptr) previous->Release();
   }
   const DWORD thread = GetCurrentThreadId();
   pubserver::win32::AutomationServer server(

@@ -8,4 +8,6 @@ bool is_server_disconnect(HRESULT code) {
          code == HRESULT_FROM_WIN32(RPC_S_CALL_FAILED);
 }
 
+bool is_server_busy(HRESULT code) { return code == RPC_E_CALL_REJECTED || code == RPC_E_SERVERCALL_RETRYLATER; }
+
 }  // namespace tarvoke

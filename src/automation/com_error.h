@@ -19,4 +19,8 @@ struct ComError {
 // give to a call on a server that no longer serves.
 bool is_server_disconnect(HRESULT code);
 
+// Whether `code` says the server is alive but turned the call away for now (it is starting,
+// showing a dialog or busy): the call may be made again later.
+bool is_server_busy(HRESULT code);
+
 }  // namespace tarvoke

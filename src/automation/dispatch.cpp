@@ -1,6 +1,7 @@
 #include "automation/dispatch.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "automation/bstr_text.h"
@@ -41,12 +42,51 @@ struct ExceptionRecord {
   ExceptionRecord() = default;
   ExceptionRecord(const ExceptionRecord&) = delete;
   ExceptionRecord& operator=(const ExceptionRecord&) = delete;
-  ~ExceptionRecord() {
+  ~ExceptionRecord() { clear(); }
+  void clear() {
     SysFreeString(info.bstrSource);
     SysFreeString(info.bstrDescription);
     SysFreeString(info.bstrHelpFile);
+    info = EXCEPINFO{};
   }
+  // A server may leave the record to be filled only when asked; then it is asked now.
+  void fill_in() {
+    if (info.pfnDeferredFillIn == nullptr) return;
+    const auto fill = info.pfnDeferredFillIn;
+    info.pfnDeferredFillIn = nullptr;
+    fill(&info);
+  }
+  // The record's own failure code: its scode, which counts only when no wCode is given (a
+  // record carries one or the other); 0 when it has none.
+  HRESULT code() const { return info.wCode == 0 ? info.scode : 0; }
 };
+
+using Clock = platform::MonotonicClock;
+
+// The thread's busy-retry deadline for the message filter, for the length of one call.
+class FilterDeadline {
+ public:
+  explicit FilterDeadline(std::optional<Clock::time_point> until) { platform::set_busy_retry_deadline(until); }
+  FilterDeadline(const FilterDeadline&) = delete;
+  FilterDeadline& operator=(const FilterDeadline&) = delete;
+  ~FilterDeadline() { platform::set_busy_retry_deadline(std::nullopt); }
+};
+
+// Whether a call the server turned away as busy is made again; if so, waits first.
+bool wait_to_retry(HRESULT code, const std::optional<Clock::time_point>& retry_until) {
+  if (!is_server_busy(code) || !retry_until) return false;
+  const auto now = Clock::now();
+  if (now >= *retry_until) return false;
+  const auto left = *retry_until - now;
+  std::this_thread::sleep_for(left < busy_retry_interval ? left : Clock::duration(busy_retry_interval));
+  return true;
+}
+
+// The text of a failed GetIDsOfNames: only an unknown name means the member is missing.
+std::string lookup_failure_text(std::string_view member, HRESULT code) {
+  if (code == DISP_E_UNKNOWNNAME) return format("member '{}' not found: {}", member, error_text_of_failed_call(code));
+  return format("looking up member '{}' failed: {}", member, error_text_of_failed_call(code));
+}
 
 }  // namespace
 
@@ -67,20 +107,21 @@ void DispatchObject::reset() {
 }
 
 Expected<Variant, ComError> call(const DispatchObject& object, std::string_view member, WORD kind,
-                                 std::span<const Variant> arguments) {
+                                 std::span<const Variant> arguments,
+                                 std::optional<platform::MonotonicClock::time_point> retry_until) {
   IDispatch* const target = object.get();
+  const FilterDeadline filter_deadline(retry_until);
   // Looked up afresh every time: the object may be a new one after a restart.
   DISPID dispid = DISPID_UNKNOWN;
   HRESULT looked_up = S_OK;
   {
     std::basic_string<OLECHAR> name = ole_string(member);
     LPOLESTR names[] = {name.data()};
-    looked_up = target->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid);
+    do {
+      looked_up = target->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid);
+    } while (wait_to_retry(looked_up, retry_until));
   }
-  if (FAILED(looked_up)) {
-    return unexpected(
-        ComError{format("member '{}' not found: {}", member, error_text_of_failed_call(looked_up)), looked_up});
-  }
+  if (FAILED(looked_up)) return unexpected(ComError{lookup_failure_text(member, looked_up), looked_up});
 
   ReversedArguments copies(arguments);
   DISPID put_id = DISPID_PROPERTYPUT;
@@ -96,12 +137,24 @@ Expected<Variant, ComError> call(const DispatchObject& object, std::string_view 
   VARIANT raw_result;
   VariantInit(&raw_result);
   ExceptionRecord exception;
-  const HRESULT invoked =
-      target->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, &raw_result, &exception.info, nullptr);
+  HRESULT invoked = S_OK;
+  for (;;) {
+    invoked =
+        target->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, &raw_result, &exception.info, nullptr);
+    if (!wait_to_retry(invoked, retry_until)) break;
+    VariantClear(&raw_result);
+    exception.clear();
+  }
   Variant result = Variant::adopt(raw_result);
   if (SUCCEEDED(invoked)) return result;
 
-  const std::string text = error_text_of_failed_call(invoked);
+  // The server's own code for an exception it raised says more than DISP_E_EXCEPTION.
+  HRESULT code = invoked;
+  if (invoked == DISP_E_EXCEPTION) {
+    exception.fill_in();
+    if (exception.code() != 0) code = exception.code();
+  }
+  const std::string text = error_text_of_failed_call(code);
   const std::string description = utf8_from_bstr(exception.info.bstrDescription);
   std::string message = description.empty() ? format("{}: {}", member, text)
                                             : format("{}: {} ({})", member, description, text);

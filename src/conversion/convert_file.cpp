@@ -11,6 +11,7 @@
 #include "conversion/replace_target.h"
 #include "platform/file_system.h"
 #include "platform/automation_runtime.h"
+#include "session/step_call.h"
 
 namespace tarvoke {
 
@@ -56,6 +57,9 @@ std::string naming_the_target(std::string message, const platform::NativeString&
   return replaced_all(std::move(message), shown_file_name(temporary), shown_file_name(target));
 }
 
+// A server that is gone, or that stayed busy to the step's deadline, serves no further call.
+bool needs_new_session(const ComError& error) { return is_server_disconnect(error.code) || is_server_busy(error.code); }
+
 // Deletes the temporary file, then judges the failure: a kill by the watchdog makes it a
 // time-out whatever the call reported.
 AttemptFailure finish_failure(StepWatch& watch, platform::Disk& disk, const platform::NativeString& temporary,
@@ -78,10 +82,10 @@ Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& 
     auto step = watch.begin_step("open");
     const std::array open_arguments{path_argument(source), Variant::boolean(true), Variant::boolean(false),
                                     Variant::i4(do_not_save_changes)};
-    auto opened = call(session.application(), "Open", DISPATCH_METHOD, open_arguments);
+    auto opened = call_in_step(watch, step, session.application(), "Open", DISPATCH_METHOD, open_arguments);
     if (!opened) {
-      const bool disconnect = is_server_disconnect(opened.error().code);
-      return unexpected(finish_failure(watch, disk, temporary, format("open failed: {}", opened.error().message), disconnect));
+      return unexpected(finish_failure(watch, disk, temporary, format("open failed: {}", opened.error().message),
+                                       needs_new_session(opened.error())));
     }
     auto object = object_from_result("Open", std::move(opened).value());
     if (!object) {
@@ -95,19 +99,19 @@ Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& 
     auto step = watch.begin_step("export");
     const std::array export_arguments{Variant::i4(pdf_format), path_argument(temporary),
                                       Variant::i4(intent_printing)};
-    exported = call(*document, "ExportAsFixedFormat", DISPATCH_METHOD, export_arguments);
+    exported = call_in_step(watch, step, *document, "ExportAsFixedFormat", DISPATCH_METHOD, export_arguments);
   }
   Expected<Variant, ComError> closed = unexpected(ComError{});
   {
     auto step = watch.begin_step("close");
-    closed = call(*document, "Close", DISPATCH_METHOD);
+    closed = call_in_step(watch, step, *document, "Close", DISPATCH_METHOD);
   }
 
   if (!exported) {
     const ComError& export_error = exported.error();
     if (closed) {
       return unexpected(finish_failure(watch, disk, temporary, format("export failed: {}", naming_the_target(export_error.message, temporary, target)),
-                                       is_server_disconnect(export_error.code)));
+                                       needs_new_session(export_error)));
     }
     return unexpected(finish_failure(
         watch, disk, temporary, format("export failed: {}; Close also failed: {}", naming_the_target(export_error.message, temporary, target),

@@ -49,6 +49,18 @@ std::optional<ProcessHandle> server_process_of(IDispatch* object);
 // DCOM's own limit, and this does nothing there.
 void set_server_start_time_limit(std::chrono::milliseconds limit);
 
+// Until when a call made on this thread that its server turns away as busy may be made again
+// (nothing: not at all). The message filter of a Windows apartment reads it; the automation
+// layer retries on its own besides, since not every COM (Wine's) asks the filter.
+void set_busy_retry_deadline(std::optional<std::chrono::steady_clock::time_point> deadline);
+
+// Registers on this thread's apartment the message filter that has COM retry a rejected call
+// until the thread's busy-retry deadline, as Office automation clients do; revoked by
+// revoke_busy_retry_filter before the apartment is left. Nothing on Linux, whose runtime has no
+// message filters.
+void register_busy_retry_filter();
+void revoke_busy_retry_filter();
+
 // The two RPC failures of a server that is gone, as the HRESULTs a proxy call returns:
 // the call in flight fails with the first, every later call with the second.
 inline const HRESULT call_failed_hresult = HRESULT_FROM_WIN32(RPC_S_CALL_FAILED);

@@ -9,8 +9,9 @@ namespace tarvoke {
 
 class ComApartment {
  public:
-  // CoInitializeEx as a single-threaded apartment; S_FALSE counts as success. The error's
-  // message is the error text of the failure, for the worker's own line.
+  // CoInitializeEx as a single-threaded apartment, S_FALSE counting as success, with the
+  // message filter that retries calls a busy server rejects. The error's message is the error
+  // text of the failure, for the worker's own line.
   static Expected<ComApartment, ComError> enter();
 
   ComApartment(ComApartment&& other) noexcept : entered_(other.entered_) { other.entered_ = false; }

@@ -9,6 +9,7 @@
 #include "platform/environment.h"
 #include "session/publisher_process.h"
 #include "session/startup_gate.h"
+#include "session/step_call.h"
 
 namespace tarvoke {
 
@@ -17,16 +18,36 @@ namespace {
 // The level at which Publisher disables the macros of every document it opens.
 constexpr std::int32_t macros_disabled = 3;
 
-void disable_macros(const DispatchObject& application, StepWatch& watch) {
+// How many Publishers a worker starts, one after the other, to get one whose macros are off.
+constexpr int macro_setting_attempts = 2;
+
+// Sets the macro level and reads it back. Publisher starts with every macro enabled when
+// automation starts it, so a session whose level is not confirmed must never open a document.
+bool disable_macros(const DispatchObject& application, StepWatch& watch) {
   auto step = watch.begin_step("configure");
   const Variant level[] = {Variant::i4(macros_disabled)};
-  const auto result = call(application, "AutomationSecurity", DISPATCH_PROPERTYPUT, level);
-  if (!result) platform::print_err("warning: could not disable Publisher macros: {}\n", result.error().message);
+  const auto put = call_in_step(watch, step, application, "AutomationSecurity", DISPATCH_PROPERTYPUT, level);
+  if (!put) {
+    platform::print_err("warning: could not disable Publisher macros: {}\n", put.error().message);
+    return false;
+  }
+  const auto read_back = call_in_step(watch, step, application, "AutomationSecurity", DISPATCH_PROPERTYGET);
+  if (!read_back) {
+    platform::print_err("warning: could not disable Publisher macros: {}\n", read_back.error().message);
+    return false;
+  }
+  if (read_back->type() != VT_I4 || read_back->get().lVal != macros_disabled) {
+    const std::string shown =
+        read_back->type() == VT_I4 ? format("{}", read_back->get().lVal) : std::string("a value that is not a number");
+    platform::print_err("warning: could not disable Publisher macros: AutomationSecurity reads back as {}, not {}\n",
+                        shown, macros_disabled);
+    return false;
+  }
+  return true;
 }
 
-}  // namespace
-
-Expected<PublisherSession, std::string> start_session(StepWatch& watch) {
+// Starts one Publisher and records its process; its macros are not yet seen to.
+Expected<DispatchObject, std::string> start_server(StepWatch& watch) {
   auto step = watch.begin_step("startup");
 
   CLSID clsid{};
@@ -58,10 +79,20 @@ Expected<PublisherSession, std::string> start_session(StepWatch& watch) {
   if (!process) process = open_new_publisher_process(gate.held(), before, snapshot_publisher_pids());
   gate.leave();
   watch.set_process(std::move(process));
-  step.end();
+  return application;
+}
 
-  disable_macros(application, watch);
-  return PublisherSession(std::move(application), watch);
+}  // namespace
+
+Expected<PublisherSession, std::string> start_session(StepWatch& watch) {
+  for (int attempt = 1;; ++attempt) {
+    auto application = start_server(watch);
+    if (!application) return unexpected(std::move(application).error());
+    PublisherSession session(std::move(application).value(), watch);
+    if (disable_macros(session.application(), watch)) return session;
+    end_session(std::move(session));
+    if (attempt == macro_setting_attempts) return unexpected(std::string("could not start Publisher: its macros could not be disabled"));
+  }
 }
 
 void end_session(PublisherSession session) {
@@ -69,7 +100,7 @@ void end_session(PublisherSession session) {
   // A killed server cannot answer; asking it would only add a second, misleading failure.
   if (!watch.was_killed()) {
     auto step = watch.begin_step("quit");
-    const auto result = call(session.application_, "Quit", DISPATCH_METHOD);
+    const auto result = call_in_step(watch, step, session.application_, "Quit", DISPATCH_METHOD);
     if (!result) platform::print_err("warning: Publisher.Quit failed: {}\n", result.error().message);
   }
   watch.close_process();

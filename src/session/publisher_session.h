@@ -29,9 +29,11 @@ class PublisherSession {
   StepWatch* watch_;
 };
 
-// Starts Publisher for the worker that owns `watch`, on a thread whose COM set-up succeeded.
-// The error is the whole text for the worker's line ("Publisher is not registered: {}",
-// "could not start Publisher: {}"); nothing is left behind then and the start-up gate is free.
+// Starts Publisher for the worker that owns `watch`, on a thread whose COM set-up succeeded,
+// and sees its macros disabled: a Publisher whose macro level is not confirmed is ended (with
+// a warning line) and one more is started; when that fails too, the start fails. The error is
+// the whole text for the worker's line ("Publisher is not registered: {}", "could not start
+// Publisher: {}"); nothing is left behind then and the start-up gate is free.
 Expected<PublisherSession, std::string> start_session(StepWatch& watch);
 
 // Quits Publisher (unless the watchdog killed it), closes the process handle and releases the

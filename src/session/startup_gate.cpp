@@ -1,5 +1,6 @@
 #include "session/startup_gate.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace tarvoke {
@@ -39,5 +40,17 @@ StartupGate& startup_gate() {
 bool enter_startup_gate(platform::MonotonicClock::duration time_limit) { return startup_gate().enter(time_limit); }
 
 void leave_startup_gate(bool held) { startup_gate().leave(held); }
+
+StartupGatePass::StartupGatePass(platform::MonotonicClock::duration time_limit, const char* machine_lock) {
+  using Clock = platform::MonotonicClock;
+  const auto deadline = Clock::now() + time_limit;
+  program_gate_held_ = enter_startup_gate(time_limit);
+  held_ = program_gate_held_;
+  // Only the program's holder asks for the machine's lock, so this run waits on it once.
+  if (!program_gate_held_) return;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::max(deadline - Clock::now(), Clock::duration(0)));
+  const auto outcome = platform::MachineLock::take(machine_lock, left, machine_lock_);
+  held_ = outcome != platform::MachineLock::Outcome::timed_out;
+}
 
 }  // namespace tarvoke

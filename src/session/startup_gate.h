@@ -1,11 +1,14 @@
 #pragma once
 // Lets one worker at a time be between the two process snapshots of a server start, so that
-// two workers starting together never take each other's new process for their own.
+// two workers starting together never take each other's new process for their own: first
+// among the program's workers, then among every run on the machine.
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 #include "platform/environment.h"
+#include "platform/machine_lock.h"
 
 namespace tarvoke {
 
@@ -29,12 +32,18 @@ StartupGate& startup_gate();
 bool enter_startup_gate(platform::MonotonicClock::duration time_limit);
 void leave_startup_gate(bool held);
 
-// One pass through the program's gate: entered on construction, left once, at the latest
-// when dropped, so that no path out of a start (an exception included) keeps the gate shut.
+// The name of the machine-wide lock that every run takes while its worker starts a server.
+inline constexpr const char* machine_startup_lock_name = "tarvoke-publisher-startup";
+
+// One pass through the gate: the program's gate, then the machine's lock, entered on
+// construction within `time_limit` in all, left once, at the latest when dropped, so that no
+// path out of a start (an exception included) keeps either shut. Where the system cannot make
+// the machine's lock at all, the program's gate stands alone.
 class StartupGatePass {
  public:
-  explicit StartupGatePass(platform::MonotonicClock::duration time_limit)
-      : held_(enter_startup_gate(time_limit)) {}
+  // `machine_lock` names the machine's lock; tests give names of their own.
+  explicit StartupGatePass(platform::MonotonicClock::duration time_limit,
+                           const char* machine_lock = machine_startup_lock_name);
   StartupGatePass(const StartupGatePass&) = delete;
   StartupGatePass& operator=(const StartupGatePass&) = delete;
   ~StartupGatePass() { leave(); }
@@ -44,11 +53,14 @@ class StartupGatePass {
   void leave() {
     if (left_) return;
     left_ = true;
-    leave_startup_gate(held_);
+    machine_lock_.reset();
+    leave_startup_gate(program_gate_held_);
   }
 
  private:
-  const bool held_;
+  bool program_gate_held_ = false;
+  std::optional<platform::MachineLock> machine_lock_;
+  bool held_ = false;
   bool left_ = false;
 };
 

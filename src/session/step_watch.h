@@ -7,19 +7,22 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/environment.h"
 #include "platform/process.h"
 
 namespace tarvoke {
 
 class StepWatch {
  public:
+  using Clock = platform::MonotonicClock;
+
   virtual ~StepWatch() = default;
 
   // Ends its step when it goes out of scope, on every path out of the step.
   class [[nodiscard]] Step {
    public:
-    explicit Step(StepWatch& watch) : watch_(&watch) {}
-    Step(Step&& other) noexcept : watch_(other.watch_) { other.watch_ = nullptr; }
+    Step(StepWatch& watch, Clock::time_point deadline) : watch_(&watch), deadline_(deadline) {}
+    Step(Step&& other) noexcept : watch_(other.watch_), deadline_(other.deadline_) { other.watch_ = nullptr; }
     Step& operator=(Step&&) = delete;
     Step(const Step&) = delete;
     Step& operator=(const Step&) = delete;
@@ -31,17 +34,18 @@ class StepWatch {
         watch_ = nullptr;
       }
     }
+    // When the watchdog ends the step: a call the server turns away as busy is retried until
+    // then, and one still turned away is a hang.
+    Clock::time_point deadline() const { return deadline_; }
 
    private:
     StepWatch* watch_;
+    Clock::time_point deadline_;
   };
 
   // A step whose deadline is now plus the run's time-out; `label` is a string literal that
   // the watchdog's message names.
-  Step begin_step(const char* label) {
-    start_step(label);
-    return Step(*this);
-  }
+  Step begin_step(const char* label) { return Step(*this, start_step(label)); }
 
   virtual bool was_killed() const = 0;
   // Records the process of the server just started (or none) and clears `killed`.
@@ -49,9 +53,14 @@ class StepWatch {
   // Closes the recorded process handle, if any.
   virtual void close_process() = 0;
   virtual std::chrono::seconds timeout() const = 0;
+  // Ends the recorded server of a step that has run to its deadline with the server still
+  // turning calls away, as the watchdog ends one that hangs; sets `killed` when it did.
+  // Nothing happens when the watchdog has already acted or no process is known.
+  virtual void kill_unresponsive_server() = 0;
 
  protected:
-  virtual void start_step(const char* label) = 0;
+  // Begins a step and gives its deadline.
+  virtual Clock::time_point start_step(const char* label) = 0;
   virtual void end_step() = 0;
 };
 

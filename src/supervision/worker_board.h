@@ -21,7 +21,9 @@ class WorkerSlot final : public StepWatch {
  public:
   using Clock = platform::MonotonicClock;
 
-  explicit WorkerSlot(std::chrono::seconds timeout) : timeout_(timeout) {}
+  // `worker_number` only names the worker in the slot's own messages.
+  explicit WorkerSlot(std::chrono::seconds timeout, std::uint64_t worker_number = 1)
+      : timeout_(timeout), worker_number_(worker_number) {}
   WorkerSlot(const WorkerSlot&) = delete;
   WorkerSlot& operator=(const WorkerSlot&) = delete;
 
@@ -29,6 +31,7 @@ class WorkerSlot final : public StepWatch {
   void set_process(std::optional<platform::ProcessHandle> process) override;
   void close_process() override;
   std::chrono::seconds timeout() const override { return timeout_; }
+  void kill_unresponsive_server() override;
 
   // The fields as the watchdog sees them, under the slot's lock.
   struct Fields {
@@ -37,6 +40,10 @@ class WorkerSlot final : public StepWatch {
     std::optional<platform::ProcessHandle> process;
     bool killed = false;
   };
+
+  // Ends the step's recorded server as a hang, with the line that says so, unless it was killed
+  // already; the caller holds the slot's lock (the console's is taken inside it).
+  void kill_for_timeout(Fields& fields, std::uint64_t worker_number) const;
 
   // Runs `inspect` on the fields while holding the slot's lock (the watchdog's access).
   template <class F>
@@ -47,10 +54,11 @@ class WorkerSlot final : public StepWatch {
 
  private:
   // deadline = now + timeout; step = label.
-  void start_step(const char* label) override;
+  Clock::time_point start_step(const char* label) override;
   void end_step() override;
 
   const std::chrono::seconds timeout_;
+  const std::uint64_t worker_number_;
   mutable std::mutex mutex_;
   Fields fields_;
 };

@@ -151,7 +151,7 @@ testing::Behaviour raise(HRESULT code, std::u16string description, IErrorInfo* i
     exception->bstrSource = FakeErrorInfo::make_bstr(u"Publisher");
     exception->bstrDescription = FakeErrorInfo::make_bstr(description);
     exception->bstrHelpFile = FakeErrorInfo::make_bstr(u"help.chm");
-    exception->scode = E_FAIL;  // not the code that counts
+    exception->scode = E_FAIL;  // the server's own code, shown in place of DISP_E_EXCEPTION
     if (info != nullptr) SetErrorInfo(0, info);
     return code;
   };
@@ -169,9 +169,9 @@ TEST_F(Dispatch, InvokeFailureMessageForms) {
   const Case cases[] = {
       {"server description with system text", DISP_E_EXCEPTION, u"C:\\x.pub is not a Publisher file or is damaged.",
        nullptr,
-       "Open: C:\\x.pub is not a Publisher file or is damaged. (" + error_text(DISP_E_EXCEPTION, nullptr) + ")"},
+       "Open: C:\\x.pub is not a Publisher file or is damaged. (" + error_text(E_FAIL, nullptr) + ")"},
       {"description is not trimmed; error information explains the code", DISP_E_EXCEPTION, u"Denied.\n", info,
-       "Open: Denied.\n (Access denied by policy. (0x80020009))"},
+       "Open: Denied.\n (Access denied by policy. (0x80004005))"},
       {"empty description gives the short form", DISP_E_TYPEMISMATCH, u"", nullptr,
        "Open: " + error_text(DISP_E_TYPEMISMATCH, nullptr)},
       {"a server that vanished: the RPC code unchanged", platform::call_failed_hresult, u"", nullptr,
@@ -188,6 +188,106 @@ TEST_F(Dispatch, InvokeFailureMessageForms) {
   }
   EXPECT_EQ(info->references(), 1U);
   info->Release();
+}
+
+// A record a server leaves to be filled in only when asked, as servers do to save the work.
+HRESULT fill_in_later(EXCEPINFO* exception) {
+  exception->bstrDescription = FakeErrorInfo::make_bstr(u"The file is locked by another user.");
+  exception->scode = static_cast<HRESULT>(0x800A1066u);
+  return S_OK;
+}
+
+TEST_F(Dispatch, ExceptionRecordCodeAndDeferredDescription) {
+  struct Case {
+    const char* what;
+    testing::Behaviour behaviour;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"filled in when asked",
+       [](VARIANT*, EXCEPINFO* exception) {
+         exception->pfnDeferredFillIn = fill_in_later;
+         return DISP_E_EXCEPTION;
+       },
+       "Open: The file is locked by another user. (0x800A1066)"},
+      {"a wCode stands for itself: the call's code is shown",
+       [](VARIANT*, EXCEPINFO* exception) {
+         exception->wCode = 1001;
+         exception->bstrDescription = FakeErrorInfo::make_bstr(u"Custom failure.");
+         return DISP_E_EXCEPTION;
+       },
+       "Open: Custom failure. (" + error_text(DISP_E_EXCEPTION, nullptr) + ")"},
+      {"no code in the record: the call's code is shown",
+       [](VARIANT*, EXCEPINFO* exception) {
+         exception->bstrDescription = FakeErrorInfo::make_bstr(u"Plain failure.");
+         return DISP_E_EXCEPTION;
+       },
+       "Open: Plain failure. (" + error_text(DISP_E_EXCEPTION, nullptr) + ")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake->add_member("Open", c.behaviour);
+    const auto result = call(object, "Open", DISPATCH_METHOD);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().code, DISP_E_EXCEPTION);
+    EXPECT_EQ(result.error().message, c.expected);
+  }
+}
+
+TEST_F(Dispatch, LookupFailureOtherThanUnknownNameIsNotAMissingMember) {
+  fake->add_member("Open", testing::succeed_empty);
+  fake->lookup_refusals.push_back(E_OUTOFMEMORY);
+  const auto result = call(object, "Open", DISPATCH_METHOD);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().code, E_OUTOFMEMORY);
+  EXPECT_EQ(result.error().message, "looking up member 'Open' failed: " + error_text(E_OUTOFMEMORY, nullptr));
+  EXPECT_TRUE(fake->invokes.empty());
+}
+
+// A server that turns calls away as busy: the lookup or the call itself is made again until
+// the server takes it, or fails with the server's answer once the time to retry is over.
+TEST_F(Dispatch, BusyServerIsAskedAgainUntilTheDeadline) {
+  using Clock = platform::MonotonicClock;
+  for (const HRESULT busy : {RPC_E_CALL_REJECTED, RPC_E_SERVERCALL_RETRYLATER}) {
+    SCOPED_TRACE(hresult_hex(busy));
+    int refusals_left = 2;
+    fake->add_member("Open", [&refusals_left, busy](VARIANT* result, EXCEPINFO*) {
+      if (refusals_left > 0) {
+        --refusals_left;
+        return busy;
+      }
+      result->vt = VT_I4;
+      result->lVal = 7;
+      return S_OK;
+    });
+    fake->lookups = 0;
+    fake->invokes.clear();
+    fake->lookup_refusals.assign(2, busy);
+    const auto taken = call(object, "Open", DISPATCH_METHOD, {}, Clock::now() + std::chrono::minutes(1));
+    ASSERT_TRUE(taken.has_value()) << taken.error().message;
+    EXPECT_EQ(taken->get().lVal, 7);
+    EXPECT_EQ(fake->lookups, 3);
+    EXPECT_EQ(fake->invokes.size(), 3U);
+
+    // No time left, or no deadline at all: asked once, and the refusal is the answer.
+    for (const auto until : {std::optional<Clock::time_point>(Clock::now()), std::optional<Clock::time_point>()}) {
+      refusals_left = 1;
+      fake->invokes.clear();
+      const auto refused = call(object, "Open", DISPATCH_METHOD, {}, until);
+      ASSERT_FALSE(refused.has_value());
+      EXPECT_EQ(refused.error().code, busy);
+      EXPECT_TRUE(is_server_busy(refused.error().code));
+      EXPECT_EQ(refused.error().message, "Open: " + error_text(busy, nullptr));
+      EXPECT_EQ(fake->invokes.size(), 1U);
+
+      fake->lookup_refusals.assign(1, busy);
+      const auto not_looked_up = call(object, "Open", DISPATCH_METHOD, {}, until);
+      ASSERT_FALSE(not_looked_up.has_value());
+      EXPECT_EQ(not_looked_up.error().code, busy);
+      EXPECT_EQ(not_looked_up.error().message, "looking up member 'Open' failed: " + error_text(busy, nullptr));
+      fake->lookup_refusals.clear();
+    }
+  }
 }
 
 TEST_F(Dispatch, ObjectFromResultHandsOnOneReference) {

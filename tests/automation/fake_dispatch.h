@@ -2,6 +2,7 @@
 // In-process automation objects that record how they are called and count their references,
 // so the tests see exactly what a server would see.
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -142,6 +143,8 @@ class FakeDispatch final : public Counted<IDispatch> {
   }
   // Error information the failing name lookup leaves on the thread.
   IErrorInfo* lookup_error_info = nullptr;
+  // Answers the next lookups give before they look (a busy server's, say), one each.
+  std::deque<HRESULT> lookup_refusals;
 
   std::vector<SeenInvoke> invokes;
   int lookups = 0;
@@ -160,6 +163,12 @@ class FakeDispatch final : public Counted<IDispatch> {
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     ++lookups;
+    if (!lookup_refusals.empty()) {
+      const HRESULT refusal = lookup_refusals.front();
+      lookup_refusals.pop_front();
+      ids[0] = DISPID_UNKNOWN;
+      return refusal;
+    }
     std::u16string units;
     for (const OLECHAR* unit = names[0]; *unit != 0; ++unit) units.push_back(static_cast<char16_t>(*unit));
     const auto name = utf8_from_utf16(units);

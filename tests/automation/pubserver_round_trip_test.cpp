@@ -61,23 +61,26 @@ std::vector<Variant> open_arguments(const std::string& path) {
 }
 
 TEST_F(DispatchServer, FailuresComeBackWithTheirCodeAndMember) {
+  // The code pubserver puts in the exception record for a file that is not there.
+  const HRESULT file_not_found = static_cast<HRESULT>(0x80070002u);
   struct Case {
     const char* what;
     const char* member;
     WORD kind;
     std::vector<Variant> arguments;
     HRESULT code;
+    HRESULT shown;  // the code the message shows: the server's own, where it gave one
     std::string message_start;
   };
   std::vector<Case> cases;
   cases.push_back({"unknown member", "Frobnicate", DISPATCH_METHOD, {}, DISP_E_UNKNOWNNAME,
-                   "member 'Frobnicate' not found: "});
+                   DISP_E_UNKNOWNNAME, "member 'Frobnicate' not found: "});
   std::vector<Variant> one_argument;
   one_argument.push_back(Variant::text("/tmp/x.pub"));
   cases.push_back({"too few arguments", "Open", DISPATCH_METHOD, std::move(one_argument), DISP_E_BADPARAMCOUNT,
-                   "Open: "});
+                   DISP_E_BADPARAMCOUNT, "Open: "});
   cases.push_back({"a file that is not there", "Open", DISPATCH_METHOD,
-                   open_arguments("/nonexistent/folder/missing.pub"), DISP_E_EXCEPTION, "Open: "});
+                   open_arguments("/nonexistent/folder/missing.pub"), DISP_E_EXCEPTION, file_not_found, "Open: "});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const auto result = call(application(), c.member, c.kind, c.arguments);
@@ -85,12 +88,12 @@ TEST_F(DispatchServer, FailuresComeBackWithTheirCodeAndMember) {
     EXPECT_EQ(result.error().code, c.code) << result.error().message;
     EXPECT_EQ(result.error().message.rfind(c.message_start, 0), 0U) << result.error().message;
     // Every message shows the code that failed.
-    EXPECT_NE(result.error().message.find(hresult_hex(c.code)), std::string::npos) << result.error().message;
+    EXPECT_NE(result.error().message.find(hresult_hex(c.shown)), std::string::npos) << result.error().message;
   }
-  // The server's description stands before the error text, in parentheses.
+  // The server's description stands before the error text of its own code, in parentheses.
   const auto missing = call(application(), "Open", DISPATCH_METHOD, open_arguments("/nonexistent/folder/missing.pub"));
   ASSERT_FALSE(missing.has_value());
-  EXPECT_TRUE(missing.error().message.ends_with(" (" + error_text(DISP_E_EXCEPTION, nullptr) + ")"))
+  EXPECT_TRUE(missing.error().message.ends_with(" (" + error_text(file_not_found, nullptr) + ")"))
       << missing.error().message;
   EXPECT_NE(missing.error().message.find("missing.pub"), std::string::npos) << missing.error().message;
 }

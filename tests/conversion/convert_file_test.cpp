@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/capturing_sink.h"
+#include "support/child_process.h"
 #include "support/scratch_folder.h"
 
 #include "../automation/fake_dispatch.h"
@@ -237,6 +239,31 @@ TEST_F(ConvertFile, AServerMessageNamingTheTemporaryFileNamesTheTargetInstead) {
   EXPECT_NE(message.find("Cannot write " + target_ + "; Report.pdf is read-only."), std::string::npos) << message;
   EXPECT_EQ(message.find("~tarvoke-"), std::string::npos) << message;
   EXPECT_FALSE(result.error().session_lost);
+}
+
+// A server that turns every call away as busy until the step's deadline is as stuck as one that
+// hangs: the worker ends it as the watchdog would, and the attempt is a time-out to retry.
+TEST(ConvertFileBusyServer, StillBusyAtTheStepsDeadlineKillsTheServerAndTimesOut) {
+  testing_support::CapturingSink sink;
+  testing_support::PausedChild server;
+  testing_support::ScratchFolder scratch;
+  const std::string source = (scratch.path() / "Busy.pub").string();
+  std::ofstream(source) << "pub";
+  WorkerSlot slot(std::chrono::seconds(0));  // the deadline has come as each step begins
+  slot.set_process(server.open());
+  auto* application = new FakeDispatch;
+  application->add_member("Open", [](VARIANT*, EXCEPINFO*) -> HRESULT { return RPC_E_SERVERCALL_RETRYLATER; });
+  PublisherSession session(DispatchObject(application), slot);
+
+  const auto result = convert_file(session, slot, source);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message.rfind("timed out; open failed: Open: ", 0), 0u) << result.error().message;
+  EXPECT_TRUE(result.error().message.ends_with("(0x8001010A)")) << result.error().message;
+  EXPECT_TRUE(result.error().session_lost);
+  EXPECT_TRUE(result.error().timed_out);
+  EXPECT_EQ(server.wait_for_signal(), SIGKILL);
+  EXPECT_EQ(sink.err(), "worker 1: open timed out after 0s; killed its Publisher\n");
+  EXPECT_FALSE(fs::exists(scratch.path() / "Busy.pdf"));
 }
 
 }  // namespace

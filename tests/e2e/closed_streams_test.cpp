@@ -17,8 +17,7 @@ TEST_F(ClosedStreams, EveryFileIsConvertedByTheFirstServerWhicheverStreamIsClose
   for (std::size_t i = 0; i < documents; ++i) sources.push_back(add_document("doc" + std::to_string(i) + ".pub"));
   SKIP_WITHOUT_CORPUS();
   const std::string warning =
-      "warning: could not disable Publisher macros: AutomationSecurity: AutomationSecurity failed (injected fault). "
-      "(The automation server reported an error. (0x80020009))\n";
+      "warning: Publisher.Quit failed: Quit: Quit failed (injected fault). (The operation failed for an unspecified reason. (0x80004005))\n";
 
   struct Case {
     const char* redirection;
@@ -35,10 +34,10 @@ TEST_F(ClosedStreams, EveryFileIsConvertedByTheFirstServerWhicheverStreamIsClose
     for (const auto& source : sources) fs::remove(pdf_for(source));
     fs::remove_all(state_);
     fs::create_directories(state_);
-    // The failed macro setting makes the worker write to standard error while its session is
-    // open; every server start after the first one crashes, so a session broken by a stray line
+    // The failed Quit makes the worker write to standard error while its session is open;
+    // every server start after the first one crashes, so a session broken by a stray line
     // costs files instead of being hidden by a restart.
-    RunOptions options = with_faults("AutomationSecurity:fail;startup:crash-later");
+    RunOptions options = with_faults("Quit:fail;startup:crash-later");
     options.binary = "/bin/sh";
     const RunResult run =
         run_tarvoke({"-c", std::string("exec \"$0\" \"$@\" ") + c.redirection, tarvoke_binary(), folder_.string()},

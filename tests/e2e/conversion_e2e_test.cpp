@@ -111,6 +111,38 @@ TEST_F(Conversion, AnOpenThatReturnsNoObjectFails) {
   EXPECT_EQ(run.err.find("restarting"), std::string::npos) << run.err;
 }
 
+TEST_F(Conversion, AServerBusyAfterItStartsIsAskedAgainUntilItTakesTheCalls) {
+  std::vector<std::string> sources;
+  for (const char* name : {"a.pub", "b.pub", "c.pub", "d.pub"}) sources.push_back(add_document(name));
+  SKIP_WITHOUT_CORPUS();
+  const RunResult run = run_tarvoke({folder_.string()}, with_faults("startup:busy=3000"));
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(lines_with(run.out, "4/4 converted, 0 failed, 0 not attempted, 0 rejected, 1 worker(s), ").size(), 1u)
+      << run.out;
+  EXPECT_EQ(run.err, "");
+  for (const auto& source : sources) EXPECT_TRUE(is_complete_pdf(read_file(pdf_for(source)))) << source;
+}
+
+TEST_F(Conversion, NoDocumentIsOpenedWhileMacrosMayBeOn) {
+  std::vector<std::string> sources;
+  for (const char* name : {"a.pub", "b.pub", "c.pub", "d.pub"}) sources.push_back(add_lookalike(name));
+  // An Open that reached the server would crash it and show as a restart.
+  const RunResult run = run_tarvoke({folder_.string()}, with_faults("AutomationSecurity:fail;Open:crash"));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(lines_with(run.err, "warning: could not disable Publisher macros: AutomationSecurity: AutomationSecurity "
+                                "failed (injected fault). ")
+                .size(),
+            2u)
+      << run.err;
+  EXPECT_EQ(lines_with(run.err, "worker 1: could not start Publisher: its macros could not be disabled").size(), 1u)
+      << run.err;
+  EXPECT_EQ(run.err.find("restarting"), std::string::npos) << run.err;
+  EXPECT_EQ(lines_with(run.out, "OK   ").size() + lines_with(run.out, "FAIL ").size(), 0u) << run.out;
+  EXPECT_EQ(lines_with(run.out, "0/4 converted, 0 failed, 4 not attempted, 0 rejected, 1 worker(s)").size(), 1u)
+      << run.out;
+  for (const auto& source : sources) EXPECT_FALSE(fs::exists(pdf_for(source))) << source;
+}
+
 TEST_F(Conversion, AServerThatCannotRestartEndsItsWorker) {
   const std::string bad = add_lookalike("bad.pub");
   const std::string later = add_lookalike("later.pub");

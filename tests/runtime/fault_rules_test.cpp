@@ -42,6 +42,9 @@ TEST(FaultRules, RefusesWhatItCannotRead) {
       "Quit:fail:*.pub",           // Quit concerns no document
       "startup:crash:x",           // neither does startup
       "Open:fail;Close:wobble",    // one bad rule among good ones
+      "Open:busy=100",             // busy is for startup only
+      "startup:busy=",             // busy without a number
+      "startup:busy=86400001",     // beyond a day
   };
   for (const char* text : unreadable) {
     const auto rules = FaultRules::parse(text, std::nullopt);
@@ -50,6 +53,19 @@ TEST(FaultRules, RefusesWhatItCannotRead) {
       EXPECT_FALSE(rules.error().empty());
     }
   }
+}
+
+TEST(FaultRules, StartupBusyTimesAddUpBesideItsOtherEffect) {
+  const auto rules = FaultRules::parse("startup:busy=3000;startup:delay=20;startup:busy=500;startup:hang",
+                                       std::nullopt);
+  ASSERT_TRUE(rules) << rules.error();
+  const auto startup = rules->action_for(FaultMember::startup, {});
+  EXPECT_EQ(startup.busy.count(), 3500);
+  EXPECT_EQ(startup.delay.count(), 20);
+  EXPECT_EQ(startup.effect, FaultEffect::hang);
+  const auto none = FaultRules::parse("startup:delay=20", std::nullopt);
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_EQ(none->action_for(FaultMember::startup, {}).busy.count(), 0);
 }
 
 TEST(FaultRules, PatternMatchesTheFileNameOnlyAndDelaysAddUp) {

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/automation_runtime.h"
 #include "platform/wire/channel.h"
 #include "platform/linux/unique_fd.h"
 #include "pubserver/server/serve.h"
@@ -86,6 +88,32 @@ TEST(Serve, SaysReadyAnswersAndLeavesWhenEverythingIsReleased) {
   auto ids = tarvoke::com::receive_message(sockets.client.get());
   ASSERT_TRUE(ids);
   EXPECT_EQ(std::get<wire::IdsAnswer>(*ids).result, 0);
+}
+
+TEST(Serve, ABusyServerTurnsLookupsAndCallsAwayButCarriesOutReleases) {
+  SocketPair sockets;
+  ASSERT_TRUE(sockets.client && sockets.server);
+  ASSERT_TRUE(tarvoke::com::send_message(sockets.client.get(),
+                                         wire::GetIdsRequest{pubserver::PublisherServer::root, 0, {u"Quit"}}));
+  wire::InvokeRequest quit;
+  quit.object = pubserver::PublisherServer::root;
+  quit.member = 3;
+  quit.flags = DISPATCH_METHOD;
+  ASSERT_TRUE(tarvoke::com::send_message(sockets.client.get(), quit));
+  // The release ends the server: it was carried out although the server was busy.
+  ASSERT_TRUE(tarvoke::com::send_message(sockets.client.get(), wire::Release{pubserver::PublisherServer::root}));
+  auto server = quiet_server();
+  EXPECT_EQ(pubserver::serve(sockets.server.get(), server, std::chrono::hours(1)), 0);
+  EXPECT_FALSE(server.quitting());
+
+  ASSERT_TRUE(tarvoke::com::receive_message(sockets.client.get()));  // ready
+  auto ids = tarvoke::com::receive_message(sockets.client.get());
+  ASSERT_TRUE(ids);
+  EXPECT_EQ(std::get<wire::IdsAnswer>(*ids).result, RPC_E_CALL_REJECTED);
+  EXPECT_EQ(std::get<wire::IdsAnswer>(*ids).ids, std::vector<std::int32_t>{DISPID_UNKNOWN});
+  auto invoked = tarvoke::com::receive_message(sockets.client.get());
+  ASSERT_TRUE(invoked);
+  EXPECT_EQ(std::get<wire::InvokeAnswer>(*invoked).result, RPC_E_CALL_REJECTED);
 }
 
 TEST(Serve, EndOfTheConnectionEndsTheServerQuietly) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "automation/error_text.h"
@@ -285,17 +286,47 @@ TEST_F(PublisherSessionServer, QuitOnAVanishedServerWarnsAndStillEnds) {
   EXPECT_FALSE(view(slot).has_process);
 }
 
-TEST_F(PublisherSessionServer, RefusedMacroSettingWarnsAndTheSessionGoesOn) {
-  inject("AutomationSecurity:fail");
-  WorkerSlot slot(120s);
-  CapturingSink output;
-  auto session = start_session(slot);
-  ASSERT_TRUE(session.has_value()) << session.error();
-  const std::string printed = output.err();
-  EXPECT_EQ(printed.rfind(macros_warning + "AutomationSecurity: ", 0), 0U) << printed;
-  EXPECT_TRUE(view(slot).has_process);
-  end_session(std::move(*session));
-  EXPECT_EQ(output.err(), printed);  // "Quit" still works
+// Publisher enables every macro when automation starts it: a start whose macro level is not
+// confirmed ends that server and tries one more, and fails when that one is no better. A
+// server that is busy at first is waited for; one busy past the step's deadline is a hung one.
+TEST_F(PublisherSessionServer, AStartSucceedsOnlyWithMacrosConfirmedOff) {
+  struct Case {
+    const char* faults;
+    std::chrono::seconds timeout;
+    bool started;
+    std::vector<std::string> error_lines;  // the beginnings of the lines on standard error
+  };
+  const std::string busy_warning = macros_warning + "looking up member 'AutomationSecurity' failed: ";
+  const std::string killed_line = "worker 1: configure timed out after 1s; killed its Publisher";
+  const Case cases[] = {
+      {"startup:busy=1500", 120s, true, {}},
+      {"AutomationSecurity:fail", 120s, false,
+       {macros_warning + "AutomationSecurity: ", macros_warning + "AutomationSecurity: "}},
+      {"startup:busy=60000", 1s, false, {killed_line, busy_warning, killed_line, busy_warning}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.faults);
+    inject(c.faults);
+    WorkerSlot slot(c.timeout);
+    CapturingSink output;
+    auto session = start_session(slot);
+    EXPECT_TRUE(gate_is_free());
+    std::vector<std::string> lines;
+    std::istringstream printed(output.err());
+    for (std::string line; std::getline(printed, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), c.error_lines.size()) << output.err();
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(c.error_lines[i], 0), 0U) << lines[i];
+    if (c.started) {
+      ASSERT_TRUE(session.has_value()) << session.error();
+      EXPECT_TRUE(view(slot).has_process);
+      end_session(std::move(*session));
+      EXPECT_EQ(output.err(), "");  // "Quit" worked
+      continue;
+    }
+    ASSERT_FALSE(session.has_value());
+    EXPECT_EQ(session.error(), "could not start Publisher: its macros could not be disabled");
+    EXPECT_FALSE(view(slot).has_process);
+  }
 }
 
 TEST_F(PublisherSessionServer, ServerThatDiesAtStartFailsTheStartAndFreesTheGate) {

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,6 +17,13 @@ namespace tarvoke {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The program's gate is free: it can be entered (and is left again at once).
+bool gate_is_free_here() {
+  const bool held = enter_startup_gate(0s);
+  leave_startup_gate(held);
+  return held;
+}
 
 TEST(StartupGateThreaded, FreeGateIsTakenAndAHeldOneTimesOut) {
   StartupGate gate;
@@ -99,20 +108,64 @@ TEST(StartupGateThreaded, ProgramWideGateIsOneGate) {
   after.join();
 }
 
+// A lock of this test's own, so that runs elsewhere on the machine neither see it nor hold it.
+class TestLockName {
+ public:
+  TestLockName()
+      : name_("tarvoke-test-lock-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())) {}
+  TestLockName(const TestLockName&) = delete;
+  TestLockName& operator=(const TestLockName&) = delete;
+  ~TestLockName() {
+#ifndef _WIN32
+    std::filesystem::remove("/tmp/" + name_ + ".lock");
+#endif
+  }
+  const char* c_str() const { return name_.c_str(); }
+
+ private:
+  std::string name_;
+};
+
 TEST(StartupGatePass, LeavesOnceAndOnlyWhatItHeld) {
-  auto first = std::make_optional<StartupGatePass>(0s);
+  const TestLockName lock;
+  auto first = std::make_optional<StartupGatePass>(0s, lock.c_str());
   ASSERT_TRUE(first->held());
   {
-    StartupGatePass refused(0s);
+    StartupGatePass refused(0s, lock.c_str());
     EXPECT_FALSE(refused.held());
   }  // dropping a pass that did not get in leaves the gate shut
-  EXPECT_FALSE(StartupGatePass(0s).held());
+  EXPECT_FALSE(StartupGatePass(0s, lock.c_str()).held());
 
   first->leave();
-  StartupGatePass second(0s);
+  StartupGatePass second(0s, lock.c_str());
   ASSERT_TRUE(second.held());
   first.reset();  // must not free the gate that the second pass now holds
-  EXPECT_FALSE(StartupGatePass(0s).held());
+  EXPECT_FALSE(StartupGatePass(0s, lock.c_str()).held());
+}
+
+// The machine's lock has one owner across threads and processes alike (another thread stands
+// for another run here): a pass that finds it taken is not held, though the program's gate was
+// free, and the program's gate is free again after it.
+TEST(StartupGateThreaded, TheMachinesLockHasOneOwnerUntilItLetsGo) {
+  using platform::MachineLock;
+  const TestLockName lock;
+  std::optional<MachineLock> other_run;
+  ASSERT_EQ(MachineLock::take(lock.c_str(), 0ms, other_run), MachineLock::Outcome::taken);
+  std::thread worker([&] {
+    {
+      StartupGatePass refused(0s, lock.c_str());
+      EXPECT_FALSE(refused.held());
+    }
+    std::optional<MachineLock> again;
+    EXPECT_EQ(MachineLock::take(lock.c_str(), 0ms, again), MachineLock::Outcome::timed_out);
+    EXPECT_FALSE(again.has_value());
+  });
+  worker.join();
+  EXPECT_TRUE(gate_is_free_here());
+
+  other_run.reset();
+  std::thread later([&] { EXPECT_TRUE(StartupGatePass(0s, lock.c_str()).held()); });
+  later.join();
 }
 
 }  // namespace

@@ -38,6 +38,25 @@ TEST(Watchdog, KillsTheServerOfAStepPastItsDeadlineOnce) {
   EXPECT_TRUE(has_deadline(*board[1]));
 }
 
+// A worker whose server stayed busy to the step's deadline ends it itself, with the watchdog's
+// line; whichever of the two acts first, the server is killed and the line said once.
+TEST(Watchdog, AWorkerEndsABusyServerAsTheWatchdogWouldAndOnlyOnce) {
+  for (const bool watchdog_first : {false, true}) {
+    SCOPED_TRACE(watchdog_first);
+    CapturingSink sink;
+    PausedChild server;
+    WorkerBoard board = make_worker_board(2, std::chrono::seconds(0));
+    board[1]->set_process(server.open());
+    auto guard = board[1]->begin_step("open");
+    if (watchdog_first) watchdog_pass(board);
+    board[1]->kill_unresponsive_server();
+    watchdog_pass(board);
+    EXPECT_EQ(server.wait_for_signal(), SIGKILL);
+    EXPECT_EQ(sink.err(), "worker 2: open timed out after 0s; killed its Publisher\n");
+    EXPECT_TRUE(board[1]->was_killed());
+  }
+}
+
 TEST(Watchdog, AnUnknownProcessIsReportedOnceAndAStartIsLeftToItsOwnLimit) {
   struct Case {
     const char* step;

@@ -148,7 +148,7 @@ case_crash_retried() {
   expect_line "$err" "worker 1: Publisher session disconnected; restarting and retrying $source (1/3)"
   expect_absent "$err" "(2/3)"
   # The session whose server died ends with a Quit that fails, as Publisher's would.
-  expect_match "$err" "warning: Publisher.Quit failed: member 'Quit' not found: .*0x800706BA\\)"
+  expect_match "$err" "warning: Publisher.Quit failed: looking up member 'Quit' failed: .*0x800706BA\\)"
   expect_line "$out" "OK   $(windows_path "$docs/flaky.pdf")"
   expect_match "$out" '1/1 converted, 0 failed, 0 not attempted, 0 rejected, 1 worker\(s\), [0-9]+\.[0-9]{2}s'
   expect_pdf_naming "$docs/flaky.pdf" "flaky.pub"
@@ -232,6 +232,46 @@ case_publisher_not_registered() {
   expect_match "$err" 'worker 1: Publisher is not registered: .*0x800401F3\)?'
   expect_match "$out" '0/1 converted, 0 failed, 1 not attempted, 0 rejected, 1 worker\(s\), [0-9]+\.[0-9]{2}s'
   expect_ending "$out" "Press Enter to exit..."
+}
+case_busy_server_waited_for() {
+  local docs=$case_dir/docs
+  for name in a b c d; do make_pub "$docs/$name.pub"; done
+  PUBSERVER_FAULTS='startup:busy=3000' TARVOKE_WORKERS=1 run_tarvoke "$(windows_path "$docs")"
+  expect_status 0
+  expect_match "$out" '4/4 converted, 0 failed, 0 not attempted, 0 rejected, 1 worker\(s\), [0-9]+\.[0-9]{2}s'
+  expect_absent "$err" "warning"
+  for name in a b c d; do expect_pdf_naming "$docs/$name.pdf" "$name.pub"; done
+  expect_no_leftovers "$docs"
+}
+
+# Shows that the stand-in really turns calls away: busy to the step's deadline, a server is
+# ended as hung, and a start whose macro setting never got through fails.
+case_busy_past_the_deadline() {
+  local docs=$case_dir/docs
+  make_pub "$docs/a.pub"
+  PUBSERVER_FAULTS='startup:busy=600000' TARVOKE_TIMEOUT_SECS=5 TARVOKE_WORKERS=1 run_tarvoke "$(windows_path "$docs")"
+  expect_status 1
+  expect_match "$err" "warning: could not disable Publisher macros: .*0x800(10001|706BA|706BE)\\)?"
+  expect_line "$err" "worker 1: could not start Publisher: its macros could not be disabled"
+  expect_match "$out" '0/1 converted, 0 failed, 1 not attempted, 0 rejected, 1 worker\(s\), [0-9]+\.[0-9]{2}s'
+  [[ ! -e $docs/a.pdf ]] || fail "a PDF from a server that never took a call"
+  expect_no_leftovers "$docs"
+}
+
+case_macros_not_disabled() {
+  local docs=$case_dir/docs
+  for name in a b; do make_pub "$docs/$name.pub"; done
+  # An Open that reached the server would crash it and show as a restart.
+  PUBSERVER_FAULTS='AutomationSecurity:fail;Open:crash' TARVOKE_WORKERS=1 run_tarvoke "$(windows_path "$docs")"
+  expect_status 1
+  local warnings
+  warnings=$(grep -cF -- "warning: could not disable Publisher macros: AutomationSecurity: AutomationSecurity failed (injected fault). " "$err" || true)
+  ((warnings == 2)) || { show_output; fail "$warnings macro warnings, expected one per Publisher started"; }
+  expect_line "$err" "worker 1: could not start Publisher: its macros could not be disabled"
+  expect_absent "$err" "restarting"
+  expect_match "$out" '0/2 converted, 0 failed, 2 not attempted, 0 rejected, 1 worker\(s\), [0-9]+\.[0-9]{2}s'
+  [[ ! -e $docs/a.pdf && ! -e $docs/b.pdf ]] || fail "a PDF written by a Publisher whose macros were on"
+  expect_no_leftovers "$docs"
 }
 
 create_prefix() {

@@ -67,3 +67,9 @@ HRESULT SetErrorInfo(ULONG reserved, IErrorInfo* info) {
   state.error_info = info;
   return S_OK;
 }
+
+// The Linux runtime hands a rejected call straight back: the automation layer's own retry is
+// the only one there.
+void tarvoke::platform::set_busy_retry_deadline(std::optional<std::chrono::steady_clock::time_point>) {}
+void tarvoke::platform::register_busy_retry_filter() {}
+void tarvoke::platform::revoke_busy_retry_filter() {}

@@ -40,6 +40,8 @@ constexpr CodeText code_texts[] = {
     {CO_E_NOTINITIALIZED, "The automation runtime has not been initialised on this thread."},
     {CO_E_CLASSSTRING, "The class name is not registered."},
     {CO_E_SERVER_EXEC_FAILURE, "The automation server could not be started."},
+    {RPC_E_CALL_REJECTED, "The automation server rejected the call."},
+    {RPC_E_SERVERCALL_RETRYLATER, "The automation server is busy; the call should be made again later."},
     {RPC_E_SERVER_DIED, "The automation server died during the call."},
     {RPC_E_SERVER_DIED_DNE, "The automation server died before the call was made."},
     {RPC_E_CHANGED_MODE, "The thread's apartment kind cannot be changed once it is set."},
