@@ -69,6 +69,9 @@ void run_main(const std::vector<platform::NativeString>& operands, const WorkerR
   platform::prepare_console();
   const int code = run_driver(operands, worker, watchdog);
   platform::flush_out();
+  // A worker left behind is still blocked in its call: the process ends under it, without the
+  // static destruction it could still be using.
+  if (workers_left_behind()) std::_Exit(code);
   std::exit(code);
 }
 

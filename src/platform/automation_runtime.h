@@ -49,6 +49,13 @@ std::optional<ProcessHandle> server_process_of(IDispatch* object);
 // DCOM's own limit, and this does nothing there.
 void set_server_start_time_limit(std::chrono::milliseconds limit);
 
+// Whether the limit above is kept: a start that outlives it then ends by itself.
+#ifdef _WIN32
+inline constexpr bool runtime_limits_server_start = false;
+#else
+inline constexpr bool runtime_limits_server_start = true;
+#endif
+
 // Until when a call made on this thread that its server turns away as busy may be made again
 // (nothing: not at all). The message filter of a Windows apartment reads it; the automation
 // layer retries on its own besides, since not every COM (Wine's) asks the filter.

@@ -1,13 +1,21 @@
 #include "supervision/pool.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 
 #include "platform/console.h"
 
 namespace tarvoke {
 
 namespace {
+
+std::atomic<bool> any_left_behind{false};
+
+// How often the main thread looks for workers left behind while it waits for the others.
+constexpr auto left_behind_check_interval = std::chrono::milliseconds(100);
 
 [[noreturn]] void stop_after_spawn_failure(const platform::SystemError& error) {
   platform::print_err("fatal: failed to spawn thread: {}\n", error.text);
@@ -21,40 +29,104 @@ platform::Thread start_or_stop(const ThreadStarter& start_thread, std::function<
   return std::move(thread).value();
 }
 
+// Everything a worker thread touches. Each thread holds a share of it, so a worker left behind
+// and still blocked when the pool returns finds it intact whenever its call comes back.
+struct PoolState {
+  PoolState(const RunConfig& run_config, const WorkerRoutine& routine)
+      : config(run_config),
+        worker(routine),
+        board(make_worker_board(run_config.workers, std::chrono::seconds(run_config.timeout_secs))),
+        ended(run_config.workers, false) {}
+
+  const RunConfig config;
+  const WorkerRoutine worker;
+  JobQueue queue;
+  JobReceiver receiver{queue};
+  Counter converted{0};
+  Counter failed{0};
+  WorkerBoard board;
+
+  std::mutex mutex;
+  std::condition_variable worker_ended;
+  std::vector<bool> ended;  // by worker number - 1, under `mutex`
+};
+
+// Marks the worker's end however its routine leaves (an exception included), so the pool
+// never waits for a thread that has gone.
+class EndNotice {
+ public:
+  EndNotice(PoolState& state, std::uint64_t number) : state_(state), number_(number) {}
+  EndNotice(const EndNotice&) = delete;
+  EndNotice& operator=(const EndNotice&) = delete;
+  ~EndNotice() {
+    {
+      std::lock_guard lock(state_.mutex);
+      state_.ended[number_ - 1] = true;
+    }
+    state_.worker_ended.notify_all();
+  }
+
+ private:
+  PoolState& state_;
+  std::uint64_t number_;
+};
+
 }  // namespace
+
+bool workers_left_behind() { return any_left_behind.load(); }
 
 PoolCounts run_pool(const std::vector<Job>& files, const RunConfig& config, const WorkerRoutine& worker,
                     const WatchdogRoutine& watchdog, const ThreadStarter& start_thread) {
-  JobQueue queue;
-  JobReceiver receiver(queue);
-  Counter converted{0};
-  Counter failed{0};
-  WorkerBoard board = make_worker_board(config.workers, std::chrono::seconds(config.timeout_secs));
+  const auto state = std::make_shared<PoolState>(config, worker);
 
   std::vector<platform::Thread> workers;
   workers.reserve(config.workers);
   for (std::uint64_t number = 1; number <= config.workers; ++number) {
-    WorkerSlot& slot = *board[number - 1];
-    workers.push_back(start_or_stop(start_thread, [&worker, number, &slot, &receiver, &converted, &failed, &config] {
-      worker(number, slot, receiver, converted, failed, config);
+    workers.push_back(start_or_stop(start_thread, [state, number] {
+      EndNotice notice(*state, number);
+      state->worker(number, *state->board[number - 1], state->receiver, state->converted, state->failed,
+                    state->config);
     }));
   }
 
   WatchdogStop watchdog_stop;
-  platform::Thread watchdog_thread = start_or_stop(start_thread, [&watchdog, &board, &watchdog_stop] {
-    watchdog(board, watchdog_stop);
+  platform::Thread watchdog_thread = start_or_stop(start_thread, [&watchdog, state, &watchdog_stop] {
+    watchdog(state->board, watchdog_stop);
   });
 
-  for (const Job& file : files) queue.put(file);
-  queue.close();
+  for (const Job& file : files) state->queue.put(file);
+  state->queue.close();
 
+  // Workers are settled in number order: each one is joined once it has ended, or left to its
+  // call once the watchdog has left it behind.
+  PoolCounts counts;
   for (std::uint64_t number = 1; number <= config.workers; ++number) {
+    WorkerSlot& slot = *state->board[number - 1];
+    bool ended = false;
+    for (;;) {
+      {
+        std::unique_lock lock(state->mutex);
+        ended = state->worker_ended.wait_for(lock, left_behind_check_interval,
+                                             [&] { return static_cast<bool>(state->ended[number - 1]); });
+      }
+      if (ended || slot.left_behind()) break;
+    }
+    if (!ended) {
+      ++counts.left_behind;
+      any_left_behind = true;
+      continue;  // its Thread detaches as it goes out of scope
+    }
     if (!workers[number - 1].join()) platform::print_err("worker {}: panicked\n", number);
   }
   watchdog_stop.set();
   (void)watchdog_thread.join();  // an abnormal end of the watchdog is not reported
 
-  return PoolCounts{converted.load(), failed.load()};
+  counts.converted = state->converted.load();
+  counts.failed = state->failed.load();
+  for (const auto& slot : state->board) {
+    counts.failed += slot->with_fields([](WorkerSlot::Fields& fields) { return fields.failed_in_hand ? 1 : 0; });
+  }
+  return counts;
 }
 
 }  // namespace tarvoke

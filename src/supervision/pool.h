@@ -1,6 +1,8 @@
 #pragma once
 // The worker pool as the main thread sees it: start the workers and the watchdog, feed every
-// file into the queue, wait for the workers in number order, then stop the watchdog.
+// file into the queue, wait until each worker has ended or been left behind, then stop the
+// watchdog. A worker left behind (stuck in a call that nothing can end) is not waited for: its
+// thread is detached, and the state it shares with the pool lives on with it.
 
 #include <atomic>
 #include <cstdint>
@@ -33,12 +35,18 @@ using ThreadStarter = std::function<Expected<platform::Thread, platform::SystemE
 
 struct PoolCounts {
   std::uint64_t converted = 0;
-  std::uint64_t failed = 0;
+  std::uint64_t failed = 0;  // files of workers left behind included
+  // Workers whose threads are still blocked; the process must then end without waiting for
+  // them, and without running what static destruction would run under their feet.
+  std::uint64_t left_behind = 0;
 };
 
 // `files` holds at least one job. Prints only "worker {}: panicked" lines. When a thread
 // cannot be created the process ends at once with code 101 (threads already started are not
 // waited for).
+// Whether a pool run of this process has left a worker behind; the program's end reads it.
+bool workers_left_behind();
+
 PoolCounts run_pool(const std::vector<Job>& files, const RunConfig& config, const WorkerRoutine& worker,
                     const WatchdogRoutine& watchdog, const ThreadStarter& start_thread = platform::Thread::start);
 

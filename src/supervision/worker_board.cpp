@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/automation_runtime.h"
 #include "platform/console.h"
 
 namespace tarvoke {
@@ -19,11 +20,19 @@ void WorkerSlot::kill_for_timeout(Fields& fields, std::uint64_t worker_number) c
   if (fields.killed) return;
   fields.deadline.reset();  // act on a begun step at most once
   if (!fields.process) {
-    // A start whose server is not known yet ends by itself at this same deadline, through
-    // the limit the session gave the runtime; there is nothing to kill and nothing to say.
-    if (std::string_view(fields.step) == "startup") return;
-    platform::print_err("worker {}: {} timed out after {}s, but its Publisher process is unknown; cannot recover\n",
+    // Where the runtime keeps the start's time limit, a start whose server is not known yet
+    // ends by itself at this same deadline; there is nothing to kill and nothing to say.
+    if (platform::runtime_limits_server_start && std::string_view(fields.step) == "startup") return;
+    // Nothing can end the call, so nothing waits for it: the worker stays blocked in it, and
+    // whatever the call gives back later is dropped by the loop.
+    fields.left_behind = true;
+    platform::print_err("worker {}: {} timed out after {}s; its Publisher process is unknown; going on without this worker\n",
                         worker_number, fields.step, timeout_secs);
+    if (fields.in_hand) {
+      fields.failed_in_hand = true;
+      platform::print_out("FAIL {} (timed out; its Publisher process is unknown)\n",
+                          platform::display_path(*fields.in_hand));
+    }
     return;
   }
   fields.killed = true;
@@ -39,9 +48,25 @@ void WorkerSlot::kill_for_timeout(Fields& fields, std::uint64_t worker_number) c
 
 void WorkerSlot::kill_unresponsive_server() {
   std::lock_guard lock(mutex_);
-  // The watchdog may have acted on this step already (deadline cleared); then it said so.
-  if (!fields_.deadline) return;
+  // The watchdog may have acted on this step already (deadline cleared); then it said so. A
+  // server whose process is unknown cannot be ended; the worker, which is not stuck, goes on.
+  if (!fields_.deadline || !fields_.process) return;
   kill_for_timeout(fields_, worker_number_);
+}
+
+void WorkerSlot::hold(const Job& file) {
+  std::lock_guard lock(mutex_);
+  fields_.in_hand = file;
+}
+
+void WorkerSlot::release() {
+  std::lock_guard lock(mutex_);
+  fields_.in_hand.reset();
+}
+
+bool WorkerSlot::left_behind() const {
+  std::lock_guard lock(mutex_);
+  return fields_.left_behind;
 }
 
 void WorkerSlot::end_step() {

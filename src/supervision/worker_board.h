@@ -1,6 +1,7 @@
 #pragma once
 // The only state a worker shares with the hang watchdog: per worker, the running step's label
-// and deadline, its server process, and whether the watchdog killed that process.
+// and deadline, its server process, whether the watchdog killed that process, the file the
+// worker holds, and whether the worker was left behind.
 // Every field is read and written under the slot's own lock; no call to the server is ever
 // made while holding it.
 
@@ -13,11 +14,13 @@
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "session/step_watch.h"
+#include "supervision/file_watch.h"
 
 namespace tarvoke {
 
-// One worker's slot: the step watch of its session and conversions, read by the watchdog.
-class WorkerSlot final : public StepWatch {
+// One worker's slot: the step watch of its session and conversions and the file watch of its
+// loop, read by the watchdog.
+class WorkerSlot final : public StepWatch, public FileWatch {
  public:
   using Clock = platform::MonotonicClock;
 
@@ -32,6 +35,9 @@ class WorkerSlot final : public StepWatch {
   void close_process() override;
   std::chrono::seconds timeout() const override { return timeout_; }
   void kill_unresponsive_server() override;
+  void hold(const Job& file) override;
+  void release() override;
+  bool left_behind() const override;
 
   // The fields as the watchdog sees them, under the slot's lock.
   struct Fields {
@@ -39,10 +45,14 @@ class WorkerSlot final : public StepWatch {
     const char* step = "";
     std::optional<platform::ProcessHandle> process;
     bool killed = false;
+    std::optional<Job> in_hand;
+    bool left_behind = false;
+    bool failed_in_hand = false;  // the file in hand was failed when the worker was left behind
   };
 
   // Ends the step's recorded server as a hang, with the line that says so, unless it was killed
-  // already; the caller holds the slot's lock (the console's is taken inside it).
+  // already. With no process to end, the worker is left behind instead: the file it holds FAILs
+  // in its place. The caller holds the slot's lock (the console's is taken inside it).
   void kill_for_timeout(Fields& fields, std::uint64_t worker_number) const;
 
   // Runs `inspect` on the fields while holding the slot's lock (the watchdog's access).

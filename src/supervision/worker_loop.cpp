@@ -11,6 +11,7 @@ namespace {
 // One worker's state between sessions.
 struct Worker {
   std::uint64_t number;
+  FileWatch& watch;
   JobReceiver& jobs;
   Counter& converted;
   Counter& failed;
@@ -32,10 +33,13 @@ SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
     } else {
       job = worker.jobs.take();
       if (!job) return SessionEnd::retire;
+      worker.watch.hold(*job);
     }
 
     auto result = server->convert(*job);
+    if (worker.watch.left_behind()) return SessionEnd::retire;
     if (result) {
+      worker.watch.release();
       worker.restarts = 0;
       ++worker.converted;
       platform::print_out("OK   {}\n", platform::display_path(*result));
@@ -53,6 +57,7 @@ SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
       return SessionEnd::restart;
     }
 
+    worker.watch.release();
     worker.restarts = 0;
     ++worker.failed;
     platform::print_out("FAIL {} ({})\n", platform::display_path(*job), failure.message);
@@ -70,13 +75,15 @@ SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
 
 }  // namespace
 
-void run_worker_loop(std::uint64_t worker_number, ServerStarter& servers, JobReceiver& jobs, Counter& converted,
-                     Counter& failed, bool keep_going) {
-  Worker worker{worker_number, jobs, converted, failed, keep_going, 0, std::nullopt};
+void run_worker_loop(std::uint64_t worker_number, ServerStarter& servers, FileWatch& watch, JobReceiver& jobs,
+                     Counter& converted, Counter& failed, bool keep_going) {
+  Worker worker{worker_number, watch, jobs, converted, failed, keep_going, 0, std::nullopt};
   for (;;) {
     auto server = servers.start();
+    if (watch.left_behind()) return;
     if (!server) {
       if (worker.pending) {
+        watch.release();
         ++worker.failed;
         platform::print_out("FAIL {} (could not restart Publisher: {})\n", platform::display_path(*worker.pending),
                             server.error());

@@ -1,6 +1,8 @@
 #include "supervision/pool.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -10,6 +12,7 @@
 
 #include "support/capturing_sink.h"
 #include "platform/console.h"
+#include "supervision/watchdog.h"
 
 namespace tarvoke {
 namespace {
@@ -164,6 +167,72 @@ TEST(Pool, TheWatchdogWatchesUntilTheLastWorkerHasEnded) {
   EXPECT_EQ(counts.converted, 6u);
   EXPECT_NE(board_seen, nullptr);
   EXPECT_EQ(ended_when_stopped.load(), 2);
+}
+
+// A worker stuck in a call whose server cannot be ended is left behind: the pool returns
+// without it, its file counted failed, and the state it shares stays valid when its call comes
+// back after the run (AddressSanitizer sees a use after the pool's end).
+TEST(Pool, AWorkerLeftBehindIsNotWaitedForAndItsLateResultIsDropped) {
+  CapturingSink sink;
+  struct Stuck {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool taken = false;  // worker 1 holds a file: the other may take the rest
+    bool released = false;
+    bool returned = false;
+    bool counted_late = false;
+  };
+  const auto stuck = std::make_shared<Stuck>();
+  const WorkerRoutine worker = [stuck](std::uint64_t number, WorkerSlot& slot, JobReceiver& jobs, Counter& converted,
+                                       Counter&, const RunConfig&) {
+    if (number != 1) {
+      std::unique_lock lock(stuck->mutex);
+      stuck->changed.wait(lock, [&] { return stuck->taken; });
+    }
+    while (auto job = jobs.take()) {
+      if (number == 1) {
+        slot.hold(*job);
+        {
+          std::lock_guard lock(stuck->mutex);
+          stuck->taken = true;
+        }
+        stuck->changed.notify_all();
+        slot.set_process(std::nullopt);
+        {
+          auto step = slot.begin_step("open");
+          std::unique_lock lock(stuck->mutex);
+          stuck->changed.wait(lock, [&] { return stuck->released; });
+        }
+        {
+          std::lock_guard lock(stuck->mutex);
+          if (!slot.left_behind()) {
+            stuck->counted_late = true;
+            ++converted;
+          }
+          stuck->returned = true;
+        }
+        stuck->changed.notify_all();
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ++converted;
+    }
+  };
+  const PoolCounts counts = run_pool(numbered_files(5), RunConfig{2, 0}, worker, run_watchdog);
+  EXPECT_EQ(counts.left_behind, 1u);
+  EXPECT_EQ(counts.failed, 1u);
+  EXPECT_EQ(counts.converted, 4u);
+  EXPECT_TRUE(workers_left_behind());
+  EXPECT_NE(sink.out().find("(timed out; its Publisher process is unknown)\n"), std::string::npos) << sink.out();
+
+  {
+    std::lock_guard lock(stuck->mutex);
+    stuck->released = true;
+  }
+  stuck->changed.notify_all();
+  std::unique_lock lock(stuck->mutex);
+  stuck->changed.wait(lock, [&] { return stuck->returned; });
+  EXPECT_FALSE(stuck->counted_late);
 }
 
 TEST(PoolDeathTest, AThreadThatCannotBeCreatedStopsTheRunWithCode101) {

@@ -57,26 +57,50 @@ TEST(Watchdog, AWorkerEndsABusyServerAsTheWatchdogWouldAndOnlyOnce) {
   }
 }
 
-TEST(Watchdog, AnUnknownProcessIsReportedOnceAndAStartIsLeftToItsOwnLimit) {
+// A server whose process is unknown cannot be ended: its worker is left behind at the deadline,
+// once, and the file in its hands fails in its place. A start is left to the runtime's own limit
+// where the runtime keeps one.
+TEST(Watchdog, AWorkerWhoseServerProcessIsUnknownIsLeftBehindOnce) {
   struct Case {
     const char* step;
-    std::string said;
+    const char* in_hand;
+    std::string err;
+    std::string out;
   };
+  const std::string left = "worker 1: open timed out after 0s; its Publisher process is unknown; going on without this worker\n";
   const Case cases[] = {
-      {"open", "worker 1: open timed out after 0s, but its Publisher process is unknown; cannot recover\n"},
-      // The runtime ends a start at the same deadline; the worker's own line says so.
-      {"startup", ""},
+      {"open", "/in/a.pub", left, "FAIL /in/a.pub (timed out; its Publisher process is unknown)\n"},
+      {"open", nullptr, left, ""},
+      {"startup", "/in/a.pub", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
     CapturingSink sink;
     WorkerBoard board = make_worker_board(1, std::chrono::seconds(0));
+    if (c.in_hand != nullptr) board[0]->hold(platform::native_from_utf8(c.in_hand));
     auto guard = board[0]->begin_step(c.step);
     watchdog_pass(board);
     watchdog_pass(board);
-    EXPECT_EQ(sink.err(), c.said);
+    EXPECT_EQ(sink.err(), c.err);
+    EXPECT_EQ(sink.out(), c.out);
     EXPECT_FALSE(board[0]->was_killed());
+    const bool left_behind = !c.err.empty();
+    EXPECT_EQ(board[0]->left_behind(), left_behind);
+    EXPECT_EQ(board[0]->with_fields([](WorkerSlot::Fields& fields) { return fields.failed_in_hand; }),
+              left_behind && c.in_hand != nullptr);
   }
+}
+
+// A released file is not failed for a worker left behind later, in its session's end.
+TEST(Watchdog, AFileReleasedBeforeTheStepIsNotFailedAgain) {
+  CapturingSink sink;
+  WorkerBoard board = make_worker_board(1, std::chrono::seconds(0));
+  board[0]->hold(platform::native_from_utf8("/in/a.pub"));
+  board[0]->release();
+  auto guard = board[0]->begin_step("quit");
+  watchdog_pass(board);
+  EXPECT_TRUE(board[0]->left_behind());
+  EXPECT_EQ(sink.out(), "");
 }
 
 TEST(Watchdog, AFailedKillLeavesTheMarkClear) {

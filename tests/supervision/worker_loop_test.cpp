@@ -1,6 +1,7 @@
 #include "supervision/worker_loop.h"
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,16 @@ namespace {
 
 using testing_support::CapturingSink;
 
-// How one scripted attempt ends.
-enum class Attempt { converts, fails, killed, disconnected };
+// How one scripted attempt ends; `left_behind`: the watchdog gave the worker up during it.
+enum class Attempt { converts, fails, killed, disconnected, left_behind };
+
+// A start during which the watchdog gives the worker up.
+const std::string start_left_behind = "(left behind)";
 
 // A server whose starts and attempts follow a script, and which logs what the loop asked of it:
-// "start", "start failed", "convert NAME", "end".
-class ScriptedServers final : public ServerStarter {
+// "start", "start failed", "convert NAME", "end". It is the loop's file watch too, and records
+// the file held when the worker was left behind.
+class ScriptedServers final : public ServerStarter, public FileWatch {
  public:
   // `starts`: per start in order, empty for a server that starts, else the start's error; starts
   // beyond the script succeed. `attempts`: per attempt in order, across every session.
@@ -31,6 +36,11 @@ class ScriptedServers final : public ServerStarter {
       error = std::move(starts_.front());
       starts_.pop_front();
     }
+    if (error == start_left_behind) {
+      log.push_back("start");
+      leave_behind();
+      return std::unique_ptr<ServerSession>(std::make_unique<Session>(*this));
+    }
     if (!error.empty()) {
       log.push_back("start failed");
       return unexpected(std::move(error));
@@ -39,9 +49,19 @@ class ScriptedServers final : public ServerStarter {
     return std::unique_ptr<ServerSession>(std::make_unique<Session>(*this));
   }
 
+  void hold(const Job& file) override { in_hand_ = file; }
+  void release() override { in_hand_.reset(); }
+  bool left_behind() const override { return left_behind_; }
+
   std::vector<std::string> log;
+  std::optional<std::string> failed_for_worker;  // the file the watchdog failed, if any
 
  private:
+  void leave_behind() {
+    left_behind_ = true;
+    if (in_hand_) failed_for_worker = platform::display_path(*in_hand_);
+  }
+
   class Session final : public ServerSession {
    public:
     explicit Session(ScriptedServers& owner) : owner_(owner) {}
@@ -64,6 +84,9 @@ class ScriptedServers final : public ServerStarter {
           return unexpected(AttemptFailure{"timed out; export failed: call failed", true, true});
         case Attempt::disconnected:
           return unexpected(AttemptFailure{"exported, but Close failed: call failed", true, false});
+        case Attempt::left_behind:
+          owner_.leave_behind();
+          return platform::native_from_utf8("late.pdf");
       }
       return unexpected(AttemptFailure{});
     }
@@ -74,6 +97,8 @@ class ScriptedServers final : public ServerStarter {
 
   std::deque<std::string> starts_;
   std::deque<Attempt> attempts_;
+  std::optional<Job> in_hand_;
+  bool left_behind_ = false;
 };
 
 struct Case {
@@ -86,6 +111,7 @@ struct Case {
   std::string err;
   std::vector<std::string> left_in_queue;
   bool keep_going = false;
+  std::optional<std::string> failed_for_worker = std::nullopt;
 };
 
 const std::string restart_a = "worker 1: Publisher session killed after timeout; restarting and retrying a.pub ";
@@ -154,6 +180,14 @@ const Case cases[] = {
          "worker 1: restart limit (3) reached for this file; starting a fresh Publisher\n"
          "worker 1: could not start Publisher: refused\n",
      {"b.pub"}, true},
+    {"AWorkerLeftBehindDropsItsLateResultAndEnds",
+     {"a.pub", "b.pub"}, {}, {Attempt::converts, Attempt::left_behind},
+     {"start", "convert a.pub", "convert b.pub", "end"},
+     "OK   a.pdf\n", "", {}, false, "b.pub"},
+    {"AWorkerLeftBehindInARestartEndsWithItsPendingFileFailedForIt",
+     {"a.pub", "b.pub"}, {"", start_left_behind}, {Attempt::killed},
+     {"start", "convert a.pub", "end", "start", "end"},
+     "", restart_a + "(1/3)\n", {"b.pub"}, false, "a.pub"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -171,7 +205,7 @@ TEST_P(WorkerLoop, FollowsTheRestartAndRetirePolicy) {
   Counter failed{0};
   ScriptedServers servers(c.starts, c.attempts);
 
-  run_worker_loop(1, servers, jobs, converted, failed, c.keep_going);
+  run_worker_loop(1, servers, servers, jobs, converted, failed, c.keep_going);
 
   EXPECT_EQ(servers.log, c.log);
   EXPECT_EQ(sink.out(), c.out);
@@ -182,7 +216,9 @@ TEST_P(WorkerLoop, FollowsTheRestartAndRetirePolicy) {
   // Every file the loop finished is counted once, as its line says.
   const auto lines = CapturingSink::lines(sink.out());
   EXPECT_EQ(converted.load() + failed.load(), lines.size());
-  EXPECT_EQ(converted.load() + failed.load() + left.size(), c.files.size()) << "a file was lost";
+  EXPECT_EQ(servers.failed_for_worker, c.failed_for_worker);
+  const std::size_t failed_for_worker = c.failed_for_worker ? 1 : 0;
+  EXPECT_EQ(converted.load() + failed.load() + failed_for_worker + left.size(), c.files.size()) << "a file was lost";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WorkerLoop, testing::ValuesIn(cases),
