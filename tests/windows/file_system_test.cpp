@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 
 #include "scratch_folder.h"
 
@@ -162,6 +163,34 @@ TEST(FileOperations, SizeRenameAndDelete) {
   EXPECT_EQ(error_code(delete_file(scratch / L"old.pdf")), ERROR_FILE_NOT_FOUND);
 }
 
+// A scanner or indexer holds the file for a moment: the rename and the delete wait it out.
+TEST(FileOperations, ARenameOrDeleteMeetingAFileHeldForAMomentSucceedsOnceItIsLetGo) {
+  for (const bool deleting : {false, true}) {
+    SCOPED_TRACE(deleting ? "delete" : "rename");
+    const ScratchFolder scratch;
+    write_file(scratch / L"new.pdf", "fresh");
+    write_file(scratch / L"old.pdf", "previous");
+    const HANDLE held = CreateFileW((scratch / L"old.pdf").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread scanner([held] {
+      Sleep(300);
+      CloseHandle(held);
+    });
+    const auto done = deleting ? delete_file(scratch / L"old.pdf")
+                               : rename_replacing(scratch / L"new.pdf", scratch / L"old.pdf");
+    scanner.join();
+    ASSERT_TRUE(done.has_value()) << done.error().text;
+    if (deleting) {
+      EXPECT_FALSE(exists(scratch / L"old.pdf"));
+    } else {
+      EXPECT_EQ(read_file(scratch / L"old.pdf"), "fresh");
+      EXPECT_FALSE(exists(scratch / L"new.pdf"));
+    }
+  }
+}
+
+// One held for longer than the retries last: the rename gives up, and nothing is lost.
 TEST(FileOperations, ARenameOntoAFileHeldOpenWithoutDeleteSharingFailsAndLeavesBoth) {
   const ScratchFolder scratch;
   write_file(scratch / L"new.pdf", "fresh");

@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <memory>
 #include <string_view>
 #include <utility>
 
+#include "platform/held_file_retry.h"
 #include "platform/win32/file_attribute_rules.h"
 #include "platform/win32/growing_buffer.h"
 #include "platform/win32/long_path.h"
@@ -135,16 +137,91 @@ Expected<std::uint64_t, SystemError> file_size(const NativeString& path) {
   return (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
 }
 
+namespace {
+
+// What another program's brief handle on a file looks like to a rename or delete.
+bool held_by_another_program(const SystemError& error) {
+  return error.code == ERROR_SHARING_VIOLATION || error.code == ERROR_ACCESS_DENIED ||
+         error.code == ERROR_LOCK_VIOLATION;
+}
+
+void sleep_for(std::chrono::milliseconds duration) { Sleep(static_cast<DWORD>(duration.count())); }
+
+}  // namespace
+
 Expected<Ok, SystemError> rename_replacing(const NativeString& from, const NativeString& to) {
-  if (!MoveFileExW(long_path(from).c_str(), long_path(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    return unexpected(last_system_error());
-  }
-  return Ok{};
+  const std::wstring long_from = long_path(from);
+  const std::wstring long_to = long_path(to);
+  return retry_while_held(
+      [&]() -> Expected<Ok, SystemError> {
+        if (!MoveFileExW(long_from.c_str(), long_to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+          return unexpected(last_system_error());
+        }
+        return Ok{};
+      },
+      held_by_another_program, sleep_for);
 }
 
 Expected<Ok, SystemError> delete_file(const NativeString& path) {
-  if (!DeleteFileW(long_path(path).c_str())) return unexpected(last_system_error());
-  return Ok{};
+  const std::wstring long_form = long_path(path);
+  return retry_while_held(
+      [&]() -> Expected<Ok, SystemError> {
+        if (!DeleteFileW(long_form.c_str())) return unexpected(last_system_error());
+        return Ok{};
+      },
+      held_by_another_program, sleep_for);
+}
+
+namespace {
+
+// The ordinary form of a verbatim path where it has one: `\\?\C:\x` is `C:\x` and
+// `\\?\UNC\server\share\x` is `\\server\share\x`; anything else stays as it is.
+std::wstring without_verbatim_prefix(std::wstring path) {
+  constexpr std::wstring_view unc_prefix = L"\\\\?\\UNC\\";
+  constexpr std::wstring_view drive_prefix = L"\\\\?\\";
+  if (path.starts_with(unc_prefix)) return L"\\\\" + path.substr(unc_prefix.size());
+  if (path.size() >= drive_prefix.size() + 3 && path.starts_with(drive_prefix) && path[drive_prefix.size() + 1] == L':' &&
+      path[drive_prefix.size() + 2] == L'\\') {
+    return path.substr(drive_prefix.size());
+  }
+  return path;
+}
+
+// The short form of an existing file or folder, in ordinary form where it has one.
+Expected<std::wstring, std::uint32_t> short_form(const std::wstring& path) {
+  const std::wstring long_form = long_path(path);
+  auto shortened = win32::read_into_growing_buffer(
+      [&](wchar_t* buffer, std::uint32_t size) {
+        const DWORD length = GetShortPathNameW(long_form.c_str(), buffer, size);
+        return win32::BufferAnswer{length, GetLastError()};
+      },
+      MAX_PATH);
+  if (!shortened) return shortened;
+  return without_verbatim_prefix(std::move(*shortened));
+}
+
+bool publisher_takes(const std::wstring& path) {
+  return path.size() <= publisher_path_limit && !windows_is_verbatim(path);
+}
+
+}  // namespace
+
+Expected<NativeString, PathTooLong> path_publisher_takes(const NativeString& path) {
+  if (publisher_takes(path)) return path;
+  std::wstring shortest = without_verbatim_prefix(path);
+  if (auto whole = short_form(path)) {
+    shortest = std::move(*whole);
+  } else {
+    // A file not made yet (the temporary PDF) has no short name; its folder has.
+    const std::size_t name_start = file_name_start(path);
+    if (name_start > 0) {
+      if (auto folder = short_form(path.substr(0, name_start - 1))) {
+        shortest = *folder + L"\\" + path.substr(name_start);
+      }
+    }
+  }
+  if (publisher_takes(shortest)) return shortest;
+  return unexpected(PathTooLong{shortest.size()});
 }
 
 Expected<Ok, SystemError> copy_permissions(const NativeString& from, const NativeString& to) {
