@@ -24,6 +24,7 @@ struct MemberName {
 constexpr MemberName member_names[] = {
     {"startup", FaultMember::startup},
     {"AutomationSecurity", FaultMember::automation_security},
+    {"ActiveWindow", FaultMember::active_window},
     {"Open", FaultMember::open},
     {"ExportAsFixedFormat", FaultMember::export_as_fixed_format},
     {"Close", FaultMember::close},
@@ -38,6 +39,7 @@ struct EffectName {
 constexpr EffectName effect_names[] = {
     {"hang", FaultEffect::hang},           {"crash", FaultEffect::crash},
     {"crash-once", FaultEffect::crash_once}, {"crash-later", FaultEffect::crash_later},
+    {"twin", FaultEffect::twin},
     {"fail", FaultEffect::fail},           {"empty", FaultEffect::empty},
     {"nofile", FaultEffect::nofile},       {"noobject", FaultEffect::noobject},
 };
@@ -83,7 +85,7 @@ tarvoke::Expected<FaultRule, std::string> parse_rule(std::string_view rule) {
   }
   if (!member_known) {
     return tarvoke::unexpected(tarvoke::format(
-        "'{}': unknown member '{}' (startup, AutomationSecurity, Open, ExportAsFixedFormat, "
+        "'{}': unknown member '{}' (startup, AutomationSecurity, ActiveWindow, Open, ExportAsFixedFormat, "
         "Close or Quit)",
         rule, member_text));
   }
@@ -114,7 +116,7 @@ tarvoke::Expected<FaultRule, std::string> parse_rule(std::string_view rule) {
   if (!effect_known) {
     return tarvoke::unexpected(tarvoke::format(
         "'{}': unknown effect '{}' (hang, crash, crash-once, crash-later, fail, delay=MS, busy=MS, "
-        "empty, nofile or noobject)",
+        "twin, empty, nofile or noobject)",
         rule, effect_text));
   }
 
@@ -123,8 +125,10 @@ tarvoke::Expected<FaultRule, std::string> parse_rule(std::string_view rule) {
     return tarvoke::unexpected(
         tarvoke::format("'{}': {} applies to ExportAsFixedFormat only", rule, effect_text));
   }
-  if (parsed.effect == FaultEffect::busy && parsed.member != FaultMember::startup) {
-    return tarvoke::unexpected(tarvoke::format("'{}': busy applies to startup only", rule));
+  if ((parsed.effect == FaultEffect::busy || parsed.effect == FaultEffect::twin) &&
+      parsed.member != FaultMember::startup) {
+    return tarvoke::unexpected(tarvoke::format("'{}': {} applies to startup only", rule,
+                                              parsed.effect == FaultEffect::busy ? "busy" : "twin"));
   }
   if (parsed.effect == FaultEffect::noobject && parsed.member != FaultMember::open) {
     return tarvoke::unexpected(tarvoke::format("'{}': noobject applies to Open only", rule));
@@ -222,6 +226,10 @@ FaultAction FaultRules::action_for(FaultMember member, const std::string& docume
       action.busy += rule.delay;
       continue;
     }
+    if (rule.effect == FaultEffect::twin) {
+      action.twin = true;
+      continue;
+    }
     if (settled) continue;
     settled = true;
     if (rule.effect == FaultEffect::crash_once || rule.effect == FaultEffect::crash_later) {
@@ -238,7 +246,8 @@ FaultAction FaultRules::action_for(FaultMember member, const std::string& docume
 const char* const fault_syntax_help =
     "Fault injection (for tests and demonstrations):\n"
     "  PUBSERVER_FAULTS   rules separated by ';', each MEMBER:EFFECT[:GLOB]\n"
-    "    MEMBER  startup, AutomationSecurity, Open, ExportAsFixedFormat, Close or Quit\n"
+    "    MEMBER  startup, AutomationSecurity, ActiveWindow, Open, ExportAsFixedFormat, Close\n"
+    "            or Quit\n"
     "    EFFECT  hang         never answer (startup: never become ready)\n"
     "            crash        die at once without answering\n"
     "            crash-once   crash the first time only\n"
@@ -247,14 +256,17 @@ const char* const fault_syntax_help =
     "            delay=MS     wait MS milliseconds (0 to 86400000), then go on\n"
     "            busy=MS      startup only: for MS milliseconds after the server is ready,\n"
     "                         turn every call away as busy (0x80010001)\n"
+    "            twin         startup only: start a second, idle server process that ends\n"
+    "                         with this one, as if another Publisher had started at the same\n"
+    "                         moment (Windows; nothing on Linux, whose runtime knows its server)\n"
     "            empty        ExportAsFixedFormat only: write a 0-byte file, answer success\n"
     "            nofile       ExportAsFixedFormat only: write nothing, answer success\n"
     "            noobject     Open only: answer success without a document object\n"
     "    GLOB    a shell pattern matched against the document's file name (not its folder);\n"
     "            only for Open, ExportAsFixedFormat and Close. Without it a rule matches\n"
     "            every document.\n"
-    "  Every matching delay is waited and every matching busy time added up; then the first\n"
-    "  matching other rule applies.\n"
+    "  Every matching delay is waited, every matching busy time added up and a matching twin\n"
+    "  started; then the first matching other rule applies.\n"
     "  crash-once and crash-later count per member and document file, and for startup per\n"
     "  run; they remember earlier calls in the folder PUBSERVER_STATE, which must exist.\n"
     "  A rule that cannot be read stops the server at start-up with a message.\n";

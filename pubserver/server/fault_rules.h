@@ -13,9 +13,9 @@
 
 namespace pubserver {
 
-enum class FaultMember { startup, automation_security, open, export_as_fixed_format, close, quit };
+enum class FaultMember { startup, automation_security, active_window, open, export_as_fixed_format, close, quit };
 
-enum class FaultEffect { hang, crash, crash_once, crash_later, fail, delay, busy, empty, nofile, noobject };
+enum class FaultEffect { hang, crash, crash_once, crash_later, fail, delay, busy, twin, empty, nofile, noobject };
 
 struct FaultRule {
   FaultMember member;
@@ -28,6 +28,7 @@ struct FaultRule {
 struct FaultAction {
   std::chrono::milliseconds delay{0};  // the sum of every matching delay, slept first
   std::chrono::milliseconds busy{0};   // startup: how long every call is turned away as busy
+  bool twin = false;                   // startup: start a second server process beside this one
   std::optional<FaultEffect> effect;   // the first matching rule's other effect
 };
 

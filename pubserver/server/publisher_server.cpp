@@ -24,18 +24,24 @@ namespace {
 constexpr std::int32_t id_automation_security = 1;
 constexpr std::int32_t id_open = 2;
 constexpr std::int32_t id_quit = 3;
+constexpr std::int32_t id_active_window = 4;
 constexpr std::int32_t id_export_as_fixed_format = 1;
 constexpr std::int32_t id_close = 2;
+constexpr std::int32_t id_hwnd = 1;
 
 struct Member {
   std::u16string_view name;
   std::int32_t id;
 };
 
-constexpr std::array<Member, 3> application_members = {{
+constexpr std::array<Member, 4> application_members = {{
     {u"AutomationSecurity", id_automation_security},
     {u"Open", id_open},
     {u"Quit", id_quit},
+    {u"ActiveWindow", id_active_window},
+}};
+constexpr std::array<Member, 1> window_members = {{
+    {u"Hwnd", id_hwnd},
 }};
 constexpr std::array<Member, 2> document_members = {{
     {u"ExportAsFixedFormat", id_export_as_fixed_format},
@@ -113,10 +119,27 @@ std::string path_of(const BoundValue& value) {
 #endif
 }
 
+// Office applications refuse a path longer than their limit (documented from 218 to 256
+// characters) and every verbatim path; the Windows stand-in does the same, as Publisher would.
+// pubserver on Linux is the renderer users get, and takes every path.
+std::optional<wire::InvokeAnswer> refused_path(const BoundValue& value) {
+#ifdef _WIN32
+  constexpr std::size_t longest_path = 250;
+  if (value.text.size() > longest_path || value.text.starts_with(u"\\\\?\\")) {
+    return exception(tarvoke::format("The file name is not valid or is too long: {} characters.", value.text.size()),
+                     HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+  }
+#else
+  (void)value;
+#endif
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool survive_startup_faults(const FaultRules& faults, const ProcessEffects& effects) {
   const auto startup = faults.action_for(FaultMember::startup, {});
+  if (startup.twin && effects.start_twin) effects.start_twin();
   if (startup.delay.count() > 0) effects.sleep(startup.delay);
   if (startup.effect == FaultEffect::hang) effects.hang();
   if (startup.effect == FaultEffect::crash) effects.crash();
@@ -151,9 +174,18 @@ wire::IdsAnswer PublisherServer::get_ids(const wire::GetIdsRequest& request) con
     return reply;
   }
   if (request.names.empty()) return reply;
-  const std::int32_t id = found->second.kind == Kind::application
-                              ? find_member(application_members, request.names[0])
-                              : find_member(document_members, request.names[0]);
+  std::int32_t id = DISPID_UNKNOWN;
+  switch (found->second.kind) {
+    case Kind::application:
+      id = find_member(application_members, request.names[0]);
+      break;
+    case Kind::document:
+      id = find_member(document_members, request.names[0]);
+      break;
+    case Kind::window:
+      id = find_member(window_members, request.names[0]);
+      break;
+  }
   reply.ids[0] = id;
   // Parameter names would follow the member's name; no member here takes named arguments.
   reply.result = (id == DISPID_UNKNOWN || request.names.size() > 1) ? DISP_E_UNKNOWNNAME : S_OK;
@@ -165,6 +197,7 @@ wire::InvokeAnswer PublisherServer::invoke(const wire::InvokeRequest& request) {
   // After "Quit" the objects are cut off from their clients, as a quit Publisher's are.
   if (found == objects_.end() || quitting_) return answer(RPC_E_DISCONNECTED);
   if (found->second.kind == Kind::application) return invoke_application(request);
+  if (found->second.kind == Kind::window) return invoke_window(request);
   return invoke_document(found->second, request);
 }
 
@@ -178,9 +211,24 @@ wire::InvokeAnswer PublisherServer::invoke_application(const wire::InvokeRequest
     case id_quit:
       if (!is_method_call(request.flags)) return answer(DISP_E_MEMBERNOTFOUND);
       return quit(request);
+    case id_active_window:
+      if ((request.flags & DISPATCH_PROPERTYGET) == 0) return answer(DISP_E_MEMBERNOTFOUND);
+      return active_window(request);
     default:
       return answer(DISP_E_MEMBERNOTFOUND);
   }
+}
+
+wire::InvokeAnswer PublisherServer::invoke_window(const wire::InvokeRequest& request) {
+  if (request.member != id_hwnd || (request.flags & DISPATCH_PROPERTYGET) == 0) {
+    return answer(DISP_E_MEMBERNOTFOUND);
+  }
+  const Binding binding = bind_method({}, request.arguments, request.named);
+  if (binding.result != S_OK) return binding_failure(binding);
+  wire::InvokeAnswer reply = answer(S_OK);
+  reply.value.type = wire::type_i4;
+  reply.value.number = main_window_;
+  return reply;
 }
 
 wire::InvokeAnswer PublisherServer::invoke_document(Object& document,
@@ -245,9 +293,22 @@ wire::InvokeAnswer PublisherServer::automation_security(const wire::InvokeReques
   return answer(DISP_E_MEMBERNOTFOUND);
 }
 
+wire::InvokeAnswer PublisherServer::active_window(const wire::InvokeRequest& request) {
+  const Binding binding = bind_method({}, request.arguments, request.named);
+  if (binding.result != S_OK) return binding_failure(binding);
+  if (auto fault = apply_faults(FaultMember::active_window, {}); fault.reply) return *fault.reply;
+  const std::uint32_t id = next_id_++;
+  objects_.emplace(id, Object{Kind::window, 1, {}, false});
+  wire::InvokeAnswer reply = answer(S_OK);
+  reply.value.type = wire::type_object;
+  reply.value.object = id;
+  return reply;
+}
+
 wire::InvokeAnswer PublisherServer::open(const wire::InvokeRequest& request) {
   const Binding binding = bind_method(open_parameters, request.arguments, request.named);
   if (binding.result != S_OK) return binding_failure(binding);
+  if (auto refused = refused_path(*binding.values[0])) return *refused;
   const std::string source = path_of(*binding.values[0]);
   const Injected fault = apply_faults(FaultMember::open, source);
   if (fault.reply) return *fault.reply;
@@ -288,6 +349,7 @@ wire::InvokeAnswer PublisherServer::export_as_fixed_format(Object& document,
     return exception(tarvoke::format("Export intent {} is not one of 1 to 4.", intent),
                      E_INVALIDARG);
   }
+  if (auto refused = refused_path(*binding.values[1])) return *refused;
   const std::string target = path_of(*binding.values[1]);
   if (target.empty()) return exception("No file name was given for the export.", E_INVALIDARG);
 

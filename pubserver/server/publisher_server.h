@@ -26,6 +26,8 @@ struct ProcessEffects {
   std::function<void()> crash;  // dies at once
   std::function<void()> hang;   // never returns
   std::function<void(std::chrono::milliseconds)> sleep;
+  // Starts a second server process that ends with this one; empty where there is none to start.
+  std::function<void()> start_twin;
 };
 
 // Carries out the faults injected into the server's start: waits, hangs or dies as the rules
@@ -54,8 +56,11 @@ class PublisherServer {
   // "Quit" was called: the server leaves soon even if references are never released.
   bool quitting() const { return quitting_; }
 
+  // The handle of the server's main window, which ActiveWindow.Hwnd gives (0: it has none).
+  void set_main_window(std::int32_t handle) { main_window_ = handle; }
+
  private:
-  enum class Kind { application, document };
+  enum class Kind { application, document, window };
   struct Object {
     Kind kind;
     std::uint32_t references = 1;
@@ -68,7 +73,9 @@ class PublisherServer {
   tarvoke::com::wire::InvokeAnswer invoke_application(const tarvoke::com::wire::InvokeRequest& request);
   tarvoke::com::wire::InvokeAnswer invoke_document(Object& document,
                                                    const tarvoke::com::wire::InvokeRequest& request);
+  tarvoke::com::wire::InvokeAnswer invoke_window(const tarvoke::com::wire::InvokeRequest& request);
   tarvoke::com::wire::InvokeAnswer automation_security(const tarvoke::com::wire::InvokeRequest& request);
+  tarvoke::com::wire::InvokeAnswer active_window(const tarvoke::com::wire::InvokeRequest& request);
   tarvoke::com::wire::InvokeAnswer open(const tarvoke::com::wire::InvokeRequest& request);
   tarvoke::com::wire::InvokeAnswer quit(const tarvoke::com::wire::InvokeRequest& request);
   tarvoke::com::wire::InvokeAnswer export_as_fixed_format(Object& document,
@@ -89,6 +96,7 @@ class PublisherServer {
   std::map<std::uint32_t, Object> objects_;
   std::uint32_t next_id_ = root + 1;
   std::int32_t automation_security_ = 1;
+  std::int32_t main_window_ = 0;
   bool quitting_ = false;
 };
 

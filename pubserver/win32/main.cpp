@@ -13,6 +13,7 @@
 
 #include "platform/command_line.h"
 #include "platform/environment.h"
+#include "platform/process.h"
 #include "pubserver/server/fault_rules.h"
 #include "pubserver/server/publisher_server.h"
 #include "pubserver/win32/automation_server.h"
@@ -62,6 +63,77 @@ std::wstring own_executable() {
   }
 }
 
+// The twin of the fault `startup:twin`: a second process of this image whose parent is this
+// one's (the process that had COM start it), so that it looks as new a Publisher as this one.
+// It only waits for this process to end, then ends too.
+void start_twin() {
+  using tarvoke::platform::ProcessEntry;
+  const DWORD self = GetCurrentProcessId();
+  DWORD parent_pid = 0;
+  for (const ProcessEntry& entry : tarvoke::platform::snapshot_processes()) {
+    if (entry.pid == self) parent_pid = entry.parent;
+  }
+  HANDLE parent = parent_pid != 0 ? OpenProcess(PROCESS_CREATE_PROCESS, FALSE, parent_pid) : nullptr;
+  if (parent == nullptr) {
+    std::fputs("pubserver: the twin's parent cannot be opened; no twin started\n", stderr);
+    return;
+  }
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<unsigned char> storage(size);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  bool started = false;
+  if (InitializeProcThreadAttributeList(attributes, 1, 0, &size)) {
+    if (UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &parent, sizeof parent,
+                                  nullptr, nullptr)) {
+      startup.lpAttributeList = attributes;
+      std::wstring command = L"\"" + own_executable() + L"\" --twin-of " + std::to_wstring(self);
+      PROCESS_INFORMATION process{};
+      started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
+                               EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW, nullptr, nullptr,
+                               &startup.StartupInfo, &process) != 0;
+      if (started) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+      }
+    }
+    DeleteProcThreadAttributeList(attributes);
+  }
+  CloseHandle(parent);
+  if (!started) std::fprintf(stderr, "pubserver: the twin could not be started: error %lu\n", GetLastError());
+}
+
+// The twin's whole life: wait for the server it stands beside to end.
+int be_twin_of(const std::wstring& pid_text) {
+  HANDLE server = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::wcstoul(pid_text.c_str(), nullptr, 10)));
+  if (server == nullptr) return 0;
+  WaitForSingleObject(server, INFINITE);
+  CloseHandle(server);
+  return 0;
+}
+
+// Publisher has a main window even when automation starts it hidden; the stand-in makes one
+// that is never shown, so ActiveWindow.Hwnd names this process as Publisher's does. 0 when
+// none can be made.
+HWND make_main_window() {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = DefWindowProcW;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.lpszClassName = L"TarvokePublisherStandIn";
+  RegisterClassW(&window_class);
+  HWND window = CreateWindowExW(0, window_class.lpszClassName, L"Publisher", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                nullptr, nullptr, window_class.hInstance, nullptr);
+  if (window == nullptr) {
+    // Without a display a top-level window may not be possible; a message-only one still
+    // belongs to this process.
+    window = CreateWindowExW(0, window_class.lpszClassName, L"Publisher", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                             window_class.hInstance, nullptr);
+  }
+  return window;
+}
+
 pubserver::ProcessEffects windows_process_effects() {
   pubserver::ProcessEffects effects;
   effects.crash = [] { TerminateProcess(GetCurrentProcess(), 3); };
@@ -69,6 +141,7 @@ pubserver::ProcessEffects windows_process_effects() {
     for (;;) Sleep(INFINITE);
   };
   effects.sleep = [](std::chrono::milliseconds duration) { Sleep(static_cast<DWORD>(duration.count())); };
+  effects.start_twin = start_twin;
   return effects;
 }
 
@@ -104,8 +177,11 @@ int serve_automation() {
     if (previous != nullptr) previous->Release();
   }
   const DWORD thread = GetCurrentThreadId();
+  pubserver::PublisherServer objects(std::move(*faults), pubserver::win32::export_standin_pdf, effects);
+  const HWND main_window = make_main_window();
+  objects.set_main_window(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(main_window)));
   pubserver::win32::AutomationServer server(
-      pubserver::PublisherServer(std::move(*faults), pubserver::win32::export_standin_pdf, effects),
+      std::move(objects),
       {[thread] { PostThreadMessageW(thread, WM_QUIT, 0, 0); },
        [] { SetTimer(nullptr, 0, quit_grace_ms, nullptr); }});
   IClassFactory* factory = server.make_class_factory();
@@ -161,6 +237,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!arguments.empty() && is_switch(arguments[0], L"Embedding")) return serve_automation();
+  if (arguments.size() == 2 && arguments[0] == L"--twin-of") return be_twin_of(arguments[1]);
   usage_error(arguments.empty() ? "nothing to do" : "unknown arguments");
   return exit_usage;
 }

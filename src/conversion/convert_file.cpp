@@ -77,10 +77,21 @@ Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& 
   const platform::NativeString temporary = temporary_path_for(source);
   (void)disk.delete_file(temporary);  // a leftover of the same name
 
+  // Publisher is handed forms of both paths that it takes; this program's own calls keep the
+  // paths as they are.
+  const auto source_for_server = platform::path_publisher_takes(source);
+  const auto temporary_for_server = platform::path_publisher_takes(temporary);
+  for (const auto* form : {&source_for_server, &temporary_for_server}) {
+    if (!*form) {
+      return unexpected(AttemptFailure{format("path too long for Publisher: {} characters", form->error().length),
+                                       false, false});
+    }
+  }
+
   std::optional<DispatchObject> document;
   {
     auto step = watch.begin_step("open");
-    const std::array open_arguments{path_argument(source), Variant::boolean(true), Variant::boolean(false),
+    const std::array open_arguments{path_argument(*source_for_server), Variant::boolean(true), Variant::boolean(false),
                                     Variant::i4(do_not_save_changes)};
     auto opened = call_in_step(watch, step, session.application(), "Open", DISPATCH_METHOD, open_arguments);
     if (!opened) {
@@ -97,7 +108,7 @@ Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& 
   Expected<Variant, ComError> exported = unexpected(ComError{});
   {
     auto step = watch.begin_step("export");
-    const std::array export_arguments{Variant::i4(pdf_format), path_argument(temporary),
+    const std::array export_arguments{Variant::i4(pdf_format), path_argument(*temporary_for_server),
                                       Variant::i4(intent_printing)};
     exported = call_in_step(watch, step, *document, "ExportAsFixedFormat", DISPATCH_METHOD, export_arguments);
   }
@@ -110,11 +121,11 @@ Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& 
   if (!exported) {
     const ComError& export_error = exported.error();
     if (closed) {
-      return unexpected(finish_failure(watch, disk, temporary, format("export failed: {}", naming_the_target(export_error.message, temporary, target)),
+      return unexpected(finish_failure(watch, disk, temporary, format("export failed: {}", naming_the_target(export_error.message, *temporary_for_server, target)),
                                        needs_new_session(export_error)));
     }
     return unexpected(finish_failure(
-        watch, disk, temporary, format("export failed: {}; Close also failed: {}", naming_the_target(export_error.message, temporary, target),
+        watch, disk, temporary, format("export failed: {}; Close also failed: {}", naming_the_target(export_error.message, *temporary_for_server, target),
                closed.error().message),
         true));
   }

@@ -53,6 +53,21 @@ Expected<Ok, SystemError> delete_file(const NativeString& path);
 // attribute on Windows. A replaced PDF keeps what its owner set on it.
 Expected<Ok, SystemError> copy_permissions(const NativeString& from, const NativeString& to);
 
+// The longest path, in UTF-16 units, handed to Publisher: Office applications refuse longer
+// ones (their documented limits run from 218 to 256) and every verbatim (`\\?\`) path,
+// although this program's own calls take both.
+inline constexpr std::size_t publisher_path_limit = 250;
+
+// Too long for Publisher in every form found; `length` is the shortest one's.
+struct PathTooLong {
+  std::size_t length = 0;
+};
+
+// A path naming the same file that Publisher takes: `path` itself when it is within the limit
+// and not verbatim, else its short (8.3) form, or, for a file not made yet, its folder's short
+// form and its own name. Linux has no such limit: `path` is given back as it is.
+Expected<NativeString, PathTooLong> path_publisher_takes(const NativeString& path);
+
 // Where the last component of `path` starts: after its last separator ('/' on POSIX; '\\' or
 // '/' on Windows), or at 0.
 inline std::size_t file_name_start(NativeStringView path) {

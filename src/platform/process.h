@@ -32,6 +32,10 @@ std::string launcher_image_name();
 
 ProcessId current_process_id();
 
+// The process that owns the window with this handle (an automation server's HWND as a 32-bit
+// number); nothing when there is no such window, and always nothing on Linux, which has none.
+std::optional<ProcessId> process_of_window(std::int32_t window_handle);
+
 // One process opened for termination. Owns the handle (pidfd) and closes it once.
 class ProcessHandle {
  public:

@@ -50,11 +50,18 @@ std::optional<platform::ProcessHandle> open_new_publisher_process(bool gate_held
   }
   // Without the gate another worker's new process may be the one seen, so even a single new
   // process is not taken.
-  if (gate_held && new_count == 1) {
-    if (auto handle = platform::ProcessHandle::open(*only_new)) return handle;
-  }
-  platform::print_err("warning: could not identify this worker's Publisher process; hang recovery disabled for it\n");
+  if (gate_held && new_count == 1) return platform::ProcessHandle::open(*only_new);
   return std::nullopt;
+}
+
+std::optional<platform::ProcessHandle> open_window_owner(std::optional<platform::ProcessId> window_owner,
+                                                         const ProcessIdSet& running) {
+  if (!window_owner || !running.contains(*window_owner)) return std::nullopt;
+  return platform::ProcessHandle::open(*window_owner);
+}
+
+void warn_process_unknown() {
+  platform::print_err("warning: could not identify this worker's Publisher process; hang recovery disabled for it\n");
 }
 
 }  // namespace tarvoke

@@ -25,9 +25,16 @@ ProcessIdSet publisher_pids(const std::vector<platform::ProcessEntry>& processes
 ProcessIdSet snapshot_publisher_pids();
 
 // Opens the one process that is in `after` but not in `before` for termination. With the
-// gate not held, no new process, several, or a process that cannot be opened, it prints the
-// identification warning and gives nothing.
+// gate not held, no new process, several, or a process that cannot be opened, nothing.
 std::optional<platform::ProcessHandle> open_new_publisher_process(bool gate_held, const ProcessIdSet& before,
                                                                   const ProcessIdSet& after);
+
+// Opens for termination the process that owns the instance's main window, when it is one of
+// the Publisher processes in `running` (so no other program's process is ever taken).
+std::optional<platform::ProcessHandle> open_window_owner(std::optional<platform::ProcessId> window_owner,
+                                                         const ProcessIdSet& running);
+
+// The warning of a worker whose Publisher process neither way could find.
+void warn_process_unknown();
 
 }  // namespace tarvoke

@@ -46,6 +46,19 @@ bool disable_macros(const DispatchObject& application, StepWatch& watch) {
   return true;
 }
 
+// The process that owns the instance's main window, as Publisher tells it
+// (Application.ActiveWindow.Hwnd); nothing when it cannot say.
+std::optional<platform::ProcessId> main_window_owner(const DispatchObject& application, StepWatch& watch,
+                                                     const StepWatch::Step& step) {
+  auto window = call_in_step(watch, step, application, "ActiveWindow", DISPATCH_PROPERTYGET);
+  if (!window) return std::nullopt;
+  auto window_object = object_from_result("ActiveWindow", std::move(window).value());
+  if (!window_object) return std::nullopt;
+  const auto handle = call_in_step(watch, step, *window_object, "Hwnd", DISPATCH_PROPERTYGET);
+  if (!handle || handle->type() != VT_I4) return std::nullopt;
+  return platform::process_of_window(handle->get().lVal);
+}
+
 // Starts one Publisher and records its process; its macros are not yet seen to.
 Expected<DispatchObject, std::string> start_server(StepWatch& watch) {
   auto step = watch.begin_step("startup");
@@ -76,8 +89,18 @@ Expected<DispatchObject, std::string> start_server(StepWatch& watch) {
   // Where the runtime itself knows its server (Linux), no snapshot is needed and none can be
   // misread; otherwise this worker's server is the one new server process since `before`.
   std::optional<platform::ProcessHandle> process = platform::server_process_of(created);
-  if (!process) process = open_new_publisher_process(gate.held(), before, snapshot_publisher_pids());
+  ProcessIdSet after;
+  if (!process) {
+    after = snapshot_publisher_pids();
+    process = open_new_publisher_process(gate.held(), before, after);
+  }
   gate.leave();
+  if (!process) {
+    // Several new Publishers (one started by hand, or by a run that shares no gate), or none
+    // seen: the instance itself names its process through its main window.
+    process = open_window_owner(main_window_owner(application, watch, step), after);
+    if (!process) warn_process_unknown();
+  }
   watch.set_process(std::move(process));
   return application;
 }

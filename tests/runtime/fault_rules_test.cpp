@@ -45,6 +45,8 @@ TEST(FaultRules, RefusesWhatItCannotRead) {
       "Open:busy=100",             // busy is for startup only
       "startup:busy=",             // busy without a number
       "startup:busy=86400001",     // beyond a day
+      "Open:twin",                 // twin is for startup only
+      "ActiveWindow:fail:*.pub",   // ActiveWindow concerns no document
   };
   for (const char* text : unreadable) {
     const auto rules = FaultRules::parse(text, std::nullopt);
@@ -55,17 +57,21 @@ TEST(FaultRules, RefusesWhatItCannotRead) {
   }
 }
 
-TEST(FaultRules, StartupBusyTimesAddUpBesideItsOtherEffect) {
-  const auto rules = FaultRules::parse("startup:busy=3000;startup:delay=20;startup:busy=500;startup:hang",
-                                       std::nullopt);
+TEST(FaultRules, StartupBusyTimesAndTwinsAddUpBesideItsOtherEffect) {
+  const auto rules = FaultRules::parse(
+      "startup:busy=3000;startup:delay=20;startup:twin;startup:busy=500;startup:hang;ActiveWindow:fail",
+      std::nullopt);
   ASSERT_TRUE(rules) << rules.error();
   const auto startup = rules->action_for(FaultMember::startup, {});
   EXPECT_EQ(startup.busy.count(), 3500);
   EXPECT_EQ(startup.delay.count(), 20);
+  EXPECT_TRUE(startup.twin);
   EXPECT_EQ(startup.effect, FaultEffect::hang);
+  EXPECT_EQ(rules->action_for(FaultMember::active_window, {}).effect, FaultEffect::fail);
   const auto none = FaultRules::parse("startup:delay=20", std::nullopt);
   ASSERT_TRUE(none) << none.error();
   EXPECT_EQ(none->action_for(FaultMember::startup, {}).busy.count(), 0);
+  EXPECT_FALSE(none->action_for(FaultMember::startup, {}).twin);
 }
 
 TEST(FaultRules, PatternMatchesTheFileNameOnlyAndDelaysAddUp) {

@@ -156,6 +156,27 @@ TEST_F(PublisherServerTest, OpenExportCloseQuitAndReleaseEndTheServer) {
   EXPECT_TRUE(s.server().finished());
 }
 
+// The instance names its process through its main window, as Publisher's does; a refused
+// ActiveWindow is how a test makes that fail.
+TEST_F(PublisherServerTest, ActiveWindowHwndGivesTheMainWindowUnlessItIsRefused) {
+  Server s;
+  s.server().set_main_window(0x1234);
+  const auto window = s.call(PublisherServer::root, u"ActiveWindow", {}, DISPATCH_PROPERTYGET);
+  ASSERT_EQ(window.result, S_OK);
+  ASSERT_EQ(window.value.type, wire::type_object);
+  const auto handle = s.call(window.value.object, u"hWnd", {}, DISPATCH_PROPERTYGET);
+  ASSERT_EQ(handle.result, S_OK);
+  EXPECT_EQ(handle.value.type, wire::type_i4);
+  EXPECT_EQ(handle.value.number, 0x1234);
+  EXPECT_EQ(s.id_of(window.value.object, u"Open"), DISPID_UNKNOWN) << "a window is not the Application";
+  EXPECT_TRUE(std::holds_alternative<pubserver::NoAnswer>(s.server().handle(wire::Release{window.value.object})));
+
+  Server refusing("ActiveWindow:fail");
+  const auto refused = refusing.call(PublisherServer::root, u"ActiveWindow", {}, DISPATCH_PROPERTYGET);
+  EXPECT_EQ(refused.result, DISP_E_EXCEPTION);
+  EXPECT_EQ(description_of(refused), "ActiveWindow failed (injected fault).");
+}
+
 TEST_F(PublisherServerTest, FailuresAUserReadsComeAsExceptionsWithADescription) {
   const auto not_publisher = folder_.path() / "notes.pub";
   std::ofstream(not_publisher) << "just some text, long enough";

@@ -18,9 +18,6 @@ using testing_support::CapturingSink;
 using testing_support::Child;
 using testing_support::ScratchFolder;
 
-constexpr const char* identification_warning =
-    "warning: could not identify this worker's Publisher process; hang recovery disabled for it\n";
-
 TEST(OpenNewPublisherProcess, TakesOnlyASingleNewProcessUnderTheGate) {
   ScratchFolder dir;
   Child server({testing_support::sleeper_named(dir, "pubserver").string(), "300"});
@@ -49,8 +46,33 @@ TEST(OpenNewPublisherProcess, TakesOnlyASingleNewProcessUnderTheGate) {
     CapturingSink output;
     const auto handle = open_new_publisher_process(c.gate_held, c.before, c.after);
     EXPECT_EQ(handle.has_value(), c.identified);
-    EXPECT_EQ(output.err(), c.identified ? "" : identification_warning);
+    EXPECT_EQ(output.err(), "");
     EXPECT_EQ(output.out(), "");
+  }
+}
+
+// Where the snapshots cannot tell, the owner of the instance's window is taken, but only when it
+// is one of the running Publishers: a handle of some other program's window names no server.
+TEST(OpenWindowOwner, TakesTheOwnerOnlyWhenItIsARunningPublisher) {
+  ScratchFolder dir;
+  Child server({testing_support::sleeper_named(dir, "pubserver").string(), "300"});
+  const auto pid = static_cast<platform::ProcessId>(server.pid());
+  struct Case {
+    const char* what;
+    std::optional<platform::ProcessId> owner;
+    ProcessIdSet running;
+    bool identified;
+  };
+  const Case cases[] = {
+      {"the owner is a running Publisher", pid, {1, pid}, true},
+      {"no window to ask", std::nullopt, {pid}, false},
+      {"the window belongs to another program", pid, {1}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CapturingSink output;
+    EXPECT_EQ(open_window_owner(c.owner, c.running).has_value(), c.identified);
+    EXPECT_EQ(output.err(), "");
   }
 }
 

@@ -129,6 +129,8 @@ Expected<Ok, SystemError> delete_file(const NativeString& path) {
   return Ok{};
 }
 
+Expected<NativeString, PathTooLong> path_publisher_takes(const NativeString& path) { return path; }
+
 Expected<Ok, SystemError> copy_permissions(const NativeString& from, const NativeString& to) {
   struct stat status {};
   if (::stat(from.c_str(), &status) != 0) return unexpected(last_system_error());

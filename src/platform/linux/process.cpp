@@ -145,6 +145,8 @@ std::string launcher_image_name() {
 
 ProcessId current_process_id() { return static_cast<ProcessId>(::getpid()); }
 
+std::optional<ProcessId> process_of_window(std::int32_t) { return std::nullopt; }
+
 ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept = default;
 ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept = default;
 ProcessHandle::~ProcessHandle() = default;

@@ -47,6 +47,15 @@ std::string launcher_image_name() { return "svchost.exe"; }
 
 ProcessId current_process_id() { return GetCurrentProcessId(); }
 
+std::optional<ProcessId> process_of_window(std::int32_t window_handle) {
+  // A window handle is 32 bits wide on 64-bit Windows too, which is why automation hands it
+  // out as a Long; it is sign-extended back.
+  const HWND window = reinterpret_cast<HWND>(static_cast<std::intptr_t>(window_handle));
+  DWORD pid = 0;
+  if (window == nullptr || GetWindowThreadProcessId(window, &pid) == 0 || pid == 0) return std::nullopt;
+  return static_cast<ProcessId>(pid);
+}
+
 ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
 
 ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {

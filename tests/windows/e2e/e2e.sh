@@ -209,7 +209,8 @@ case_pause_waits_for_enter_on_the_console() {
 }
 
 case_long_paths() {
-  # Six folders of 50 characters: the document's path is well beyond MAX_PATH (260).
+  # Six folders of 50 characters: the document's path is well beyond MAX_PATH (260), and
+  # beyond what the stand-in, like Publisher, takes; it is handed the short form.
   local deep=$case_dir/docs
   for level in 1 2 3 4 5 6; do deep+=/$(printf "%049d" 0)$level; done
   make_pub "$deep/deep.pub"
@@ -221,6 +222,20 @@ case_long_paths() {
   expect_status 0
   expect_line "$out" "OK   $target"
   expect_pdf_naming "$deep/deep.pdf" "deep.pub"
+  expect_no_leftovers "$case_dir/docs"
+}
+
+# Thirty folders of eight characters: no shorter form of the path exists, and the stand-in, like
+# Publisher, refuses a path that long. The file fails with the reason; nothing reaches the server.
+case_path_too_long_for_publisher() {
+  local deep=$case_dir/docs
+  for level in $(seq 1 30); do deep+=/d$(printf "%07d" "$level"); done
+  make_pub "$deep/deep.pub"
+  run_tarvoke "$(windows_path "$case_dir/docs")"
+  expect_status 1
+  expect_match "$out" "FAIL .*\\\\deep\\.pub \\(path too long for Publisher: [0-9]+ characters\\)"
+  expect_match "$out" '0/1 converted, 1 failed, 0 not attempted, 0 rejected, 1 worker\(s\), [0-9]+\.[0-9]{2}s'
+  [[ ! -e $deep/deep.pdf ]] || fail "a PDF for a path Publisher cannot take"
   expect_no_leftovers "$case_dir/docs"
 }
 
@@ -272,6 +287,41 @@ case_macros_not_disabled() {
   expect_match "$out" '0/2 converted, 0 failed, 2 not attempted, 0 rejected, 1 worker\(s\), [0-9]+\.[0-9]{2}s'
   [[ ! -e $docs/a.pdf && ! -e $docs/b.pdf ]] || fail "a PDF written by a Publisher whose macros were on"
   expect_no_leftovers "$docs"
+}
+
+# A second Publisher that starts at the same moment (the stand-in's twin) leaves two new
+# processes in the snapshot; the instance's own window names the right one, so a hang is still
+# ended. The twin's parent is tarvoke, as a Publisher that COM starts has the launcher for one.
+case_identified_by_its_window() {
+  local docs=$case_dir/docs
+  make_pub "$docs/stuck.pub"
+  PUBSERVER_FAULTS='startup:twin;ExportAsFixedFormat:hang:*stuck.pub' TARVOKE_TIMEOUT_SECS=5 TARVOKE_WORKERS=1 \
+    run_tarvoke "$(windows_path "$docs")"
+  expect_status 1
+  expect_absent "$err" "pubserver:"
+  expect_absent "$err" "could not identify"
+  expect_count "$err" "worker 1: export timed out after 5s; killed its Publisher" 4
+  expect_match "$out" '0/1 converted, 1 failed, 0 not attempted, 0 rejected, 1 worker\(s\), [0-9]+\.[0-9]{2}s'
+  expect_no_leftovers "$docs"
+}
+
+# When neither the snapshot nor the window names the process, a hang cannot be ended: the worker
+# is left behind at the deadline with its file failed, and the run ends without it.
+case_unknown_process_left_behind() {
+  local docs=$case_dir/docs
+  for name in a b c stuck; do make_pub "$docs/$name.pub"; done
+  PUBSERVER_FAULTS='startup:twin;ActiveWindow:fail;Open:hang:*stuck.pub' TARVOKE_TIMEOUT_SECS=5 TARVOKE_WORKERS=2 \
+    run_tarvoke "$(windows_path "$docs")"
+  # The stuck server and the twins are nobody's to end but the test's.
+  "$TARVOKE_WINE_RUNNER" --stop
+  expect_status 1
+  expect_absent "$err" "pubserver:"
+  expect_line "$err" "warning: could not identify this worker's Publisher process; hang recovery disabled for it"
+  expect_match "$err" "worker [12]: open timed out after 5s; its Publisher process is unknown; going on without this worker"
+  expect_line "$out" "FAIL $(windows_path "$docs/stuck.pub") (timed out; its Publisher process is unknown)"
+  for name in a b c; do expect_line "$out" "OK   $(windows_path "$docs/$name.pdf")"; done
+  expect_match "$out" '3/4 converted, 1 failed, 0 not attempted, 0 rejected, 2 worker\(s\), [0-9]+\.[0-9]{2}s'
+  expect_ending "$out" "Press Enter to exit..."
 }
 
 create_prefix() {
