@@ -288,5 +288,34 @@ TEST(LongPaths, EveryCallWorksBeyondMaxPathWithRelativeAndAbsolutePaths) {
   EXPECT_FALSE(exists(deep + L"\\source.pdf"));
 }
 
+// Publisher is handed a path it takes: the path itself when short enough, else the short form
+// of a file, or of a new file's folder with its name; a path no form of which is short enough
+// is refused with the shortest form's length.
+TEST(PathPublisherTakes, ShortFormsWithinTheLimitOrTheLengthOfTheShortest) {
+  const ScratchFolder scratch;
+  write_file(scratch / L"plain.pub", "x");
+  const std::wstring deep = make_deep_folder(scratch.path());
+  write_file(deep + L"\\deep.pub", "x");
+  std::wstring too_deep = scratch.path();
+  for (int level = 0; level < 30; ++level) {
+    too_deep += L"\\d" + std::to_wstring(1000000 + level);
+    make_folder(too_deep);
+  }
+  write_file(too_deep + L"\\deep.pub", "x");
+
+  EXPECT_EQ(path_publisher_takes(scratch / L"plain.pub").value(), scratch / L"plain.pub");
+  for (const std::wstring& path : {deep + L"\\deep.pub", deep + L"\\~tarvoke-1-1.pdf", L"\\\\?\\" + (scratch / L"plain.pub")}) {
+    SCOPED_TRACE(printable(path));
+    const auto taken = path_publisher_takes(path);
+    ASSERT_TRUE(taken.has_value()) << taken.error().length;
+    EXPECT_LE(taken->size(), publisher_path_limit);
+    EXPECT_FALSE(taken->starts_with(L"\\\\?\\"));
+    EXPECT_EQ(taken->substr(file_name_start(*taken)), path.substr(file_name_start(path)));
+  }
+  const auto refused = path_publisher_takes(too_deep + L"\\deep.pub");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_GT(refused.error().length, publisher_path_limit);
+}
+
 }  // namespace
 }  // namespace tarvoke::platform
