@@ -324,6 +324,21 @@ case_unknown_process_left_behind() {
   expect_ending "$out" "Press Enter to exit..."
 }
 
+# A start slower than the time-out ends at the time-out, not at DCOM's own limit: COM names no
+# process before the start is done, so the worker is left behind and the run ends without it.
+case_slow_start_left_behind() {
+  local docs=$case_dir/docs
+  make_pub "$docs/a.pub"
+  PUBSERVER_FAULTS='startup:delay=60000' TARVOKE_TIMEOUT_SECS=5 TARVOKE_WORKERS=1 run_tarvoke "$(windows_path "$docs")"
+  "$TARVOKE_WINE_RUNNER" --stop
+  expect_status 1
+  expect_line "$err" "worker 1: startup timed out after 5s; its Publisher process is unknown; going on without this worker"
+  expect_match "$out" '0/1 converted, 0 failed, 1 not attempted, 0 rejected, 1 worker\(s\), [0-9]+\.[0-9]{2}s'
+  local seconds
+  seconds=$(grep -oE '[0-9]+\.[0-9]{2}s$' "$out" | tr -d s | cut -d. -f1)
+  ((seconds < 30)) || fail "the run took ${seconds}s, not about its 5s time-out"
+}
+
 create_prefix() {
   "$TARVOKE_WINE_RUNNER" --kill-and-remove
   "$TARVOKE_WINE_RUNNER" --prepare
