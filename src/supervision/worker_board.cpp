@@ -23,6 +23,8 @@ void WorkerSlot::kill_for_timeout(Fields& fields, std::uint64_t worker_number) c
     // Where the runtime keeps the start's time limit, a start whose server is not known yet
     // ends by itself at this same deadline; there is nothing to kill and nothing to say.
     if (platform::runtime_limits_server_start && std::string_view(fields.step) == "startup") return;
+    // A worker already left behind may still end its session late; there is nothing more to say.
+    if (fields.left_behind) return;
     // Nothing can end the call, so nothing waits for it: the worker stays blocked in it, and
     // whatever the call gives back later is dropped by the loop.
     fields.left_behind = true;

@@ -78,8 +78,14 @@ TEST(Watchdog, AWorkerWhoseServerProcessIsUnknownIsLeftBehindOnce) {
     CapturingSink sink;
     WorkerBoard board = make_worker_board(1, std::chrono::seconds(0));
     if (c.in_hand != nullptr) board[0]->hold(platform::native_from_utf8(c.in_hand));
-    auto guard = board[0]->begin_step(c.step);
-    watchdog_pass(board);
+    {
+      auto guard = board[0]->begin_step(c.step);
+      watchdog_pass(board);
+      watchdog_pass(board);
+    }
+    // The worker's late steps, such as ending its session, add nothing.
+    auto late = board[0]->begin_step("quit");
+    if (c.err.empty()) late.end();
     watchdog_pass(board);
     EXPECT_EQ(sink.err(), c.err);
     EXPECT_EQ(sink.out(), c.out);
