@@ -48,7 +48,7 @@ class ScriptedServers final : public ServerStarter {
     ~Session() override { owner_.log.push_back("end"); }
 
     Expected<platform::NativeString, AttemptFailure> convert(const Job& job) override {
-      const std::string name = platform::display_path(job);
+      const std::string name = platform::display_path(job.source);
       owner_.log.push_back("convert " + name);
       Attempt attempt = Attempt::converts;
       if (!owner_.attempts_.empty()) {
@@ -164,7 +164,7 @@ TEST_P(WorkerLoop, FollowsTheRestartAndRetirePolicy) {
   const Case& c = GetParam();
   CapturingSink sink;
   JobQueue queue;
-  for (const auto& file : c.files) queue.put(platform::native_from_utf8(file));
+  for (const auto& file : c.files) queue.put(Job{platform::native_from_utf8(file), {}});
   queue.close();
   JobReceiver jobs(queue);
   Counter converted{0};
@@ -177,7 +177,7 @@ TEST_P(WorkerLoop, FollowsTheRestartAndRetirePolicy) {
   EXPECT_EQ(sink.out(), c.out);
   EXPECT_EQ(sink.err(), c.err);
   std::vector<std::string> left;
-  while (auto job = queue.receive()) left.push_back(platform::display_path(*job));
+  while (auto job = queue.receive()) left.push_back(platform::display_path(job->source));
   EXPECT_EQ(left, c.left_in_queue);
   // Every file the loop finished is counted once, as its line says.
   const auto lines = CapturingSink::lines(sink.out());
