@@ -188,5 +188,47 @@ TEST_P(WorkerLoop, FollowsTheRestartAndRetirePolicy) {
 INSTANTIATE_TEST_SUITE_P(Cases, WorkerLoop, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// What the run's recorder hears: each finished file once, after its line, with the attempts
+// begun on it across restarts.
+class ListRecorder final : public JobRecorder {
+ public:
+  void finished(const FinishedJob& job) override {
+    records.push_back(platform::display_path(job.job.source) + (job.converted ? " converted " : " failed ") +
+                      std::to_string(job.attempts) + (job.reason.empty() ? "" : " (" + std::string(job.reason) + ")"));
+    EXPECT_GE(job.seconds, 0.0);
+  }
+  std::vector<std::string> records;
+};
+
+TEST(WorkerLoopRecords, EachFinishedFileIsRecordedOnceWithItsAttempts) {
+  const struct {
+    const char* name;
+    std::vector<std::string> starts;
+    std::vector<Attempt> attempts;
+    std::vector<std::string> records;
+  } cases[] = {
+      {"retried, then failed, then converted", {},
+       {Attempt::killed, Attempt::disconnected, Attempt::converts, Attempt::fails, Attempt::converts},
+       {"a.pub converted 3", "b.pub failed 1 (open failed: damaged)", "c.pub converted 1"}},
+      {"no server to retry on", {"", "could not start Publisher: refused"}, {Attempt::killed},
+       {"a.pub failed 1 (could not restart Publisher: could not start Publisher: refused)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturingSink sink;
+    JobQueue queue;
+    for (const char* file : {"a.pub", "b.pub", "c.pub"}) queue.put(Job{file, {}});
+    queue.close();
+    JobReceiver jobs(queue);
+    Counter converted{0};
+    Counter failed{0};
+    ScriptedServers servers(c.starts, c.attempts);
+    ListRecorder recorder;
+    run_worker_loop(1, servers, jobs, converted, failed, false, &recorder);
+    EXPECT_EQ(recorder.records, c.records);
+    EXPECT_EQ(recorder.records.size(), converted.load() + failed.load());
+  }
+}
+
 }  // namespace
 }  // namespace tarvoke
