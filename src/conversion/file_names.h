@@ -1,8 +1,8 @@
 #pragma once
-// The names a conversion writes: the target PDF beside its source, the temporary file the
-// server exports to and the backup of a PDF being replaced, both beside the target. Temporary and backup names carry
-// this process's identifier and a number from one program-wide counter, so no two of a run
-// are equal, whichever worker draws them.
+// The names a conversion writes: the target PDF beside its source, and, beside the target, the
+// temporary file the server exports to and the backup of a PDF being replaced. Temporary and
+// backup names carry this process's identifier and a number from one program-wide counter, so
+// no two of a run are equal, whichever worker draws them.
 
 #include <cstdint>
 

@@ -17,7 +17,10 @@ constexpr std::string_view header = "source,target,outcome,attempts,seconds,reas
 std::string csv_field(std::string_view text) {
   const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos ||
                       (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-  if (!quoted) return std::string(text);
+  return quoted ? csv_quoted(text) : std::string(text);
+}
+
+std::string csv_quoted(std::string_view text) {
   std::string field = "\"";
   for (const char c : text) {
     if (c == '"') field += '"';
@@ -36,7 +39,9 @@ std::string report_path(platform::NativeStringView path) {
 }
 
 std::string csv_record(const ReportRow& row) {
-  return format("{},{},{},{},{},{}\r\n", csv_field(report_path(row.source)), csv_field(report_path(row.target)),
+  // A rejected input has no target: an empty field, not an empty path.
+  const std::string target = row.target.empty() ? std::string() : csv_quoted(report_path(row.target));
+  return format("{},{},{},{},{},{}\r\n", csv_quoted(report_path(row.source)), target,
                 csv_field(row.outcome), row.attempts, fixed_two_decimals(row.seconds), csv_field(row.reason));
 }
 

@@ -18,6 +18,10 @@ namespace tarvoke {
 // a quote, a line break or a space at either end; as it is otherwise.
 std::string csv_field(std::string_view text);
 
+// The field quoted whatever it holds, as paths always are: a reader that splits on commas
+// alone then fails on every path at once instead of on one odd name in ten thousand.
+std::string csv_quoted(std::string_view text);
+
 // A path as the report records it: the bytes the program uses on POSIX (even where they are
 // not UTF-8, since that is the file's real name), UTF-8 of the UTF-16 name on Windows.
 std::string report_path(platform::NativeStringView path);

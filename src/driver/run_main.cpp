@@ -1,5 +1,6 @@
 #include "driver/run_main.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -86,14 +87,13 @@ int run_driver(const std::vector<platform::NativeString>& operands, const Worker
   }
   const std::uint64_t current = settings->skip_current ? take_out_current(jobs, record) : 0;
 
-  // With nothing left to convert (all current, or a shard that got no file) no worker starts.
-  RunConfig config;
-  config.workers = 0;
+  // Counted as before clashes were taken out, so a run without the archive settings starts the
+  // workers it always did. With nothing left to convert (all current, or a shard that got no
+  // file) no worker starts, but an unreadable setting is still named.
+  RunConfig config = load_run_config(std::max<std::uint64_t>(jobs.size() + clashes.size(), 1));
+  if (jobs.empty()) config.workers = 0;
   PoolCounts counts;
   if (!jobs.empty()) {
-    // Counted as before clashes were taken out, so a run without the archive settings starts
-    // the workers it always did.
-    config = load_run_config(jobs.size() + clashes.size());
     config.recorder = &record;
     record.start_progress(jobs.size(), start);
     counts = run_pool(jobs, config, worker, watchdog);

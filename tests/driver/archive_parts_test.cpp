@@ -172,7 +172,9 @@ TEST(ReportCsv, AFileStartsWithItsHeaderAndHoldsEachRowAsSoonAsItIsWritten) {
   };
   EXPECT_EQ(contents(), "source,target,outcome,attempts,seconds,reason\r\n");
   report->write(ReportRow{"/a.pub", "/a.pdf", "converted", 1, 0.5, ""});
-  EXPECT_EQ(contents(), "source,target,outcome,attempts,seconds,reason\r\n/a.pub,/a.pdf,converted,1,0.50,\r\n");
+  EXPECT_EQ(contents(), "source,target,outcome,attempts,seconds,reason\r\n\"/a.pub\",\"/a.pdf\",converted,1,0.50,\r\n");
+  report->write(ReportRow{"x/notes.txt", {}, "rejected", 0, 0.0, "not a .pub file"});
+  EXPECT_TRUE(contents().ends_with("\r\n\"x/notes.txt\",,rejected,0,0.00,not a .pub file\r\n")) << contents();
 
   const auto unwritable = ReportFile::create((scratch.path() / "no" / "such" / "r.csv").string());
   ASSERT_FALSE(unwritable);
