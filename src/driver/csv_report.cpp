@@ -1,6 +1,5 @@
 #include "driver/csv_report.h"
 
-#include <type_traits>
 
 #include "common/format.h"
 #include "platform/console.h"
@@ -31,11 +30,11 @@ std::string csv_quoted(std::string_view text) {
 }
 
 std::string report_path(platform::NativeStringView path) {
-  if constexpr (std::is_same_v<platform::NativeChar, char>) {
-    return std::string(path);
-  } else {
-    return platform::utf8_from_native(path);
-  }
+#ifdef _WIN32
+  return platform::utf8_from_native(path);
+#else
+  return std::string(path);
+#endif
 }
 
 std::string csv_record(const ReportRow& row) {

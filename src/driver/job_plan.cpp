@@ -1,22 +1,22 @@
 #include "driver/job_plan.h"
 
-#include <type_traits>
-
 #include "conversion/file_names.h"
 #include "discovery/path_names.h"
 
 namespace tarvoke {
 
 std::uint64_t stable_path_hash(platform::NativeStringView below) {
-  std::string bytes;
-  if constexpr (std::is_same_v<platform::NativeChar, char>) {
-    bytes.assign(below);
-  } else {
-    bytes = platform::utf8_from_native(below);
+#ifdef _WIN32
+  std::string bytes = platform::utf8_from_native(below);
+  for (char& byte : bytes) {
+    if (byte == '\\') byte = '/';
   }
+#else
+  const std::string_view bytes = below;
+#endif
   std::uint64_t hash = 14695981039346656037ull;
   for (const char byte : bytes) {
-    hash ^= static_cast<unsigned char>(byte == '\\' && !std::is_same_v<platform::NativeChar, char> ? '/' : byte);
+    hash ^= static_cast<unsigned char>(byte);
     hash *= 1099511628211ull;
   }
   // FNV's low bits mix poorly and a shard is picked by the remainder: fold the high half in.
