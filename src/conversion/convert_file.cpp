@@ -1,5 +1,6 @@
 #include "conversion/convert_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -72,9 +73,21 @@ AttemptFailure finish_failure(StepWatch& watch, platform::Disk& disk, const plat
 }  // namespace
 
 Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& session, StepWatch& watch,
-                                                              const platform::NativeString& source, platform::Disk& disk) {
-  const platform::NativeString target = target_path_for(source);
-  const platform::NativeString temporary = temporary_path_for(source);
+                                                              const platform::NativeString& source,
+                                                              const platform::NativeString& target, platform::Disk& disk) {
+  // The temporary file sits beside the target, not the source: a source folder may be
+  // read-only, and the final rename must stay on the target's volume.
+  const platform::NativeString temporary = temporary_path_for(target);
+  const platform::NativeStringView target_folder(target.data(), platform::file_name_start(target));
+  if (target_folder != platform::NativeStringView(source.data(), platform::file_name_start(source))) {
+    // Made only when the target is elsewhere: the folder of a source that vanished is not
+    // brought back.
+    const platform::NativeString folder(target_folder.substr(0, std::max<std::size_t>(target_folder.size(), 2) - 1));
+    if (auto made = disk.make_folders(folder); !made) {
+      return unexpected(AttemptFailure{
+          format("cannot create folder {}: {}", platform::display_path(folder), made.error().text), false, false});
+    }
+  }
   (void)disk.delete_file(temporary);  // a leftover of the same name
 
   // Publisher is handed forms of both paths that it takes; this program's own calls keep the

@@ -1,6 +1,6 @@
 #pragma once
-// One attempt to turn one .pub file into the PDF beside it, through the worker's live server
-// session: open, export to a temporary file, close, check, and move into place.
+// One attempt to turn one .pub file into its PDF, through the worker's live server session:
+// open, export to a temporary file beside the target, close, check, and move into place.
 
 #include <string>
 
@@ -18,10 +18,11 @@ struct AttemptFailure {
   bool timed_out = false;     // the watchdog killed the server during the attempt (implies session_lost)
 };
 
-// Gives the target path on success.
-// Every file it reads, moves or deletes goes through `disk`.
+// Gives the target path on success. A target in another folder than its source gets its folder
+// made first. Every file it reads, moves, deletes or makes goes through `disk`.
 Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& session, StepWatch& watch,
                                                               const platform::NativeString& source,
+                                                              const platform::NativeString& target,
                                                               platform::Disk& disk = platform::system_disk());
 
 }  // namespace tarvoke

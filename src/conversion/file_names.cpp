@@ -35,8 +35,8 @@ platform::NativeString target_path_for(platform::NativeStringView source) {
   return target;
 }
 
-platform::NativeString temporary_path_for(platform::NativeStringView source) {
-  return beside(source, format("~tarvoke-{}-{}.pdf", platform::current_process_id(), draw_name_number()));
+platform::NativeString temporary_path_for(platform::NativeStringView target) {
+  return beside(target, format("~tarvoke-{}-{}.pdf", platform::current_process_id(), draw_name_number()));
 }
 
 platform::NativeString backup_path_for(platform::NativeStringView target) {

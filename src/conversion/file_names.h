@@ -1,8 +1,8 @@
 #pragma once
-// The names a conversion writes beside its source: the target PDF, the temporary file the
-// server exports to, and the backup of a PDF being replaced. Temporary and backup names carry
-// this process's identifier and a number from one program-wide counter, so no two of a run
-// are equal, whichever worker draws them.
+// The names a conversion writes: the target PDF beside its source, and, beside the target, the
+// temporary file the server exports to and the backup of a PDF being replaced. Temporary and
+// backup names carry this process's identifier and a number from one program-wide counter, so
+// no two of a run are equal, whichever worker draws them.
 
 #include <cstdint>
 
@@ -17,8 +17,8 @@ std::uint64_t draw_name_number();
 // has no extension (a leading dot does not start one).
 platform::NativeString target_path_for(platform::NativeStringView source);
 
-// "~tarvoke-{pid}-{n}.pdf" beside `source`, with a freshly drawn n.
-platform::NativeString temporary_path_for(platform::NativeStringView source);
+// "~tarvoke-{pid}-{n}.pdf" beside `target`, with a freshly drawn n.
+platform::NativeString temporary_path_for(platform::NativeStringView target);
 
 // "~tarvoke-backup-{pid}-{n}.pdf" beside `target`, with a freshly drawn n.
 platform::NativeString backup_path_for(platform::NativeStringView target);

@@ -26,8 +26,9 @@ using platform::SystemError;
 // time, whatever its depth, instead of one per level, which a deep tree would run out of.
 class Classifier {
  public:
-  Classifier(platform::Disk& system, std::vector<NativeString>& files, std::vector<RejectedEntry>& rejected)
-      : system_(system), files_(files), rejected_(rejected) {}
+  Classifier(platform::Disk& system, std::vector<NativeString>& files, std::vector<RejectedEntry>& rejected,
+             const NativeString& operand, std::vector<FilePlace>* places)
+      : system_(system), files_(files), rejected_(rejected), operand_(operand), places_(places) {}
 
   void classify(const NativeString& path);
   void enter_folder(const NativeString& folder);
@@ -43,10 +44,14 @@ class Classifier {
 
   void reject(const NativeString& path, std::string reason) { rejected_.push_back({path, std::move(reason)}); }
   bool may_matter(const NativeString& folder, const platform::DirectoryEntry& entry);
+  FilePlace place_of(const NativeString& path);
 
   platform::Disk& system_;
   std::vector<NativeString>& files_;
   std::vector<RejectedEntry>& rejected_;
+  const NativeString& operand_;
+  std::vector<FilePlace>* places_;
+  std::optional<NativeString> operand_name_;  // worked out once, for the first file below it
   // The path of the innermost folder being walked; every outer folder's path is a prefix of
   // it, since an entry path is its folder's path with the name appended.
   NativeString path_;
@@ -87,6 +92,7 @@ void Classifier::classify(const NativeString& path) {
       reject(path, format("cannot resolve path: {}", absolute.error().text));
       return;
     }
+    if (places_ != nullptr) places_->push_back(place_of(path));
     files_.push_back(std::move(*absolute));
     return;
   }
@@ -153,11 +159,44 @@ void Classifier::finish() {
   }
 }
 
+bool is_separator(platform::NativeChar c) {
+#ifdef _WIN32
+  return c == L'\\' || c == L'/';
+#else
+  return c == '/';
+#endif
+}
+
+// The last component of an absolute folder path. A root has none: on Windows a drive ("C:")
+// or a bare share prefix is no folder name a mirror tree could hold.
+NativeString folder_name(NativeString absolute) {
+  while (!absolute.empty() && is_separator(absolute.back())) absolute.pop_back();
+  NativeString name = absolute.substr(platform::file_name_start(absolute));
+#ifdef _WIN32
+  if (name.find(L':') != NativeString::npos || name == L"?" || name == L".") return {};
+#endif
+  return name;
+}
+
+FilePlace Classifier::place_of(const NativeString& path) {
+  if (path == operand_) return FilePlace{{}, path.substr(platform::file_name_start(path))};
+  if (!operand_name_) {
+    // The operand was resolved a moment ago to be walked; should it fail now, the files still
+    // go below the output folder, only without the folder's name above them.
+    const auto absolute = system_.absolute_path(operand_);
+    operand_name_ = absolute ? folder_name(*absolute) : NativeString();
+  }
+  // Every walked path is the operand, as given, with entry names joined on.
+  std::size_t start = operand_.size();
+  while (start < path.size() && is_separator(path[start])) ++start;
+  return FilePlace{*operand_name_, path.substr(start)};
+}
+
 }  // namespace
 
 void classify_path(const NativeString& path, std::vector<NativeString>& files, std::vector<RejectedEntry>& rejected,
-                   platform::Disk& system) {
-  Classifier classifier(system, files, rejected);
+                   platform::Disk& system, std::vector<FilePlace>* places) {
+  Classifier classifier(system, files, rejected, path, places);
   classifier.classify(path);
   classifier.finish();
 }

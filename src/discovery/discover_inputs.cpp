@@ -5,7 +5,7 @@ namespace tarvoke {
 
 InputList discover_inputs(const std::vector<platform::NativeString>& operands, platform::Disk& system) {
   InputList list;
-  for (const auto& operand : operands) classify_path(operand, list.files, list.rejected, system);
+  for (const auto& operand : operands) classify_path(operand, list.files, list.rejected, system, &list.places);
   return list;
 }
 

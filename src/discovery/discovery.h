@@ -17,9 +17,23 @@ struct RejectedEntry {
   bool operator==(const RejectedEntry&) const = default;
 };
 
+// Where a file sits relative to the operand that led to it, which is what a mirror tree of
+// the inputs is built from.
+struct FilePlace {
+  // The last component of the folder operand's absolute form; empty for a file operand and
+  // for a folder that has none (the root).
+  platform::NativeString operand_name;
+  // The path below the folder operand, joined by this system's rule; a file operand's own name.
+  platform::NativeString below;
+
+  bool operator==(const FilePlace&) const = default;
+};
+
 struct InputList {
   // Absolute paths of the accepted .pub files, in the order found.
   std::vector<platform::NativeString> files;
+  // The place of each of `files`, at the same position.
+  std::vector<FilePlace> places;
   // Every path not taken, in the order met.
   std::vector<RejectedEntry> rejected;
 };
@@ -33,5 +47,7 @@ InputList discover_inputs(const std::vector<platform::NativeString>& operands, p
 // so each file stays at the place of its first occurrence.
 void dedupe_files(std::vector<platform::NativeString>& files);
 void dedupe_files(std::vector<platform::NativeString>& files, platform::Disk& system);
+// The same for a whole list, whose places go with their files.
+void dedupe_inputs(InputList& list, platform::Disk& system = platform::system_disk());
 
 }  // namespace tarvoke

@@ -1,12 +1,17 @@
 #include "driver/run_main.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 
 #include "common/format.h"
 #include "discovery/discovery.h"
+#include "driver/archive_settings.h"
 #include "driver/end_pause.h"
+#include "driver/job_plan.h"
 #include "driver/run_config.h"
+#include "driver/run_record.h"
 #include "driver/target_claims.h"
 #include "platform/console.h"
 #include "platform/environment.h"
@@ -21,15 +26,47 @@ double seconds_between(platform::MonotonicClock::time_point start, platform::Mon
   return std::chrono::duration<double>(end - start).count();
 }
 
+std::optional<ReportFile> open_report(const ArchiveSettings& settings) {
+  if (!settings.report) return std::nullopt;
+  auto report = ReportFile::create(*settings.report);
+  if (!report) {
+    platform::print_err("warning: no report is written to {}: {}\n", platform::display_path(*settings.report),
+                        report.error());
+    return std::nullopt;
+  }
+  return std::move(report).value();
+}
+
+// Takes out of `jobs` those whose PDF is current; how many.
+std::uint64_t take_out_current(std::vector<Job>& jobs, RunRecord& record) {
+  std::uint64_t current = 0;
+  std::erase_if(jobs, [&](const Job& job) {
+    if (!is_current(job)) return false;
+    record.row(ReportRow{job.source, job.target, "current", 0, 0.0, {}});
+    ++current;
+    return true;
+  });
+  return current;
+}
+
 }  // namespace
 
 int run_driver(const std::vector<platform::NativeString>& operands, const WorkerRoutine& worker,
                const WatchdogRoutine& watchdog) {
+  auto settings = load_archive_settings();
+  if (!settings) {
+    platform::print_err("error: {}; nothing was converted\n", settings.error());
+    end_pause();
+    return exit_code::incomplete;
+  }
+  RunRecord record(open_report(*settings));
+
   InputList inputs = discover_inputs(operands);
-  dedupe_files(inputs.files);
+  dedupe_inputs(inputs);
 
   for (const RejectedEntry& entry : inputs.rejected) {
     platform::print_out("SKIP {} ({})\n", platform::display_path(entry.path), entry.reason);
+    record.row(ReportRow{entry.path, {}, "rejected", 0, 0.0, entry.reason});
   }
 
   if (inputs.files.empty()) {
@@ -38,22 +75,38 @@ int run_driver(const std::vector<platform::NativeString>& operands, const Worker
     return exit_code::nothing_to_do;
   }
 
-  const std::uint64_t total = inputs.files.size();
+  std::vector<Job> jobs = plan_jobs(inputs, *settings);
+  const std::uint64_t total = jobs.size();
   const auto start = platform::MonotonicClock::now();
-  const std::vector<TargetClash> clashes = claim_targets(inputs.files);
+  const std::vector<TargetClash> clashes = claim_targets(jobs);
   for (const TargetClash& clash : clashes) {
-    platform::print_out("FAIL {} ({} is also the target of {})\n", platform::display_path(clash.source),
-                        platform::display_path(clash.target), platform::display_path(clash.claimed_by));
+    const std::string reason = format("{} is also the target of {}", platform::display_path(clash.target),
+                                      platform::display_path(clash.claimed_by));
+    platform::print_out("FAIL {} ({})\n", platform::display_path(clash.source), reason);
+    record.row(ReportRow{clash.source, clash.target, "failed", 0, 0.0, reason});
   }
-  const RunConfig config = load_run_config(inputs.files.size());
-  const PoolCounts counts = run_pool(inputs.files, config, worker, watchdog);
+  const std::uint64_t current = settings->skip_current ? take_out_current(jobs, record) : 0;
+
+  // Counted as before clashes were taken out, so a run without the archive settings starts the
+  // workers it always did. With nothing left to convert (all current, or a shard that got no
+  // file) no worker starts, but an unreadable setting is still named.
+  RunConfig config = load_run_config(std::max<std::uint64_t>(jobs.size() + clashes.size(), 1));
+  if (jobs.empty()) config.workers = 0;
+  PoolCounts counts;
+  if (!jobs.empty()) {
+    config.recorder = &record;
+    record.start_progress(jobs.size(), start);
+    counts = run_pool(jobs, config, worker, watchdog);
+  }
+  record.finish(jobs);
   const auto end = platform::MonotonicClock::now();
 
   const std::uint64_t failed = counts.failed + clashes.size();
   const std::uint64_t rejected = inputs.rejected.size();
-  const std::uint64_t not_attempted = total - counts.converted - failed;
-  platform::print_out("\n{}/{} converted, {} failed, {} not attempted, {} rejected, {} worker(s), {}s\n",
-                      counts.converted, total, failed, not_attempted, rejected, config.workers,
+  const std::uint64_t not_attempted = total - counts.converted - failed - current;
+  const std::string current_count = settings->skip_current ? format(", {} current", current) : std::string();
+  platform::print_out("\n{}/{} converted, {} failed, {} not attempted, {} rejected{}, {} worker(s), {}s\n",
+                      counts.converted, total, failed, not_attempted, rejected, current_count, config.workers,
                       fixed_two_decimals(seconds_between(start, end)));
 
   if (failed + not_attempted + rejected > 0) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/stream_text.h"
@@ -17,27 +18,66 @@ class StandardStreams final : public OutputSink {
   void write(Stream stream, std::string_view message) override {
     if (stream == Stream::err) {
       std::lock_guard lock(err_mutex_);
-      write_stream_text(Stream::err, message);
+      write_under_status(Stream::err, message);
       return;
     }
     std::lock_guard lock(out_mutex_);
     pending_out_.append(message);
     const auto last_break = pending_out_.rfind('\n');
     if (last_break == std::string::npos) return;
-    write_stream_text(Stream::out, std::string_view(pending_out_).substr(0, last_break + 1));
+    {
+      std::lock_guard err_lock(err_mutex_);  // always taken after out_mutex_, never before
+      write_under_status(Stream::out, std::string_view(pending_out_).substr(0, last_break + 1));
+    }
     pending_out_.erase(0, last_break + 1);
   }
 
   void flush_out() override {
     std::lock_guard lock(out_mutex_);
-    write_stream_text(Stream::out, pending_out_);
+    if (pending_out_.empty()) return;
+    {
+      std::lock_guard err_lock(err_mutex_);
+      write_under_status(Stream::out, pending_out_);
+    }
     pending_out_.clear();
   }
 
+  void show_status(std::string_view line) override {
+    std::lock_guard lock(err_mutex_);
+    if (!status_possible_) status_possible_ = stream_is_terminal(Stream::err);
+    if (!*status_possible_) return;
+    erase_status();
+    status_.assign(line);
+    write_stream_text(Stream::err, status_);
+  }
+
  private:
+  // Under err_mutex_. The status line has no line break of its own, so the cursor stays on it:
+  // a carriage return and an erase to the end of the line clear it for the message.
+  void erase_status() {
+    if (!status_.empty()) write_stream_text(Stream::err, "\r\x1b[K");
+  }
+
+  void write_under_status(Stream stream, std::string_view text) {
+    if (status_.empty()) {
+      write_stream_text(stream, text);
+      return;
+    }
+    erase_status();
+    write_stream_text(stream, text);
+    // Drawn again only below a complete line; a partial one ("Press Enter") keeps the cursor.
+    if (text.ends_with('\n')) {
+      write_stream_text(Stream::err, status_);
+    } else {
+      status_.clear();
+    }
+  }
+
   std::mutex out_mutex_;
   std::string pending_out_;  // standard output is line-buffered
   std::mutex err_mutex_;
+  std::optional<bool> status_possible_;  // asked once, when a status is first shown
+  std::string status_;                   // on the screen now, unless empty
 };
 
 StandardStreams& standard_streams() {
@@ -59,5 +99,7 @@ void set_output_sink(OutputSink* sink) { installed_sink.store(sink, std::memory_
 void write_message(Stream stream, std::string_view message) { current_sink().write(stream, message); }
 
 void flush_out() { current_sink().flush_out(); }
+
+void show_status(std::string_view line) { current_sink().show_status(line); }
 
 }  // namespace tarvoke::platform

@@ -19,6 +19,8 @@ class OutputSink {
   virtual ~OutputSink() = default;
   virtual void write(Stream stream, std::string_view message) = 0;
   virtual void flush_out() = 0;
+  // A status line kept below everything else; tests' sinks need not show one.
+  virtual void show_status(std::string_view line) { (void)line; }
 };
 
 // Replaces the sink for the rest of the process (nullptr restores the real streams).
@@ -41,6 +43,12 @@ void print_err(FormatString<std::type_identity_t<Args>...> tmpl, const Args&... 
 // Makes the process's streams safe to use: a reader that went away makes a write fail
 // instead of ending the process (SIGPIPE is ignored on POSIX). Called once, first thing.
 void prepare_console();
+
+// Shows `line` as the status line on standard error when that is a terminal, in place of the
+// one before; empty: none. Every message written afterwards first erases it and then draws it
+// again below itself, so it never mixes with a line. Nothing at all reaches a stream that is
+// not a terminal.
+void show_status(std::string_view line);
 
 // Writes out whatever standard output still holds; errors are ignored.
 void flush_out();

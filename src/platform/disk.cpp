@@ -1,5 +1,8 @@
 #include "platform/disk.h"
 
+#include "common/format.h"
+
+#include <system_error>
 #include <utility>
 
 namespace tarvoke::platform {
@@ -49,6 +52,28 @@ Expected<Ok, SystemError> SystemDisk::delete_file(const NativeString& path) { re
 
 Expected<Ok, SystemError> SystemDisk::copy_permissions(const NativeString& from, const NativeString& to) {
   return platform::copy_permissions(from, to);
+}
+
+// Both systems' standard library already speaks their native path form, so these two are
+// written once. Its error codes may come from the C library rather than the system, so the text
+// is the library's own for that code.
+SystemError library_error(const std::error_code& error) {
+  return SystemError{static_cast<std::uint32_t>(error.value()),
+                     format("{} (os error {})", error.message(), error.value())};
+}
+
+Expected<Ok, SystemError> SystemDisk::make_folders(const NativeString& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(folder), error);
+  if (error) return unexpected(library_error(error));
+  return Ok{};
+}
+
+Expected<std::filesystem::file_time_type, SystemError> SystemDisk::modified_time(const NativeString& path) {
+  std::error_code error;
+  const auto time = std::filesystem::last_write_time(std::filesystem::path(path), error);
+  if (error) return unexpected(library_error(error));
+  return time;
 }
 
 Disk& system_disk() {

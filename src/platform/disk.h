@@ -6,6 +6,7 @@
 // two questions). A test disk derives from SystemDisk and overrides only what it stages.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -33,6 +34,10 @@ class Disk {
   virtual Expected<Ok, SystemError> rename_replacing(const NativeString& from, const NativeString& to) = 0;
   virtual Expected<Ok, SystemError> delete_file(const NativeString& path) = 0;
   virtual Expected<Ok, SystemError> copy_permissions(const NativeString& from, const NativeString& to) = 0;
+  // The folder and every missing folder above it; one that exists already is no error.
+  virtual Expected<Ok, SystemError> make_folders(const NativeString& folder) = 0;
+  // When the file (links followed) was last written.
+  virtual Expected<std::filesystem::file_time_type, SystemError> modified_time(const NativeString& path) = 0;
 };
 
 class SystemDisk : public Disk {
@@ -46,6 +51,8 @@ class SystemDisk : public Disk {
   Expected<Ok, SystemError> rename_replacing(const NativeString& from, const NativeString& to) override;
   Expected<Ok, SystemError> delete_file(const NativeString& path) override;
   Expected<Ok, SystemError> copy_permissions(const NativeString& from, const NativeString& to) override;
+  Expected<Ok, SystemError> make_folders(const NativeString& folder) override;
+  Expected<std::filesystem::file_time_type, SystemError> modified_time(const NativeString& path) override;
 };
 
 // The running system's disk, shared by every thread (it holds no state).

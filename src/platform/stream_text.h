@@ -12,4 +12,7 @@ namespace tarvoke::platform {
 // away, a full disk) drops the rest, since there is nowhere to report it.
 void write_stream_text(Stream stream, std::string_view utf8);
 
+// Whether the stream is a terminal that can take a status line rewritten in place.
+bool stream_is_terminal(Stream stream);
+
 }  // namespace tarvoke::platform

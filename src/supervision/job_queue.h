@@ -11,8 +11,13 @@
 
 namespace tarvoke {
 
-// The absolute path of one .pub file, and nothing else.
-using Job = platform::NativeString;
+// One .pub file and where its PDF goes.
+struct Job {
+  platform::NativeString source;  // absolute
+  platform::NativeString target;
+
+  auto operator<=>(const Job&) const = default;
+};
 
 class JobQueue {
  public:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/console.h"
 
@@ -124,7 +125,20 @@ PoolCounts run_pool(const std::vector<Job>& files, const RunConfig& config, cons
   counts.converted = state->converted.load();
   counts.failed = state->failed.load();
   for (const auto& slot : state->board) {
-    counts.failed += slot->with_fields([](WorkerSlot::Fields& fields) { return fields.failed_in_hand ? 1 : 0; });
+    // The file of a worker left behind was failed by the watchdog; it is recorded here, once
+    // nothing else will write its worker's fields.
+    std::optional<FinishedJob> failed_for_worker;
+    std::optional<Job> file;
+    slot->with_fields([&](WorkerSlot::Fields& fields) {
+      if (!fields.failed_in_hand) return;
+      file = fields.in_hand;
+      failed_for_worker.emplace(FinishedJob{*file, false, left_behind_reason, fields.attempt,
+                                            std::chrono::duration<double>(platform::MonotonicClock::now() -
+                                                                          fields.first_attempt).count()});
+    });
+    if (!failed_for_worker) continue;
+    ++counts.failed;
+    if (config.recorder != nullptr) config.recorder->finished(*failed_for_worker);
   }
   return counts;
 }

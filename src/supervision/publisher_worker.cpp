@@ -17,7 +17,7 @@ class PublisherServer final : public ServerSession {
   ~PublisherServer() override { end_session(std::move(session_)); }
 
   Expected<platform::NativeString, AttemptFailure> convert(const Job& job) override {
-    return convert_file(session_, session_.watch(), job);
+    return convert_file(session_, session_.watch(), job.source, job.target);
   }
 
  private:
@@ -48,7 +48,7 @@ void run_worker(std::uint64_t worker_number, WorkerSlot& slot, JobReceiver& jobs
     return;
   }
   PublisherStarter starter(slot);
-  run_worker_loop(worker_number, starter, slot, jobs, converted, failed, config.keep_going);
+  run_worker_loop(worker_number, starter, slot, jobs, converted, failed, config.keep_going, config.recorder);
   // The apartment is left as the last thing, after every session has ended.
 }
 

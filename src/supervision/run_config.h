@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "supervision/job_recorder.h"
+
 namespace tarvoke {
 
 struct RunConfig {
@@ -12,6 +14,8 @@ struct RunConfig {
   // A worker that reached the restart limit on a file starts a fresh server for the next file
   // instead of retiring.
   bool keep_going = false;
+  // Told of every file a worker finishes; none when the run keeps no record beyond its lines.
+  JobRecorder* recorder = nullptr;
 };
 
 }  // namespace tarvoke

@@ -32,8 +32,7 @@ void WorkerSlot::kill_for_timeout(Fields& fields, std::uint64_t worker_number) c
                         worker_number, fields.step, timeout_secs);
     if (fields.in_hand) {
       fields.failed_in_hand = true;
-      platform::print_out("FAIL {} (timed out; its Publisher process is unknown)\n",
-                          platform::display_path(*fields.in_hand));
+      platform::print_out("FAIL {} ({})\n", platform::display_path(fields.in_hand->source), left_behind_reason);
     }
     return;
   }
@@ -56,9 +55,11 @@ void WorkerSlot::kill_unresponsive_server() {
   kill_for_timeout(fields_, worker_number_);
 }
 
-void WorkerSlot::hold(const Job& file) {
+void WorkerSlot::hold(const Job& file, std::uint64_t attempt, Clock::time_point first_attempt) {
   std::lock_guard lock(mutex_);
   fields_.in_hand = file;
+  fields_.attempt = attempt;
+  fields_.first_attempt = first_attempt;
 }
 
 void WorkerSlot::release() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/environment.h"
@@ -35,7 +36,7 @@ class WorkerSlot final : public StepWatch, public FileWatch {
   void close_process() override;
   std::chrono::seconds timeout() const override { return timeout_; }
   void kill_unresponsive_server() override;
-  void hold(const Job& file) override;
+  void hold(const Job& file, std::uint64_t attempt, Clock::time_point first_attempt) override;
   void release() override;
   bool left_behind() const override;
 
@@ -46,6 +47,8 @@ class WorkerSlot final : public StepWatch, public FileWatch {
     std::optional<platform::ProcessHandle> process;
     bool killed = false;
     std::optional<Job> in_hand;
+    std::uint64_t attempt = 0;            // of the file in hand
+    Clock::time_point first_attempt{};    // of the file in hand
     bool left_behind = false;
     bool failed_in_hand = false;  // the file in hand was failed when the worker was left behind
   };
@@ -72,6 +75,9 @@ class WorkerSlot final : public StepWatch, public FileWatch {
   mutable std::mutex mutex_;
   Fields fields_;
 };
+
+// The reason a file fails when its worker is left behind.
+inline constexpr std::string_view left_behind_reason = "timed out; its Publisher process is unknown";
 
 // One slot per worker; worker number N uses the slot at position N-1. Shared by the workers
 // and the watchdog, it outlives both (the pool owns it).

@@ -1,8 +1,10 @@
 #include "supervision/worker_loop.h"
 
+#include <chrono>
 #include <optional>
 
 #include "platform/console.h"
+#include "platform/environment.h"
 
 namespace tarvoke {
 
@@ -16,9 +18,18 @@ struct Worker {
   Counter& converted;
   Counter& failed;
   bool keep_going;
+  JobRecorder* recorder;
   std::uint64_t restarts = 0;   // restarts made for the current file
   std::optional<Job> pending;   // the file to retry on the next session
+  platform::MonotonicClock::time_point started{};  // the current file's first attempt
 };
+
+void record(Worker& worker, const Job& job, bool converted, std::string_view reason, std::uint64_t attempts) {
+  if (worker.recorder == nullptr) return;
+  const double seconds =
+      std::chrono::duration<double>(platform::MonotonicClock::now() - worker.started).count();
+  worker.recorder->finished(FinishedJob{job, converted, reason, attempts, seconds});
+}
 
 enum class SessionEnd { restart, retire };
 
@@ -33,9 +44,11 @@ SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
     } else {
       job = worker.jobs.take();
       if (!job) return SessionEnd::retire;
-      worker.watch.hold(*job);
+      worker.started = platform::MonotonicClock::now();
     }
+    const std::uint64_t attempts = worker.restarts + 1;
 
+    worker.watch.hold(*job, attempts, worker.started);
     auto result = server->convert(*job);
     if (worker.watch.left_behind()) return SessionEnd::retire;
     if (result) {
@@ -43,6 +56,7 @@ SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
       worker.restarts = 0;
       ++worker.converted;
       platform::print_out("OK   {}\n", platform::display_path(*result));
+      record(worker, *job, true, {}, attempts);
       continue;
     }
 
@@ -51,7 +65,7 @@ SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
       ++worker.restarts;
       // The attempt's own text is not shown: the retry may well succeed.
       platform::print_err("worker {}: Publisher session {}; restarting and retrying {} ({}/{})\n", worker.number,
-                          failure.timed_out ? "killed after timeout" : "disconnected", platform::display_path(*job),
+                          failure.timed_out ? "killed after timeout" : "disconnected", platform::display_path(job->source),
                           worker.restarts, restart_limit);
       worker.pending = std::move(job);
       return SessionEnd::restart;
@@ -60,7 +74,8 @@ SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
     worker.watch.release();
     worker.restarts = 0;
     ++worker.failed;
-    platform::print_out("FAIL {} ({})\n", platform::display_path(*job), failure.message);
+    platform::print_out("FAIL {} ({})\n", platform::display_path(job->source), failure.message);
+    record(worker, *job, false, failure.message, attempts);
     if (failure.session_lost) {
       if (worker.keep_going) {
         platform::print_err("worker {}: restart limit ({}) reached for this file; starting a fresh Publisher\n",
@@ -76,8 +91,8 @@ SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
 }  // namespace
 
 void run_worker_loop(std::uint64_t worker_number, ServerStarter& servers, FileWatch& watch, JobReceiver& jobs,
-                     Counter& converted, Counter& failed, bool keep_going) {
-  Worker worker{worker_number, watch, jobs, converted, failed, keep_going, 0, std::nullopt};
+                     Counter& converted, Counter& failed, bool keep_going, JobRecorder* recorder) {
+  Worker worker{worker_number, watch, jobs, converted, failed, keep_going, recorder, 0, std::nullopt, {}};
   for (;;) {
     auto server = servers.start();
     if (watch.left_behind()) return;
@@ -85,8 +100,10 @@ void run_worker_loop(std::uint64_t worker_number, ServerStarter& servers, FileWa
       if (worker.pending) {
         watch.release();
         ++worker.failed;
-        platform::print_out("FAIL {} (could not restart Publisher: {})\n", platform::display_path(*worker.pending),
-                            server.error());
+        const std::string reason = format("could not restart Publisher: {}", server.error());
+        platform::print_out("FAIL {} ({})\n", platform::display_path(worker.pending->source), reason);
+        // Every attempt made on it ended in the session lost that this start was to replace.
+        record(worker, *worker.pending, false, reason, worker.restarts);
       } else {
         platform::print_err("worker {}: {}\n", worker_number, server.error());
       }

@@ -15,10 +15,11 @@ namespace tarvoke {
 inline constexpr std::uint64_t restart_limit = 3;
 
 // The policy alone, against any server: takes jobs until the queue is empty or the worker
-// must retire, adding 1 to one counter for each job it finishes, then printing its line. It
-// tells `watch` which file it holds, and ends at once, silent, when it has been left behind.
+// must retire, adding 1 to one counter for each job it finishes, then printing its line, then
+// telling `recorder`, if any. It tells `watch` which file it holds, and ends at once, silent,
+// when it has been left behind.
 void run_worker_loop(std::uint64_t worker_number, ServerStarter& servers, FileWatch& watch, JobReceiver& jobs,
-                     Counter& converted, Counter& failed, bool keep_going = false);
+                     Counter& converted, Counter& failed, bool keep_going = false, JobRecorder* recorder = nullptr);
 
 // The real worker: its thread's COM set-up, then the loop with Publisher sessions whose steps
 // `slot` watches.

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -98,7 +99,7 @@ class ConvertFile : public ::testing::Test {
       return E_FAIL;
     });
     PublisherSession session(DispatchObject(application), slot_);
-    auto result = convert_file(session, slot_, source_);
+    auto result = convert_file(session, slot_, source_, target_);
     // Only the test's own references are left: the attempt released the document.
     EXPECT_EQ(document_->references(), 1u);
     return result;
@@ -161,6 +162,31 @@ TEST_F(ConvertFile, ExportsThroughATemporaryFileBesideTheSource) {
   EXPECT_EQ(export_call.rgvarg[0].number, 3);
   EXPECT_EQ(export_call.rgvarg[2].number, 2);
   EXPECT_TRUE(document_->invokes.at(1).rgvarg_null);  // "Close" takes no arguments
+}
+
+TEST_F(ConvertFile, ATargetInAnotherFolderGetsItsFolderAndTheTemporaryFileBesideIt) {
+  // As under an output folder: the source's folder is only read.
+  target_ = (folder_ / "out" / "deep" / "Report.pdf").string();
+  const auto result = attempt(Open::document, Export::pdf, Close::ok);
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(*result, target_);
+  EXPECT_EQ(read(target_), "%PDF-1.4 new");
+  EXPECT_EQ(fs::path(exported_to_).parent_path(), folder_ / "out" / "deep");
+  std::vector<std::string> in_source_folder;
+  for (const auto& entry : fs::directory_iterator(folder_)) in_source_folder.push_back(entry.path().filename().string());
+  std::sort(in_source_folder.begin(), in_source_folder.end());
+  EXPECT_EQ(in_source_folder, (std::vector<std::string>{"Report.PUB", "out"}));
+}
+
+TEST_F(ConvertFile, ATargetFolderThatCannotBeMadeFailsTheFileBeforeTheServerIsAsked) {
+  std::ofstream(folder_ / "out") << "a file where the folder should go";
+  target_ = (folder_ / "out" / "Report.pdf").string();
+  const auto result = attempt(Open::document, Export::pdf, Close::ok);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message.rfind("cannot create folder " + (folder_ / "out").string() + ": ", 0), 0u)
+      << result.error().message;
+  EXPECT_FALSE(result.error().session_lost);
+  EXPECT_TRUE(application_->invokes.empty());
 }
 
 TEST_F(ConvertFile, AnExistingPdfIsReplacedWithoutABackupLeft) {
@@ -255,7 +281,7 @@ TEST(ConvertFileBusyServer, StillBusyAtTheStepsDeadlineKillsTheServerAndTimesOut
   application->add_member("Open", [](VARIANT*, EXCEPINFO*) -> HRESULT { return RPC_E_SERVERCALL_RETRYLATER; });
   PublisherSession session(DispatchObject(application), slot);
 
-  const auto result = convert_file(session, slot, source);
+  const auto result = convert_file(session, slot, source, target_path_for(source));
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message.rfind("timed out; open failed: Open: ", 0), 0u) << result.error().message;
   EXPECT_TRUE(result.error().message.ends_with("(0x8001010A)")) << result.error().message;

@@ -331,5 +331,46 @@ TEST(WalkFolder, CollectsTheRealCorpus) {
   EXPECT_EQ(list.files.size(), 56u);
 }
 
+// Where each file sits below its operand, which names its place in an output folder's mirror.
+TEST(FilePlaces, EachFileHasItsOperandFoldersNameAndThePathBelowIt) {
+  TempTree tree;
+  tree.folder("archive");
+  tree.folder("archive/2019");
+  tree.file("archive/2019/menu.pub");
+  tree.file("archive/a.pub");
+  tree.file("loose.pub");
+  const WorkingDirectory inside(tree.root());
+  const struct {
+    const char* operand;
+    std::vector<FilePlace> places;
+  } cases[] = {
+      {"archive", {{"archive", "2019/menu.pub"}, {"archive", "a.pub"}}},
+      {"archive/", {{"archive", "2019/menu.pub"}, {"archive", "a.pub"}}},
+      {"./archive//", {{"archive", "2019/menu.pub"}, {"archive", "a.pub"}}},
+      {"archive/2019/..", {{"archive", "2019/menu.pub"}, {"archive", "a.pub"}}},
+      {"loose.pub", {{"", "loose.pub"}}},
+      {"archive/2019/menu.pub", {{"", "menu.pub"}}},
+  };
+  for (const auto& c : cases) {
+    const InputList list = discover_inputs({c.operand});
+    EXPECT_EQ(list.places, c.places) << c.operand;
+    EXPECT_EQ(list.places.size(), list.files.size()) << c.operand;
+  }
+  // The current folder as operand is named by its own name.
+  const WorkingDirectory archive(tree.path("archive"));
+  EXPECT_EQ(discover_inputs({"."}).places, (std::vector<FilePlace>{{"archive", "2019/menu.pub"}, {"archive", "a.pub"}}));
+}
+
+TEST(FilePlaces, ADroppedDuplicateTakesItsPlaceWithIt) {
+  TempTree tree;
+  tree.folder("archive");
+  tree.file("archive/a.pub");
+  tree.file("archive/b.pub");
+  InputList list = discover_inputs({tree.path("archive/b.pub"), tree.path("archive")});
+  dedupe_inputs(list);
+  EXPECT_EQ(list.files, (std::vector<std::string>{tree.path("archive/b.pub"), tree.path("archive/a.pub")}));
+  EXPECT_EQ(list.places, (std::vector<FilePlace>{{"", "b.pub"}, {"archive", "a.pub"}}));
+}
+
 }  // namespace
 }  // namespace tarvoke

@@ -12,75 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "driver_fixture.h"
 #include "support/capturing_sink.h"
-#include "support/scratch_folder.h"
 #include "platform/console.h"
 
 namespace tarvoke {
 namespace {
 
-namespace fs = std::filesystem;
 using testing_support::CapturingSink;
-
-const std::string prompt = "Press Enter to exit...";
-const std::string notice = "No .pub files to convert. Drag and drop .pub files or folders onto this executable.\n";
-
-void converting_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter& converted, Counter&, const RunConfig&) {
-  while (auto job = jobs.take()) {
-    ++converted;
-    platform::print_out("OK   {}\n", *job);
-  }
-}
-
-void failing_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter&, Counter& failed, const RunConfig&) {
-  while (auto job = jobs.take()) {
-    ++failed;
-    platform::print_out("FAIL {} (no)\n", *job);
-  }
-}
-
-void idle_worker(std::uint64_t, WorkerSlot&, JobReceiver&, Counter&, Counter&, const RunConfig&) {}
-
-void quiet_watchdog(WorkerBoard&, const WatchdogStop& stop) {
-  while (!stop.wait_for(std::chrono::milliseconds(100))) {
-  }
-}
-
-// A scratch folder as the current directory, standard input at its end (so the pause returns
-// at once), and the configuration variables unset.
-class Driver : public testing::Test {
- protected:
-  void SetUp() override {
-    old_cwd_ = fs::current_path();
-    fs::current_path(root_);
-    saved_stdin_ = dup(STDIN_FILENO);
-    const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    dup2(null_fd, STDIN_FILENO);
-    close(null_fd);
-    unsetenv("TARVOKE_WORKERS");
-    unsetenv("TARVOKE_TIMEOUT_SECS");
-  }
-  void TearDown() override {
-    dup2(saved_stdin_, STDIN_FILENO);
-    close(saved_stdin_);
-    fs::current_path(old_cwd_);
-    unsetenv("TARVOKE_WORKERS");
-  }
-  void touch(const std::string& name) {
-    fs::create_directories((root_ / name).parent_path());
-    std::ofstream(root_ / name) << "x";
-  }
-  std::string abs(const std::string& name) const { return (root_ / name).string(); }
-
-  int run(const std::vector<std::string>& operands, const WorkerRoutine& worker = converting_worker) {
-    return run_driver(std::vector<platform::NativeString>(operands.begin(), operands.end()), worker, quiet_watchdog);
-  }
-
-  testing_support::ScratchFolder scratch_;
-  const fs::path root_ = scratch_.path();
-  fs::path old_cwd_;
-  int saved_stdin_ = -1;
-};
 
 std::smatch summary_of(const std::string& out, std::string& storage) {
   storage = out;

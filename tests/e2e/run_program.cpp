@@ -1,6 +1,8 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -34,7 +36,9 @@ std::vector<std::string> merged_environment(const std::map<std::string, std::str
     if (equals != std::string::npos) merged[text.substr(0, equals)] = text.substr(equals + 1);
   }
   // The test's own settings must not leak into a run that does not ask for them.
-  for (const char* name : {"TARVOKE_WORKERS", "TARVOKE_TIMEOUT_SECS", "PUBSERVER_FAULTS", "PUBSERVER_STATE"}) {
+  for (const char* name : {"TARVOKE_WORKERS", "TARVOKE_TIMEOUT_SECS", "TARVOKE_KEEP_GOING", "TARVOKE_SKIP_CURRENT",
+                           "TARVOKE_OUTPUT_DIR", "TARVOKE_REPORT", "TARVOKE_SHARD", "PUBSERVER_FAULTS",
+                           "PUBSERVER_STATE"}) {
     merged.erase(name);
   }
   for (const auto& [name, value] : overrides) merged[name] = value;
@@ -77,7 +81,63 @@ int start_tarvoke(const std::vector<std::string>& operands, const RunOptions& op
   return child;
 }
 
+namespace {
+
+// Runs tarvoke with a pseudo-terminal as its standard output and error, collecting what the
+// terminal receives until the last writer is gone.
+RunResult run_on_terminal(const std::vector<std::string>& operands, const RunOptions& options) {
+  RunResult result;
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return result;
+  std::vector<std::string> arguments{options.binary.empty() ? tarvoke_binary() : options.binary};
+  arguments.insert(arguments.end(), operands.begin(), operands.end());
+  const std::vector<std::string> environment = merged_environment(options.environment);
+  std::vector<char*> argv;
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    if (in < 0) _exit(126);
+    close(master);
+    dup2(in, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    dup2(slave, STDERR_FILENO);
+    if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(slave);
+  const auto deadline = std::chrono::steady_clock::now() + options.limit;
+  char buffer[4096];
+  for (;;) {
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, 100) > 0) {
+      const ssize_t got = read(master, buffer, sizeof buffer);
+      if (got <= 0) break;  // EIO: no process holds the terminal any more
+      result.out.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      break;
+    }
+  }
+  close(master);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+}  // namespace
+
 RunResult run_tarvoke(const std::vector<std::string>& operands, const RunOptions& options) {
+  if (options.on_terminal) return run_on_terminal(operands, options);
   const std::string base = (fs::temp_directory_path() / ("tarvoke-e2e-run-" + std::to_string(getpid()))).string();
   const std::string out_file = base + ".out";
   const std::string err_file = base + ".err";

@@ -22,6 +22,9 @@ struct RunOptions {
   std::chrono::seconds limit{300};                 // killed after this long: a hang is a failure
   std::string working_directory;                   // empty: the test's own
   std::string binary;                              // empty: the build's tarvoke
+  // Both output streams on one pseudo-terminal, read into RunResult::out as a user's screen
+  // would receive them.
+  bool on_terminal = false;
 };
 
 std::string tarvoke_binary();

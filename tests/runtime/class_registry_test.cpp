@@ -35,6 +35,26 @@ TEST(ClassRegistry, ServerMustBeAnExecutableFileNamedPubserver) {
   EXPECT_FALSE(find_server(u"Publisher.Application.", dir));
 }
 
+TEST(ClassRegistry, AnInstalledServerIsFoundRelativeToTheExecutablesFolderAndOneBesideItComesFirst) {
+  tarvoke::testing_support::ScratchFolder prefix;
+  const auto bin = prefix.path() / "bin";
+  const auto libexec = prefix.path() / "libexec" / "tarvoke";
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(libexec);
+  EXPECT_FALSE(tarvoke::com::locate_server(u"Publisher.Application", bin.string()));
+
+  std::ofstream(libexec / "pubserver") << "#!/bin/sh\n";
+  ::chmod((libexec / "pubserver").c_str(), 0755);
+  const auto installed = tarvoke::com::locate_server(u"Publisher.Application", bin.string());
+  ASSERT_TRUE(installed);
+  EXPECT_EQ(std::filesystem::canonical(*installed), std::filesystem::canonical(libexec / "pubserver"));
+  EXPECT_FALSE(tarvoke::com::locate_server(u"Word.Application", bin.string()));
+
+  std::ofstream(bin / "pubserver") << "#!/bin/sh\n";
+  ::chmod((bin / "pubserver").c_str(), 0755);
+  EXPECT_EQ(tarvoke::com::locate_server(u"Publisher.Application", bin.string()), (bin / "pubserver").string());
+}
+
 TEST(ClassRegistry, ProgIdResolvesBesideTheRunningExecutable) {
   // pubserver is built beside this test binary.
   CLSID clsid{};

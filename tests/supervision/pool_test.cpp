@@ -21,7 +21,10 @@ using testing_support::CapturingSink;
 
 std::vector<Job> numbered_files(int count) {
   std::vector<Job> files;
-  for (int i = 1; i <= count; ++i) files.push_back(platform::native_from_utf8("/in/file" + std::to_string(i) + ".pub"));
+  for (int i = 1; i <= count; ++i) {
+    const std::string name = "/in/file" + std::to_string(i);
+    files.push_back(Job{platform::native_from_utf8(name + ".pub"), platform::native_from_utf8(name + ".pdf")});
+  }
   return files;
 }
 
@@ -29,14 +32,14 @@ std::vector<Job> numbered_files(int count) {
 void converting_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter& converted, Counter&, const RunConfig&) {
   while (auto job = jobs.take()) {
     ++converted;
-    platform::print_out("OK   {}\n", platform::display_path(*job));
+    platform::print_out("OK   {}\n", platform::display_path(job->source));
   }
 }
 
 void failing_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter&, Counter& failed, const RunConfig&) {
   while (auto job = jobs.take()) {
     ++failed;
-    platform::print_out("FAIL {} (it failed)\n", platform::display_path(*job));
+    platform::print_out("FAIL {} (it failed)\n", platform::display_path(job->source));
   }
 }
 
@@ -191,7 +194,7 @@ TEST(Pool, AWorkerLeftBehindIsNotWaitedForAndItsLateResultIsDropped) {
     }
     while (auto job = jobs.take()) {
       if (number == 1) {
-        slot.hold(*job);
+        slot.hold(*job, 1, platform::MonotonicClock::now());
         {
           std::lock_guard lock(stuck->mutex);
           stuck->taken = true;

@@ -77,7 +77,7 @@ TEST(Watchdog, AWorkerWhoseServerProcessIsUnknownIsLeftBehindOnce) {
     SCOPED_TRACE(c.step);
     CapturingSink sink;
     WorkerBoard board = make_worker_board(1, std::chrono::seconds(0));
-    if (c.in_hand != nullptr) board[0]->hold(platform::native_from_utf8(c.in_hand));
+    if (c.in_hand != nullptr) board[0]->hold(Job{platform::native_from_utf8(c.in_hand), {}}, 1, WorkerSlot::Clock::now());
     {
       auto guard = board[0]->begin_step(c.step);
       watchdog_pass(board);
@@ -101,7 +101,7 @@ TEST(Watchdog, AWorkerWhoseServerProcessIsUnknownIsLeftBehindOnce) {
 TEST(Watchdog, AFileReleasedBeforeTheStepIsNotFailedAgain) {
   CapturingSink sink;
   WorkerBoard board = make_worker_board(1, std::chrono::seconds(0));
-  board[0]->hold(platform::native_from_utf8("/in/a.pub"));
+  board[0]->hold(Job{platform::native_from_utf8("/in/a.pub"), {}}, 1, WorkerSlot::Clock::now());
   board[0]->release();
   auto guard = board[0]->begin_step("quit");
   watchdog_pass(board);

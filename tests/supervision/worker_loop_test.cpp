@@ -49,7 +49,7 @@ class ScriptedServers final : public ServerStarter, public FileWatch {
     return std::unique_ptr<ServerSession>(std::make_unique<Session>(*this));
   }
 
-  void hold(const Job& file) override { in_hand_ = file; }
+  void hold(const Job& file, std::uint64_t, platform::MonotonicClock::time_point) override { in_hand_ = file; }
   void release() override { in_hand_.reset(); }
   bool left_behind() const override { return left_behind_; }
 
@@ -59,7 +59,7 @@ class ScriptedServers final : public ServerStarter, public FileWatch {
  private:
   void leave_behind() {
     left_behind_ = true;
-    if (in_hand_) failed_for_worker = platform::display_path(*in_hand_);
+    if (in_hand_) failed_for_worker = platform::display_path(in_hand_->source);
   }
 
   class Session final : public ServerSession {
@@ -68,7 +68,7 @@ class ScriptedServers final : public ServerStarter, public FileWatch {
     ~Session() override { owner_.log.push_back("end"); }
 
     Expected<platform::NativeString, AttemptFailure> convert(const Job& job) override {
-      const std::string name = platform::display_path(job);
+      const std::string name = platform::display_path(job.source);
       owner_.log.push_back("convert " + name);
       Attempt attempt = Attempt::converts;
       if (!owner_.attempts_.empty()) {
@@ -198,7 +198,7 @@ TEST_P(WorkerLoop, FollowsTheRestartAndRetirePolicy) {
   const Case& c = GetParam();
   CapturingSink sink;
   JobQueue queue;
-  for (const auto& file : c.files) queue.put(platform::native_from_utf8(file));
+  for (const auto& file : c.files) queue.put(Job{platform::native_from_utf8(file), {}});
   queue.close();
   JobReceiver jobs(queue);
   Counter converted{0};
@@ -211,7 +211,7 @@ TEST_P(WorkerLoop, FollowsTheRestartAndRetirePolicy) {
   EXPECT_EQ(sink.out(), c.out);
   EXPECT_EQ(sink.err(), c.err);
   std::vector<std::string> left;
-  while (auto job = queue.receive()) left.push_back(platform::display_path(*job));
+  while (auto job = queue.receive()) left.push_back(platform::display_path(job->source));
   EXPECT_EQ(left, c.left_in_queue);
   // Every file the loop finished is counted once, as its line says.
   const auto lines = CapturingSink::lines(sink.out());
@@ -223,6 +223,48 @@ TEST_P(WorkerLoop, FollowsTheRestartAndRetirePolicy) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, WorkerLoop, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// What the run's recorder hears: each finished file once, after its line, with the attempts
+// begun on it across restarts.
+class ListRecorder final : public JobRecorder {
+ public:
+  void finished(const FinishedJob& job) override {
+    records.push_back(platform::display_path(job.job.source) + (job.converted ? " converted " : " failed ") +
+                      std::to_string(job.attempts) + (job.reason.empty() ? "" : " (" + std::string(job.reason) + ")"));
+    EXPECT_GE(job.seconds, 0.0);
+  }
+  std::vector<std::string> records;
+};
+
+TEST(WorkerLoopRecords, EachFinishedFileIsRecordedOnceWithItsAttempts) {
+  const struct {
+    const char* name;
+    std::vector<std::string> starts;
+    std::vector<Attempt> attempts;
+    std::vector<std::string> records;
+  } cases[] = {
+      {"retried, then failed, then converted", {},
+       {Attempt::killed, Attempt::disconnected, Attempt::converts, Attempt::fails, Attempt::converts},
+       {"a.pub converted 3", "b.pub failed 1 (open failed: damaged)", "c.pub converted 1"}},
+      {"no server to retry on", {"", "could not start Publisher: refused"}, {Attempt::killed},
+       {"a.pub failed 1 (could not restart Publisher: could not start Publisher: refused)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturingSink sink;
+    JobQueue queue;
+    for (const char* file : {"a.pub", "b.pub", "c.pub"}) queue.put(Job{file, {}});
+    queue.close();
+    JobReceiver jobs(queue);
+    Counter converted{0};
+    Counter failed{0};
+    ScriptedServers servers(c.starts, c.attempts);
+    ListRecorder recorder;
+    run_worker_loop(1, servers, servers, jobs, converted, failed, false, &recorder);
+    EXPECT_EQ(recorder.records, c.records);
+    EXPECT_EQ(recorder.records.size(), converted.load() + failed.load());
+  }
+}
 
 }  // namespace
 }  // namespace tarvoke

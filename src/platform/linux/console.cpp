@@ -20,6 +20,8 @@ void write_stream_text(Stream stream, std::string_view bytes) {
   }
 }
 
+bool stream_is_terminal(Stream stream) { return ::isatty(stream == Stream::out ? STDOUT_FILENO : STDERR_FILENO) == 1; }
+
 void prepare_console() { std::signal(SIGPIPE, SIG_IGN); }
 
 void discard_input_line() {

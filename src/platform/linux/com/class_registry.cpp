@@ -40,9 +40,17 @@ std::optional<std::string> find_server(std::u16string_view prog_id, const std::s
   return path;
 }
 
+std::optional<std::string> locate_server(std::u16string_view prog_id, const std::string& folder) {
+  if (auto beside = find_server(prog_id, folder)) return beside;
+  if (folder.empty()) return std::nullopt;
+  // Relative, not the install prefix: an installed tree that is moved, or unpacked from a
+  // package into another root, still finds its server.
+  return find_server(prog_id, folder + "/" + TARVOKE_SERVER_FROM_BIN);
+}
+
 std::optional<std::string> server_for_class(REFCLSID clsid) {
   if (!(clsid == publisher_application_clsid)) return std::nullopt;
-  return find_server(publisher_prog_id, executable_folder());
+  return locate_server(publisher_prog_id, executable_folder());
 }
 
 }  // namespace tarvoke::com
@@ -50,7 +58,7 @@ std::optional<std::string> server_for_class(REFCLSID clsid) {
 HRESULT CLSIDFromProgID(LPCOLESTR prog_id, CLSID* clsid) {
   if (prog_id == nullptr || clsid == nullptr) return E_INVALIDARG;
   std::u16string_view name(prog_id);
-  if (!tarvoke::com::find_server(name, tarvoke::com::executable_folder())) {
+  if (!tarvoke::com::locate_server(name, tarvoke::com::executable_folder())) {
     *clsid = IID_NULL;
     return CO_E_CLASSSTRING;
   }

@@ -1,6 +1,8 @@
 #pragma once
 // The runtime's class registry: one class, "Publisher.Application", served by the
-// executable `pubserver` in the folder of the running executable.
+// executable `pubserver` in the folder of the running executable (a build tree) or, failing
+// that, in the folder the installation puts it in relative to that one (TARVOKE_SERVER_FROM_BIN,
+// "../libexec/tarvoke" for `bin/tarvoke`).
 
 #include <optional>
 #include <string>
@@ -18,7 +20,10 @@ inline constexpr CLSID publisher_application_clsid = {
 // (ProgIDs compare without regard to ASCII case); nothing otherwise.
 std::optional<std::string> find_server(std::u16string_view prog_id, const std::string& folder);
 
-// The server executable for a class identifier, looked up beside the running executable.
+// find_server in `folder`, then in the installed layout's server folder relative to it.
+std::optional<std::string> locate_server(std::u16string_view prog_id, const std::string& folder);
+
+// The server executable for a class identifier, located from the running executable's folder.
 std::optional<std::string> server_for_class(REFCLSID clsid);
 
 // The folder that holds the running executable; empty when it cannot be read.
