@@ -618,6 +618,135 @@ TEST(PainterText, HangingIndentsStartTheFirstLineAtTheMarginMinusTheIndent) {
   EXPECT_NEAR(first_ink(15, 27), 36, 4) << "the next line hangs at the margin";
 }
 
+// Draws one paragraph in a box at the page's top left, with the paragraph's and the span's
+// own properties.
+void paragraph_box(ImageCanvas& canvas, double width_inches, const librevenge::RVNGPropertyList& paragraph,
+                   const librevenge::RVNGPropertyList& style, const char* text) {
+  PagePainter painter(canvas);
+  one_page(painter, 4, 3, [&] {
+    painter.startTextObject(box(0, 0, width_inches, 3));
+    painter.openParagraph(paragraph);
+    painter.openSpan(style);
+    painter.insertText(text);
+    painter.closeSpan();
+    painter.closeParagraph();
+    painter.endTextObject();
+  });
+}
+
+// The rightmost dark pixel in rows [top, bottom).
+int rightmost_ink(const ImageCanvas& canvas, int top, int bottom) {
+  int right = -1;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < 288; ++x) {
+      if (near(canvas.pixel(0, x, y), 0, 0, 0, 100)) right = std::max(right, x);
+    }
+  }
+  return right;
+}
+
+TEST(PainterText, JustifiedLinesSpreadTheirSpacesButNeverTheLettersOfALoneWord) {
+  librevenge::RVNGPropertyList justified;
+  justified.insert("fo:text-align", "justify");
+  struct Case {
+    const char* name;
+    const char* text;
+    bool reaches_right_edge;
+  };
+  // 1.5 inches at 12 points: the long word fits its line alone, the next word does not.
+  const Case cases[] = {
+      {"a line of one long word", "Extraordinarily wonderful things happen", false},
+      {"a line of several words", "aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp", true},
+  };
+  for (const Case& c : cases) {
+    ImageCanvas as_justified;
+    ImageCanvas as_left;
+    paragraph_box(as_justified, 1.5, justified, span("#000000", 12.0 / 72), c.text);
+    paragraph_box(as_left, 1.5, {}, span("#000000", 12.0 / 72), c.text);
+    const int right = rightmost_ink(as_justified, 0, 12);
+    ASSERT_GT(right, 0) << c.name;
+    if (c.reaches_right_edge) {
+      EXPECT_GT(right, 108 - 3) << c.name;
+    } else {
+      EXPECT_NEAR(right, rightmost_ink(as_left, 0, 12), 1) << c.name << ": letters spread";
+    }
+  }
+}
+
+// Red text with an effect, and counts of what came out.
+struct EffectInk {
+  int red = 0;   // pixels of the text's own colour
+  int grey = 0;  // neutral grey pixels: red text alone makes none
+  double red_x = 0;   // mean x of each
+  double grey_x = 0;
+  int underline_pieces = 0;  // separate red stretches along the underline
+};
+
+EffectInk draw_effect(const char* name, const char* value) {
+  librevenge::RVNGPropertyList style = span("#ff0000", 40.0 / 72);
+  style.insert("fo:font-weight", "bold");
+  style.insert("style:text-underline-type", "single");
+  style.insert("style:text-underline-style", "solid");
+  if (name) style.insert(name, value);
+  ImageCanvas canvas;
+  paragraph_box(canvas, 4, {}, style, "mmmm");
+  EffectInk ink;
+  const ImageCanvas::Ink box = canvas.ink(0);
+  for (int y = 0; y < 216; ++y) {
+    for (int x = 0; x < 288; ++x) {
+      const Rgba p = canvas.pixel(0, x, y);
+      if (near(p, 255, 0, 0, 60)) {
+        ++ink.red;
+        ink.red_x += x;
+      } else if (p.red < 200 && std::abs(p.red - p.green) < 12 && std::abs(p.green - p.blue) < 12) {
+        ++ink.grey;
+        ink.grey_x += x;
+      }
+    }
+  }
+  if (ink.red) ink.red_x /= ink.red;
+  if (ink.grey) ink.grey_x /= ink.grey;
+  // The underline is the lowest band of the text's colour.
+  int lowest = -1;
+  for (int y = box.bottom - 1; y >= 0 && lowest < 0; --y) {
+    for (int x = 0; x < 288; ++x) {
+      if (near(canvas.pixel(0, x, y), 255, 0, 0, 100)) lowest = y;
+    }
+  }
+  for (int y = lowest - 1, x = 0, inside = 0; y >= 0 && x < 288; ++x) {
+    const bool red = near(canvas.pixel(0, x, y), 255, 0, 0, 100);
+    if (red && !inside) ++ink.underline_pieces;
+    inside = red;
+  }
+  return ink;
+}
+
+TEST(PainterText, OutlinedShadowedEmbossedAndEngravedTextAndBrokenUnderlinesAreDrawn) {
+  const EffectInk plain = draw_effect(nullptr, nullptr);
+  ASSERT_GT(plain.red, 500);
+  EXPECT_LT(plain.grey, 10) << "red text alone";
+  EXPECT_EQ(plain.underline_pieces, 1) << "a solid underline";
+
+  const EffectInk outline = draw_effect("style:text-outline", "true");
+  EXPECT_LT(outline.red, plain.red * 7 / 10) << "outlined letters are hollow";
+  EXPECT_GT(outline.red, plain.red / 10) << "but their outline is drawn";
+
+  const EffectInk shadow = draw_effect("fo:text-shadow", "1pt 1pt");
+  EXPECT_GT(shadow.grey, 50) << "a grey shadow";
+  EXPECT_GT(shadow.grey_x, shadow.red_x) << "cast to the right";
+
+  const EffectInk embossed = draw_effect("style:font-relief", "embossed");
+  const EffectInk engraved = draw_effect("style:font-relief", "engraved");
+  EXPECT_GT(embossed.grey, 50);
+  EXPECT_GT(engraved.grey, 50);
+  EXPECT_GT(embossed.grey_x, embossed.red_x) << "a raised letter's edge lies below right";
+  EXPECT_LT(engraved.grey_x, engraved.red_x) << "a sunken letter's edge lies above left";
+
+  for (const char* broken : {"dotted", "dash", "long-dash", "dot-dash"}) {
+    EXPECT_GT(draw_effect("style:text-underline-style", broken).underline_pieces, 6) << broken;
+  }
+}
+
 TEST(PainterText, BottomAlignedTextSitsAtTheBottom) {
   librevenge::RVNGPropertyList frame = box(0, 0, 3, 3);
   frame.insert("draw:textarea-vertical-align", "bottom");

@@ -108,6 +108,49 @@ TEST(SpanStyle, ReadsWeightStyleAndDecoration) {
   EXPECT_EQ(read_span_style(plain).underline, SpanStyle::Underline::none);
 }
 
+TEST(SpanStyle, ReadsTextEffectsAndUnderlineStyles) {
+  struct Case {
+    const char* name;
+    const char* value;
+    bool outline;
+    bool shadow;
+    SpanStyle::Relief relief;
+    SpanStyle::Underline underline;
+  };
+  using R = SpanStyle::Relief;
+  using U = SpanStyle::Underline;
+  const Case cases[] = {
+      {"style:text-outline", "true", true, false, R::none, U::none},
+      {"style:text-outline", "false", false, false, R::none, U::none},
+      {"fo:text-shadow", "1pt 1pt", false, true, R::none, U::none},
+      {"fo:text-shadow", "none", false, false, R::none, U::none},
+      {"style:font-relief", "embossed", false, false, R::embossed, U::none},
+      {"style:font-relief", "engraved", false, false, R::engraved, U::none},
+      {"style:text-underline-style", "dotted", false, false, R::none, U::dotted},
+      {"style:text-underline-style", "dash", false, false, R::none, U::dashed},
+      {"style:text-underline-style", "long-dash", false, false, R::none, U::dashed},
+      {"style:text-underline-style", "dot-dot-dash", false, false, R::none, U::dashed},
+      {"style:text-underline-style", "wave", false, false, R::none, U::wave},
+  };
+  for (const Case& c : cases) {
+    librevenge::RVNGPropertyList list;
+    list.insert(c.name, c.value);
+    const SpanStyle style = read_span_style(list);
+    EXPECT_EQ(style.outline, c.outline) << c.name << " " << c.value;
+    EXPECT_EQ(style.shadow, c.shadow) << c.name << " " << c.value;
+    EXPECT_EQ(style.relief, c.relief) << c.name << " " << c.value;
+    EXPECT_EQ(style.underline, c.underline) << c.name << " " << c.value;
+  }
+  // Runs that differ only in an effect stay apart, so each keeps its own.
+  TextFlow flow;
+  flow.paragraphs.emplace_back();
+  SpanStyle shadowed;
+  shadowed.shadow = true;
+  flow.append({}, "plain ");
+  flow.append(shadowed, "shadowed");
+  EXPECT_EQ(flow.paragraphs[0].runs.size(), 2u);
+}
+
 TEST(ParagraphStyle, TellsRelativeFromExactLineSpacing) {
   librevenge::RVNGPropertyList relative;
   relative.insert("fo:line-height", 1.5, librevenge::RVNG_PERCENT);
