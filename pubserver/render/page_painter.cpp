@@ -264,10 +264,13 @@ void PagePainter::paint_text_object(cairo_t* cr, const TextObject& object, const
     if (object.vertical_align == TextObject::VerticalAlign::bottom) offset = height - laid_out.height;
   }
   if (rotated) {
+    // Clockwise, the way libmspub turns the outline of the same box: its angle is the
+    // document's, which both formats count clockwise once read (Publisher 97-2000 stores
+    // it counter-clockwise and libmspub converts it).
     const double cx = object.box.x + object.box.width / 2;
     const double cy = object.box.y + object.box.height / 2;
     cairo_translate(cr, cx, cy);
-    cairo_rotate(cr, -object.rotation_degrees * pi / 180.0);
+    cairo_rotate(cr, object.rotation_degrees * pi / 180.0);
     cairo_translate(cr, -cx, -cy);
   }
   stories_.record(portion, draw_text(cr, laid_out, object.box.x + object.padding_left,

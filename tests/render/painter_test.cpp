@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -403,6 +404,67 @@ TEST(PainterPictures, TurnedPictureFillsItsTurnedFrame) {
   EXPECT_TRUE(is_colour(canvas.pixel(0, 60, 108), 255, 255, 255)) << "left of it";
 }
 
+// A PNG whose top half is red and bottom half blue, made by cairo.
+std::vector<unsigned char> red_over_blue_png() {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0, 0, 1);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_rectangle(cr, 0, 0, 4, 2);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  std::vector<unsigned char> bytes;
+  cairo_surface_write_to_png_stream(
+      surface,
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        auto* out = static_cast<std::vector<unsigned char>*>(closure);
+        out->insert(out->end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &bytes);
+  cairo_surface_destroy(surface);
+  return bytes;
+}
+
+TEST(PainterPictures, PictureTurnsClockwiseWithTheOutlineLibmspubTurned) {
+  // libmspub hands over a 2 x 0.5 inch picture frame turned 30 degrees clockwise as its
+  // turned outline, with the angle in the fill: the picture must fill that outline the
+  // right way up, its top half along the outline's turned top edge.
+  const double turn = 30 * 3.14159265358979323846 / 180;
+  const double cx = 108, cy = 108, half_w = 72, half_h = 18;
+  auto turned = [&](double x, double y) {
+    return std::pair<double, double>{cx + x * std::cos(turn) - y * std::sin(turn), cy + x * std::sin(turn) + y * std::cos(turn)};
+  };
+  auto corner = [&](double x, double y) {
+    const auto [px, py] = turned(x, y);
+    return std::pair<double, double>{px / 72, py / 72};
+  };
+  librevenge::RVNGPropertyList style = picture_fill(red_over_blue_png(), "image/png");
+  style.insert("librevenge:rotate", 30);
+  librevenge::RVNGPropertyList outline;
+  outline.insert("svg:points", points({corner(-half_w, -half_h), corner(half_w, -half_h), corner(half_w, half_h),
+                                       corner(-half_w, half_h)}));
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  one_page(painter, 3, 3, [&] {
+    painter.setStyle(style);
+    painter.drawPolygon(outline);
+  });
+  struct Probe {
+    double x, y;  // in the picture's own frame, from its centre
+    bool red;
+  };
+  const Probe probes[] = {{-half_w + 6, -half_h + 5, true}, {half_w - 6, -half_h + 5, true},
+                          {-half_w + 6, half_h - 5, false}, {half_w - 6, half_h - 5, false}};
+  for (const Probe& probe : probes) {
+    const auto [px, py] = turned(probe.x, probe.y);
+    EXPECT_TRUE(is_colour(canvas.pixel(0, static_cast<int>(px), static_cast<int>(py)), probe.red ? 255 : 0, 0,
+                          probe.red ? 0 : 255))
+        << probe.x << "," << probe.y;
+  }
+}
+
 TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
   const std::vector<unsigned char> garbage(300, 0x5a);
   std::vector<unsigned char> truncated = png(1, 0, 0);
@@ -764,8 +826,10 @@ TEST(PainterText, TurnedTextBoxStandsUpright) {
   one_page(painter, 4, 4, [&] { text_box(painter, frame, {"MMMMMMMMMM"}, span("#000000", 20.0 / 72)); });
   const ImageCanvas::Ink ink = canvas.ink(0);
   EXPECT_GT(ink.height(), 2 * ink.width());
-  // Counter-clockwise: the line now reads from the bottom up, starting near the bottom.
-  EXPECT_GT(ink.bottom, 200);
+  // Clockwise, as libmspub turns the box's outline: the line reads from the top down,
+  // starting near the top of the turned box.
+  EXPECT_LT(ink.top, 20);
+  EXPECT_LT(ink.bottom, 200);
 }
 
 TEST(PainterTables, CellsFillTheirGridAndRowsGrowToTheirText) {

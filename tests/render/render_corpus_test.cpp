@@ -194,6 +194,22 @@ TEST(CorpusText, JustifiedLastLinesAndHangingIndentsBreakAsPublisherDoes) {
   EXPECT_NEAR(item.left, plain.left, 1) << "a list item's first line starts at the margin";
 }
 
+// A turned text box turns the way libmspub turns its outline: clockwise by the angle it
+// gives. The back panel heading on page 2 of pub98t1 is stored turned a quarter turn
+// counter-clockwise, so it reads from the bottom up along the panel's edge.
+TEST(CorpusText, TurnedHeadingReadsFromTheBottomUp) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("pub98t1.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.5/pub98t1.pub", target));
+  const WordPlace first = find_word(target, 2, "Back");
+  const WordPlace last = find_word(target, 2, "Heading");
+  ASSERT_GT(first.top, 0);
+  ASSERT_GT(last.top, 0);
+  EXPECT_GE(first.top, last.bottom) << "the heading's first word lies below its last";
+  EXPECT_NEAR(first.left, last.left, 1) << "on one upright line";
+}
+
 TEST(CorpusFailures, UnsupportedAndDamagedDocumentsFailCleanly) {
   SKIP_WITHOUT_CORPUS();
   struct Case {
