@@ -108,6 +108,74 @@ std::vector<unsigned char> red_square_wmf(bool placeable = true, uint16_t window
   return out;
 }
 
+// A placeable metafile with a window of 100 x 100 units whose middle half (25 to 75 both
+// ways) is painted red by StretchDIBits records of tiny 24-bit bitmaps, each `columns` x
+// `rows` pixels drawn over `step_x` x `step_y` units: one-row strips, one-column strips or
+// single pixels, as scanned pictures in Publisher 98 metafiles are stored.
+std::vector<unsigned char> red_bitmap_strips_wmf(int columns, int rows, int step_x, int step_y) {
+  std::vector<unsigned char> out;
+  auto word = [&](uint16_t value) {
+    out.push_back(static_cast<unsigned char>(value & 0xff));
+    out.push_back(static_cast<unsigned char>(value >> 8));
+  };
+  auto dword = [&](uint32_t value) {
+    word(static_cast<uint16_t>(value & 0xffff));
+    word(static_cast<uint16_t>(value >> 16));
+  };
+  const uint16_t header[] = {0xcdd7, 0x9ac6, 0, 0, 0, 100, 100, 100, 0, 0};
+  uint16_t checksum = 0;
+  for (uint16_t value : header) {
+    word(value);
+    checksum ^= value;
+  }
+  word(checksum);
+  const size_t row_bytes = (static_cast<size_t>(columns) * 3 + 3) / 4 * 4;
+  const uint32_t bitmap_words = static_cast<uint32_t>((40 + row_bytes * rows) / 2);
+  const uint32_t strip_words = 3 + 2 + 9 + bitmap_words;
+  const int strips = (50 / step_x) * (50 / step_y);
+  word(1);
+  word(9);
+  word(0x0300);
+  dword(9 + 2 * 5 + static_cast<uint32_t>(strips) * strip_words + 3);
+  word(0);
+  dword(strip_words);
+  word(0);
+  for (const uint16_t function : {0x020b, 0x020c}) {
+    dword(5);
+    word(function);
+    word(function == 0x020c ? 100 : 0);
+    word(function == 0x020c ? 100 : 0);
+  }
+  for (int y = 25; y + step_y <= 75; y += step_y) {
+    for (int x = 25; x + step_x <= 75; x += step_x) {
+      dword(strip_words);
+      word(0x0f43);                               // StretchDIBits
+      dword(0x00cc0020);                          // SRCCOPY
+      word(0);                                    // colours are RGB
+      word(static_cast<uint16_t>(rows));          // source height, width, y, x
+      word(static_cast<uint16_t>(columns));
+      word(0);
+      word(0);
+      word(static_cast<uint16_t>(step_y));        // destination height, width, y, x
+      word(static_cast<uint16_t>(step_x));
+      word(static_cast<uint16_t>(y));
+      word(static_cast<uint16_t>(x));
+      dword(40);                                  // BITMAPINFOHEADER
+      dword(static_cast<uint32_t>(columns));
+      dword(static_cast<uint32_t>(rows));
+      word(1);
+      word(24);
+      for (int i = 0; i < 6; ++i) dword(i == 1 ? static_cast<uint32_t>(row_bytes * rows) : 0);
+      for (int row = 0; row < rows; ++row) {
+        for (size_t byte = 0; byte < row_bytes; ++byte) out.push_back(byte % 3 == 2 && byte < size_t(columns) * 3 ? 0xff : 0);
+      }
+    }
+  }
+  dword(3);
+  word(0);
+  return out;
+}
+
 librevenge::RVNGPropertyList polygon(double x, double y, double width, double height) {
   librevenge::RVNGPropertyList list;
   list.insert("svg:points", points({{x, y}, {x + width, y}, {x + width, y + height}, {x, y + height}}));
@@ -385,6 +453,43 @@ TEST(PainterPictures, MetafilesKeepTheirMarginsUnlessTheirWindowIsMostlyEmpty) {
                                      : is_colour(canvas.pixel(0, 60, 36), 0, 255, 0))
         << c.name;
     EXPECT_TRUE(is_colour(canvas.pixel(0, 72, 36), 255, 0, 0)) << c.name << ": the centre";
+  }
+}
+
+TEST(PainterPictures, MetafileBitmapsOnePixelHighOrWideAreDrawnWhole) {
+  // The same red square made of one bitmap, of one-row strips, of one-column strips and of
+  // single pixels: each is drawn as the whole square.
+  auto red_area = [](const std::vector<unsigned char>& wmf) {
+    ImageCanvas canvas;
+    PagePainter painter(canvas);
+    one_page(painter, 1, 1, [&] {
+      painter.setStyle(picture_fill(wmf, "image/wmf"));
+      painter.drawPolygon(polygon(0, 0, 1, 1));
+    });
+    int red = 0;
+    for (int y = 0; y < 72; ++y) {
+      for (int x = 0; x < 72; ++x) red += is_colour(canvas.pixel(0, x, y), 255, 0, 0) ? 1 : 0;
+    }
+    return std::pair{red, canvas.ink(0)};
+  };
+  const auto [whole, whole_ink] = red_area(red_bitmap_strips_wmf(5, 5, 50, 50));
+  ASSERT_GT(whole, 400) << "one bitmap draws the square";
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> wmf;
+  };
+  const Case cases[] = {
+      {"one-row strips", red_bitmap_strips_wmf(5, 1, 50, 1)},
+      {"one-column strips", red_bitmap_strips_wmf(1, 5, 1, 50)},
+      {"single pixels", red_bitmap_strips_wmf(1, 1, 10, 10)},
+  };
+  for (const Case& c : cases) {
+    const auto [red, ink] = red_area(c.wmf);
+    EXPECT_NEAR(red, whole, whole / 20) << c.name;
+    EXPECT_NEAR(ink.left, whole_ink.left, 1) << c.name;
+    EXPECT_NEAR(ink.right, whole_ink.right, 1) << c.name;
+    EXPECT_NEAR(ink.top, whole_ink.top, 1) << c.name;
+    EXPECT_NEAR(ink.bottom, whole_ink.bottom, 1) << c.name;
   }
 }
 

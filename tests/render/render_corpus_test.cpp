@@ -210,6 +210,52 @@ TEST(CorpusText, TurnedHeadingReadsFromTheBottomUp) {
   EXPECT_NEAR(first.left, last.left, 1) << "on one upright line";
 }
 
+// Pixels of a PDF page drawn by poppler at 72 dots per inch (one pixel per point), as binary
+// PPM: width, height, then rows of RGB bytes.
+struct PageImage {
+  int width = 0;
+  int height = 0;
+  std::string rgb;
+  bool holds(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+};
+
+PageImage draw_page(const std::string& pdf, int page, const std::string& stem) {
+  const std::string number = std::to_string(page);
+  run_tool("pdftoppm -r 72 -singlefile -f " + number + " -l " + number + " " + quoted(pdf) + " " + quoted(stem));
+  const std::string ppm = testing::read_file(stem + ".ppm");
+  std::istringstream in(ppm);
+  std::string magic;
+  int depth = 0;
+  PageImage image;
+  in >> magic >> image.width >> image.height >> depth;
+  in.get();
+  if (magic != "P6" || depth != 255 || image.width <= 0 || image.height <= 0) return {};
+  image.rgb = ppm.substr(static_cast<size_t>(in.tellg()));
+  if (image.rgb.size() < static_cast<size_t>(image.width) * image.height * 3) return {};
+  return image;
+}
+
+// Page 3 of essai98 holds a scanned picture that its metafile stores as a stack of bitmaps
+// one pixel high; each strip is drawn whole, so the picture's yellow shows in its frame
+// (2.94 to 6.08 inches across, 7.875 to 9.2 down).
+TEST(CorpusPictures, MetafileOfOneRowBitmapStripsShowsItsPicture) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("essai98.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.5/essai98.pub", target));
+  const PageImage page = draw_page(target, 3, folder.file("essai98-3"));
+  ASSERT_GT(page.width, 0);
+  int yellow = 0;
+  for (int y = 567; y < 662; ++y) {
+    for (int x = 212; x < 437; ++x) {
+      if (!page.holds(x, y)) continue;
+      const auto* pixel = reinterpret_cast<const unsigned char*>(page.rgb.data()) + (static_cast<size_t>(y) * page.width + x) * 3;
+      yellow += pixel[0] > 120 && pixel[1] > 120 && pixel[2] < 90 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(yellow, 60);
+}
+
 TEST(CorpusFailures, UnsupportedAndDamagedDocumentsFailCleanly) {
   SKIP_WITHOUT_CORPUS();
   struct Case {
