@@ -69,9 +69,10 @@ void add_run_attributes(PangoAttrList* list, const SpanStyle& style, size_t star
     case SpanStyle::Underline::dotted:
     case SpanStyle::Underline::dashed: break;
   }
-  // Hollow letters: Pango still places the glyphs, but only their outline is seen. Alpha 0
-  // would mean "unset" to Pango's renderer.
-  if (style.outline) add(list, pango_attr_foreground_alpha_new(1), start, end);
+  // Hollow letters: Pango still places and writes the glyphs, so the PDF keeps the text for
+  // search and copying, but all but invisibly; draw_text strokes their outlines. cairo drops
+  // drawing at an alpha of 255/65535 or less, text and all.
+  if (style.outline) add(list, pango_attr_foreground_alpha_new(0x0101), start, end);
   if (style.strikethrough) add(list, pango_attr_strikethrough_new(TRUE), start, end);
   if (style.small_caps) add(list, pango_attr_variant_new(PANGO_VARIANT_SMALL_CAPS), start, end);
   switch (style.transform) {

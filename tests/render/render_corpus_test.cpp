@@ -210,18 +210,22 @@ TEST(CorpusText, TurnedHeadingReadsFromTheBottomUp) {
   EXPECT_NEAR(first.left, last.left, 1) << "on one upright line";
 }
 
-// Pixels of a PDF page drawn by poppler at 72 dots per inch (one pixel per point), as binary
-// PPM: width, height, then rows of RGB bytes.
+// Pixels of a PDF page drawn by poppler at `scale` pixels per point, as binary PPM: width,
+// height, then rows of RGB bytes.
 struct PageImage {
   int width = 0;
   int height = 0;
   std::string rgb;
   bool holds(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+  const unsigned char* at(int x, int y) const {
+    return reinterpret_cast<const unsigned char*>(rgb.data()) + (static_cast<size_t>(y) * width + x) * 3;
+  }
 };
 
-PageImage draw_page(const std::string& pdf, int page, const std::string& stem) {
+PageImage draw_page(const std::string& pdf, int page, const std::string& stem, int scale = 1) {
   const std::string number = std::to_string(page);
-  run_tool("pdftoppm -r 72 -singlefile -f " + number + " -l " + number + " " + quoted(pdf) + " " + quoted(stem));
+  run_tool("pdftoppm -r " + std::to_string(72 * scale) + " -singlefile -f " + number + " -l " + number + " " + quoted(pdf) +
+           " " + quoted(stem));
   const std::string ppm = testing::read_file(stem + ".ppm");
   std::istringstream in(ppm);
   std::string magic;
@@ -249,11 +253,58 @@ TEST(CorpusPictures, MetafileOfOneRowBitmapStripsShowsItsPicture) {
   for (int y = 567; y < 662; ++y) {
     for (int x = 212; x < 437; ++x) {
       if (!page.holds(x, y)) continue;
-      const auto* pixel = reinterpret_cast<const unsigned char*>(page.rgb.data()) + (static_cast<size_t>(y) * page.width + x) * 3;
+      const unsigned char* pixel = page.at(x, y);
       yellow += pixel[0] > 120 && pixel[1] > 120 && pixel[2] < 90 ? 1 : 0;
     }
   }
   EXPECT_GT(yellow, 60);
+}
+
+// text-format's line of underline styles: a dotted or dashed underline is drawn broken into
+// pieces, a single one whole; its outlined word stays in the text layer.
+TEST(CorpusText, DottedAndDashedUnderlinesAreBrokenAndOutlinedTextStaysText) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("text-format.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/9.0/text-format.pub", target));
+  EXPECT_GT(find_word(target, 1, "outline,").right, 0) << "outlined text is searchable text";
+  constexpr int scale = 4;
+  const PageImage page = draw_page(target, 1, folder.file("text-format-1"), scale);
+  ASSERT_GT(page.width, 0);
+  // Pieces of ink along the underline: the darkest row just above the word's bottom edge.
+  auto underline_pieces = [&](const WordPlace& word) {
+    int most_ink = 0;
+    int pieces = 0;
+    for (int y = static_cast<int>((word.bottom - 2) * scale); y < static_cast<int>((word.bottom + 1) * scale); ++y) {
+      int ink = 0;
+      int runs = 0;
+      bool inside = false;
+      for (int x = static_cast<int>(word.left * scale) + 2; x < static_cast<int>(word.right * scale) - 2; ++x) {
+        const bool dark = page.holds(x, y) && page.at(x, y)[0] < 160;
+        ink += dark ? 1 : 0;
+        runs += dark && !inside ? 1 : 0;
+        inside = dark;
+      }
+      if (ink > most_ink) {
+        most_ink = ink;
+        pieces = runs;
+      }
+    }
+    return pieces;
+  };
+  struct Case {
+    const char* word;
+    bool broken;
+  };
+  for (const Case& c : {Case{"single,", false}, Case{"dotted,", true}, Case{"dash,", true}}) {
+    const WordPlace word = find_word(target, 1, c.word);
+    ASSERT_GT(word.right, 0) << c.word;
+    if (c.broken) {
+      EXPECT_GE(underline_pieces(word), 5) << c.word;
+    } else {
+      EXPECT_EQ(underline_pieces(word), 1) << c.word;
+    }
+  }
 }
 
 TEST(CorpusFailures, UnsupportedAndDamagedDocumentsFailCleanly) {
