@@ -275,6 +275,40 @@ TEST(PainterPages, APageLeftOpenIsEndedOnce) {
   EXPECT_EQ(painter.pages_drawn(), 2);
 }
 
+TEST(PainterPages, TheBackgroundPageIsLeftOutOnlyWhenItDrawsNothing) {
+  struct Case {
+    const char* name;
+    bool background_draws;
+    std::vector<double> expected_widths;  // inches, of the pages written
+  };
+  const Case cases[] = {
+      {"a blank background page", false, {2, 4}},
+      {"a background page that draws", true, {2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    ImageCanvas canvas;
+    PagePainter painter(canvas);
+    painter.leave_out_when_blank(1);
+    painter.startDocument({});
+    for (double width : {2.0, 3.0, 4.0}) {
+      painter.startPage(page(width, 2));
+      if (width != 3.0 || c.background_draws) {
+        painter.setStyle(solid_fill("#ff0000"));
+        painter.drawPolygon(polygon(0, 0, 1, 1));
+      }
+      painter.endPage();
+    }
+    painter.endDocument();
+    ASSERT_EQ(canvas.sizes.size(), c.expected_widths.size()) << c.name;
+    for (size_t i = 0; i < canvas.sizes.size(); ++i) {
+      EXPECT_DOUBLE_EQ(canvas.sizes[i].first, c.expected_widths[i] * 72) << c.name;
+      EXPECT_TRUE(is_colour(canvas.pixel(i, 36, 36), 255, 0, 0)) << c.name << ": page " << i;
+    }
+    EXPECT_EQ(canvas.ended, static_cast<int>(c.expected_widths.size())) << c.name;
+    EXPECT_EQ(painter.pages_drawn(), static_cast<int>(c.expected_widths.size())) << c.name;
+  }
+}
+
 TEST(PainterPages, MasterPageContentIsNotDrawnOnItsOwn) {
   ImageCanvas canvas;
   PagePainter painter(canvas);

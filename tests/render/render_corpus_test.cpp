@@ -31,19 +31,20 @@ struct Document {
   int pages;
 };
 
-// Pages as the corpus README lists them; the metadata.pub files hold none and become one
-// blank page.
+// Pages as the corpus README lists them, less the background page that libmspub hands over
+// as a page of its own for Publisher 2.0 to 2000 documents (left out when it draws nothing);
+// the metadata.pub files hold none and become one blank page.
 const Document convertible[] = {
-    {"libmspub-test/2.0/origami.pub", 3},        {"libmspub-test/2.0/wizard3.pub", 4},
-    {"libmspub-test/2.0/reg-txt1.pub", 1},       {"libmspub-test/2.0/empty3.pub", 2},
-    {"libmspub-test/2.0/essai3.pub", 4},         {"libmspub-test/2.0/empty3A.pub", 3},
-    {"libmspub-test/3.0/essai3A.PUB", 4},        {"libmspub-test/3.0/testv3.PUB", 2},
-    {"libmspub-test/3.0/tablev3.PUB", 1},        {"libmspub-test/3.0/essaiv3.PUB", 5},
-    {"libmspub-test/8.0/wizard97.pub", 4},       {"libmspub-test/8.0/test97.pub", 5},
-    {"libmspub-test/8.0/essai97.pub", 5},        {"libmspub-test/8.5/essai98.pub", 3},
-    {"libmspub-test/8.5/wizard98.pub", 5},       {"libmspub-test/8.5/pub98.t2.pub", 5},
-    {"libmspub-test/8.5/pub98t1.pub", 3},        {"libmspub-test/9.0/langs.pub", 2},
-    {"libmspub-test/9.0/text-style.pub", 2},     {"libmspub-test/9.0/text-format.pub", 1},
+    {"libmspub-test/2.0/origami.pub", 2},        {"libmspub-test/2.0/wizard3.pub", 3},
+    {"libmspub-test/2.0/reg-txt1.pub", 1},       {"libmspub-test/2.0/empty3.pub", 1},
+    {"libmspub-test/2.0/essai3.pub", 3},         {"libmspub-test/2.0/empty3A.pub", 2},
+    {"libmspub-test/3.0/essai3A.PUB", 3},        {"libmspub-test/3.0/testv3.PUB", 1},
+    {"libmspub-test/3.0/tablev3.PUB", 1},        {"libmspub-test/3.0/essaiv3.PUB", 4},
+    {"libmspub-test/8.0/wizard97.pub", 3},       {"libmspub-test/8.0/test97.pub", 4},
+    {"libmspub-test/8.0/essai97.pub", 4},        {"libmspub-test/8.5/essai98.pub", 2},
+    {"libmspub-test/8.5/wizard98.pub", 4},       {"libmspub-test/8.5/pub98.t2.pub", 4},
+    {"libmspub-test/8.5/pub98t1.pub", 2},        {"libmspub-test/9.0/langs.pub", 1},
+    {"libmspub-test/9.0/text-style.pub", 1},     {"libmspub-test/9.0/text-format.pub", 1},
     {"libmspub-test/10.0/metadata.pub", 1},      {"libmspub-test/10.0/tables.pub", 1},
     {"libmspub-test/11.0/metadata.pub", 1},      {"libmspub-test/11.0/tables.pub", 1},
     {"libmspub-test/11.0/table-merged.pub", 1},  {"libmspub-test/12.0/fonts.pub", 1},
@@ -56,10 +57,10 @@ const Document convertible[] = {
     {"poi/LinkAt10And20And30.pub", 1},           {"poi/LinkAt10And20And30And40.pub", 1},
     {"poi/LinkAt10Longer.pub", 1},               {"poi/LinkAt20.pub", 1},
     {"poi/Sample.pub", 2},                       {"poi/Sample2.pub", 2},
-    {"poi/Sample2000.pub", 3},                   {"poi/Sample2_2010.pub", 2},
+    {"poi/Sample2000.pub", 2},                   {"poi/Sample2_2010.pub", 2},
     {"poi/Sample3.pub", 2},                      {"poi/Sample3_2010.pub", 2},
     {"poi/Sample4.pub", 2},                      {"poi/Sample4_2010.pub", 2},
-    {"poi/Sample98.pub", 3},                     {"poi/Sample_2010.pub", 2},
+    {"poi/Sample98.pub", 2},                     {"poi/Sample_2010.pub", 2},
     {"poi/SampleBrochure.pub", 2},               {"poi/SampleNewsletter.pub", 4},
     {"poi/Simple.pub", 1},
 };
@@ -195,15 +196,16 @@ TEST(CorpusText, JustifiedLastLinesAndHangingIndentsBreakAsPublisherDoes) {
 }
 
 // A turned text box turns the way libmspub turns its outline: clockwise by the angle it
-// gives. The back panel heading on page 2 of pub98t1 is stored turned a quarter turn
-// counter-clockwise, so it reads from the bottom up along the panel's edge.
+// gives. The back panel heading of pub98t1 (on page 1, the page its preview shows, now that
+// the blank background page is left out) is stored turned a quarter turn counter-clockwise,
+// so it reads from the bottom up along the panel's edge.
 TEST(CorpusText, TurnedHeadingReadsFromTheBottomUp) {
   SKIP_WITHOUT_CORPUS();
   ScratchFolder folder;
   const std::string target = folder.file("pub98t1.pdf");
   ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.5/pub98t1.pub", target));
-  const WordPlace first = find_word(target, 2, "Back");
-  const WordPlace last = find_word(target, 2, "Heading");
+  const WordPlace first = find_word(target, 1, "Back");
+  const WordPlace last = find_word(target, 1, "Heading");
   ASSERT_GT(first.top, 0);
   ASSERT_GT(last.top, 0);
   EXPECT_GE(first.top, last.bottom) << "the heading's first word lies below its last";
@@ -239,7 +241,7 @@ PageImage draw_page(const std::string& pdf, int page, const std::string& stem, i
   return image;
 }
 
-// Page 3 of essai98 holds a scanned picture that its metafile stores as a stack of bitmaps
+// Page 2 of essai98 holds a scanned picture that its metafile stores as a stack of bitmaps
 // one pixel high; each strip is drawn whole, so the picture's yellow shows in its frame
 // (2.94 to 6.08 inches across, 7.875 to 9.2 down).
 TEST(CorpusPictures, MetafileOfOneRowBitmapStripsShowsItsPicture) {
@@ -247,7 +249,7 @@ TEST(CorpusPictures, MetafileOfOneRowBitmapStripsShowsItsPicture) {
   ScratchFolder folder;
   const std::string target = folder.file("essai98.pdf");
   ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.5/essai98.pub", target));
-  const PageImage page = draw_page(target, 3, folder.file("essai98-3"));
+  const PageImage page = draw_page(target, 2, folder.file("essai98-2"));
   ASSERT_GT(page.width, 0);
   int yellow = 0;
   for (int y = 567; y < 662; ++y) {
