@@ -34,7 +34,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   int pages_drawn() const { return pages_drawn_; }
 
   // The page libmspub hands over at this position (0 first) is left out of the PDF when it
-  // draws nothing: a 97-2000 document's background page (see background_page_2k.h).
+  // draws nothing: the background page of a Publisher 2.0-2000 document (background_page_2k.h).
   void leave_out_when_blank(std::size_t position) { leave_out_when_blank_ = position; }
 
   void startDocument(const librevenge::RVNGPropertyList& list) override;
