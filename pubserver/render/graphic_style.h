@@ -30,7 +30,7 @@ struct Gradient {
 struct Picture {
   librevenge::RVNGBinaryData data;
   std::string mime_type;
-  double rotation_degrees = 0;  // counter-clockwise
+  double rotation_degrees = 0;  // clockwise, as libmspub turns the outline it fills
   bool tiled = false;
   // Publisher's recolouring: the picture shown in tints of this colour, its darkest parts in
   // the colour itself and its lightest in white.

@@ -97,7 +97,7 @@ PagePainter::CairoPtr PagePainter::object_context() const {
 void PagePainter::startDocument(const librevenge::RVNGPropertyList&) {}
 
 void PagePainter::endDocument() {
-  if (page_surface_) endPage();
+  if (page_open_) endPage();
   // A publication without a single drawn page still exports as one blank page, the way
   // Publisher exports an empty publication.
   if (pages_drawn_ == 0) {
@@ -124,16 +124,22 @@ void PagePainter::setDocumentMetaData(const librevenge::RVNGPropertyList& list) 
 }
 
 void PagePainter::startPage(const librevenge::RVNGPropertyList& list) {
-  if (page_surface_) endPage();
+  if (page_open_) endPage();
   page_ = {0, 0, page_side(list, "svg:width", page_.width), page_side(list, "svg:height", page_.height)};
-  page_surface_ = canvas_.begin_page(page_.width, page_.height);
+  page_open_ = true;
+  open_page_may_be_left_out_ = leave_out_when_blank_ == pages_handed_over_++;
+  // A page that may be left out is begun on the canvas only once it has drawn something.
+  if (!open_page_may_be_left_out_) page_surface_ = canvas_.begin_page(page_.width, page_.height);
 }
 
 void PagePainter::endPage() {
-  if (!page_surface_) return;
+  if (!page_open_) return;
   // Objects left open by a damaged document are drawn with what they have.
   if (text_object_) endTextObject();
   if (table_) endTableObject();
+  page_open_ = false;
+  if (open_page_may_be_left_out_ && items_.empty()) return;
+  if (!page_surface_) page_surface_ = canvas_.begin_page(page_.width, page_.height);
   paint_items();
   canvas_.end_page();
   page_surface_ = nullptr;
@@ -147,7 +153,7 @@ void PagePainter::endMasterPage() { master_depth_ = std::max(0, master_depth_ - 
 void PagePainter::setStyle(const librevenge::RVNGPropertyList& list) { style_ = read_graphic_style(list); }
 
 void PagePainter::defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint) {
-  if (!page_surface_ || master_depth_ > 0) return;
+  if (!page_open_ || master_depth_ > 0) return;
   items_.push_back({keeps_text_clear, wraps, std::move(paint)});
 }
 
@@ -264,10 +270,13 @@ void PagePainter::paint_text_object(cairo_t* cr, const TextObject& object, const
     if (object.vertical_align == TextObject::VerticalAlign::bottom) offset = height - laid_out.height;
   }
   if (rotated) {
+    // Clockwise, the way libmspub turns the outline of the same box: its angle is the
+    // document's, which both formats count clockwise once read (Publisher 97-2000 stores
+    // it counter-clockwise and libmspub converts it).
     const double cx = object.box.x + object.box.width / 2;
     const double cy = object.box.y + object.box.height / 2;
     cairo_translate(cr, cx, cy);
-    cairo_rotate(cr, -object.rotation_degrees * pi / 180.0);
+    cairo_rotate(cr, object.rotation_degrees * pi / 180.0);
     cairo_translate(cr, -cx, -cy);
   }
   stories_.record(portion, draw_text(cr, laid_out, object.box.x + object.padding_left,

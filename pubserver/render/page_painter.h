@@ -33,6 +33,10 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
 
   int pages_drawn() const { return pages_drawn_; }
 
+  // The page libmspub hands over at this position (0 first) is left out of the PDF when it
+  // draws nothing: the background page of a Publisher 2.0-2000 document (background_page_2k.h).
+  void leave_out_when_blank(std::size_t position) { leave_out_when_blank_ = position; }
+
   void startDocument(const librevenge::RVNGPropertyList& list) override;
   void endDocument() override;
   void setDocumentMetaData(const librevenge::RVNGPropertyList& list) override;
@@ -140,9 +144,13 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
 
   PageCanvas& canvas_;
   ContextPtr text_context_;
+  bool page_open_ = false;
   cairo_surface_t* page_surface_ = nullptr;
   Box page_{0, 0, letter_width, letter_height};
   int pages_drawn_ = 0;
+  std::size_t pages_handed_over_ = 0;
+  std::optional<std::size_t> leave_out_when_blank_;
+  bool open_page_may_be_left_out_ = false;
   int master_depth_ = 0;
   GraphicStyle style_;
   std::optional<TextObject> text_object_;

@@ -72,7 +72,7 @@ Box unturned_frame(cairo_t* cr, double rotation_degrees) {
   const double cy = outer.y + outer.height / 2;
   cairo_matrix_t turn;
   cairo_matrix_init_translate(&turn, cx, cy);
-  cairo_matrix_rotate(&turn, angle);
+  cairo_matrix_rotate(&turn, -angle);
   cairo_matrix_translate(&turn, -cx, -cy);
   double min_x = HUGE_VAL;
   double min_y = HUGE_VAL;
@@ -159,7 +159,8 @@ void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const B
   const double cx = frame.x + frame.width / 2;
   const double cy = frame.y + frame.height / 2;
   cairo_translate(cr, cx, cy);
-  cairo_rotate(cr, -picture.rotation_degrees * pi / 180.0);
+  // Clockwise, as libmspub turns the outline the picture fills.
+  cairo_rotate(cr, picture.rotation_degrees * pi / 180.0);
   cairo_translate(cr, -frame.width / 2, -frame.height / 2);
   cairo_rectangle(cr, 0, 0, frame.width, frame.height);
   cairo_clip(cr);

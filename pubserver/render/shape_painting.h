@@ -23,7 +23,7 @@ bool frame_is_absurd(const Box& frame, const Box& page);
 // stroked.
 void paint_current_path(cairo_t* cr, const GraphicStyle& style, bool fill, const Box& page);
 
-// Draws a picture into `frame`, turned counter-clockwise about the frame's centre.
+// Draws a picture into `frame`, turned clockwise about the frame's centre.
 void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const Box& page);
 
 }  // namespace pubserver

@@ -11,7 +11,8 @@ namespace {
 
 bool same_style(const SpanStyle& a, const SpanStyle& b) {
   return a.font_name == b.font_name && a.size_points == b.size_points && a.bold == b.bold && a.italic == b.italic &&
-         a.underline == b.underline && a.strikethrough == b.strikethrough && a.small_caps == b.small_caps &&
+         a.underline == b.underline && a.outline == b.outline && a.shadow == b.shadow && a.relief == b.relief &&
+         a.strikethrough == b.strikethrough && a.small_caps == b.small_caps &&
          a.transform == b.transform && a.colour == b.colour && a.highlight == b.highlight && a.rise == b.rise &&
          a.size_factor == b.size_factor && a.letter_spacing == b.letter_spacing && a.language == b.language;
 }
@@ -93,12 +94,23 @@ SpanStyle read_span_style(const librevenge::RVNGPropertyList& list) {
   if (!underline_style.empty() && underline_style != "none" && underline_type != "none") {
     if (underline_style == "wave") {
       style.underline = SpanStyle::Underline::wave;
+    } else if (underline_style == "dotted") {
+      style.underline = SpanStyle::Underline::dotted;
+    } else if (underline_style == "dash" || underline_style == "long-dash" || underline_style == "dot-dash" ||
+               underline_style == "dot-dot-dash") {
+      style.underline = SpanStyle::Underline::dashed;
     } else if (underline_type == "double") {
       style.underline = SpanStyle::Underline::double_line;
     } else {
       style.underline = SpanStyle::Underline::single;
     }
   }
+  style.outline = text(list, "style:text-outline") == "true";
+  const std::string shadow = text(list, "fo:text-shadow");
+  style.shadow = !shadow.empty() && shadow != "none";
+  const std::string relief = text(list, "style:font-relief");
+  if (relief == "embossed") style.relief = SpanStyle::Relief::embossed;
+  if (relief == "engraved") style.relief = SpanStyle::Relief::engraved;
   const std::string strike_style = text(list, "style:text-line-through-style");
   style.strikethrough = !strike_style.empty() && strike_style != "none";
   style.small_caps = text(list, "fo:font-variant") == "small-caps";

@@ -17,8 +17,13 @@ struct SpanStyle {
   std::optional<double> size_points;  // missing in some Publisher 97 text
   bool bold = false;
   bool italic = false;
-  enum class Underline { none, single, double_line, wave };
+  // Pango draws the first four; dotted and dashed lines are drawn by draw_text.
+  enum class Underline { none, single, double_line, wave, dotted, dashed };
   Underline underline = Underline::none;
+  bool outline = false;  // hollow letters: only their outline in the text's colour
+  bool shadow = false;
+  enum class Relief { none, embossed, engraved };
+  Relief relief = Relief::none;
   bool strikethrough = false;
   bool small_caps = false;
   enum class Transform { none, uppercase, lowercase, capitalize };

@@ -66,7 +66,13 @@ void add_run_attributes(PangoAttrList* list, const SpanStyle& style, size_t star
     case SpanStyle::Underline::single: add(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end); break;
     case SpanStyle::Underline::double_line: add(list, pango_attr_underline_new(PANGO_UNDERLINE_DOUBLE), start, end); break;
     case SpanStyle::Underline::wave: add(list, pango_attr_underline_new(PANGO_UNDERLINE_ERROR), start, end); break;
+    case SpanStyle::Underline::dotted:
+    case SpanStyle::Underline::dashed: break;
   }
+  // Hollow letters: Pango still places and writes the glyphs, so the PDF keeps the text for
+  // search and copying, but all but invisibly; draw_text strokes their outlines. cairo drops
+  // drawing at an alpha of 255/65535 or less, text and all.
+  if (style.outline) add(list, pango_attr_foreground_alpha_new(0x0101), start, end);
   if (style.strikethrough) add(list, pango_attr_strikethrough_new(TRUE), start, end);
   if (style.small_caps) add(list, pango_attr_variant_new(PANGO_VARIANT_SMALL_CAPS), start, end);
   switch (style.transform) {
@@ -163,6 +169,61 @@ LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, d
   return layout;
 }
 
+bool has_effect(const SpanStyle& style) {
+  return style.outline || style.shadow || style.relief != SpanStyle::Relief::none ||
+         style.underline == SpanStyle::Underline::dotted || style.underline == SpanStyle::Underline::dashed;
+}
+
+std::vector<TextEffect> effects_of(const Paragraph& paragraph) {
+  std::vector<TextEffect> effects;
+  size_t start = 0;
+  for (const TextRun& run : paragraph.runs) {
+    if (has_effect(run.style) && !run.text.empty()) effects.push_back({start, start + run.text.size(), run.style});
+    start += run.text.size();
+  }
+  return effects;
+}
+
+// Whether a line holds no space between words, trailing spaces aside: Pango justifies such a
+// line by spreading its letters.
+bool spreads_letters(PangoLayout* layout, const PangoLayoutLine* line) {
+  const std::string_view text(pango_layout_get_text(layout));
+  const size_t start = std::min(text.size(), static_cast<size_t>(std::max(0, line->start_index)));
+  size_t end = std::min(text.size(), start + static_cast<size_t>(std::max(0, line->length)));
+  while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return text.substr(start, end - start).find(' ') == std::string_view::npos;
+}
+
+LayoutPtr unjustified_copy_if_needed(PangoLayout* layout, bool first_line_only) {
+  if (!pango_layout_get_justify(layout)) return nullptr;
+  // The last line is never justified.
+  GSList* const lines = pango_layout_get_lines_readonly(layout);
+  for (GSList* line = lines; line && line->next && (line == lines || !first_line_only); line = line->next) {
+    if (spreads_letters(layout, static_cast<const PangoLayoutLine*>(line->data))) {
+      // Justification only moves glyphs within lines, so the copy breaks its lines where
+      // the layout does.
+      LayoutPtr copy(pango_layout_copy(layout));
+      pango_layout_set_justify(copy.get(), FALSE);
+      return copy;
+    }
+  }
+  return nullptr;
+}
+
+PlacedParagraph place(LayoutPtr layout, const Paragraph& paragraph, double x, double y, size_t index, size_t byte,
+                      bool first_line_only) {
+  PlacedParagraph placed;
+  placed.unjustified = unjustified_copy_if_needed(layout.get(), first_line_only);
+  placed.layout = std::move(layout);
+  placed.effects = effects_of(paragraph);
+  placed.x = x;
+  placed.y = y;
+  placed.paragraph = index;
+  placed.byte = byte;
+  placed.first_line_only = first_line_only;
+  return placed;
+}
+
 }  // namespace
 
 ContextPtr make_text_context() {
@@ -249,7 +310,7 @@ double lay_out_around(PangoContext* context, const Paragraph& paragraph, size_t 
       LayoutPtr layout = lay_out_paragraph(context, rest.paragraphs[0], right - indents.left, indents.indent);
       PangoRectangle logical;
       pango_layout_get_extents(layout.get(), nullptr, &logical);
-      out.paragraphs.push_back({std::move(layout), indents.left, y, index, offset, false});
+      out.paragraphs.push_back(place(std::move(layout), rest.paragraphs[0], indents.left, y, index, offset, false));
       return y + static_cast<double>(logical.height) / PANGO_SCALE;
     }
     budget -= 2 * rest_bytes;  // the line's height is measured first, then its width set
@@ -268,7 +329,7 @@ double lay_out_around(PangoContext* context, const Paragraph& paragraph, size_t 
     const size_t next = static_cast<size_t>(std::max(0, line->start_index + line->length));
     const bool last = pango_layout_get_line_count(layout.get()) <= 1;
     const double line_height = first_line_height(layout.get());
-    out.paragraphs.push_back({std::move(layout), span.left, y, index, offset, true});
+    out.paragraphs.push_back(place(std::move(layout), rest.paragraphs[0], span.left, y, index, offset, true));
     y += line_height;
     if (last || next == 0) return y;
     rest = rest.tail_from({0, next});
@@ -295,16 +356,102 @@ LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double wid
       y = lay_out_around(context, paragraph, index, width, y, keep_clear, out) + style.space_after;
       continue;
     }
-    out.paragraphs.push_back({std::move(layout), indents.left, y, index, 0, false});
+    out.paragraphs.push_back(place(std::move(layout), paragraph, indents.left, y, index, 0, false));
     y += height + style.space_after;
   }
   out.height = y;
   return out;
 }
 
+namespace {
+
+const TextEffect* effect_at(const std::vector<TextEffect>& effects, size_t byte) {
+  for (const TextEffect& effect : effects) {
+    if (byte >= effect.start && byte < effect.end) return &effect;
+  }
+  return nullptr;
+}
+
+// Calls `draw(effect, run, x, baseline)` for every run of the line that carries an effect,
+// at the run's own origin.
+template <class Draw>
+void for_each_effect_run(PangoLayoutLine* line, const std::vector<TextEffect>& effects, double x, double baseline,
+                         Draw draw) {
+  for (GSList* item = line->runs; item; item = item->next) {
+    auto* run = static_cast<PangoGlyphItem*>(item->data);
+    const double width = static_cast<double>(pango_glyph_string_get_width(run->glyphs)) / PANGO_SCALE;
+    if (const TextEffect* effect = effect_at(effects, static_cast<size_t>(std::max(0, run->item->offset)))) {
+      draw(*effect, run, x, baseline - static_cast<double>(run->y_offset) / PANGO_SCALE);
+    }
+    x += width;
+  }
+}
+
+double effect_offset(const SpanStyle& style) { return std::clamp(font_points(style) * 0.06, 0.5, 6.0); }
+
+void show_run_at(cairo_t* cr, PangoGlyphItem* run, double x, double y, double grey) {
+  cairo_set_source_rgb(cr, grey, grey, grey);
+  cairo_move_to(cr, x, y);
+  pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
+  cairo_fill(cr);
+}
+
+// Shadows and relief lie under the letters.
+void draw_effects_behind(cairo_t* cr, PangoLayoutLine* line, const std::vector<TextEffect>& effects, double x,
+                         double baseline) {
+  for_each_effect_run(line, effects, x, baseline, [&](const TextEffect& effect, PangoGlyphItem* run, double rx, double ry) {
+    const double offset = effect_offset(effect.style);
+    if (effect.style.shadow) show_run_at(cr, run, rx + offset, ry + offset, 0.6);
+    // Lit from the top left: raised letters cast their dark edge below right, sunken ones
+    // above left.
+    if (effect.style.relief == SpanStyle::Relief::embossed) show_run_at(cr, run, rx + offset, ry + offset, 0.35);
+    if (effect.style.relief == SpanStyle::Relief::engraved) show_run_at(cr, run, rx - offset, ry - offset, 0.35);
+  });
+}
+
+// Outlines and the underlines Pango cannot draw lie over them.
+void draw_effects_over(cairo_t* cr, PangoLayoutLine* line, const std::vector<TextEffect>& effects, double x,
+                       double baseline) {
+  for_each_effect_run(line, effects, x, baseline, [&](const TextEffect& effect, PangoGlyphItem* run, double rx, double ry) {
+    const Rgb& colour = effect.style.colour;
+    cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue);
+    const double size = font_points(effect.style);
+    if (effect.style.outline) {
+      cairo_move_to(cr, rx, ry);
+      pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
+      cairo_set_line_width(cr, std::clamp(size / 30, 0.3, 4.0));
+      cairo_set_dash(cr, nullptr, 0, 0);
+      cairo_stroke(cr);
+    }
+    if (effect.style.underline == SpanStyle::Underline::dotted || effect.style.underline == SpanStyle::Underline::dashed) {
+      double position = size / 10;
+      double thickness = size / 20;
+      if (PangoFontMetrics* metrics = pango_font_get_metrics(run->item->analysis.font, nullptr)) {
+        position = -static_cast<double>(pango_font_metrics_get_underline_position(metrics)) / PANGO_SCALE;
+        thickness = static_cast<double>(pango_font_metrics_get_underline_thickness(metrics)) / PANGO_SCALE;
+        pango_font_metrics_unref(metrics);
+      }
+      thickness = std::clamp(thickness, 0.3, 8.0);
+      const double y = ry + std::clamp(position, 0.0, size) + thickness / 2;
+      const double dotted[] = {thickness, thickness};
+      const double dashed[] = {3 * thickness, 2 * thickness};
+      const bool dots = effect.style.underline == SpanStyle::Underline::dotted;
+      cairo_set_dash(cr, dots ? dotted : dashed, 2, 0);
+      cairo_set_line_width(cr, thickness);
+      cairo_move_to(cr, rx, y);
+      cairo_rel_line_to(cr, static_cast<double>(pango_glyph_string_get_width(run->glyphs)) / PANGO_SCALE, 0);
+      cairo_stroke(cr);
+    }
+  });
+}
+
+}  // namespace
+
 std::optional<TextPosition> draw_text(cairo_t* cr, const LaidOutText& text, double x, double y, double bottom) {
   for (const PlacedParagraph& paragraph : text.paragraphs) {
     std::unique_ptr<PangoLayoutIter, LayoutIterRelease> iter(pango_layout_get_iter(paragraph.layout.get()));
+    // Walked alongside the layout's lines: the copy breaks its lines in the same places.
+    GSList* unjustified_line = paragraph.unjustified ? pango_layout_get_lines_readonly(paragraph.unjustified.get()) : nullptr;
     do {
       PangoRectangle logical;
       pango_layout_iter_get_line_extents(iter.get(), nullptr, &logical);
@@ -314,9 +461,24 @@ std::optional<TextPosition> draw_text(cairo_t* cr, const LaidOutText& text, doub
       if (top + height > bottom + height / 2) {
         return TextPosition{paragraph.paragraph, paragraph.byte + static_cast<size_t>(std::max(0, line->start_index))};
       }
+      if (unjustified_line) {
+        if (spreads_letters(paragraph.layout.get(), line)) line = static_cast<PangoLayoutLine*>(unjustified_line->data);
+        unjustified_line = unjustified_line->next;
+      }
       const double baseline = y + paragraph.y + static_cast<double>(pango_layout_iter_get_baseline(iter.get())) / PANGO_SCALE;
-      cairo_move_to(cr, x + paragraph.x + static_cast<double>(logical.x) / PANGO_SCALE, baseline);
+      const double left = x + paragraph.x + static_cast<double>(logical.x) / PANGO_SCALE;
+      if (!paragraph.effects.empty()) {
+        cairo_save(cr);
+        draw_effects_behind(cr, line, paragraph.effects, left, baseline);
+        cairo_restore(cr);
+      }
+      cairo_move_to(cr, left, baseline);
       pango_cairo_show_layout_line(cr, line);
+      if (!paragraph.effects.empty()) {
+        cairo_save(cr);
+        draw_effects_over(cr, line, paragraph.effects, left, baseline);
+        cairo_restore(cr);
+      }
     } while (!paragraph.first_line_only && pango_layout_iter_next_line(iter.get()));
   }
   return std::nullopt;

@@ -27,8 +27,20 @@ using ContextPtr = std::unique_ptr<PangoContext, GObjectRelease>;
 // measured layout is the one the PDF shows at any zoom.
 ContextPtr make_text_context();
 
+// Text effects Pango has no attribute for (outlines, shadows, relief, dotted and dashed
+// underlines), over a range of bytes of a layout's text.
+struct TextEffect {
+  size_t start = 0;
+  size_t end = 0;
+  SpanStyle style;
+};
+
 struct PlacedParagraph {
   LayoutPtr layout;
+  // The same lines unjustified, kept only for a justified paragraph with a line that holds a
+  // single word: Pango spreads such a line letter by letter, Publisher leaves it unstretched.
+  LayoutPtr unjustified;
+  std::vector<TextEffect> effects;
   double x = 0;  // from the box's left edge
   double y = 0;  // from the box's top edge
   // Where the layout's text begins in the flow.

@@ -5,6 +5,7 @@
 // libwmf's bundled gd, for the layout of the image it draws on (its own folder must be on the
 // include path: the header includes its neighbours by angle brackets).
 #include <libwmf/gd/gd.h>
+#include <libwmf/ipa.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -193,6 +194,48 @@ wmfD_Rect picture_bounds(wmfD_Rect drawn, const std::optional<DeclaredFrame>& de
   return drawn;
 }
 
+using BitmapDraw = void (*)(wmfAPI*, wmfBMP_Draw_t*);
+
+// libwmf's gd device's own bitmap drawing, the same function for every API.
+BitmapDraw gd_bitmap_draw(wmfAPI* api) {
+  static const BitmapDraw original = static_cast<wmfFunctionReference*>(api->function_reference)->bmp_draw;
+  return original;
+}
+
+// libwmf's gd device interpolates between a bitmap's rows and columns and, for a bitmap one
+// pixel high (or wide), draws a single device column of it (or nothing): metafiles made of
+// one-row strips (scanned pictures saved by Publisher 98) came out nearly blank. Such a
+// bitmap is handed on doubled, each pixel twice, at half the pixel size: the same picture.
+void draw_bitmap(wmfAPI* api, wmfBMP_Draw_t* draw) {
+  const bool one_row = draw->crop.h == 1;
+  const bool one_column = draw->crop.w == 1;
+  const bool inside = draw->crop.w > 0 && draw->crop.h > 0 && draw->crop.x + draw->crop.w <= draw->bmp.width &&
+                      draw->crop.y + draw->crop.h <= draw->bmp.height;
+  if ((!one_row && !one_column) || !inside) {
+    gd_bitmap_draw(api)(api, draw);
+    return;
+  }
+  // One side is a single pixel, so the copy holds at most twice the other side's pixels.
+  const unsigned int width = one_column ? 2 : draw->crop.w;
+  const unsigned int height = one_row ? 2 : draw->crop.h;
+  wmfBMP_Draw_t doubled = *draw;
+  doubled.bmp = wmf_ipa_bmp_copy(api, &draw->bmp, width, height);
+  if (!doubled.bmp.data) return;
+  for (unsigned int y = 0; y < height; ++y) {
+    for (unsigned int x = 0; x < width; ++x) {
+      wmfRGB colour{};
+      const int opacity = wmf_ipa_bmp_color(api, &draw->bmp, &colour, draw->crop.x + (one_column ? 0 : x),
+                                            draw->crop.y + (one_row ? 0 : y));
+      wmf_ipa_bmp_setcolor(api, &doubled.bmp, &colour, static_cast<unsigned char>(std::clamp(opacity, 0, 255)), x, y);
+    }
+  }
+  doubled.crop = {0, 0, static_cast<U16>(width), static_cast<U16>(height)};
+  if (one_row) doubled.pixel_height /= 2;
+  if (one_column) doubled.pixel_width /= 2;
+  gd_bitmap_draw(api)(api, &doubled);
+  wmf_ipa_bmp_free(api, &doubled.bmp);
+}
+
 }  // namespace
 
 SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width, int max_height) {
@@ -208,6 +251,9 @@ SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width
   std::unique_ptr<wmfAPI, ApiRelease> api(raw);
   wmf_gd_t* device = WMF_GD_GetData(api.get());
   device->type = wmf_gd_image;
+  auto* functions = static_cast<wmfFunctionReference*>(api->function_reference);
+  gd_bitmap_draw(api.get());
+  functions->bmp_draw = draw_bitmap;
 
   // libwmf reads but never writes the buffer; its interface just lacks the const.
   if (wmf_mem_open(api.get(), const_cast<unsigned char*>(data), static_cast<long>(size)) != wmf_E_None) return nullptr;

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -107,6 +108,74 @@ std::vector<unsigned char> red_square_wmf(bool placeable = true, uint16_t window
   return out;
 }
 
+// A placeable metafile with a window of 100 x 100 units whose middle half (25 to 75 both
+// ways) is painted red by StretchDIBits records of tiny 24-bit bitmaps, each `columns` x
+// `rows` pixels drawn over `step_x` x `step_y` units: one-row strips, one-column strips or
+// single pixels, as scanned pictures in Publisher 98 metafiles are stored.
+std::vector<unsigned char> red_bitmap_strips_wmf(int columns, int rows, int step_x, int step_y) {
+  std::vector<unsigned char> out;
+  auto word = [&](uint16_t value) {
+    out.push_back(static_cast<unsigned char>(value & 0xff));
+    out.push_back(static_cast<unsigned char>(value >> 8));
+  };
+  auto dword = [&](uint32_t value) {
+    word(static_cast<uint16_t>(value & 0xffff));
+    word(static_cast<uint16_t>(value >> 16));
+  };
+  const uint16_t header[] = {0xcdd7, 0x9ac6, 0, 0, 0, 100, 100, 100, 0, 0};
+  uint16_t checksum = 0;
+  for (uint16_t value : header) {
+    word(value);
+    checksum ^= value;
+  }
+  word(checksum);
+  const size_t row_bytes = (static_cast<size_t>(columns) * 3 + 3) / 4 * 4;
+  const uint32_t bitmap_words = static_cast<uint32_t>((40 + row_bytes * rows) / 2);
+  const uint32_t strip_words = 3 + 2 + 9 + bitmap_words;
+  const int strips = (50 / step_x) * (50 / step_y);
+  word(1);
+  word(9);
+  word(0x0300);
+  dword(9 + 2 * 5 + static_cast<uint32_t>(strips) * strip_words + 3);
+  word(0);
+  dword(strip_words);
+  word(0);
+  for (const uint16_t function : {0x020b, 0x020c}) {
+    dword(5);
+    word(function);
+    word(function == 0x020c ? 100 : 0);
+    word(function == 0x020c ? 100 : 0);
+  }
+  for (int y = 25; y + step_y <= 75; y += step_y) {
+    for (int x = 25; x + step_x <= 75; x += step_x) {
+      dword(strip_words);
+      word(0x0f43);                               // StretchDIBits
+      dword(0x00cc0020);                          // SRCCOPY
+      word(0);                                    // colours are RGB
+      word(static_cast<uint16_t>(rows));          // source height, width, y, x
+      word(static_cast<uint16_t>(columns));
+      word(0);
+      word(0);
+      word(static_cast<uint16_t>(step_y));        // destination height, width, y, x
+      word(static_cast<uint16_t>(step_x));
+      word(static_cast<uint16_t>(y));
+      word(static_cast<uint16_t>(x));
+      dword(40);                                  // BITMAPINFOHEADER
+      dword(static_cast<uint32_t>(columns));
+      dword(static_cast<uint32_t>(rows));
+      word(1);
+      word(24);
+      for (int i = 0; i < 6; ++i) dword(i == 1 ? static_cast<uint32_t>(row_bytes * rows) : 0);
+      for (int row = 0; row < rows; ++row) {
+        for (size_t byte = 0; byte < row_bytes; ++byte) out.push_back(byte % 3 == 2 && byte < size_t(columns) * 3 ? 0xff : 0);
+      }
+    }
+  }
+  dword(3);
+  word(0);
+  return out;
+}
+
 librevenge::RVNGPropertyList polygon(double x, double y, double width, double height) {
   librevenge::RVNGPropertyList list;
   list.insert("svg:points", points({{x, y}, {x + width, y}, {x + width, y + height}, {x, y + height}}));
@@ -204,6 +273,40 @@ TEST(PainterPages, APageLeftOpenIsEndedOnce) {
   painter.endDocument();
   EXPECT_EQ(canvas.ended, 2);
   EXPECT_EQ(painter.pages_drawn(), 2);
+}
+
+TEST(PainterPages, TheBackgroundPageIsLeftOutOnlyWhenItDrawsNothing) {
+  struct Case {
+    const char* name;
+    bool background_draws;
+    std::vector<double> expected_widths;  // inches, of the pages written
+  };
+  const Case cases[] = {
+      {"a blank background page", false, {2, 4}},
+      {"a background page that draws", true, {2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    ImageCanvas canvas;
+    PagePainter painter(canvas);
+    painter.leave_out_when_blank(1);
+    painter.startDocument({});
+    for (double width : {2.0, 3.0, 4.0}) {
+      painter.startPage(page(width, 2));
+      if (width != 3.0 || c.background_draws) {
+        painter.setStyle(solid_fill("#ff0000"));
+        painter.drawPolygon(polygon(0, 0, 1, 1));
+      }
+      painter.endPage();
+    }
+    painter.endDocument();
+    ASSERT_EQ(canvas.sizes.size(), c.expected_widths.size()) << c.name;
+    for (size_t i = 0; i < canvas.sizes.size(); ++i) {
+      EXPECT_DOUBLE_EQ(canvas.sizes[i].first, c.expected_widths[i] * 72) << c.name;
+      EXPECT_TRUE(is_colour(canvas.pixel(i, 36, 36), 255, 0, 0)) << c.name << ": page " << i;
+    }
+    EXPECT_EQ(canvas.ended, static_cast<int>(c.expected_widths.size())) << c.name;
+    EXPECT_EQ(painter.pages_drawn(), static_cast<int>(c.expected_widths.size())) << c.name;
+  }
 }
 
 TEST(PainterPages, MasterPageContentIsNotDrawnOnItsOwn) {
@@ -387,6 +490,43 @@ TEST(PainterPictures, MetafilesKeepTheirMarginsUnlessTheirWindowIsMostlyEmpty) {
   }
 }
 
+TEST(PainterPictures, MetafileBitmapsOnePixelHighOrWideAreDrawnWhole) {
+  // The same red square made of one bitmap, of one-row strips, of one-column strips and of
+  // single pixels: each is drawn as the whole square.
+  auto red_area = [](const std::vector<unsigned char>& wmf) {
+    ImageCanvas canvas;
+    PagePainter painter(canvas);
+    one_page(painter, 1, 1, [&] {
+      painter.setStyle(picture_fill(wmf, "image/wmf"));
+      painter.drawPolygon(polygon(0, 0, 1, 1));
+    });
+    int red = 0;
+    for (int y = 0; y < 72; ++y) {
+      for (int x = 0; x < 72; ++x) red += is_colour(canvas.pixel(0, x, y), 255, 0, 0) ? 1 : 0;
+    }
+    return std::pair{red, canvas.ink(0)};
+  };
+  const auto [whole, whole_ink] = red_area(red_bitmap_strips_wmf(5, 5, 50, 50));
+  ASSERT_GT(whole, 400) << "one bitmap draws the square";
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> wmf;
+  };
+  const Case cases[] = {
+      {"one-row strips", red_bitmap_strips_wmf(5, 1, 50, 1)},
+      {"one-column strips", red_bitmap_strips_wmf(1, 5, 1, 50)},
+      {"single pixels", red_bitmap_strips_wmf(1, 1, 10, 10)},
+  };
+  for (const Case& c : cases) {
+    const auto [red, ink] = red_area(c.wmf);
+    EXPECT_NEAR(red, whole, whole / 20) << c.name;
+    EXPECT_NEAR(ink.left, whole_ink.left, 1) << c.name;
+    EXPECT_NEAR(ink.right, whole_ink.right, 1) << c.name;
+    EXPECT_NEAR(ink.top, whole_ink.top, 1) << c.name;
+    EXPECT_NEAR(ink.bottom, whole_ink.bottom, 1) << c.name;
+  }
+}
+
 TEST(PainterPictures, TurnedPictureFillsItsTurnedFrame) {
   // A 2 x 0.5 inch picture turned by 90 degrees: its outline stands upright.
   const std::vector<unsigned char> blue = png(0, 0, 1);
@@ -401,6 +541,67 @@ TEST(PainterPictures, TurnedPictureFillsItsTurnedFrame) {
   EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 45), 0, 0, 255)) << "near the top of the upright outline";
   EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 170), 0, 0, 255)) << "near its bottom";
   EXPECT_TRUE(is_colour(canvas.pixel(0, 60, 108), 255, 255, 255)) << "left of it";
+}
+
+// A PNG whose top half is red and bottom half blue, made by cairo.
+std::vector<unsigned char> red_over_blue_png() {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0, 0, 1);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_rectangle(cr, 0, 0, 4, 2);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  std::vector<unsigned char> bytes;
+  cairo_surface_write_to_png_stream(
+      surface,
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        auto* out = static_cast<std::vector<unsigned char>*>(closure);
+        out->insert(out->end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &bytes);
+  cairo_surface_destroy(surface);
+  return bytes;
+}
+
+TEST(PainterPictures, PictureTurnsClockwiseWithTheOutlineLibmspubTurned) {
+  // libmspub hands over a 2 x 0.5 inch picture frame turned 30 degrees clockwise as its
+  // turned outline, with the angle in the fill: the picture must fill that outline the
+  // right way up, its top half along the outline's turned top edge.
+  const double turn = 30 * 3.14159265358979323846 / 180;
+  const double cx = 108, cy = 108, half_w = 72, half_h = 18;
+  auto turned = [&](double x, double y) {
+    return std::pair<double, double>{cx + x * std::cos(turn) - y * std::sin(turn), cy + x * std::sin(turn) + y * std::cos(turn)};
+  };
+  auto corner = [&](double x, double y) {
+    const auto [px, py] = turned(x, y);
+    return std::pair<double, double>{px / 72, py / 72};
+  };
+  librevenge::RVNGPropertyList style = picture_fill(red_over_blue_png(), "image/png");
+  style.insert("librevenge:rotate", 30);
+  librevenge::RVNGPropertyList outline;
+  outline.insert("svg:points", points({corner(-half_w, -half_h), corner(half_w, -half_h), corner(half_w, half_h),
+                                       corner(-half_w, half_h)}));
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  one_page(painter, 3, 3, [&] {
+    painter.setStyle(style);
+    painter.drawPolygon(outline);
+  });
+  struct Probe {
+    double x, y;  // in the picture's own frame, from its centre
+    bool red;
+  };
+  const Probe probes[] = {{-half_w + 6, -half_h + 5, true}, {half_w - 6, -half_h + 5, true},
+                          {-half_w + 6, half_h - 5, false}, {half_w - 6, half_h - 5, false}};
+  for (const Probe& probe : probes) {
+    const auto [px, py] = turned(probe.x, probe.y);
+    EXPECT_TRUE(is_colour(canvas.pixel(0, static_cast<int>(px), static_cast<int>(py)), probe.red ? 255 : 0, 0,
+                          probe.red ? 0 : 255))
+        << probe.x << "," << probe.y;
+  }
 }
 
 TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
@@ -618,6 +819,135 @@ TEST(PainterText, HangingIndentsStartTheFirstLineAtTheMarginMinusTheIndent) {
   EXPECT_NEAR(first_ink(15, 27), 36, 4) << "the next line hangs at the margin";
 }
 
+// Draws one paragraph in a box at the page's top left, with the paragraph's and the span's
+// own properties.
+void paragraph_box(ImageCanvas& canvas, double width_inches, const librevenge::RVNGPropertyList& paragraph,
+                   const librevenge::RVNGPropertyList& style, const char* text) {
+  PagePainter painter(canvas);
+  one_page(painter, 4, 3, [&] {
+    painter.startTextObject(box(0, 0, width_inches, 3));
+    painter.openParagraph(paragraph);
+    painter.openSpan(style);
+    painter.insertText(text);
+    painter.closeSpan();
+    painter.closeParagraph();
+    painter.endTextObject();
+  });
+}
+
+// The rightmost dark pixel in rows [top, bottom).
+int rightmost_ink(const ImageCanvas& canvas, int top, int bottom) {
+  int right = -1;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < 288; ++x) {
+      if (near(canvas.pixel(0, x, y), 0, 0, 0, 100)) right = std::max(right, x);
+    }
+  }
+  return right;
+}
+
+TEST(PainterText, JustifiedLinesSpreadTheirSpacesButNeverTheLettersOfALoneWord) {
+  librevenge::RVNGPropertyList justified;
+  justified.insert("fo:text-align", "justify");
+  struct Case {
+    const char* name;
+    const char* text;
+    bool reaches_right_edge;
+  };
+  // 1.5 inches at 12 points: the long word fits its line alone, the next word does not.
+  const Case cases[] = {
+      {"a line of one long word", "Extraordinarily wonderful things happen", false},
+      {"a line of several words", "aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp", true},
+  };
+  for (const Case& c : cases) {
+    ImageCanvas as_justified;
+    ImageCanvas as_left;
+    paragraph_box(as_justified, 1.5, justified, span("#000000", 12.0 / 72), c.text);
+    paragraph_box(as_left, 1.5, {}, span("#000000", 12.0 / 72), c.text);
+    const int right = rightmost_ink(as_justified, 0, 12);
+    ASSERT_GT(right, 0) << c.name;
+    if (c.reaches_right_edge) {
+      EXPECT_GT(right, 108 - 3) << c.name;
+    } else {
+      EXPECT_NEAR(right, rightmost_ink(as_left, 0, 12), 1) << c.name << ": letters spread";
+    }
+  }
+}
+
+// Red text with an effect, and counts of what came out.
+struct EffectInk {
+  int red = 0;   // pixels of the text's own colour
+  int grey = 0;  // neutral grey pixels: red text alone makes none
+  double red_x = 0;   // mean x of each
+  double grey_x = 0;
+  int underline_pieces = 0;  // separate red stretches along the underline
+};
+
+EffectInk draw_effect(const char* name, const char* value) {
+  librevenge::RVNGPropertyList style = span("#ff0000", 40.0 / 72);
+  style.insert("fo:font-weight", "bold");
+  style.insert("style:text-underline-type", "single");
+  style.insert("style:text-underline-style", "solid");
+  if (name) style.insert(name, value);
+  ImageCanvas canvas;
+  paragraph_box(canvas, 4, {}, style, "mmmm");
+  EffectInk ink;
+  const ImageCanvas::Ink box = canvas.ink(0);
+  for (int y = 0; y < 216; ++y) {
+    for (int x = 0; x < 288; ++x) {
+      const Rgba p = canvas.pixel(0, x, y);
+      if (near(p, 255, 0, 0, 60)) {
+        ++ink.red;
+        ink.red_x += x;
+      } else if (p.red < 200 && std::abs(p.red - p.green) < 12 && std::abs(p.green - p.blue) < 12) {
+        ++ink.grey;
+        ink.grey_x += x;
+      }
+    }
+  }
+  if (ink.red) ink.red_x /= ink.red;
+  if (ink.grey) ink.grey_x /= ink.grey;
+  // The underline is the lowest band of the text's colour.
+  int lowest = -1;
+  for (int y = box.bottom - 1; y >= 0 && lowest < 0; --y) {
+    for (int x = 0; x < 288; ++x) {
+      if (near(canvas.pixel(0, x, y), 255, 0, 0, 100)) lowest = y;
+    }
+  }
+  for (int y = lowest - 1, x = 0, inside = 0; y >= 0 && x < 288; ++x) {
+    const bool red = near(canvas.pixel(0, x, y), 255, 0, 0, 100);
+    if (red && !inside) ++ink.underline_pieces;
+    inside = red;
+  }
+  return ink;
+}
+
+TEST(PainterText, OutlinedShadowedEmbossedAndEngravedTextAndBrokenUnderlinesAreDrawn) {
+  const EffectInk plain = draw_effect(nullptr, nullptr);
+  ASSERT_GT(plain.red, 500);
+  EXPECT_LT(plain.grey, 10) << "red text alone";
+  EXPECT_EQ(plain.underline_pieces, 1) << "a solid underline";
+
+  const EffectInk outline = draw_effect("style:text-outline", "true");
+  EXPECT_LT(outline.red, plain.red * 7 / 10) << "outlined letters are hollow";
+  EXPECT_GT(outline.red, plain.red / 10) << "but their outline is drawn";
+
+  const EffectInk shadow = draw_effect("fo:text-shadow", "1pt 1pt");
+  EXPECT_GT(shadow.grey, 50) << "a grey shadow";
+  EXPECT_GT(shadow.grey_x, shadow.red_x) << "cast to the right";
+
+  const EffectInk embossed = draw_effect("style:font-relief", "embossed");
+  const EffectInk engraved = draw_effect("style:font-relief", "engraved");
+  EXPECT_GT(embossed.grey, 50);
+  EXPECT_GT(engraved.grey, 50);
+  EXPECT_GT(embossed.grey_x, embossed.red_x) << "a raised letter's edge lies below right";
+  EXPECT_LT(engraved.grey_x, engraved.red_x) << "a sunken letter's edge lies above left";
+
+  for (const char* broken : {"dotted", "dash", "long-dash", "dot-dash"}) {
+    EXPECT_GT(draw_effect("style:text-underline-style", broken).underline_pieces, 6) << broken;
+  }
+}
+
 TEST(PainterText, BottomAlignedTextSitsAtTheBottom) {
   librevenge::RVNGPropertyList frame = box(0, 0, 3, 3);
   frame.insert("draw:textarea-vertical-align", "bottom");
@@ -635,8 +965,10 @@ TEST(PainterText, TurnedTextBoxStandsUpright) {
   one_page(painter, 4, 4, [&] { text_box(painter, frame, {"MMMMMMMMMM"}, span("#000000", 20.0 / 72)); });
   const ImageCanvas::Ink ink = canvas.ink(0);
   EXPECT_GT(ink.height(), 2 * ink.width());
-  // Counter-clockwise: the line now reads from the bottom up, starting near the bottom.
-  EXPECT_GT(ink.bottom, 200);
+  // Clockwise, as libmspub turns the box's outline: the line reads from the top down,
+  // starting near the top of the turned box.
+  EXPECT_LT(ink.top, 20);
+  EXPECT_LT(ink.bottom, 200);
 }
 
 TEST(PainterTables, CellsFillTheirGridAndRowsGrowToTheirText) {

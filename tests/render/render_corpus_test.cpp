@@ -31,19 +31,20 @@ struct Document {
   int pages;
 };
 
-// Pages as the corpus README lists them; the metadata.pub files hold none and become one
-// blank page.
+// Pages as the corpus README lists them, less the background page that libmspub hands over
+// as a page of its own for Publisher 2.0 to 2000 documents (left out when it draws nothing);
+// the metadata.pub files hold none and become one blank page.
 const Document convertible[] = {
-    {"libmspub-test/2.0/origami.pub", 3},        {"libmspub-test/2.0/wizard3.pub", 4},
-    {"libmspub-test/2.0/reg-txt1.pub", 1},       {"libmspub-test/2.0/empty3.pub", 2},
-    {"libmspub-test/2.0/essai3.pub", 4},         {"libmspub-test/2.0/empty3A.pub", 3},
-    {"libmspub-test/3.0/essai3A.PUB", 4},        {"libmspub-test/3.0/testv3.PUB", 2},
-    {"libmspub-test/3.0/tablev3.PUB", 1},        {"libmspub-test/3.0/essaiv3.PUB", 5},
-    {"libmspub-test/8.0/wizard97.pub", 4},       {"libmspub-test/8.0/test97.pub", 5},
-    {"libmspub-test/8.0/essai97.pub", 5},        {"libmspub-test/8.5/essai98.pub", 3},
-    {"libmspub-test/8.5/wizard98.pub", 5},       {"libmspub-test/8.5/pub98.t2.pub", 5},
-    {"libmspub-test/8.5/pub98t1.pub", 3},        {"libmspub-test/9.0/langs.pub", 2},
-    {"libmspub-test/9.0/text-style.pub", 2},     {"libmspub-test/9.0/text-format.pub", 1},
+    {"libmspub-test/2.0/origami.pub", 2},        {"libmspub-test/2.0/wizard3.pub", 3},
+    {"libmspub-test/2.0/reg-txt1.pub", 1},       {"libmspub-test/2.0/empty3.pub", 1},
+    {"libmspub-test/2.0/essai3.pub", 3},         {"libmspub-test/2.0/empty3A.pub", 2},
+    {"libmspub-test/3.0/essai3A.PUB", 3},        {"libmspub-test/3.0/testv3.PUB", 1},
+    {"libmspub-test/3.0/tablev3.PUB", 1},        {"libmspub-test/3.0/essaiv3.PUB", 4},
+    {"libmspub-test/8.0/wizard97.pub", 3},       {"libmspub-test/8.0/test97.pub", 4},
+    {"libmspub-test/8.0/essai97.pub", 4},        {"libmspub-test/8.5/essai98.pub", 2},
+    {"libmspub-test/8.5/wizard98.pub", 4},       {"libmspub-test/8.5/pub98.t2.pub", 4},
+    {"libmspub-test/8.5/pub98t1.pub", 2},        {"libmspub-test/9.0/langs.pub", 1},
+    {"libmspub-test/9.0/text-style.pub", 1},     {"libmspub-test/9.0/text-format.pub", 1},
     {"libmspub-test/10.0/metadata.pub", 1},      {"libmspub-test/10.0/tables.pub", 1},
     {"libmspub-test/11.0/metadata.pub", 1},      {"libmspub-test/11.0/tables.pub", 1},
     {"libmspub-test/11.0/table-merged.pub", 1},  {"libmspub-test/12.0/fonts.pub", 1},
@@ -56,10 +57,10 @@ const Document convertible[] = {
     {"poi/LinkAt10And20And30.pub", 1},           {"poi/LinkAt10And20And30And40.pub", 1},
     {"poi/LinkAt10Longer.pub", 1},               {"poi/LinkAt20.pub", 1},
     {"poi/Sample.pub", 2},                       {"poi/Sample2.pub", 2},
-    {"poi/Sample2000.pub", 3},                   {"poi/Sample2_2010.pub", 2},
+    {"poi/Sample2000.pub", 2},                   {"poi/Sample2_2010.pub", 2},
     {"poi/Sample3.pub", 2},                      {"poi/Sample3_2010.pub", 2},
     {"poi/Sample4.pub", 2},                      {"poi/Sample4_2010.pub", 2},
-    {"poi/Sample98.pub", 3},                     {"poi/Sample_2010.pub", 2},
+    {"poi/Sample98.pub", 2},                     {"poi/Sample_2010.pub", 2},
     {"poi/SampleBrochure.pub", 2},               {"poi/SampleNewsletter.pub", 4},
     {"poi/Simple.pub", 1},
 };
@@ -192,6 +193,120 @@ TEST(CorpusText, JustifiedLastLinesAndHangingIndentsBreakAsPublisherDoes) {
   ASSERT_GT(plain.left, 0);
   ASSERT_GT(item.left, 0);
   EXPECT_NEAR(item.left, plain.left, 1) << "a list item's first line starts at the margin";
+}
+
+// A turned text box turns the way libmspub turns its outline: clockwise by the angle it
+// gives. The back panel heading of pub98t1 (on page 1, the page its preview shows, now that
+// the blank background page is left out) is stored turned a quarter turn counter-clockwise,
+// so it reads from the bottom up along the panel's edge.
+TEST(CorpusText, TurnedHeadingReadsFromTheBottomUp) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("pub98t1.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.5/pub98t1.pub", target));
+  const WordPlace first = find_word(target, 1, "Back");
+  const WordPlace last = find_word(target, 1, "Heading");
+  ASSERT_GT(first.top, 0);
+  ASSERT_GT(last.top, 0);
+  EXPECT_GE(first.top, last.bottom) << "the heading's first word lies below its last";
+  EXPECT_NEAR(first.left, last.left, 1) << "on one upright line";
+}
+
+// Pixels of a PDF page drawn by poppler at `scale` pixels per point, as binary PPM: width,
+// height, then rows of RGB bytes.
+struct PageImage {
+  int width = 0;
+  int height = 0;
+  std::string rgb;
+  bool holds(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+  const unsigned char* at(int x, int y) const {
+    return reinterpret_cast<const unsigned char*>(rgb.data()) + (static_cast<size_t>(y) * width + x) * 3;
+  }
+};
+
+PageImage draw_page(const std::string& pdf, int page, const std::string& stem, int scale = 1) {
+  const std::string number = std::to_string(page);
+  run_tool("pdftoppm -r " + std::to_string(72 * scale) + " -singlefile -f " + number + " -l " + number + " " + quoted(pdf) +
+           " " + quoted(stem));
+  const std::string ppm = testing::read_file(stem + ".ppm");
+  std::istringstream in(ppm);
+  std::string magic;
+  int depth = 0;
+  PageImage image;
+  in >> magic >> image.width >> image.height >> depth;
+  in.get();
+  if (magic != "P6" || depth != 255 || image.width <= 0 || image.height <= 0) return {};
+  image.rgb = ppm.substr(static_cast<size_t>(in.tellg()));
+  if (image.rgb.size() < static_cast<size_t>(image.width) * image.height * 3) return {};
+  return image;
+}
+
+// Page 2 of essai98 holds a scanned picture that its metafile stores as a stack of bitmaps
+// one pixel high; each strip is drawn whole, so the picture's yellow shows in its frame
+// (2.94 to 6.08 inches across, 7.875 to 9.2 down).
+TEST(CorpusPictures, MetafileOfOneRowBitmapStripsShowsItsPicture) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("essai98.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.5/essai98.pub", target));
+  const PageImage page = draw_page(target, 2, folder.file("essai98-2"));
+  ASSERT_GT(page.width, 0);
+  int yellow = 0;
+  for (int y = 567; y < 662; ++y) {
+    for (int x = 212; x < 437; ++x) {
+      if (!page.holds(x, y)) continue;
+      const unsigned char* pixel = page.at(x, y);
+      yellow += pixel[0] > 120 && pixel[1] > 120 && pixel[2] < 90 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(yellow, 60);
+}
+
+// text-format's line of underline styles: a dotted or dashed underline is drawn broken into
+// pieces, a single one whole; its outlined word stays in the text layer.
+TEST(CorpusText, DottedAndDashedUnderlinesAreBrokenAndOutlinedTextStaysText) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("text-format.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/9.0/text-format.pub", target));
+  EXPECT_GT(find_word(target, 1, "outline,").right, 0) << "outlined text is searchable text";
+  constexpr int scale = 4;
+  const PageImage page = draw_page(target, 1, folder.file("text-format-1"), scale);
+  ASSERT_GT(page.width, 0);
+  // Pieces of ink along the underline: the darkest row just above the word's bottom edge.
+  auto underline_pieces = [&](const WordPlace& word) {
+    int most_ink = 0;
+    int pieces = 0;
+    for (int y = static_cast<int>((word.bottom - 2) * scale); y < static_cast<int>((word.bottom + 1) * scale); ++y) {
+      int ink = 0;
+      int runs = 0;
+      bool inside = false;
+      for (int x = static_cast<int>(word.left * scale) + 2; x < static_cast<int>(word.right * scale) - 2; ++x) {
+        const bool dark = page.holds(x, y) && page.at(x, y)[0] < 160;
+        ink += dark ? 1 : 0;
+        runs += dark && !inside ? 1 : 0;
+        inside = dark;
+      }
+      if (ink > most_ink) {
+        most_ink = ink;
+        pieces = runs;
+      }
+    }
+    return pieces;
+  };
+  struct Case {
+    const char* word;
+    bool broken;
+  };
+  for (const Case& c : {Case{"single,", false}, Case{"dotted,", true}, Case{"dash,", true}}) {
+    const WordPlace word = find_word(target, 1, c.word);
+    ASSERT_GT(word.right, 0) << c.word;
+    if (c.broken) {
+      EXPECT_GE(underline_pieces(word), 5) << c.word;
+    } else {
+      EXPECT_EQ(underline_pieces(word), 1) << c.word;
+    }
+  }
 }
 
 TEST(CorpusFailures, UnsupportedAndDamagedDocumentsFailCleanly) {

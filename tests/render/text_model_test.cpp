@@ -2,6 +2,7 @@
 // styles read from librevenge's property lists, lengths in their units.
 #include <gtest/gtest.h>
 
+#include "render/background_page_2k.h"
 #include "render/linked_stories.h"
 #include "render/properties.h"
 #include "render/text_cleanup.h"
@@ -106,6 +107,49 @@ TEST(SpanStyle, ReadsWeightStyleAndDecoration) {
   plain.insert("style:text-underline-style", "none");
   EXPECT_FALSE(read_span_style(plain).bold);
   EXPECT_EQ(read_span_style(plain).underline, SpanStyle::Underline::none);
+}
+
+TEST(SpanStyle, ReadsTextEffectsAndUnderlineStyles) {
+  struct Case {
+    const char* name;
+    const char* value;
+    bool outline;
+    bool shadow;
+    SpanStyle::Relief relief;
+    SpanStyle::Underline underline;
+  };
+  using R = SpanStyle::Relief;
+  using U = SpanStyle::Underline;
+  const Case cases[] = {
+      {"style:text-outline", "true", true, false, R::none, U::none},
+      {"style:text-outline", "false", false, false, R::none, U::none},
+      {"fo:text-shadow", "1pt 1pt", false, true, R::none, U::none},
+      {"fo:text-shadow", "none", false, false, R::none, U::none},
+      {"style:font-relief", "embossed", false, false, R::embossed, U::none},
+      {"style:font-relief", "engraved", false, false, R::engraved, U::none},
+      {"style:text-underline-style", "dotted", false, false, R::none, U::dotted},
+      {"style:text-underline-style", "dash", false, false, R::none, U::dashed},
+      {"style:text-underline-style", "long-dash", false, false, R::none, U::dashed},
+      {"style:text-underline-style", "dot-dot-dash", false, false, R::none, U::dashed},
+      {"style:text-underline-style", "wave", false, false, R::none, U::wave},
+  };
+  for (const Case& c : cases) {
+    librevenge::RVNGPropertyList list;
+    list.insert(c.name, c.value);
+    const SpanStyle style = read_span_style(list);
+    EXPECT_EQ(style.outline, c.outline) << c.name << " " << c.value;
+    EXPECT_EQ(style.shadow, c.shadow) << c.name << " " << c.value;
+    EXPECT_EQ(style.relief, c.relief) << c.name << " " << c.value;
+    EXPECT_EQ(style.underline, c.underline) << c.name << " " << c.value;
+  }
+  // Runs that differ only in an effect stay apart, so each keeps its own.
+  TextFlow flow;
+  flow.paragraphs.emplace_back();
+  SpanStyle shadowed;
+  shadowed.shadow = true;
+  flow.append({}, "plain ");
+  flow.append(shadowed, "shadowed");
+  EXPECT_EQ(flow.paragraphs[0].runs.size(), 2u);
 }
 
 TEST(ParagraphStyle, TellsRelativeFromExactLineSpacing) {
@@ -228,6 +272,85 @@ TEST(LinkedStories, BoxesThatMerelyRepeatAStoryThatFitsShowItWhole) {
     EXPECT_EQ(text_of(portion.flow), "Class news|") << page;
     stories.record(portion, std::nullopt);
   }
+}
+
+// A Contents stream of Publisher 2.0 to 2000: its header, then chunks (each opening with its
+// type word), then the chunk table.
+struct ContentsChunk {
+  uint16_t id;
+  uint16_t parent;
+  uint16_t type;
+  uint16_t background = 0;  // for a document chunk: the page it names as the background
+};
+
+std::vector<unsigned char> contents_2k(const std::vector<ContentsChunk>& chunks, uint16_t version = 0x22) {
+  std::vector<unsigned char> out(0x20, 0);
+  auto put_word = [&](size_t at, uint16_t value) {
+    out[at] = static_cast<unsigned char>(value & 0xff);
+    out[at + 1] = static_cast<unsigned char>(value >> 8);
+  };
+  put_word(0, 0xace8);
+  put_word(2, version);
+  std::vector<uint32_t> offsets;
+  for (const ContentsChunk& chunk : chunks) {
+    offsets.push_back(static_cast<uint32_t>(out.size()));
+    out.resize(out.size() + 16, 0);
+    put_word(offsets.back(), chunk.type);
+    put_word(offsets.back() + 8, chunk.background);
+  }
+  const auto table = static_cast<uint32_t>(out.size());
+  put_word(0x16, static_cast<uint16_t>(table & 0xffff));
+  put_word(0x18, static_cast<uint16_t>(table >> 16));
+  out.resize(out.size() + 2 + 10 * chunks.size(), 0);
+  put_word(table, static_cast<uint16_t>(chunks.size()));
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    const size_t entry = table + 2 + 10 * i;
+    put_word(entry + 2, chunks[i].id);
+    put_word(entry + 4, chunks[i].parent);
+    put_word(entry + 6, static_cast<uint16_t>(offsets[i] & 0xffff));
+    put_word(entry + 8, static_cast<uint16_t>(offsets[i] >> 16));
+  }
+  return out;
+}
+
+TEST(BackgroundPage, IsFoundAmongThePagesLibmspubHandsOverAndNowhereElse) {
+  constexpr uint16_t page = 0x14, document = 0x15, shape = 0x05, picture = 0x02;
+  // Pages 0x120 and 0x130 hold objects; 0x125 holds none (libmspub hands it not over); the
+  // document names 0x130 as its background: the second page handed over.
+  const std::vector<ContentsChunk> document_chunks = {
+      {0x100, 0xff, document, 0x130}, {0x130, 0x100, page}, {0x120, 0x100, page}, {0x125, 0x100, page},
+      {0x200, 0x120, shape},          {0x201, 0x130, picture}};
+  EXPECT_EQ(background_page_position(contents_2k(document_chunks)), std::optional<size_t>(1));
+
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> contents;
+  };
+  std::vector<ContentsChunk> no_objects = document_chunks;
+  no_objects.pop_back();
+  std::vector<ContentsChunk> two_documents = document_chunks;
+  two_documents.push_back({0x101, 0xff, document, 0x120});
+  std::vector<ContentsChunk> set_aside = document_chunks;
+  for (ContentsChunk& chunk : set_aside) {
+    if (chunk.id == 0x130) chunk.id = 0x109;
+    if (chunk.parent == 0x130) chunk.parent = 0x109;
+    if (chunk.type == document) chunk.background = 0x109;
+  }
+  std::vector<unsigned char> truncated = contents_2k(document_chunks);
+  truncated.resize(truncated.size() - 5);
+  std::vector<unsigned char> table_beyond_end = contents_2k(document_chunks);
+  table_beyond_end[0x19] = 0x7f;
+  const Case cases[] = {
+      {"a background page without objects", contents_2k(no_objects)},
+      {"Publisher 2002's Contents", contents_2k(document_chunks, 0x2c)},
+      {"two document chunks", contents_2k(two_documents)},
+      {"a background page libmspub sets aside", contents_2k(set_aside)},
+      {"a chunk table cut short", truncated},
+      {"a chunk table beyond the end", table_beyond_end},
+      {"a header cut short", std::vector<unsigned char>{0xe8, 0xac, 0x22, 0x00}},
+      {"nothing", {}},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(background_page_position(c.contents)) << c.name;
 }
 
 }  // namespace
