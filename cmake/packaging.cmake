@@ -1,20 +1,27 @@
 # What `cmake --install` puts where, and the packages CPack makes of it: one set-up for every
 # system, with a branch per system for what differs.
 
-install(TARGETS tarvoke RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-
 set(CPACK_PACKAGE_NAME tarvoke)
 set(CPACK_PACKAGE_VENDOR "tarvoke")
-set(CPACK_PACKAGE_VERSION_MAJOR 0)
-set(CPACK_PACKAGE_VERSION_MINOR 1)
-set(CPACK_PACKAGE_VERSION_PATCH 0)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Batch converter of Microsoft Publisher (.pub) files to PDF")
+# The version is the project's (CMakeLists.txt), which tarvoke.exe's version resource also shows.
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_CONTACT "tarvoke developers")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-  # The Windows package is made in its own work.
+  # A zip to unpack anywhere: tarvoke.exe at the top with the README and the notices of what the
+  # static build carries (the MinGW-w64 runtime and GCC's). The stand-in server is a test tool
+  # and stays out: the real server is the installed Publisher.
+  install(TARGETS tarvoke RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  install(FILES /usr/share/doc/mingw-w64-common/copyright DESTINATION notices RENAME mingw-w64.txt)
+  install(FILES /usr/share/doc/gcc-mingw-w64-base/copyright DESTINATION notices RENAME gcc-runtime.txt)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "tarvoke-${PROJECT_VERSION}-windows-x64")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
+  install(TARGETS tarvoke RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(TARGETS pubserver RUNTIME DESTINATION ${TARVOKE_SERVER_INSTALL_DIR})
 
   set(CPACK_GENERATOR DEB)
