@@ -217,7 +217,7 @@ TEST(WorkerLoopRecords, EachFinishedFileIsRecordedOnceWithItsAttempts) {
     SCOPED_TRACE(c.name);
     CapturingSink sink;
     JobQueue queue;
-    for (const char* file : {"a.pub", "b.pub", "c.pub"}) queue.put(Job{file, {}});
+    for (const char* file : {"a.pub", "b.pub", "c.pub"}) queue.put(Job{platform::native_from_utf8(file), {}});
     queue.close();
     JobReceiver jobs(queue);
     Counter converted{0};
