@@ -61,6 +61,20 @@ TEST(ShardSplit, EveryFileFallsInExactlyOneShardAndEveryShardGetsSome) {
   }
 }
 
+TEST(ShardSplit, SourcesThatShareAPdfShareAShard) {
+  // Otherwise two machines would each write one of them to the same PDF, neither knowing.
+  for (std::uint64_t count = 2; count <= 9; ++count) {
+    for (std::uint64_t index = 1; index <= count; ++index) {
+      for (const char* stem : {"x", "2019/Menu", "a/b/c"}) {
+        const std::string name = stem;
+        EXPECT_EQ(in_shard(FilePlace{"archive", name + ".pub"}, Shard{index, count}),
+                  in_shard(FilePlace{"archive", name + ".PUB"}, Shard{index, count}))
+            << stem << " in " << index << "/" << count;
+      }
+    }
+  }
+}
+
 TEST(ShardSplit, TheOperandsNameDoesNotMoveAFile) {
   // One share mounted under two names on two machines still splits alike.
   for (const char* below : {"a.pub", "x/y/z.pub", "caf\xE9.pub"}) {
