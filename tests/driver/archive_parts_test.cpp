@@ -102,7 +102,11 @@ TEST(MirrorTarget, TheOperandFoldersNameThenThePathBelowIt) {
 TEST(MirrorTarget, PlanningTakesTheShardAndPutsTargetsBesideSourcesOrUnderTheFolder) {
   InputList inputs;
   for (int n = 0; n < 30; ++n) {
-    const std::string name = "d" + std::to_string(n) + ".pub";
+    // Appended piece by piece: GCC 12 at -O3 takes `"d" + std::to_string(n)` for an overlapping
+    // copy (-Wrestrict), a known false positive.
+    std::string name = "d";
+    name += std::to_string(n);
+    name += ".pub";
     inputs.files.push_back("/src/archive/" + name);
     inputs.places.push_back(FilePlace{"archive", name});
   }
