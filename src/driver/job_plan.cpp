@@ -24,7 +24,10 @@ std::uint64_t stable_path_hash(platform::NativeStringView below) {
 }
 
 bool in_shard(const FilePlace& place, const Shard& shard) {
-  return stable_path_hash(place.below) % shard.count == shard.index - 1;
+  // Hashed with the PDF's name, not the source's: `x.pub` and `x.PUB`, which share a target,
+  // then fall in one shard, where the first keeps the target and the other fails, instead of
+  // two machines writing one PDF each unaware of the other.
+  return stable_path_hash(target_path_for(place.below)) % shard.count == shard.index - 1;
 }
 
 platform::NativeString mirror_target(const platform::NativeString& output_folder, const FilePlace& place) {

@@ -16,6 +16,7 @@ namespace tarvoke {
 // FNV-1a over the path's UTF-8 bytes (its bytes as they are on POSIX), separators taken as '/'.
 std::uint64_t stable_path_hash(platform::NativeStringView below);
 
+// By the hash of the file's path below its operand with the PDF's extension in place of its own.
 bool in_shard(const FilePlace& place, const Shard& shard);
 
 // The PDF's path in the mirror tree: the folder, the operand folder's name, the path below it.

@@ -61,6 +61,20 @@ TEST(ShardSplit, EveryFileFallsInExactlyOneShardAndEveryShardGetsSome) {
   }
 }
 
+TEST(ShardSplit, SourcesThatShareAPdfShareAShard) {
+  // Otherwise two machines would each write one of them to the same PDF, neither knowing.
+  for (std::uint64_t count = 2; count <= 9; ++count) {
+    for (std::uint64_t index = 1; index <= count; ++index) {
+      for (const char* stem : {"x", "2019/Menu", "a/b/c"}) {
+        const std::string name = stem;
+        EXPECT_EQ(in_shard(FilePlace{"archive", name + ".pub"}, Shard{index, count}),
+                  in_shard(FilePlace{"archive", name + ".PUB"}, Shard{index, count}))
+            << stem << " in " << index << "/" << count;
+      }
+    }
+  }
+}
+
 TEST(ShardSplit, TheOperandsNameDoesNotMoveAFile) {
   // One share mounted under two names on two machines still splits alike.
   for (const char* below : {"a.pub", "x/y/z.pub", "caf\xE9.pub"}) {
@@ -88,7 +102,11 @@ TEST(MirrorTarget, TheOperandFoldersNameThenThePathBelowIt) {
 TEST(MirrorTarget, PlanningTakesTheShardAndPutsTargetsBesideSourcesOrUnderTheFolder) {
   InputList inputs;
   for (int n = 0; n < 30; ++n) {
-    const std::string name = "d" + std::to_string(n) + ".pub";
+    // Appended piece by piece: GCC 12 at -O3 takes `"d" + std::to_string(n)` for an overlapping
+    // copy (-Wrestrict), a known false positive.
+    std::string name = "d";
+    name += std::to_string(n);
+    name += ".pub";
     inputs.files.push_back("/src/archive/" + name);
     inputs.places.push_back(FilePlace{"archive", name});
   }
