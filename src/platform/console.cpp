@@ -53,9 +53,14 @@ class StandardStreams final : public OutputSink {
 
  private:
   // Under err_mutex_. The status line has no line break of its own, so the cursor stays on it:
-  // a carriage return and an erase to the end of the line clear it for the message.
+  // a carriage return, as many spaces as it holds and a carriage return again clear it for the
+  // message. No escape sequence is needed, so a Windows console takes it as a terminal does.
   void erase_status() {
-    if (!status_.empty()) write_stream_text(Stream::err, "\r\x1b[K");
+    if (status_.empty()) return;
+    std::string blank(status_.size() + 2, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    write_stream_text(Stream::err, blank);
   }
 
   void write_under_status(Stream stream, std::string_view text) {

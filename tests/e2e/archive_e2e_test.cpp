@@ -132,7 +132,7 @@ TEST_F(ArchiveRuns, TheReportOfARealRunHasOneRowPerSourceThatACsvReaderReadsBack
 
 // What a terminal shows once every erased status line is taken out.
 std::string screen_without_status(const std::string& received) {
-  return std::regex_replace(received, std::regex("[^\r\n]*\r\x1b\\[K"), "");
+  return std::regex_replace(received, std::regex("[^\r\n]*\r +\r"), "");
 }
 
 TEST_F(ArchiveRuns, TheProgressLineIsShownOnATerminalAndNeverMixedWithALine) {
@@ -144,7 +144,7 @@ TEST_F(ArchiveRuns, TheProgressLineIsShownOnATerminalAndNeverMixedWithALine) {
   const RunResult shown = run_tarvoke({folder_.string()}, options);
   EXPECT_EQ(shown.exit_code, 1);
   for (const char* step : {"[0/5] ", "[1/5] ", "[4/5] "}) EXPECT_NE(shown.out.find(step), std::string::npos) << step << shown.out;
-  EXPECT_NE(shown.out.find(" left\r\x1b[K"), std::string::npos) << shown.out;
+  EXPECT_TRUE(std::regex_search(shown.out, std::regex(" left\r +\r"))) << shown.out;
   // Once erased, no status is left on the screen: every line is whole, the summary last.
   const std::string screen = screen_without_status(shown.out);
   EXPECT_EQ(screen.find("/5] "), std::string::npos) << screen;
@@ -159,7 +159,7 @@ TEST_F(ArchiveRuns, TheProgressLineIsShownOnATerminalAndNeverMixedWithALine) {
   const RunResult piped = run_tarvoke({folder_.string()}, options);
   EXPECT_EQ(piped.exit_code, 1);
   EXPECT_EQ(piped.err.find("/5]"), std::string::npos) << piped.err;
-  EXPECT_EQ(piped.err.find('\x1b'), std::string::npos) << piped.err;
+  EXPECT_EQ(piped.err.find('\r'), std::string::npos) << piped.err;
 }
 
 }  // namespace

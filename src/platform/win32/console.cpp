@@ -83,8 +83,8 @@ void discard_input_line() {
   }
 }
 
-// The status line's erase sequence needs a console with virtual terminal processing, which is
-// not turned on here: Windows runs show no status line.
-bool stream_is_terminal(Stream) { return false; }
+bool stream_is_terminal(Stream stream) {
+  return is_console(GetStdHandle(stream == Stream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE));
+}
 
 }  // namespace tarvoke::platform
