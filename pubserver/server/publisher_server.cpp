@@ -101,6 +101,14 @@ wire::InvokeAnswer exception(const std::string& description, HRESULT scode = E_F
   return reply;
 }
 
+// A property's number, as its get answers it.
+wire::InvokeAnswer number_answer(std::int32_t number) {
+  wire::InvokeAnswer reply = answer(S_OK);
+  reply.value.type = wire::type_i4;
+  reply.value.number = number;
+  return reply;
+}
+
 wire::InvokeAnswer binding_failure(const Binding& binding) {
   wire::InvokeAnswer reply = answer(binding.result);
   reply.argument_error = binding.argument_error;
@@ -225,10 +233,7 @@ wire::InvokeAnswer PublisherServer::invoke_window(const wire::InvokeRequest& req
   }
   const Binding binding = bind_method({}, request.arguments, request.named);
   if (binding.result != S_OK) return binding_failure(binding);
-  wire::InvokeAnswer reply = answer(S_OK);
-  reply.value.type = wire::type_i4;
-  reply.value.number = main_window_;
-  return reply;
+  return number_answer(main_window_);
 }
 
 wire::InvokeAnswer PublisherServer::invoke_document(Object& document,
@@ -285,10 +290,7 @@ wire::InvokeAnswer PublisherServer::automation_security(const wire::InvokeReques
   if ((request.flags & DISPATCH_PROPERTYGET) != 0) {
     const Binding binding = bind_method({}, request.arguments, request.named);
     if (binding.result != S_OK) return binding_failure(binding);
-    wire::InvokeAnswer reply = answer(S_OK);
-    reply.value.type = wire::type_i4;
-    reply.value.number = automation_security_;
-    return reply;
+    return number_answer(automation_security_);
   }
   return answer(DISP_E_MEMBERNOTFOUND);
 }

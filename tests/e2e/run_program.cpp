@@ -52,17 +52,38 @@ std::vector<std::string> merged_environment(const std::map<std::string, std::str
 std::string tarvoke_binary() { return std::string(TARVOKE_BINARY_DIR) + "/tarvoke"; }
 std::string pubserver_binary() { return std::string(TARVOKE_BINARY_DIR) + "/pubserver"; }
 
+namespace {
+
+// The program and its operands, and the environment of a run, as execve takes them; built
+// before fork, so the child only reads them.
+class ExecArguments {
+ public:
+  ExecArguments(const std::vector<std::string>& operands, const RunOptions& options)
+      : arguments_{options.binary.empty() ? tarvoke_binary() : options.binary},
+        environment_(merged_environment(options.environment)) {
+    arguments_.insert(arguments_.end(), operands.begin(), operands.end());
+    for (const auto& argument : arguments_) argv_.push_back(const_cast<char*>(argument.c_str()));
+    argv_.push_back(nullptr);
+    for (const auto& entry : environment_) envp_.push_back(const_cast<char*>(entry.c_str()));
+    envp_.push_back(nullptr);
+  }
+  char* const* argv() const { return argv_.data(); }
+  char* const* envp() const { return envp_.data(); }
+
+ private:
+  std::vector<std::string> arguments_;
+  std::vector<std::string> environment_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
+
+}  // namespace
+
 int start_tarvoke(const std::vector<std::string>& operands, const RunOptions& options, const std::string& out_file,
                   const std::string& err_file) {
-  std::vector<std::string> arguments{options.binary.empty() ? tarvoke_binary() : options.binary};
-  arguments.insert(arguments.end(), operands.begin(), operands.end());
-  const std::vector<std::string> environment = merged_environment(options.environment);
-  std::vector<char*> argv;
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
+  const ExecArguments exec(operands, options);
+  char* const* argv = exec.argv();
+  char* const* envp = exec.envp();
 
   const pid_t child = fork();
   if (child == 0) {
@@ -75,7 +96,7 @@ int start_tarvoke(const std::vector<std::string>& operands, const RunOptions& op
     dup2(err, STDERR_FILENO);
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(126);
     if (options.run_as_uid && (setgid(*options.run_as_uid) != 0 || setuid(*options.run_as_uid) != 0)) _exit(126);
-    execve(argv[0], argv.data(), envp.data());
+    execve(argv[0], argv, envp);
     _exit(127);
   }
   return child;
@@ -90,15 +111,9 @@ RunResult run_on_terminal(const std::vector<std::string>& operands, const RunOpt
   int master = -1;
   int slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return result;
-  std::vector<std::string> arguments{options.binary.empty() ? tarvoke_binary() : options.binary};
-  arguments.insert(arguments.end(), operands.begin(), operands.end());
-  const std::vector<std::string> environment = merged_environment(options.environment);
-  std::vector<char*> argv;
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
+  const ExecArguments exec(operands, options);
+  char* const* argv = exec.argv();
+  char* const* envp = exec.envp();
 
   const pid_t child = fork();
   if (child == 0) {
@@ -109,7 +124,7 @@ RunResult run_on_terminal(const std::vector<std::string>& operands, const RunOpt
     dup2(slave, STDOUT_FILENO);
     dup2(slave, STDERR_FILENO);
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(126);
-    execve(argv[0], argv.data(), envp.data());
+    execve(argv[0], argv, envp);
     _exit(127);
   }
   close(slave);
