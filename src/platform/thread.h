@@ -17,7 +17,7 @@ class Thread {
 
   Thread(Thread&&) noexcept;
   Thread& operator=(Thread&&) noexcept;
-  ~Thread();  // a thread never joined is detached (the fatal stop does not wait for it)
+  ~Thread();  // a thread never joined is detached; it frees its own state when it ends
 
   // Waits for the thread's end; true when the body returned normally.
   bool join();
@@ -25,8 +25,9 @@ class Thread {
   struct State;
 
  private:
-  explicit Thread(std::unique_ptr<State> state);
-  std::unique_ptr<State> state_;
+  explicit Thread(std::shared_ptr<State> state);
+  // Shared with the running thread, so that a detached one keeps it until its end.
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace tarvoke::platform

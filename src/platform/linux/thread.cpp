@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <memory>
+
 #include "platform/thread_body.h"
 
 namespace tarvoke::platform {
@@ -19,37 +21,39 @@ struct Thread::State {
 
 namespace {
 void* thread_main(void* argument) {
-  auto* state = static_cast<Thread::State*>(argument);
-  state->ended_normally = run_thread_body(state->body);
+  // The thread's own share of its state: a detached thread frees the state as it ends.
+  const std::unique_ptr<std::shared_ptr<Thread::State>> share(static_cast<std::shared_ptr<Thread::State>*>(argument));
+  Thread::State& state = **share;
+  state.ended_normally = run_thread_body(state.body);
   return nullptr;
 }
 }  // namespace
 
 Expected<Thread, SystemError> Thread::start(std::function<void()> body) {
-  auto state = std::make_unique<State>();
+  auto state = std::make_shared<State>();
   state->body = std::move(body);
+  auto* share = new std::shared_ptr<State>(state);
   pthread_attr_t attributes;
   int error = pthread_attr_init(&attributes);
   if (error == 0) {
     error = pthread_attr_setstacksize(&attributes, stack_reservation);
-    if (error == 0) error = pthread_create(&state->thread, &attributes, thread_main, state.get());
+    if (error == 0) error = pthread_create(&state->thread, &attributes, thread_main, share);
     pthread_attr_destroy(&attributes);
   }
-  if (error != 0) return unexpected(system_error(static_cast<std::uint32_t>(error)));
+  if (error != 0) {
+    delete share;
+    return unexpected(system_error(static_cast<std::uint32_t>(error)));
+  }
   return Thread(std::move(state));
 }
 
-Thread::Thread(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Thread::Thread(std::shared_ptr<State> state) : state_(std::move(state)) {}
 Thread::Thread(Thread&&) noexcept = default;
 Thread& Thread::operator=(Thread&&) noexcept = default;
 
 Thread::~Thread() {
-  if (state_ && !state_->joined) {
-    // Only on the fatal path, where the process ends without waiting; the state must outlive
-    // the thread, so it is left to the process's end.
-    pthread_detach(state_->thread);
-    (void)state_.release();
-  }
+  // A thread not waited for (a worker left behind, the fatal stop) runs on with its own share.
+  if (state_ && !state_->joined) pthread_detach(state_->thread);
 }
 
 bool Thread::join() {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "platform/thread_body.h"
 
 namespace tarvoke::platform {
@@ -19,33 +21,36 @@ struct Thread::State {
 
 namespace {
 DWORD WINAPI thread_main(void* argument) {
-  auto* state = static_cast<Thread::State*>(argument);
-  state->ended_normally = run_thread_body(state->body);
+  // The thread's own share of its state: a detached thread frees the state as it ends.
+  const std::unique_ptr<std::shared_ptr<Thread::State>> share(static_cast<std::shared_ptr<Thread::State>*>(argument));
+  Thread::State& state = **share;
+  state.ended_normally = run_thread_body(state.body);
   return 0;
 }
 }  // namespace
 
 Expected<Thread, SystemError> Thread::start(std::function<void()> body) {
-  auto state = std::make_unique<State>();
+  auto state = std::make_shared<State>();
   state->body = std::move(body);
+  auto* share = new std::shared_ptr<State>(state);
   // The size is the reservation of address space, not memory committed up front.
-  state->thread = CreateThread(nullptr, stack_reservation, thread_main, state.get(),
+  state->thread = CreateThread(nullptr, stack_reservation, thread_main, share,
                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (state->thread == nullptr) return unexpected(last_system_error());
+  if (state->thread == nullptr) {
+    const SystemError error = last_system_error();
+    delete share;
+    return unexpected(error);
+  }
   return Thread(std::move(state));
 }
 
-Thread::Thread(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Thread::Thread(std::shared_ptr<State> state) : state_(std::move(state)) {}
 Thread::Thread(Thread&&) noexcept = default;
 Thread& Thread::operator=(Thread&&) noexcept = default;
 
 Thread::~Thread() {
-  if (state_ && !state_->joined) {
-    // Only on the fatal path, where the process ends without waiting; the state must outlive
-    // the thread, so it is left to the process's end.
-    CloseHandle(state_->thread);
-    (void)state_.release();
-  }
+  // A thread not waited for (a worker left behind, the fatal stop) runs on with its own share.
+  if (state_ && !state_->joined) CloseHandle(state_->thread);
 }
 
 bool Thread::join() {
