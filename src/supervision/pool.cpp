@@ -127,18 +127,20 @@ PoolCounts run_pool(const std::vector<Job>& files, const RunConfig& config, cons
   for (const auto& slot : state->board) {
     // The file of a worker left behind was failed by the watchdog; it is recorded here, once
     // nothing else will write its worker's fields.
-    std::optional<FinishedJob> failed_for_worker;
     std::optional<Job> file;
+    std::uint64_t attempt = 0;
+    WorkerSlot::Clock::time_point first_attempt{};
     slot->with_fields([&](WorkerSlot::Fields& fields) {
       if (!fields.failed_in_hand) return;
       file = fields.in_hand;
-      failed_for_worker.emplace(FinishedJob{*file, false, left_behind_reason, fields.attempt,
-                                            std::chrono::duration<double>(platform::MonotonicClock::now() -
-                                                                          fields.first_attempt).count()});
+      attempt = fields.attempt;
+      first_attempt = fields.first_attempt;
     });
-    if (!failed_for_worker) continue;
+    if (!file) continue;
     ++counts.failed;
-    if (config.recorder != nullptr) config.recorder->finished(*failed_for_worker);
+    if (config.recorder == nullptr) continue;
+    const double seconds = std::chrono::duration<double>(WorkerSlot::Clock::now() - first_attempt).count();
+    config.recorder->finished(FinishedJob{*file, false, left_behind_reason, attempt, seconds});
   }
   return counts;
 }
