@@ -98,6 +98,7 @@ void PagePainter::startDocument(const librevenge::RVNGPropertyList&) {}
 
 void PagePainter::endDocument() {
   if (page_open_) endPage();
+  write_held_pages();
   // A publication without a single drawn page still exports as one blank page, the way
   // Publisher exports an empty publication.
   if (pages_drawn_ == 0) {
@@ -128,8 +129,9 @@ void PagePainter::startPage(const librevenge::RVNGPropertyList& list) {
   page_ = {0, 0, page_side(list, "svg:width", page_.width), page_side(list, "svg:height", page_.height)};
   page_open_ = true;
   open_page_may_be_left_out_ = leave_out_when_blank_ == pages_handed_over_++;
-  // A page that may be left out is begun on the canvas only once it has drawn something.
-  if (!open_page_may_be_left_out_) page_surface_ = canvas_.begin_page(page_.width, page_.height);
+  // A page is begun on the canvas at once when it is written as it comes, unless it may be
+  // left out: then only once it has drawn something.
+  if (page_order_.empty() && !open_page_may_be_left_out_) page_surface_ = canvas_.begin_page(page_.width, page_.height);
 }
 
 void PagePainter::endPage() {
@@ -138,12 +140,39 @@ void PagePainter::endPage() {
   if (text_object_) endTextObject();
   if (table_) endTableObject();
   page_open_ = false;
-  if (open_page_may_be_left_out_ && items_.empty()) return;
-  if (!page_surface_) page_surface_ = canvas_.begin_page(page_.width, page_.height);
-  paint_items();
+  std::vector<PageItem> items = std::move(items_);
+  items_.clear();
+  if (page_order_.empty()) {
+    write_page(page_, open_page_may_be_left_out_, std::move(items));
+  } else {
+    held_pages_.push_back({page_, open_page_may_be_left_out_, std::move(items)});
+  }
+}
+
+void PagePainter::write_page(const Box& page, bool may_be_left_out, std::vector<PageItem> items) {
+  if (may_be_left_out && items.empty()) return;
+  if (!page_surface_) page_surface_ = canvas_.begin_page(page.width, page.height);
+  paint_items(std::move(items));
   canvas_.end_page();
   page_surface_ = nullptr;
   ++pages_drawn_;
+}
+
+void PagePainter::write_held_pages() {
+  std::vector<HeldPage> held = std::move(held_pages_);
+  held_pages_.clear();
+  // An order that does not place every page handed over was read for another set of pages.
+  std::vector<std::size_t> order = page_order_;
+  if (order.size() != held.size()) {
+    order.resize(held.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  }
+  for (const std::size_t position : order) {
+    HeldPage& page = held[position];
+    // Text boxes are measured against the page they are painted on.
+    page_ = page.page;
+    write_page(page.page, page.may_be_left_out, std::move(page.items));
+  }
 }
 
 void PagePainter::startMasterPage(const librevenge::RVNGPropertyList&) { ++master_depth_; }
@@ -176,9 +205,7 @@ std::optional<Box> PagePainter::path_extents(const librevenge::RVNGPropertyList&
   return frame;
 }
 
-void PagePainter::paint_items() {
-  const std::vector<PageItem> items = std::move(items_);
-  items_.clear();
+void PagePainter::paint_items(std::vector<PageItem> items) {
   std::vector<Box> in_front;
   for (size_t i = 0; i < items.size(); ++i) {
     in_front.clear();

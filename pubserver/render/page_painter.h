@@ -34,8 +34,12 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   int pages_drawn() const { return pages_drawn_; }
 
   // The page libmspub hands over at this position (0 first) is left out of the PDF when it
-  // draws nothing: the background page of a Publisher 2.0-2000 document (background_page_2k.h).
+  // draws nothing: the background page of a Publisher 2.0-2000 document (document_pages_2k.h).
   void leave_out_when_blank(std::size_t position) { leave_out_when_blank_ = position; }
+  // The pages libmspub hands over are written in this order (positions, 0 first) instead of
+  // as they come: each is kept until the document ends. If libmspub hands over a different
+  // number of pages than `order` places, they are written as they came.
+  void write_pages_in_order(std::vector<std::size_t> order) { page_order_ = std::move(order); }
 
   void startDocument(const librevenge::RVNGPropertyList& list) override;
   void endDocument() override;
@@ -130,8 +134,16 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
     bool wraps = false;                   // whether it is given the frames in front of it
     Paint paint;
   };
+  // A page whose writing waits for the document's end.
+  struct HeldPage {
+    Box page;
+    bool may_be_left_out = false;
+    std::vector<PageItem> items;
+  };
   void defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint);
-  void paint_items();
+  void write_page(const Box& page, bool may_be_left_out, std::vector<PageItem> items);
+  void write_held_pages();
+  void paint_items(std::vector<PageItem> items);
   std::optional<Box> path_extents(const librevenge::RVNGPropertyList& list,
                                   bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&));
   void paint_text_object(cairo_t* cr, const TextObject& object, const std::vector<Box>& in_front);
@@ -151,6 +163,8 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   std::size_t pages_handed_over_ = 0;
   std::optional<std::size_t> leave_out_when_blank_;
   bool open_page_may_be_left_out_ = false;
+  std::vector<std::size_t> page_order_;
+  std::vector<HeldPage> held_pages_;
   int master_depth_ = 0;
   GraphicStyle style_;
   std::optional<TextObject> text_object_;

@@ -3,7 +3,7 @@
 #include <exception>
 #include <new>
 
-#include "background_page_2k.h"
+#include "document_pages_2k.h"
 #include "common/format.h"
 #include "page_painter.h"
 #include "pdf_file.h"
@@ -25,7 +25,10 @@ tarvoke::Expected<Attempt, std::string> draw_document(librevenge::RVNGInputStrea
   auto pdf = PdfFile::create(target, write == TargetWrite::in_place);
   if (!pdf) return tarvoke::unexpected(std::move(pdf.error()));
   PagePainter painter(**pdf);
-  if (const auto background = background_page_position(input)) painter.leave_out_when_blank(*background);
+  if (const auto pages = read_document_pages_2k(input)) {
+    if (pages->background) painter.leave_out_when_blank(*pages->background);
+    if (!pages->order.empty()) painter.write_pages_in_order(pages->order);
+  }
   // The PDF file is dropped unseen (its destructor removes it) when the parse fails.
   if (!parse_publisher_document(input, painter, hide_property_streams)) return Attempt::parse_failed;
   auto committed = (*pdf)->commit();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -275,34 +276,45 @@ TEST(PainterPages, APageLeftOpenIsEndedOnce) {
   EXPECT_EQ(painter.pages_drawn(), 2);
 }
 
-TEST(PainterPages, TheBackgroundPageIsLeftOutOnlyWhenItDrawsNothing) {
+// Pages 2, 3 and 4 inches wide, each filled with its own colour; the second may be the
+// background page. Held pages keep what they drew, and a blank background is left out wherever
+// it would come.
+TEST(PainterPages, PagesComeInTheGivenOrderAndABlankBackgroundIsLeftOut) {
   struct Case {
     const char* name;
     bool background_draws;
+    std::vector<size_t> order;
     std::vector<double> expected_widths;  // inches, of the pages written
   };
   const Case cases[] = {
-      {"a blank background page", false, {2, 4}},
-      {"a background page that draws", true, {2, 3, 4}},
+      {"a blank background page", false, {}, {2, 4}},
+      {"a background page that draws", true, {}, {2, 3, 4}},
+      {"in the document's order", true, {2, 0, 1}, {4, 2, 3}},
+      {"in the document's order, the background blank", false, {1, 2, 0}, {4, 2}},
+      {"an order for another number of pages", true, {1, 0}, {2, 3, 4}},
   };
+  const std::map<double, const char*> colour = {{2.0, "#ff0000"}, {3.0, "#00ff00"}, {4.0, "#0000ff"}};
   for (const Case& c : cases) {
     ImageCanvas canvas;
     PagePainter painter(canvas);
     painter.leave_out_when_blank(1);
+    if (!c.order.empty()) painter.write_pages_in_order(c.order);
     painter.startDocument({});
     for (double width : {2.0, 3.0, 4.0}) {
       painter.startPage(page(width, 2));
       if (width != 3.0 || c.background_draws) {
-        painter.setStyle(solid_fill("#ff0000"));
-        painter.drawPolygon(polygon(0, 0, 1, 1));
+        painter.setStyle(solid_fill(colour.at(width)));
+        painter.drawPolygon(polygon(0, 0, width, 1));
       }
       painter.endPage();
     }
     painter.endDocument();
     ASSERT_EQ(canvas.sizes.size(), c.expected_widths.size()) << c.name;
     for (size_t i = 0; i < canvas.sizes.size(); ++i) {
-      EXPECT_DOUBLE_EQ(canvas.sizes[i].first, c.expected_widths[i] * 72) << c.name;
-      EXPECT_TRUE(is_colour(canvas.pixel(i, 36, 36), 255, 0, 0)) << c.name << ": page " << i;
+      const double width = c.expected_widths[i];
+      EXPECT_DOUBLE_EQ(canvas.sizes[i].first, width * 72) << c.name;
+      const int red = width == 2.0 ? 255 : 0, green = width == 3.0 ? 255 : 0, blue = width == 4.0 ? 255 : 0;
+      EXPECT_TRUE(is_colour(canvas.pixel(i, 36, 36), red, green, blue)) << c.name << ": page " << i;
     }
     EXPECT_EQ(canvas.ended, static_cast<int>(c.expected_widths.size())) << c.name;
     EXPECT_EQ(painter.pages_drawn(), static_cast<int>(c.expected_widths.size())) << c.name;

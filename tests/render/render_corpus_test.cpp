@@ -241,25 +241,48 @@ PageImage draw_page(const std::string& pdf, int page, const std::string& stem, i
   return image;
 }
 
-// Page 2 of essai98 holds a scanned picture that its metafile stores as a stack of bitmaps
-// one pixel high; each strip is drawn whole, so the picture's yellow shows in its frame
-// (2.94 to 6.08 inches across, 7.875 to 9.2 down).
+int pixels_where(const PageImage& page, int x0, int y0, int x1, int y1, bool (*wanted)(const unsigned char*)) {
+  int found = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) found += page.holds(x, y) && wanted(page.at(x, y)) ? 1 : 0;
+  }
+  return found;
+}
+
+bool is_yellow(const unsigned char* pixel) { return pixel[0] > 120 && pixel[1] > 120 && pixel[2] < 90; }
+bool is_green(const unsigned char* pixel) { return pixel[1] > 100 && pixel[0] < 90 && pixel[2] < 90; }
+
+// Page 1 of essai98 (libmspub hands it over second) holds a scanned picture that its metafile
+// stores as a stack of bitmaps one pixel high; each strip is drawn whole, so the picture's
+// yellow shows in its frame (2.94 to 6.08 inches across, 7.875 to 9.2 down).
 TEST(CorpusPictures, MetafileOfOneRowBitmapStripsShowsItsPicture) {
   SKIP_WITHOUT_CORPUS();
   ScratchFolder folder;
   const std::string target = folder.file("essai98.pdf");
   ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.5/essai98.pub", target));
-  const PageImage page = draw_page(target, 2, folder.file("essai98-2"));
+  const PageImage page = draw_page(target, 1, folder.file("essai98-1"));
   ASSERT_GT(page.width, 0);
-  int yellow = 0;
-  for (int y = 567; y < 662; ++y) {
-    for (int x = 212; x < 437; ++x) {
-      if (!page.holds(x, y)) continue;
-      const unsigned char* pixel = page.at(x, y);
-      yellow += pixel[0] > 120 && pixel[1] > 120 && pixel[2] < 90 ? 1 : 0;
-    }
-  }
-  EXPECT_GT(yellow, 60);
+  EXPECT_GT(pixels_where(page, 212, 567, 437, 662, is_yellow), 60);
+}
+
+// Publisher 97-2000 documents list their pages in the document chunk; libmspub hands them over
+// in the order of their chunk ids. The page each preview shows must come first: test97's green
+// car is the third page by id, essai97's page of shapes the second (it holds no text).
+TEST(CorpusPages, ComeInTheOrderTheDocumentGivesThem) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string test97 = folder.file("test97.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.0/test97.pub", test97));
+  const PageImage page = draw_page(test97, 1, folder.file("test97-1"));
+  ASSERT_GT(page.width, 0);
+  EXPECT_GT(pixels_where(page, 0, 0, page.width, page.height, is_green), 2000);
+
+  const std::string essai97 = folder.file("essai97.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.0/essai97.pub", essai97));
+  const std::string first = run_tool("pdftotext -enc UTF-8 -f 1 -l 1 " + quoted(essai97) + " -").output;
+  EXPECT_EQ(first.find_first_not_of(" \n\f"), std::string::npos) << first;
+  const std::string second = run_tool("pdftotext -enc UTF-8 -f 2 -l 2 " + quoted(essai97) + " -").output;
+  EXPECT_NE(second.find_first_not_of(" \n\f"), std::string::npos);
 }
 
 // text-format's line of underline styles: a dotted or dashed underline is drawn broken into

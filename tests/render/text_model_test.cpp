@@ -2,7 +2,7 @@
 // styles read from librevenge's property lists, lengths in their units.
 #include <gtest/gtest.h>
 
-#include "render/background_page_2k.h"
+#include "render/document_pages_2k.h"
 #include "render/linked_stories.h"
 #include "render/properties.h"
 #include "render/text_cleanup.h"
@@ -281,6 +281,7 @@ struct ContentsChunk {
   uint16_t parent;
   uint16_t type;
   uint16_t background = 0;  // for a document chunk: the page it names as the background
+  std::vector<uint16_t> listed_pages = {};  // for a document chunk: the list that ends it
 };
 
 std::vector<unsigned char> contents_2k(const std::vector<ContentsChunk>& chunks, uint16_t version = 0x22) {
@@ -297,6 +298,15 @@ std::vector<unsigned char> contents_2k(const std::vector<ContentsChunk>& chunks,
     out.resize(out.size() + 16, 0);
     put_word(offsets.back(), chunk.type);
     put_word(offsets.back() + 8, chunk.background);
+    if (!chunk.listed_pages.empty()) {
+      const size_t list = out.size();
+      const auto count = static_cast<uint16_t>(chunk.listed_pages.size());
+      out.resize(list + 10 + 2 * count, 0);
+      put_word(list, count);
+      put_word(list + 2, count);
+      put_word(list + 4, 2);
+      for (size_t i = 0; i < count; ++i) put_word(list + 10 + 2 * i, chunk.listed_pages[i]);
+    }
   }
   const auto table = static_cast<uint32_t>(out.size());
   put_word(0x16, static_cast<uint16_t>(table & 0xffff));
@@ -311,6 +321,11 @@ std::vector<unsigned char> contents_2k(const std::vector<ContentsChunk>& chunks,
     put_word(entry + 8, static_cast<uint16_t>(offsets[i] >> 16));
   }
   return out;
+}
+
+std::optional<size_t> background_page_position(const std::vector<unsigned char>& contents) {
+  const auto pages = read_document_pages_2k(contents);
+  return pages ? pages->background : std::nullopt;
 }
 
 TEST(BackgroundPage, IsFoundAmongThePagesLibmspubHandsOverAndNowhereElse) {
@@ -351,6 +366,62 @@ TEST(BackgroundPage, IsFoundAmongThePagesLibmspubHandsOverAndNowhereElse) {
       {"nothing", {}},
   };
   for (const Case& c : cases) EXPECT_FALSE(background_page_position(c.contents)) << c.name;
+}
+
+// libmspub hands pages over in the order of their ids; the document's list, after Publisher's
+// own two pages, gives their order. Pages it does not place follow in libmspub's order.
+TEST(DocumentPages, ComeInTheOrderTheDocumentListsThem) {
+  constexpr uint16_t page = 0x14, document = 0x15, shape = 0x05;
+  auto contents = [&](std::vector<uint16_t> listed) {
+    // Pages 0x110, 0x120, 0x130 and 0x140 hold objects, so libmspub hands them over in that
+    // order; 0x100 and 0x101 are Publisher's own and hold nothing.
+    return contents_2k({{0x200, 0xff, document, 0x999, std::move(listed)},
+                        {0x100, 0x200, page},
+                        {0x101, 0x200, page},
+                        {0x110, 0x200, page},
+                        {0x120, 0x200, page},
+                        {0x130, 0x200, page},
+                        {0x140, 0x200, page},
+                        {0x111, 0x110, shape},
+                        {0x121, 0x120, shape},
+                        {0x131, 0x130, shape},
+                        {0x141, 0x140, shape}});
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> listed;
+    std::vector<size_t> order;  // empty: libmspub's own order
+  };
+  const Case cases[] = {
+      {"listed in reverse", {0x100, 0x101, 0x140, 0x130, 0x120, 0x110}, {3, 2, 1, 0}},
+      {"Publisher's own pages and one more after the pages", {0x100, 0x101, 0x130, 0x110, 0x120, 0x140, 0x102},
+       {2, 0, 1, 3}},
+      {"a page not listed follows the listed ones", {0x100, 0x101, 0x140, 0x120}, {3, 1, 0, 2}},
+      {"a page listed twice counts once", {0x100, 0x101, 0x130, 0x130, 0x110}, {2, 0, 1, 3}},
+      {"a page among Publisher's own two is not placed by them", {0x140, 0x101, 0x120, 0x110}, {1, 0, 2, 3}},
+      {"ids that name no page handed over", {0x100, 0x101, 0x777, 0x130}, {2, 0, 1, 3}},
+      {"already in id order", {0x100, 0x101, 0x110, 0x120, 0x130, 0x140}, {}},
+      {"no list", {}, {}},
+  };
+  for (const Case& c : cases) {
+    const auto pages = read_document_pages_2k(contents(c.listed));
+    ASSERT_TRUE(pages) << c.name;
+    EXPECT_EQ(pages->handed_over, 4u) << c.name;
+    EXPECT_EQ(pages->order, c.order) << c.name;
+  }
+
+  // A list whose header claims more ids than the chunk holds is no list.
+  std::vector<unsigned char> lying = contents({0x100, 0x101, 0x140, 0x130});
+  const auto table = static_cast<size_t>(lying[0x16] | (lying[0x17] << 8));
+  for (size_t at = 0x20; at + 10 <= table; at += 2) {
+    if (lying[at] == 4 && lying[at + 2] == 4 && lying[at + 4] == 2) {
+      lying[at] = lying[at + 2] = 9;
+      break;
+    }
+  }
+  const auto pages = read_document_pages_2k(lying);
+  ASSERT_TRUE(pages);
+  EXPECT_TRUE(pages->order.empty());
 }
 
 }  // namespace

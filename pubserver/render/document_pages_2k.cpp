@@ -1,4 +1,4 @@
-#include "background_page_2k.h"
+#include "document_pages_2k.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -47,9 +47,26 @@ class Reader {
   const std::vector<unsigned char>& bytes_;
 };
 
+// The list of page ids that ends the document chunk: a count, the count again, the size of an
+// entry (2), a zero double word, then the ids. Its place moves from version to version, so it
+// is found by its header and by ending exactly where the chunk ends.
+std::vector<uint16_t> listed_pages(const Reader& in, std::size_t chunk, std::size_t chunk_end) {
+  constexpr std::size_t header_bytes = 10;
+  for (std::size_t at = chunk + 2; at + header_bytes <= chunk_end; at += 2) {
+    const std::size_t count = in.word(at);
+    if (count == 0 || in.word(at + 2) != count || in.word(at + 4) != 2 || in.dword(at + 6) != 0) continue;
+    if (at + header_bytes + 2 * count != chunk_end) continue;
+    std::vector<uint16_t> ids;
+    ids.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) ids.push_back(in.word(at + header_bytes + 2 * i));
+    return ids;
+  }
+  return {};
+}
+
 }  // namespace
 
-std::optional<std::size_t> background_page_position(const std::vector<unsigned char>& contents) {
+std::optional<DocumentPages2k> read_document_pages_2k(const std::vector<unsigned char>& contents) {
   const Reader in(contents);
   // E8 AC 22 00 opens the Contents of Publisher 2.0 to 2000; 2002 and later write 2C.
   if (!in.has(0, 0x1a) || in.word(0) != 0xace8 || in.word(2) != 0x0022) return std::nullopt;
@@ -73,25 +90,53 @@ std::optional<std::size_t> background_page_position(const std::vector<unsigned c
   if (std::count_if(chunks.begin(), chunks.end(), [](const Chunk& c) { return c.type == document_chunk; }) != 1) {
     return std::nullopt;
   }
-  const uint16_t background = in.word(document->offset + 8);
+  // A chunk ends where the next one in the stream begins (the table itself is one of them).
+  std::size_t document_end = contents.size();
+  for (const Chunk& chunk : chunks) {
+    if (chunk.offset > document->offset) document_end = std::min(document_end, chunk.offset);
+  }
+  if (table > document->offset) document_end = std::min(document_end, table);
 
   // libmspub hands over, in the order of their ids, the pages that hold an object.
   std::set<uint16_t> pages;
   for (const Chunk& chunk : chunks) {
     if (chunk.type == page_chunk) pages.insert(chunk.id);
   }
-  std::set<uint16_t> handed_over;
+  std::set<uint16_t> handed_over_ids;
   for (const Chunk& chunk : chunks) {
     if (is_shape_chunk(chunk.type) && pages.count(chunk.parent) && !is_set_aside_by_libmspub(chunk.parent)) {
-      handed_over.insert(chunk.parent);
+      handed_over_ids.insert(chunk.parent);
     }
   }
-  const auto found = handed_over.find(background);
-  if (found == handed_over.end()) return std::nullopt;
-  return static_cast<std::size_t>(std::distance(handed_over.begin(), found));
+  const std::vector<uint16_t> handed_over(handed_over_ids.begin(), handed_over_ids.end());
+  auto position_of = [&](uint16_t id) -> std::optional<std::size_t> {
+    const auto found = std::lower_bound(handed_over.begin(), handed_over.end(), id);
+    if (found == handed_over.end() || *found != id) return std::nullopt;
+    return static_cast<std::size_t>(found - handed_over.begin());
+  };
+
+  DocumentPages2k out;
+  out.handed_over = handed_over.size();
+  out.background = position_of(in.word(document->offset + 8));
+
+  // The first two listed pages are Publisher's own; the document's pages follow in order.
+  constexpr std::size_t own_pages_first = 2;
+  const std::vector<uint16_t> listed = listed_pages(in, document->offset, document_end);
+  std::vector<bool> placed(handed_over.size(), false);
+  for (std::size_t i = own_pages_first; i < listed.size(); ++i) {
+    const auto position = position_of(listed[i]);
+    if (!position || placed[*position]) continue;
+    placed[*position] = true;
+    out.order.push_back(*position);
+  }
+  for (std::size_t position = 0; position < handed_over.size(); ++position) {
+    if (!placed[position]) out.order.push_back(position);
+  }
+  if (std::is_sorted(out.order.begin(), out.order.end())) out.order.clear();
+  return out;
 }
 
-std::optional<std::size_t> background_page_position(librevenge::RVNGInputStream& document) {
+std::optional<DocumentPages2k> read_document_pages_2k(librevenge::RVNGInputStream& document) {
   if (!document.isStructured()) return std::nullopt;
   std::unique_ptr<librevenge::RVNGInputStream> stream(document.getSubStreamByName("Contents"));
   if (!stream) return std::nullopt;
@@ -104,7 +149,7 @@ std::optional<std::size_t> background_page_position(librevenge::RVNGInputStream&
     contents.insert(contents.end(), data, data + got);
   }
   if (contents.size() >= max_contents_bytes) return std::nullopt;
-  return background_page_position(contents);
+  return read_document_pages_2k(contents);
 }
 
 }  // namespace pubserver
