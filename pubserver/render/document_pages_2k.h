@@ -13,11 +13,11 @@
 // added or moved in Publisher gets a later id, so id order is often not page order: the page
 // Publisher shows first (the one its saved preview shows) can come out third.
 
-#include <librevenge-stream/librevenge-stream.h>
-
 #include <cstddef>
 #include <optional>
 #include <vector>
+
+#include "contents_2k.h"
 
 namespace pubserver {
 
@@ -32,10 +32,10 @@ struct DocumentPages2k {
   std::vector<std::size_t> order;
 };
 
-// Nothing for other versions or for a stream that cannot be read.
-std::optional<DocumentPages2k> read_document_pages_2k(librevenge::RVNGInputStream& document);
+// Nothing for a document without a single document chunk.
+std::optional<DocumentPages2k> read_document_pages_2k(const Contents2k& contents);
 
-// The same, from the bytes of a "Contents" stream; for tests.
+// The same, from the bytes of a "Contents" stream; nothing for other versions too. For tests.
 std::optional<DocumentPages2k> read_document_pages_2k(const std::vector<unsigned char>& contents);
 
 }  // namespace pubserver

@@ -2,7 +2,11 @@
 
 #include <libmspub/libmspub.h>
 
+#include <memory>
+#include <optional>
+
 #include "property_stream_filter.h"
+#include "replaced_contents.h"
 
 namespace pubserver {
 
@@ -20,12 +24,22 @@ bool has_property_streams(librevenge::RVNGInputStream& input) {
   return false;
 }
 
+bool is_read_as_publisher_97(librevenge::RVNGInputStream& input) {
+  // libmspub takes a 2.0-2000 document for Publisher 98 or 2000 when it has this stream.
+  if (!input.isStructured()) return false;
+  const std::unique_ptr<librevenge::RVNGInputStream> quill(input.getSubStreamByName("Quill/QuillSub/CONTENTS"));
+  return !quill;
+}
+
 bool parse_publisher_document(librevenge::RVNGInputStream& input, librevenge::RVNGDrawingInterface& painter,
-                              bool hide_property_streams) {
+                              bool hide_property_streams, const std::vector<unsigned char>* contents) {
   input.seek(0, librevenge::RVNG_SEEK_SET);
-  if (!hide_property_streams) return libmspub::MSPUBDocument::parse(&input, &painter);
-  PropertyStreamFilter filtered(input);
-  return libmspub::MSPUBDocument::parse(&filtered, &painter);
+  librevenge::RVNGInputStream* view = &input;
+  std::optional<PropertyStreamFilter> filtered;
+  if (hide_property_streams) view = &filtered.emplace(*view);
+  std::optional<ReplacedContents> replaced;
+  if (contents) view = &replaced.emplace(*view, *contents);
+  return libmspub::MSPUBDocument::parse(view, &painter);
 }
 
 }  // namespace pubserver

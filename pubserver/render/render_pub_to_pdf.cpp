@@ -3,6 +3,8 @@
 #include <exception>
 #include <new>
 
+#include "autoshapes_97.h"
+#include "contents_2k.h"
 #include "document_pages_2k.h"
 #include "common/format.h"
 #include "page_painter.h"
@@ -25,12 +27,18 @@ tarvoke::Expected<Attempt, std::string> draw_document(librevenge::RVNGInputStrea
   auto pdf = PdfFile::create(target, write == TargetWrite::in_place);
   if (!pdf) return tarvoke::unexpected(std::move(pdf.error()));
   PagePainter painter(**pdf);
-  if (const auto pages = read_document_pages_2k(input)) {
-    if (pages->background) painter.leave_out_when_blank(*pages->background);
-    if (!pages->order.empty()) painter.write_pages_in_order(pages->order);
+  // What libmspub misreads in Publisher 2.0-2000 documents, read from their Contents stream.
+  std::optional<std::vector<unsigned char>> contents_for_libmspub;
+  if (const auto contents = read_contents_2k(input)) {
+    if (const auto pages = read_document_pages_2k(*contents)) {
+      if (pages->background) painter.leave_out_when_blank(*pages->background);
+      if (!pages->order.empty()) painter.write_pages_in_order(pages->order);
+    }
+    if (is_read_as_publisher_97(input)) contents_for_libmspub = autoshapes_where_libmspub_reads_them(*contents);
   }
   // The PDF file is dropped unseen (its destructor removes it) when the parse fails.
-  if (!parse_publisher_document(input, painter, hide_property_streams)) return Attempt::parse_failed;
+  const auto* replacement = contents_for_libmspub ? &*contents_for_libmspub : nullptr;
+  if (!parse_publisher_document(input, painter, hide_property_streams, replacement)) return Attempt::parse_failed;
   auto committed = (*pdf)->commit();
   if (!committed) return tarvoke::unexpected(std::move(committed.error()));
   return Attempt::drawn;

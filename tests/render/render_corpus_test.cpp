@@ -285,6 +285,35 @@ TEST(CorpusPages, ComeInTheOrderTheDocumentGivesThem) {
   EXPECT_NE(second.find_first_not_of(" \n\f"), std::string::npos);
 }
 
+bool is_dark(const unsigned char* pixel) { return pixel[0] + pixel[1] + pixel[2] < 300; }
+
+// essai97's page of autoshapes: the third shape of the first row is a diamond, in a frame 364
+// to 420 points across and 98 to 164 down. Its four tips hold ink, the frame's corners none
+// (libmspub alone draws it as a bent arrow, which fills two of those corners).
+TEST(CorpusShapes, Publisher97AutoshapesAreTheirOwnKind) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("essai97.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.0/essai97.pub", target));
+  const PageImage page = draw_page(target, 1, folder.file("essai97-1"));
+  ASSERT_GT(page.width, 0);
+  struct Spot {
+    const char* name;
+    int x, y;
+    bool inked;
+  };
+  const Spot spots[] = {
+      {"top tip", 392, 100, true},         {"bottom tip", 392, 162, true},
+      {"left tip", 366, 131, true},        {"right tip", 418, 131, true},
+      {"top left corner", 370, 104, false}, {"top right corner", 414, 104, false},
+      {"bottom left corner", 370, 158, false}, {"bottom right corner", 414, 158, false},
+  };
+  for (const Spot& spot : spots) {
+    const int ink = pixels_where(page, spot.x - 4, spot.y - 4, spot.x + 5, spot.y + 5, is_dark);
+    EXPECT_EQ(ink > 0, spot.inked) << spot.name << ": " << ink;
+  }
+}
+
 // text-format's line of underline styles: a dotted or dashed underline is drawn broken into
 // pieces, a single one whole; its outlined word stays in the text layer.
 TEST(CorpusText, DottedAndDashedUnderlinesAreBrokenAndOutlinedTextStaysText) {

@@ -2,6 +2,7 @@
 // styles read from librevenge's property lists, lengths in their units.
 #include <gtest/gtest.h>
 
+#include "render/autoshapes_97.h"
 #include "render/document_pages_2k.h"
 #include "render/linked_stories.h"
 #include "render/properties.h"
@@ -282,6 +283,7 @@ struct ContentsChunk {
   uint16_t type;
   uint16_t background = 0;  // for a document chunk: the page it names as the background
   std::vector<uint16_t> listed_pages = {};  // for a document chunk: the list that ends it
+  size_t length = 16;                       // an autoshape's bytes count up from its start
 };
 
 std::vector<unsigned char> contents_2k(const std::vector<ContentsChunk>& chunks, uint16_t version = 0x22) {
@@ -295,7 +297,10 @@ std::vector<unsigned char> contents_2k(const std::vector<ContentsChunk>& chunks,
   std::vector<uint32_t> offsets;
   for (const ContentsChunk& chunk : chunks) {
     offsets.push_back(static_cast<uint32_t>(out.size()));
-    out.resize(out.size() + 16, 0);
+    out.resize(out.size() + chunk.length, 0);
+    if (chunk.type == autoshape_chunk_2k) {
+      for (size_t i = 0; i < chunk.length; ++i) out[offsets.back() + i] = static_cast<unsigned char>(i);
+    }
     put_word(offsets.back(), chunk.type);
     put_word(offsets.back() + 8, chunk.background);
     if (!chunk.listed_pages.empty()) {
@@ -422,6 +427,38 @@ TEST(DocumentPages, ComeInTheOrderTheDocumentListsThem) {
   const auto pages = read_document_pages_2k(lying);
   ASSERT_TRUE(pages);
   EXPECT_TRUE(pages->order.empty());
+}
+
+// Publisher 3.0 and 97 keep an autoshape's kind and flips at 0x29 and 0x2b; libmspub reads
+// them at 0x31 and 0x33. Only autoshape chunks long enough to hold both places change.
+TEST(Autoshapes97, KindAndFlipsAreCopiedToWhereLibmspubReadsThem) {
+  constexpr uint16_t page = 0x14, document = 0x15, autoshape = 0x06, rectangle = 0x05;
+  struct Case {
+    const char* name;
+    uint16_t type;
+    size_t length;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"an autoshape of Publisher 97", autoshape, 53, true},
+      {"an autoshape just long enough", autoshape, 0x34, true},
+      {"an autoshape ending before the flips' place", autoshape, 0x33, false},
+      {"an autoshape of Publisher 2.0", autoshape, 41, false},
+      {"a rectangle", rectangle, 53, false},
+  };
+  for (const Case& c : cases) {
+    const auto contents = read_contents_2k(contents_2k(
+        {{0x100, 0xff, document}, {0x110, 0x100, page}, {0x111, 0x110, c.type, 0, {}, c.length}}));
+    ASSERT_TRUE(contents) << c.name;
+    const auto moved = autoshapes_where_libmspub_reads_them(*contents);
+    ASSERT_EQ(moved.has_value(), c.changed) << c.name;
+    if (!moved) continue;
+    const size_t shape = contents->chunks.back().offset;
+    std::vector<unsigned char> expected = contents->bytes;
+    expected[shape + 0x31] = 0x29;
+    expected[shape + 0x33] = 0x2b;
+    EXPECT_EQ(*moved, expected) << c.name;
+  }
 }
 
 }  // namespace

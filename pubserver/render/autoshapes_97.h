@@ -1,0 +1,20 @@
+#pragma once
+// The autoshapes of Publisher 3.0 and 97 documents. libmspub reads those versions with a
+// reader of their own, but looks for an autoshape's kind (which of the gallery's shapes it is)
+// and its flips where Publisher 98 and 2000 keep them, at bytes 0x31 and 0x33 of the chunk.
+// Publisher 3.0 and 97 keep them 8 bytes earlier, at 0x29 and 0x2b; what libmspub finds in
+// their place is other data, so every autoshape was drawn as the kind that data happens to
+// name (most often a bent arrow), some flipped.
+
+#include <optional>
+#include <vector>
+
+#include "contents_2k.h"
+
+namespace pubserver {
+
+// The Contents stream with each autoshape's kind and flips copied to where libmspub reads
+// them; nothing when no autoshape chunk is long enough to hold both places.
+std::optional<std::vector<unsigned char>> autoshapes_where_libmspub_reads_them(const Contents2k& contents);
+
+}  // namespace pubserver
