@@ -6,15 +6,14 @@
 // their place is other data, so every autoshape was drawn as the kind that data happens to
 // name (most often a bent arrow), some flipped.
 
-#include <optional>
 #include <vector>
 
 #include "contents_2k.h"
 
 namespace pubserver {
 
-// The Contents stream with each autoshape's kind and flips copied to where libmspub reads
-// them; nothing when no autoshape chunk is long enough to hold both places.
-std::optional<std::vector<unsigned char>> autoshapes_where_libmspub_reads_them(const Contents2k& contents);
+// Copies each autoshape's kind and flips in `contents` to where libmspub reads them, in
+// `out`, a copy of its bytes; false when no autoshape chunk is long enough to hold both places.
+bool put_autoshapes_where_libmspub_reads_them(const Contents2k& contents, std::vector<unsigned char>& out);
 
 }  // namespace pubserver

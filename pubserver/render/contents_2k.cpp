@@ -27,7 +27,7 @@ std::optional<Contents2k> read_contents_2k(std::vector<unsigned char> bytes) {
   std::vector<std::size_t> starts{contents.table, in.bytes.size()};
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t entry = contents.table + 2 + i * entry_bytes;
-    Chunk2k chunk{in.word(entry + 2), in.word(entry + 4), 0, in.dword(entry + 6), 0};
+    Chunk2k chunk{in.word(entry + 2), in.word(entry + chunk_entry_parent_2k), 0, in.dword(entry + 6), 0, entry};
     if (!in.has(chunk.offset, 2)) continue;
     chunk.type = in.word(chunk.offset);
     contents.chunks.push_back(chunk);

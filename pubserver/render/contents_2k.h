@@ -18,7 +18,8 @@ struct Chunk2k {
   uint16_t parent = 0;
   uint16_t type = 0;
   std::size_t offset = 0;
-  std::size_t end = 0;  // where the next chunk, the table or the stream begins
+  std::size_t end = 0;    // where the next chunk, the table or the stream begins
+  std::size_t entry = 0;  // where its entry in the table begins
 };
 
 struct Contents2k {
@@ -37,9 +38,14 @@ struct Contents2k {
 };
 
 // Chunk types, the first word of each chunk.
+inline constexpr uint16_t picture_chunk_2k = 0x02;
 inline constexpr uint16_t autoshape_chunk_2k = 0x06;
+inline constexpr uint16_t group_chunk_2k = 0x0f;
 inline constexpr uint16_t page_chunk_2k = 0x14;
 inline constexpr uint16_t document_chunk_2k = 0x15;
+
+// A table entry: a word, the chunk's id, its parent's id, its offset.
+inline constexpr std::size_t chunk_entry_parent_2k = 4;
 
 // Nothing for another version's stream, or one whose header or table cannot be read.
 std::optional<Contents2k> read_contents_2k(std::vector<unsigned char> bytes);

@@ -6,6 +6,7 @@
 #include "autoshapes_97.h"
 #include "contents_2k.h"
 #include "document_pages_2k.h"
+#include "grouped_pictures_2k.h"
 #include "common/format.h"
 #include "page_painter.h"
 #include "pdf_file.h"
@@ -34,7 +35,10 @@ tarvoke::Expected<Attempt, std::string> draw_document(librevenge::RVNGInputStrea
       if (pages->background) painter.leave_out_when_blank(*pages->background);
       if (!pages->order.empty()) painter.write_pages_in_order(pages->order);
     }
-    if (is_read_as_publisher_97(input)) contents_for_libmspub = autoshapes_where_libmspub_reads_them(*contents);
+    std::vector<unsigned char> corrected = contents->bytes;
+    bool changed = lift_grouped_pictures_2k(*contents, corrected);
+    if (is_read_as_publisher_97(input)) changed |= put_autoshapes_where_libmspub_reads_them(*contents, corrected);
+    if (changed) contents_for_libmspub = std::move(corrected);
   }
   // The PDF file is dropped unseen (its destructor removes it) when the parse fails.
   const auto* replacement = contents_for_libmspub ? &*contents_for_libmspub : nullptr;

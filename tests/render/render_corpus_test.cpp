@@ -314,6 +314,18 @@ TEST(CorpusShapes, Publisher97AutoshapesAreTheirOwnKind) {
   }
 }
 
+// pub98.t2's snowman is a picture in a group (with its caption); libmspub passes over
+// grouped pictures, so it was never drawn. It stands 150 to 280 points across, 320 to 560 down.
+TEST(CorpusPictures, PicturesInGroupsAreDrawn) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("pub98.t2.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.5/pub98.t2.pub", target));
+  const PageImage page = draw_page(target, 1, folder.file("pub98.t2-1"));
+  ASSERT_GT(page.width, 0);
+  EXPECT_GT(pixels_where(page, 150, 320, 280, 560, is_dark), 1000);
+}
+
 // text-format's line of underline styles: a dotted or dashed underline is drawn broken into
 // pieces, a single one whole; its outlined word stays in the text layer.
 TEST(CorpusText, DottedAndDashedUnderlinesAreBrokenAndOutlinedTextStaysText) {

@@ -4,6 +4,7 @@
 
 #include "render/autoshapes_97.h"
 #include "render/document_pages_2k.h"
+#include "render/grouped_pictures_2k.h"
 #include "render/linked_stories.h"
 #include "render/properties.h"
 #include "render/text_cleanup.h"
@@ -450,14 +451,54 @@ TEST(Autoshapes97, KindAndFlipsAreCopiedToWhereLibmspubReadsThem) {
     const auto contents = read_contents_2k(contents_2k(
         {{0x100, 0xff, document}, {0x110, 0x100, page}, {0x111, 0x110, c.type, 0, {}, c.length}}));
     ASSERT_TRUE(contents) << c.name;
-    const auto moved = autoshapes_where_libmspub_reads_them(*contents);
-    ASSERT_EQ(moved.has_value(), c.changed) << c.name;
-    if (!moved) continue;
-    const size_t shape = contents->chunks.back().offset;
+    std::vector<unsigned char> moved = contents->bytes;
+    EXPECT_EQ(put_autoshapes_where_libmspub_reads_them(*contents, moved), c.changed) << c.name;
     std::vector<unsigned char> expected = contents->bytes;
-    expected[shape + 0x31] = 0x29;
-    expected[shape + 0x33] = 0x2b;
-    EXPECT_EQ(*moved, expected) << c.name;
+    if (c.changed) {
+      const size_t shape = contents->chunks.back().offset;
+      expected[shape + 0x31] = 0x29;
+      expected[shape + 0x33] = 0x2b;
+    }
+    EXPECT_EQ(moved, expected) << c.name;
+  }
+}
+
+// libmspub passes over pictures in groups; each is made a child of the page above its groups.
+TEST(GroupedPictures, BecomeChildrenOfThePageAboveTheirGroups) {
+  constexpr uint16_t page = 0x14, document = 0x15, group = 0x0f, picture = 0x02, text = 0x08;
+  struct Case {
+    const char* name;
+    std::vector<ContentsChunk> chunks;  // the last one is the picture looked at
+    std::optional<uint16_t> parent;     // its parent afterwards; nothing: unchanged
+  };
+  const ContentsChunk doc{0x100, 0xff, document}, first_page{0x110, 0x100, page};
+  const Case cases[] = {
+      {"in a group on a page", {doc, first_page, {0x120, 0x110, group}, {0x121, 0x120, picture}}, 0x110},
+      {"in a group in a group",
+       {doc, first_page, {0x120, 0x110, group}, {0x122, 0x120, group}, {0x123, 0x122, picture}},
+       0x110},
+      {"on the page itself", {doc, first_page, {0x121, 0x110, picture}}, std::nullopt},
+      {"in a group that is in a text box",
+       {doc, first_page, {0x130, 0x110, text}, {0x120, 0x130, group}, {0x121, 0x120, picture}},
+       std::nullopt},
+      {"in groups that hold each other",
+       {doc, first_page, {0x120, 0x122, group}, {0x122, 0x120, group}, {0x121, 0x120, picture}},
+       std::nullopt},
+      {"in a group whose parent is missing", {doc, first_page, {0x120, 0x555, group}, {0x121, 0x120, picture}},
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto contents = read_contents_2k(contents_2k(c.chunks));
+    ASSERT_TRUE(contents) << c.name;
+    std::vector<unsigned char> lifted = contents->bytes;
+    EXPECT_EQ(lift_grouped_pictures_2k(*contents, lifted), c.parent.has_value()) << c.name;
+    const auto reread = read_contents_2k(lifted);
+    ASSERT_TRUE(reread) << c.name;
+    EXPECT_EQ(reread->chunks.back().parent, c.parent.value_or(c.chunks.back().parent)) << c.name;
+    // Nothing else changes.
+    lifted[contents->chunks.back().entry + 4] = contents->bytes[contents->chunks.back().entry + 4];
+    lifted[contents->chunks.back().entry + 5] = contents->bytes[contents->chunks.back().entry + 5];
+    EXPECT_EQ(lifted, contents->bytes) << c.name;
   }
 }
 
