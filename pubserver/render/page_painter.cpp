@@ -96,6 +96,14 @@ PagePainter::CairoPtr PagePainter::object_context() const {
 
 void PagePainter::startDocument(const librevenge::RVNGPropertyList&) {}
 
+void PagePainter::defineEmbeddedFont(const librevenge::RVNGPropertyList& list) {
+  if (text(list, "librevenge:mime-type") != "application/vnd.ms-fontobject" || !list["office:binary-data"]) return;
+  const librevenge::RVNGBinaryData data(list["office:binary-data"]->getStr());
+  if (!embedded_fonts_.add(text(list, "librevenge:name"), data.getDataBuffer(), data.size())) return;
+  // Text is laid out from now on with the document's fonts as well as the system's.
+  text_context_ = make_text_context(embedded_fonts_.font_map());
+}
+
 void PagePainter::endDocument() {
   if (page_open_) endPage();
   write_held_pages();
@@ -394,6 +402,7 @@ void PagePainter::openParagraph(const librevenge::RVNGPropertyList& list) { star
 
 void PagePainter::openSpan(const librevenge::RVNGPropertyList& list) {
   span_ = read_span_style(list);
+  span_.font_embedded = embedded_fonts_.has(span_.font_name);
   TextFlow* flow = text_target();
   if (flow && !flow->paragraphs.empty() && !flow->paragraphs.back().first_span) {
     flow->paragraphs.back().first_span = span_;

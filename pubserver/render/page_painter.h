@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "embedded_fonts.h"
 #include "graphic_style.h"
 #include "linked_stories.h"
 #include "page_canvas.h"
@@ -44,7 +45,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   void startDocument(const librevenge::RVNGPropertyList& list) override;
   void endDocument() override;
   void setDocumentMetaData(const librevenge::RVNGPropertyList& list) override;
-  void defineEmbeddedFont(const librevenge::RVNGPropertyList&) override {}
+  void defineEmbeddedFont(const librevenge::RVNGPropertyList& list) override;
   void startPage(const librevenge::RVNGPropertyList& list) override;
   void endPage() override;
   void startMasterPage(const librevenge::RVNGPropertyList&) override;
@@ -155,6 +156,8 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   void start_paragraph(const librevenge::RVNGPropertyList& list);
 
   PageCanvas& canvas_;
+  // Declared before the context that may use its fonts, so that it outlives it.
+  EmbeddedFonts embedded_fonts_;
   ContextPtr text_context_;
   bool page_open_ = false;
   cairo_surface_t* page_surface_ = nullptr;

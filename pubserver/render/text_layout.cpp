@@ -37,8 +37,10 @@ double font_points(const SpanStyle& style) { return style.size_points.value_or(d
 
 FontDescriptionPtr font_description(const SpanStyle& style) {
   const FontChoice font = substitute_font(style.font_name.empty() ? "Times New Roman" : style.font_name);
+  // A font the document carries comes first; the substitute still draws what it lacks.
+  const std::string families = style.font_embedded ? style.font_name + "," + font.families : font.families;
   FontDescriptionPtr description(pango_font_description_new());
-  pango_font_description_set_family(description.get(), font.families.c_str());
+  pango_font_description_set_family(description.get(), families.c_str());
   pango_font_description_set_absolute_size(description.get(), std::max(0.5, font_points(style)) * PANGO_SCALE);
   pango_font_description_set_weight(description.get(),
                                     style.bold || font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
@@ -226,8 +228,8 @@ PlacedParagraph place(LayoutPtr layout, const Paragraph& paragraph, double x, do
 
 }  // namespace
 
-ContextPtr make_text_context() {
-  ContextPtr context(pango_font_map_create_context(pango_cairo_font_map_get_default()));
+ContextPtr make_text_context(PangoFontMap* fonts) {
+  ContextPtr context(pango_font_map_create_context(fonts ? fonts : pango_cairo_font_map_get_default()));
   pango_cairo_context_set_resolution(context.get(), 72.0);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);

@@ -24,8 +24,9 @@ using LayoutPtr = std::unique_ptr<PangoLayout, GObjectRelease>;
 using ContextPtr = std::unique_ptr<PangoContext, GObjectRelease>;
 
 // A Pango context that measures in points, without hinting or rounding, so that the
-// measured layout is the one the PDF shows at any zoom.
-ContextPtr make_text_context();
+// measured layout is the one the PDF shows at any zoom; with the system's fonts, or with
+// `fonts` when given.
+ContextPtr make_text_context(PangoFontMap* fonts = nullptr);
 
 // Text effects Pango has no attribute for (outlines, shadows, relief, dotted and dashed
 // underlines), over a range of bytes of a layout's text.

@@ -326,6 +326,26 @@ TEST(CorpusPictures, PicturesInGroupsAreDrawn) {
   EXPECT_GT(pixels_where(page, 150, 320, 280, 560, is_dark), 1000);
 }
 
+// fonts.pub carries its Times New Roman; its text is drawn with it instead of the installed
+// substitute. The next document that names the font without carrying it gets the substitute:
+// one document's fonts never reach another.
+TEST(CorpusText, AFontTheDocumentCarriesDrawsItsText) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  auto fonts_of = [&](const std::string& path) {
+    const std::string target = folder.file("out.pdf");
+    const auto rendered = render_pub_to_pdf(corpus + "/" + path, target);
+    EXPECT_TRUE(rendered) << path;
+    return run_tool("pdffonts " + quoted(target)).output;
+  };
+  const std::string carried = fonts_of("libmspub-test/12.0/fonts.pub");
+  EXPECT_NE(carried.find("TimesNewRoman"), std::string::npos) << carried;
+  EXPECT_EQ(carried.find("LiberationSerif"), std::string::npos) << carried;
+  const std::string named = fonts_of("libmspub-test/8.5/pub98.t2.pub");
+  EXPECT_EQ(named.find("TimesNewRoman"), std::string::npos) << named;
+  EXPECT_NE(named.find("LiberationSerif"), std::string::npos) << named;
+}
+
 // text-format's line of underline styles: a dotted or dashed underline is drawn broken into
 // pieces, a single one whole; its outlined word stays in the text layer.
 TEST(CorpusText, DottedAndDashedUnderlinesAreBrokenAndOutlinedTextStaysText) {
