@@ -249,6 +249,14 @@ int pixels_where(const PageImage& page, int x0, int y0, int x1, int y1, bool (*w
   return found;
 }
 
+// Page `page` of a corpus document as converted, drawn at one pixel a point.
+PageImage converted_page(const ScratchFolder& folder, const std::string& path, int page) {
+  const std::string target = folder.file("converted.pdf");
+  const auto converted = render_pub_to_pdf(corpus + "/" + path, target);
+  EXPECT_TRUE(converted) << path << ": " << (converted ? "" : converted.error());
+  return converted ? draw_page(target, page, folder.file("converted-" + std::to_string(page))) : PageImage{};
+}
+
 bool is_yellow(const unsigned char* pixel) { return pixel[0] > 120 && pixel[1] > 120 && pixel[2] < 90; }
 bool is_green(const unsigned char* pixel) { return pixel[1] > 100 && pixel[0] < 90 && pixel[2] < 90; }
 
@@ -258,9 +266,7 @@ bool is_green(const unsigned char* pixel) { return pixel[1] > 100 && pixel[0] < 
 TEST(CorpusPictures, MetafileOfOneRowBitmapStripsShowsItsPicture) {
   SKIP_WITHOUT_CORPUS();
   ScratchFolder folder;
-  const std::string target = folder.file("essai98.pdf");
-  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.5/essai98.pub", target));
-  const PageImage page = draw_page(target, 1, folder.file("essai98-1"));
+  const PageImage page = converted_page(folder, "libmspub-test/8.5/essai98.pub", 1);
   ASSERT_GT(page.width, 0);
   EXPECT_GT(pixels_where(page, 212, 567, 437, 662, is_yellow), 60);
 }
@@ -271,9 +277,7 @@ TEST(CorpusPictures, MetafileOfOneRowBitmapStripsShowsItsPicture) {
 TEST(CorpusPages, ComeInTheOrderTheDocumentGivesThem) {
   SKIP_WITHOUT_CORPUS();
   ScratchFolder folder;
-  const std::string test97 = folder.file("test97.pdf");
-  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.0/test97.pub", test97));
-  const PageImage page = draw_page(test97, 1, folder.file("test97-1"));
+  const PageImage page = converted_page(folder, "libmspub-test/8.0/test97.pub", 1);
   ASSERT_GT(page.width, 0);
   EXPECT_GT(pixels_where(page, 0, 0, page.width, page.height, is_green), 2000);
 
@@ -293,9 +297,7 @@ bool is_dark(const unsigned char* pixel) { return pixel[0] + pixel[1] + pixel[2]
 TEST(CorpusShapes, Publisher97AutoshapesAreTheirOwnKind) {
   SKIP_WITHOUT_CORPUS();
   ScratchFolder folder;
-  const std::string target = folder.file("essai97.pdf");
-  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.0/essai97.pub", target));
-  const PageImage page = draw_page(target, 1, folder.file("essai97-1"));
+  const PageImage page = converted_page(folder, "libmspub-test/8.0/essai97.pub", 1);
   ASSERT_GT(page.width, 0);
   struct Spot {
     const char* name;
@@ -319,9 +321,7 @@ TEST(CorpusShapes, Publisher97AutoshapesAreTheirOwnKind) {
 TEST(CorpusPictures, PicturesInGroupsAreDrawn) {
   SKIP_WITHOUT_CORPUS();
   ScratchFolder folder;
-  const std::string target = folder.file("pub98.t2.pdf");
-  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.5/pub98.t2.pub", target));
-  const PageImage page = draw_page(target, 1, folder.file("pub98.t2-1"));
+  const PageImage page = converted_page(folder, "libmspub-test/8.5/pub98.t2.pub", 1);
   ASSERT_GT(page.width, 0);
   EXPECT_GT(pixels_where(page, 150, 320, 280, 560, is_dark), 1000);
 }
