@@ -5,6 +5,7 @@
 
 #include "shape_painting.h"
 #include "text_cleanup.h"
+#include "wordart_painting.h"
 
 namespace pubserver {
 
@@ -138,6 +139,13 @@ void PagePainter::endPage() {
   if (text_object_) endTextObject();
   if (table_) endTableObject();
   page_open_ = false;
+  if (const auto wordart = wordart_.find(pages_handed_over_ - 1); wordart != wordart_.end()) {
+    for (const WordArt& art : wordart->second) {
+      items_.push_back({std::nullopt, false, [this, art](cairo_t* cr, const std::vector<Box>&) {
+                          paint_wordart(cr, text_context_.get(), art, page_);
+                        }});
+    }
+  }
   if (open_page_may_be_left_out_ && items_.empty()) return;
   if (!page_surface_) page_surface_ = canvas_.begin_page(page_.width, page_.height);
   paint_items();

@@ -5,6 +5,7 @@
 #include <librevenge/librevenge.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "table_layout.h"
 #include "text_flow.h"
 #include "text_layout.h"
+#include "wordart_shapes.h"
 
 namespace pubserver {
 
@@ -36,6 +38,10 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // The page libmspub hands over at this position (0 first) is left out of the PDF when it
   // draws nothing: the background page of a Publisher 2.0-2000 document (background_page_2k.h).
   void leave_out_when_blank(std::size_t position) { leave_out_when_blank_ = position; }
+
+  // WordArt that libmspub does not hand over, by the position of its page (wordart_shapes.h);
+  // drawn in front of what the page holds.
+  void add_wordart(std::map<std::size_t, std::vector<WordArt>> wordart) { wordart_ = std::move(wordart); }
 
   void startDocument(const librevenge::RVNGPropertyList& list) override;
   void endDocument() override;
@@ -159,6 +165,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   SpanStyle span_;
   std::vector<ListLevel> lists_;
   LinkedStories stories_;
+  std::map<std::size_t, std::vector<WordArt>> wordart_;
   std::vector<PageItem> items_;
   CairoPtr measure_;
 };

@@ -11,6 +11,7 @@
 #include "quiet_library_logs.h"
 #include "render.h"
 #include "source_file.h"
+#include "wordart_shapes.h"
 
 namespace pubserver {
 
@@ -26,6 +27,7 @@ tarvoke::Expected<Attempt, std::string> draw_document(librevenge::RVNGInputStrea
   if (!pdf) return tarvoke::unexpected(std::move(pdf.error()));
   PagePainter painter(**pdf);
   if (const auto background = background_page_position(input)) painter.leave_out_when_blank(*background);
+  painter.add_wordart(read_wordart(input));
   // The PDF file is dropped unseen (its destructor removes it) when the parse fails.
   if (!parse_publisher_document(input, painter, hide_property_streams)) return Attempt::parse_failed;
   auto committed = (*pdf)->commit();
