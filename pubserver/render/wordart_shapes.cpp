@@ -99,7 +99,7 @@ const Record* first_of(const std::vector<Record>& list, uint16_t type) {
 // 16-bit id and a 32-bit value.
 std::map<uint16_t, uint32_t> field_values(const Bytes& in, const Record& record) {
   std::map<uint16_t, uint32_t> values;
-  for (std::size_t at = record.body + 4; at + 6 <= record.next && at + 6 <= record.body + record.length; at += 6) {
+  for (std::size_t at = record.body + 4; at + 6 <= record.body + record.length; at += 6) {
     values[in.word(at)] = in.dword(at + 2);
   }
   return values;
@@ -388,11 +388,12 @@ struct Chunk {
   std::size_t offset = 0;
 };
 
-// A chunk's blocks: a 32-bit length that counts itself, then blocks.
-std::vector<Block> chunk_blocks(const Bytes& in, std::size_t offset) {
-  if (!in.has(offset, 4)) return {};
+// A chunk's blocks: a 32-bit length that counts itself, then blocks; nothing for a chunk
+// that does not fit in the stream.
+std::optional<std::vector<Block>> chunk_blocks(const Bytes& in, std::size_t offset) {
+  if (!in.has(offset, 4)) return std::nullopt;
   const uint32_t length = in.dword(offset);
-  if (length < 4 || !in.has(offset, length)) return {};
+  if (length < 4 || !in.has(offset, length)) return std::nullopt;
   return blocks(in, offset + 4, offset + length);
 }
 
@@ -428,8 +429,9 @@ std::map<uint32_t, std::size_t> page_positions(const std::vector<unsigned char>&
   for (int part = 0; part < 3; ++part) {
     const auto block = block_at(in, at, in.size());
     if (!block) break;
-    // Like libmspub, the parts after a nested one are read from inside it.
-    at = block->nested ? block->data + 4 : block->end;
+    // Like libmspub, the part after a nested one other than the directory or a string is
+    // read from inside it.
+    at = block->nested && block->type != directory_block && block->type != string_block ? block->data + 4 : block->end;
     if (block->type != directory_block) continue;
     uint32_t id = 0;
     for (const Block& entry : blocks(in, block->data + 4, block->end)) {
@@ -445,13 +447,14 @@ std::map<uint32_t, std::size_t> page_positions(const std::vector<unsigned char>&
       chunks[this_id] = Chunk{*type, *offset};
       if (*type == document_chunk) document = this_id;
     }
-    at = block->end;
   }
   if (!document) return {};
 
   // The pages in the document's order.
+  const auto document_blocks = chunk_blocks(in, chunks[*document].offset);
+  if (!document_blocks) return {};
   std::vector<uint32_t> order;
-  for (const Block& block : chunk_blocks(in, chunks[*document].offset)) {
+  for (const Block& block : *document_blocks) {
     if (block.id != 0x2 || !block.nested) continue;
     for (const Block& entry : blocks(in, block.data + 4, block.end)) {
       if (entry.id == 0) order.push_back(entry.value);
@@ -464,8 +467,10 @@ std::map<uint32_t, std::size_t> page_positions(const std::vector<unsigned char>&
   std::set<uint32_t> masters;
   for (const auto& [id, chunk] : chunks) {
     if (chunk.type != page_chunk || is_dummy_page(id)) continue;
+    const auto page_blocks = chunk_blocks(in, chunk.offset);
+    if (!page_blocks) continue;
     pages.insert(id);
-    for (const Block& block : chunk_blocks(in, chunk.offset)) {
+    for (const Block& block : *page_blocks) {
       if (block.id == 0x2 && block.nested) {
         for (const Block& entry : blocks(in, block.data + 4, block.end)) {
           if (entry.type == shape_id_block) page_of_shape[entry.value] = id;
