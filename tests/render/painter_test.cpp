@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -1017,6 +1018,69 @@ TEST(PainterTables, CellsFillTheirGridAndRowsGrowToTheirText) {
   EXPECT_TRUE(is_colour(canvas.pixel(0, 144, row_end + 3), 0, 0, 255)) << "the second row follows the grown first one";
   EXPECT_TRUE(is_colour(canvas.pixel(0, 60, row_end + 3), 255, 255, 255)) << "no cell at column 0 of row 1";
   EXPECT_TRUE(is_colour(canvas.pixel(0, 40, 40), 255, 0, 0)) << "first cell";
+}
+
+// WordArt the painter is given for a page is drawn on that page only, its letters stretched
+// to fill their frame (which WordArt measures from the page's centre), in front of what
+// libmspub drew there, turned with its shape, and outlined when it has a line.
+TEST(PainterWordArt, FillsItsFrameOnItsOwnPageInFrontOfTheShapes) {
+  struct Case {
+    const char* name;
+    double rotation;
+    int left, top, right, bottom;  // of the letters' blue, in points
+  };
+  const Case cases[] = {
+      {"upright", 0, 72, 108, 216, 180},
+      {"turned a quarter", 90, 108, 72, 180, 216},
+  };
+  for (const Case& c : cases) {
+    WordArt art;
+    art.text = "HI";
+    art.font = "Arial Black";
+    art.x = -72;  // on a page 4 inches square: from 1 to 3 inches across, 1.5 to 2.5 down
+    art.y = -36;
+    art.width = 144;
+    art.height = 72;
+    art.rotation_degrees = c.rotation;
+    art.fill = Rgb{0, 0, 1};
+    art.line = Rgb{0, 0, 0};
+    art.line_width = 2;
+    ImageCanvas canvas;
+    PagePainter painter(canvas);
+    painter.add_wordart({{1, {art}}});
+    painter.startDocument({});
+    for (int i = 0; i < 2; ++i) {
+      painter.startPage(page(4, 4));
+      painter.setStyle(solid_fill("#ff0000"));
+      painter.drawPolygon(polygon(0.5, 0.5, 3, 3));
+      painter.endPage();
+    }
+    painter.endDocument();
+    ASSERT_EQ(canvas.sizes.size(), 2u) << c.name;
+    for (size_t page_index = 0; page_index < 2; ++page_index) {
+      int left = 288, top = 288, right = 0, bottom = 0, black = 0;
+      for (int y = 0; y < 288; ++y) {
+        for (int x = 0; x < 288; ++x) {
+          const Rgba pixel = canvas.pixel(page_index, x, y);
+          black += near(pixel, 0, 0, 0) ? 1 : 0;
+          if (!near(pixel, 0, 0, 255, 60)) continue;
+          left = std::min(left, x);
+          top = std::min(top, y);
+          right = std::max(right, x + 1);
+          bottom = std::max(bottom, y + 1);
+        }
+      }
+      if (page_index == 0) {
+        EXPECT_EQ(right, 0) << c.name << ": drawn on a page not its own";
+        continue;
+      }
+      EXPECT_NEAR(left, c.left, 3) << c.name;
+      EXPECT_NEAR(top, c.top, 3) << c.name;
+      EXPECT_NEAR(right, c.right, 3) << c.name;
+      EXPECT_NEAR(bottom, c.bottom, 3) << c.name;
+      EXPECT_GT(black, 100) << c.name << ": no outline";
+    }
+  }
 }
 
 }  // namespace
