@@ -185,11 +185,17 @@ std::optional<std::string> utf16_text(const Bytes& in, std::pair<std::size_t, st
   return out;
 }
 
-// A colour option: 0x00bbggrr. Other forms name an entry of the document's colour scheme,
-// which this reader does not know; they are read as `scheme`.
-Rgb colour_of(uint32_t value, Rgb scheme) {
-  if (value >> 24) return scheme;
+Rgb rgb_of(uint32_t value) {
   return Rgb{(value & 0xff) / 255.0, ((value >> 8) & 0xff) / 255.0, ((value >> 16) & 0xff) / 255.0};
+}
+
+// A colour option: 0x00bbggrr, or 0x08 in the top byte for an entry of the document's
+// palette. Anything else, and an entry the palette lacks, is black, as libmspub draws such
+// colours for the shapes it hands over.
+Rgb colour_of(uint32_t value, const std::vector<Rgb>& palette) {
+  if (value >> 24 == 0) return rgb_of(value);
+  const std::size_t index = value & 0xffffff;
+  return value >> 24 == 0x08 && index < palette.size() ? palette[index] : Rgb{};
 }
 
 // A boolean of a set whose upper half says which bits of the lower half are set at all.
@@ -206,7 +212,8 @@ std::optional<uint32_t> value(const Options& options, uint16_t id) {
 }
 
 // The WordArt of one shape container, when it is plain WordArt with text that can be read.
-std::optional<WordArt> wordart_of(const Bytes& in, const std::vector<Record>& parts, uint32_t id) {
+std::optional<WordArt> wordart_of(const Bytes& in, const std::vector<Record>& parts, uint32_t id,
+                                  const std::vector<Rgb>& palette) {
   const Record* shape = first_of(parts, shape_record);
   const Record* options_at = first_of(parts, options_record);
   const Record* anchor_at = first_of(parts, client_anchor);
@@ -267,12 +274,11 @@ std::optional<WordArt> wordart_of(const Bytes& in, const std::vector<Record>& pa
     default: art.align = WordArt::Align::centre; break;
   }
   // Unset, a shape is filled white and outlined in black three quarters of a point wide.
-  const Rgb black{};
   if (flag(options, fill_flags_option, 4, true)) {
-    art.fill = value(options, fill_colour_option) ? colour_of(*value(options, fill_colour_option), black) : Rgb{1, 1, 1};
+    art.fill = colour_of(value(options, fill_colour_option).value_or(0xffffff), palette);
   }
   if (flag(options, line_flags_option, 3, true)) {
-    art.line = value(options, line_colour_option) ? colour_of(*value(options, line_colour_option), black) : black;
+    art.line = colour_of(value(options, line_colour_option).value_or(0), palette);
     art.line_width = std::clamp(value(options, line_width_option).value_or(9525) / emus_per_point, 0.0, 100.0);
   }
   return art;
@@ -290,7 +296,8 @@ std::optional<uint32_t> shape_id(const Bytes& in, const std::vector<Record>& par
   return found->second;
 }
 
-void read_group(const Bytes& in, const Record& group, int depth, bool top, EscherShapes& out) {
+void read_group(const Bytes& in, const Record& group, int depth, bool top, const std::vector<Rgb>& palette,
+                EscherShapes& out) {
   if (depth > max_nesting) return;
   for (const Record& child : records(in, group.body, group.body + group.length)) {
     if (child.type == group_container) {
@@ -304,7 +311,7 @@ void read_group(const Bytes& in, const Record& group, int depth, bool top, Esche
           break;
         }
       }
-      read_group(in, child, depth + 1, false, out);
+      read_group(in, child, depth + 1, false, palette, out);
     } else if (child.type == shape_container) {
       bool leads = false;
       const auto parts = records(in, child.body, child.body + child.length);
@@ -313,7 +320,7 @@ void read_group(const Bytes& in, const Record& group, int depth, bool top, Esche
       if (top) out.top_level.push_back(*id);
       // WordArt inside a group is placed by its group's frame; left as libmspub leaves it.
       if (!top) continue;
-      if (auto art = wordart_of(in, parts, *id)) out.wordart.push_back(std::move(*art));
+      if (auto art = wordart_of(in, parts, *id, palette)) out.wordart.push_back(std::move(*art));
     }
   }
 }
@@ -342,6 +349,8 @@ constexpr uint8_t shape_id_block = 0x70;
 
 constexpr uint32_t page_chunk = 0x43;
 constexpr uint32_t document_chunk = 0x44;
+constexpr uint32_t palette_chunk = 0x5c;
+constexpr uint8_t dummy_block = 0x78;
 
 struct Block {
   uint8_t id = 0;
@@ -400,31 +409,14 @@ std::optional<std::vector<Block>> chunk_blocks(const Bytes& in, std::size_t offs
 // libmspub never hands over the pages it files under these ids.
 bool is_dummy_page(uint32_t id) { return id == 0x10d || id == 0x110 || id == 0x113 || id == 0x117; }
 
-}  // namespace
-
-EscherShapes read_escher_shapes(const std::vector<unsigned char>& escher) {
-  const Bytes in(escher);
-  EscherShapes out;
-  for (const Record& drawing : records(in, 0, in.size())) {
-    if (drawing.type != drawing_container) continue;
-    for (const Record& group : records(in, drawing.body, drawing.body + drawing.length)) {
-      if (group.type == group_container) read_group(in, group, 0, true, out);
-    }
-  }
-  return out;
-}
-
-std::map<uint32_t, std::size_t> page_positions(const std::vector<unsigned char>& contents,
-                                               const std::vector<uint32_t>& top_level_shapes) {
-  const Bytes in(contents);
+// The chunks of a 2002+ Contents stream by id: its directory, where every block is one id in
+// turn and a container among them a chunk. Empty for other streams.
+std::map<uint32_t, Chunk> directory(const Bytes& in) {
   // 2002 and later open with E8 AC 2C 00; their chunk directory hangs off a trailer.
   if (!in.has(0, 0x1e) || in.word(0) != 0xace8 || in.word(2) != 0x002c) return {};
   const std::size_t trailer = in.dword(0x1a);
   if (!in.has(trailer, 4)) return {};
-
-  // The directory: every block is one id in turn, a container among them a chunk.
   std::map<uint32_t, Chunk> chunks;
-  std::optional<uint32_t> document;
   std::size_t at = trailer + 4;
   for (int part = 0; part < 3; ++part) {
     const auto block = block_at(in, at, in.size());
@@ -445,13 +437,57 @@ std::map<uint32_t, std::size_t> page_positions(const std::vector<unsigned char>&
       }
       if (!type || !offset) continue;
       chunks[this_id] = Chunk{*type, *offset};
-      if (*type == document_chunk) document = this_id;
     }
   }
-  if (!document) return {};
+  return chunks;
+}
+
+}  // namespace
+
+EscherShapes read_escher_shapes(const std::vector<unsigned char>& escher, const std::vector<Rgb>& palette) {
+  const Bytes in(escher);
+  EscherShapes out;
+  for (const Record& drawing : records(in, 0, in.size())) {
+    if (drawing.type != drawing_container) continue;
+    for (const Record& group : records(in, drawing.body, drawing.body + drawing.length)) {
+      if (group.type == group_container) read_group(in, group, 0, true, palette, out);
+    }
+  }
+  return out;
+}
+
+std::vector<Rgb> palette(const std::vector<unsigned char>& contents) {
+  const Bytes in(contents);
+  std::vector<Rgb> colours;
+  for (const auto& [id, chunk] : directory(in)) {
+    if (chunk.type != palette_chunk) continue;
+    for (const Block& block : chunk_blocks(in, chunk.offset).value_or(std::vector<Block>{})) {
+      if (block.type != 0xa0 || !block.nested) continue;
+      for (const Block& entry : blocks(in, block.data + 4, block.end)) {
+        // An empty entry still takes its place, as black.
+        if (entry.type == dummy_block) colours.push_back(Rgb{});
+        if (entry.type != container_block) continue;
+        for (const Block& field : blocks(in, entry.data + 4, entry.end)) {
+          if (field.id == 0x1) colours.push_back(rgb_of(field.value));
+        }
+      }
+    }
+  }
+  // libmspub puts black first in a palette of fewer than eight colours, and so counts the
+  // document's entries from 1.
+  if (colours.size() < 8) colours.insert(colours.begin(), Rgb{});
+  return colours;
+}
+
+std::map<uint32_t, std::size_t> page_positions(const std::vector<unsigned char>& contents,
+                                               const std::vector<uint32_t>& top_level_shapes) {
+  const Bytes in(contents);
+  std::map<uint32_t, Chunk> chunks = directory(in);
+  const auto document = std::find_if(chunks.begin(), chunks.end(), [](const auto& c) { return c.second.type == document_chunk; });
+  if (document == chunks.end()) return {};
 
   // The pages in the document's order.
-  const auto document_blocks = chunk_blocks(in, chunks[*document].offset);
+  const auto document_blocks = chunk_blocks(in, document->second.offset);
   if (!document_blocks) return {};
   std::vector<uint32_t> order;
   for (const Block& block : *document_blocks) {
@@ -530,10 +566,10 @@ std::map<std::size_t, std::vector<WordArt>> read_wordart(librevenge::RVNGInputSt
   if (!document.isStructured()) return {};
   const auto escher = whole_stream(document, "Escher/EscherStm");
   if (!escher) return {};
-  EscherShapes shapes = read_escher_shapes(*escher);
-  if (shapes.wordart.empty()) return {};
   const auto contents = whole_stream(document, "Contents");
   if (!contents) return {};
+  EscherShapes shapes = read_escher_shapes(*escher, palette(*contents));
+  if (shapes.wordart.empty()) return {};
   const auto positions = page_positions(*contents, shapes.top_level);
   std::map<std::size_t, std::vector<WordArt>> by_page;
   for (WordArt& art : shapes.wordart) {

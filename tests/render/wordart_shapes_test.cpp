@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -227,9 +228,14 @@ struct ContentsPage {
   bool master = false;
 };
 
-// A 2002+ Contents stream: its header, the document chunk, one chunk per page, then the
-// trailer with the directory. Directory ids: 0 the document, then 1, 2, ... the pages.
-Bytes contents(const std::vector<ContentsPage>& pages, const std::vector<uint32_t>& order) {
+// A palette entry: a colour (0x00bbggrr), or nothing for an empty entry.
+using PaletteEntry = std::optional<uint32_t>;
+
+// A 2002+ Contents stream: its header, the document chunk, one chunk per page, a palette
+// chunk, then the trailer with the directory. Directory ids: 0 the document, then 1, 2, ...
+// the pages, then the palette.
+Bytes contents(const std::vector<ContentsPage>& pages, const std::vector<uint32_t>& order,
+               const std::vector<PaletteEntry>& palette_entries = {}) {
   Bytes out(0x20, 0);
   out[0] = 0xe8;
   out[1] = 0xac;
@@ -248,10 +254,18 @@ Bytes contents(const std::vector<ContentsPage>& pages, const std::vector<uint32_
     const Bytes bytes = chunk(blocks);
     out.insert(out.end(), bytes.begin(), bytes.end());
   }
+  std::vector<Bytes> entries;
+  for (const PaletteEntry& entry : palette_entries) {
+    entries.push_back(entry ? nested(0, 0x88, {block(0x1, 0x20, *entry)}) : Bytes{0, 0x78});
+  }
+  const auto palette_offset = static_cast<uint32_t>(out.size());
+  const Bytes palette_chunk = chunk({nested(0, 0xa0, entries)});
+  out.insert(out.end(), palette_chunk.begin(), palette_chunk.end());
   std::vector<Bytes> directory;
   for (size_t i = 0; i < offsets.size(); ++i) {
     directory.push_back(nested(0, 0x88, {block(0x2, 0x20, i == 0 ? 0x44 : 0x43), block(0x4, 0x20, offsets[i])}));
   }
+  directory.push_back(nested(0, 0x88, {block(0x2, 0x20, 0x5c), block(0x4, 0x20, palette_offset)}));
   const auto trailer = static_cast<uint32_t>(out.size());
   out[0x1a] = static_cast<unsigned char>(trailer & 0xff);
   out[0x1b] = static_cast<unsigned char>((trailer >> 8) & 0xff);
@@ -287,8 +301,9 @@ TEST(WordArtContents, DamagedStreamsPlaceNothing) {
   Bytes lying_chunk = good;
   lying_chunk[0x20 + 3] = 0x40;  // the document chunk's length
   Bytes page_beyond_end = good;
-  // The page chunk's offset, the last field of the directory's last entry.
-  page_beyond_end[good.size() - 1] = 0x7f;
+  // The page chunk's offset, the last field of the directory's second entry; the palette's
+  // entry (18 bytes) follows it.
+  page_beyond_end[good.size() - 18 - 1] = 0x7f;
   Bytes version_2000 = good;
   version_2000[2] = 0x22;
   const Case cases[] = {
@@ -302,6 +317,31 @@ TEST(WordArtContents, DamagedStreamsPlaceNothing) {
       {"nothing", {}},
   };
   for (const Case& c : cases) EXPECT_TRUE(page_positions(c.stream, {0x301}).empty()) << c.name;
+}
+
+TEST(WordArtContents, PaletteColoursAreNumberedAsLibmspubNumbersThem) {
+  constexpr uint32_t red = 0x0000ff, blue = 0xff0000;
+  const Bytes stream = contents({{{0x301}}}, {1}, {red, std::nullopt, blue});
+  // Fewer than eight entries: black comes first, and an empty entry keeps its place.
+  const std::vector<Rgb> colours = palette(stream);
+  EXPECT_EQ(colours, (std::vector<Rgb>{{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 1}}));
+
+  struct Case {
+    uint32_t fill;
+    Rgb expected;
+  };
+  const Case cases[] = {
+      {0x08000001, {1, 0, 0}},  {0x08000003, {0, 0, 1}}, {0x08000009, {0, 0, 0}},
+      {0x0000ff00, {0, 1, 0}},  {0x10ff0101, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Option> list = liberty_options();
+    list[4].value = c.fill;
+    const EscherShapes read = read_escher_shapes(drawing({shape(136, 0xa00, 0x125, options(list))}), colours);
+    ASSERT_EQ(read.wordart.size(), 1u) << std::hex << c.fill;
+    EXPECT_EQ(read.wordart[0].fill, c.expected) << std::hex << c.fill;
+  }
+  EXPECT_EQ(palette({}), std::vector<Rgb>{Rgb{}});
 }
 
 }  // namespace
