@@ -135,8 +135,9 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
     std::optional<Box> keeps_text_clear;  // the frame text behind it wraps around
     bool wraps = false;                   // whether it is given the frames in front of it
     Paint paint;
+    std::optional<Box> frame;  // where it draws, when known: what places WordArt behind it
   };
-  void defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint);
+  void defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint, std::optional<Box> frame = std::nullopt);
   void paint_items();
   std::optional<Box> path_extents(const librevenge::RVNGPropertyList& list,
                                   bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <set>
 
@@ -211,13 +212,51 @@ std::optional<uint32_t> value(const Options& options, uint16_t id) {
   return found->second;
 }
 
+struct Placement {
+  Box frame;  // points, from the page's centre
+  double rotation_degrees = 0;
+};
+
+// Where a top-level shape lies, from its client anchor, as libmspub places it.
+std::optional<Placement> placement_of(const Bytes& in, const std::vector<Record>& parts) {
+  const Record* anchor_at = first_of(parts, client_anchor);
+  if (!anchor_at) return std::nullopt;
+  const auto anchor = field_values(in, *anchor_at);
+  int32_t corners[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    const auto found = anchor.find(anchor_fields[i]);
+    if (found == anchor.end()) return std::nullopt;
+    corners[i] = static_cast<int32_t>(found->second);
+  }
+  Placement place;
+  const double x1 = std::min(corners[0], corners[2]) / emus_per_point;
+  const double y1 = std::min(corners[1], corners[3]) / emus_per_point;
+  place.frame = Box{x1, y1, std::max(corners[0], corners[2]) / emus_per_point - x1,
+                    std::max(corners[1], corners[3]) / emus_per_point - y1};
+  const Record* options_at = first_of(parts, options_record);
+  const auto rotation = options_at ? value(read_options(in, *options_at), rotation_option) : std::nullopt;
+  if (!rotation) return place;
+  const double degrees = std::fmod(static_cast<int32_t>(*rotation) / 65536.0, 360.0);
+  place.rotation_degrees = degrees < 0 ? degrees + 360 : degrees;
+  // The anchor of a shape turned nearer upright than flat holds its turned frame, as
+  // libmspub reads it: the frame itself is the anchor's turned a quarter about its centre.
+  const bool quarter = (place.rotation_degrees >= 45 && place.rotation_degrees < 135) ||
+                       (place.rotation_degrees >= 225 && place.rotation_degrees < 315);
+  if (quarter) {
+    const Box turned = place.frame;
+    place.frame = Box{turned.x + turned.width / 2 - turned.height / 2, turned.y + turned.height / 2 - turned.width / 2,
+                      turned.height, turned.width};
+  }
+  return place;
+}
+
 // The WordArt of one shape container, when it is plain WordArt with text that can be read.
 std::optional<WordArt> wordart_of(const Bytes& in, const std::vector<Record>& parts, uint32_t id,
                                   const std::vector<Rgb>& palette) {
   const Record* shape = first_of(parts, shape_record);
   const Record* options_at = first_of(parts, options_record);
-  const Record* anchor_at = first_of(parts, client_anchor);
-  if (!shape || !options_at || !anchor_at || shape->instance() != plain_wordart_shape) return std::nullopt;
+  const auto place = placement_of(in, parts);
+  if (!shape || !options_at || !place || shape->instance() != plain_wordart_shape) return std::nullopt;
   Options options = read_options(in, *options_at);
   if (!options.complex_whole || !options.complex.count(text_option)) return std::nullopt;
   // The "WordArt" flag; Publisher sets it on every WordArt shape.
@@ -234,37 +273,8 @@ std::optional<WordArt> wordart_of(const Bytes& in, const std::vector<Record>& pa
   if (!text || text->find_first_not_of(" \n") == std::string::npos) return std::nullopt;
   art.text = *text;
   if (options.complex.count(font_option)) art.font = utf16_text(in, options.complex.at(font_option)).value_or("");
-
-  const auto anchor = field_values(in, *anchor_at);
-  int32_t corners[4] = {};
-  for (int i = 0; i < 4; ++i) {
-    const auto found = anchor.find(anchor_fields[i]);
-    if (found == anchor.end()) return std::nullopt;
-    corners[i] = static_cast<int32_t>(found->second);
-  }
-  const double x1 = std::min(corners[0], corners[2]) / emus_per_point;
-  const double x2 = std::max(corners[0], corners[2]) / emus_per_point;
-  const double y1 = std::min(corners[1], corners[3]) / emus_per_point;
-  const double y2 = std::max(corners[1], corners[3]) / emus_per_point;
-  art.x = x1;
-  art.y = y1;
-  art.width = x2 - x1;
-  art.height = y2 - y1;
-  if (const auto rotation = value(options, rotation_option)) {
-    const double degrees = std::fmod(static_cast<int32_t>(*rotation) / 65536.0, 360.0);
-    art.rotation_degrees = degrees < 0 ? degrees + 360 : degrees;
-    // The anchor of a shape turned nearer upright than flat holds its turned frame, as
-    // libmspub reads it: the frame itself is the anchor's turned a quarter about its centre.
-    const bool quarter = (art.rotation_degrees >= 45 && art.rotation_degrees < 135) ||
-                         (art.rotation_degrees >= 225 && art.rotation_degrees < 315);
-    if (quarter) {
-      const double cx = art.x + art.width / 2;
-      const double cy = art.y + art.height / 2;
-      std::swap(art.width, art.height);
-      art.x = cx - art.width / 2;
-      art.y = cy - art.height / 2;
-    }
-  }
+  art.frame = place->frame;
+  art.rotation_degrees = place->rotation_degrees;
   art.bold = flag(options, text_flags_option, 5, false);
   art.italic = flag(options, text_flags_option, 4, false);
   art.underline = flag(options, text_flags_option, 3, false);
@@ -307,7 +317,10 @@ void read_group(const Bytes& in, const Record& group, int depth, bool top, const
           if (member.type != shape_container) continue;
           bool leads = false;
           const auto parts = records(in, member.body, member.body + member.length);
-          if (const auto id = shape_id(in, parts, leads); id && leads) out.top_level.push_back(*id);
+          if (const auto id = shape_id(in, parts, leads); id && leads) {
+            out.top_level.push_back(*id);
+            if (const auto place = placement_of(in, parts)) out.frames[*id] = place->frame;
+          }
           break;
         }
       }
@@ -317,9 +330,10 @@ void read_group(const Bytes& in, const Record& group, int depth, bool top, const
       const auto parts = records(in, child.body, child.body + child.length);
       const auto id = shape_id(in, parts, leads);
       if (!id || leads) continue;
-      if (top) out.top_level.push_back(*id);
       // WordArt inside a group is placed by its group's frame; left as libmspub leaves it.
       if (!top) continue;
+      out.top_level.push_back(*id);
+      if (const auto place = placement_of(in, parts)) out.frames[*id] = place->frame;
       if (auto art = wordart_of(in, parts, *id, palette)) out.wordart.push_back(std::move(*art));
     }
   }
@@ -543,6 +557,26 @@ std::map<uint32_t, std::size_t> page_positions(const std::vector<unsigned char>&
   return positions;
 }
 
+std::map<std::size_t, std::vector<WordArt>> place_wordart(EscherShapes shapes,
+                                                          const std::map<uint32_t, std::size_t>& positions) {
+  std::map<std::size_t, std::vector<WordArt>> by_page;
+  for (WordArt& art : shapes.wordart) {
+    const auto position = positions.find(art.shape);
+    if (position == positions.end()) continue;
+    const auto self = std::find(shapes.top_level.begin(), shapes.top_level.end(), art.shape);
+    for (auto later = self == shapes.top_level.end() ? self : std::next(self); later != shapes.top_level.end(); ++later) {
+      const auto page = positions.find(*later);
+      const auto frame = shapes.frames.find(*later);
+      if (page == positions.end() || page->second != position->second || frame == shapes.frames.end()) continue;
+      const Box& f = frame->second;
+      const Box& a = art.frame;
+      if (f.x < a.right() && f.right() > a.x && f.y < a.bottom() && f.bottom() > a.y) art.in_front.push_back(f);
+    }
+    by_page[position->second].push_back(std::move(art));
+  }
+  return by_page;
+}
+
 namespace {
 
 std::optional<std::vector<unsigned char>> whole_stream(librevenge::RVNGInputStream& document, const char* name) {
@@ -571,12 +605,7 @@ std::map<std::size_t, std::vector<WordArt>> read_wordart(librevenge::RVNGInputSt
   EscherShapes shapes = read_escher_shapes(*escher, palette(*contents));
   if (shapes.wordart.empty()) return {};
   const auto positions = page_positions(*contents, shapes.top_level);
-  std::map<std::size_t, std::vector<WordArt>> by_page;
-  for (WordArt& art : shapes.wordart) {
-    const auto position = positions.find(art.shape);
-    if (position != positions.end()) by_page[position->second].push_back(std::move(art));
-  }
-  return by_page;
+  return place_wordart(std::move(shapes), positions);
 }
 
 }  // namespace pubserver

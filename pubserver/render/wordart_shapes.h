@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "properties.h"
+#include "shape_path.h"
 
 namespace pubserver {
 
@@ -24,11 +25,8 @@ struct WordArt {
   uint32_t shape = 0;  // the Contents shape it belongs to
   std::string text;    // UTF-8, '\n' between lines
   std::string font;    // as the document names it
-  // The frame in points, measured from the page's centre, as Publisher anchors shapes.
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
+  // In points, measured from the page's centre, as Publisher anchors shapes.
+  Box frame;
   double rotation_degrees = 0;  // clockwise, about the frame's centre
   bool bold = false;
   bool italic = false;
@@ -38,12 +36,16 @@ struct WordArt {
   std::optional<Rgb> fill;  // nothing: the letters are not filled
   std::optional<Rgb> line;  // nothing: the letters have no outline
   double line_width = 0.75;
+  // The frames of the shapes on its page that are drawn after it and overlap it, measured
+  // like its own: what it must be drawn behind.
+  std::vector<Box> in_front;
 };
 
 struct EscherShapes {
   // The shapes libmspub draws as objects of their own, in drawing order: what decides
   // whether a page holds anything, and so whether libmspub hands it over.
   std::vector<uint32_t> top_level;
+  std::map<uint32_t, Box> frames;  // of the top-level shapes that have one
   std::vector<WordArt> wordart;
 };
 
@@ -61,6 +63,11 @@ std::vector<Rgb> palette(const std::vector<unsigned char>& contents);
 // whose page cannot be told, are missing from the answer.
 std::map<uint32_t, std::size_t> page_positions(const std::vector<unsigned char>& contents,
                                                const std::vector<uint32_t>& top_level_shapes);
+
+// The WordArt of `shapes` by the position of its page, given each shape's (page_positions),
+// with the shapes in front of it; WordArt whose page is not known is left out.
+std::map<std::size_t, std::vector<WordArt>> place_wordart(EscherShapes shapes,
+                                                          const std::map<uint32_t, std::size_t>& positions);
 
 // The document's WordArt by the position of its page among the pages libmspub hands over;
 // empty for other versions and for streams that cannot be read.

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/wordart_shapes.h"
@@ -122,10 +124,10 @@ TEST(WordArtEscher, ReadsTheTextFontFrameAndColoursOfPlainWordArt) {
   EXPECT_EQ(art.shape, 0x125u);
   EXPECT_EQ(art.text, "Liberty");
   EXPECT_EQ(art.font, "Arial Black");
-  EXPECT_DOUBLE_EQ(art.x, 10);
-  EXPECT_DOUBLE_EQ(art.y, -20);
-  EXPECT_DOUBLE_EQ(art.width, 100);
-  EXPECT_DOUBLE_EQ(art.height, 40);
+  EXPECT_DOUBLE_EQ(art.frame.x, 10);
+  EXPECT_DOUBLE_EQ(art.frame.y, -20);
+  EXPECT_DOUBLE_EQ(art.frame.width, 100);
+  EXPECT_DOUBLE_EQ(art.frame.height, 40);
   EXPECT_TRUE(art.bold);
   EXPECT_FALSE(art.italic);
   EXPECT_EQ(art.align, WordArt::Align::left);
@@ -194,6 +196,40 @@ TEST(WordArtEscher, ShapesInsideAGroupAreNotTopLevelAndTheirWordArtIsLeftAlone) 
   const EscherShapes read = read_escher_shapes(drawing({group, shape(1, 0xa00, 0x140, options({}))}));
   EXPECT_EQ(read.top_level, (std::vector<uint32_t>{0x130, 0x140}));
   EXPECT_TRUE(read.wordart.empty());
+}
+
+TEST(WordArtEscher, WordArtIsPlacedOnItsPageBehindTheLaterShapesThatOverlapIt) {
+  // Frames in points from the page's centre; the WordArt spans 0 to 100 across, 0 to 40 down.
+  auto at = [](double x, double y) { return std::pair<int32_t, int32_t>{static_cast<int32_t>(x * 12700), static_cast<int32_t>(y * 12700)}; };
+  auto framed = [&](uint16_t type, uint32_t id, double x, double y, double width, double height, const Bytes& option_record) {
+    const auto [x1, y1] = at(x, y);
+    const auto [x2, y2] = at(x + width, y + height);
+    return shape(type, 0xa00, id, option_record, x1, y1, x2, y2);
+  };
+  const Bytes escher = drawing({
+      framed(1, 0x120, -50, -50, 300, 300, options({})),         // earlier, under it
+      framed(136, 0x125, 0, 0, 100, 40, options(liberty_options())),
+      framed(1, 0x126, 50, 10, 100, 100, options({})),          // later, overlapping
+      framed(1, 0x127, 200, 200, 10, 10, options({})),          // later, elsewhere
+      framed(1, 0x128, 20, 5, 10, 10, options({})),             // later, overlapping, on page 2
+      framed(1, 0x129, 40, 20, 20, 40, options({{0x0004, 90u << 16, {}}})),  // later, turned a quarter
+  });
+  const std::map<uint32_t, std::size_t> positions = {{0x120, 0}, {0x125, 0}, {0x126, 0}, {0x127, 0}, {0x128, 1}, {0x129, 0}};
+  const auto placed = place_wordart(read_escher_shapes(escher), positions);
+  ASSERT_EQ(placed.size(), 1u);
+  ASSERT_EQ(placed.at(0).size(), 1u);
+  const std::vector<Box>& in_front = placed.at(0)[0].in_front;
+  ASSERT_EQ(in_front.size(), 2u);
+  EXPECT_DOUBLE_EQ(in_front[0].x, 50);
+  EXPECT_DOUBLE_EQ(in_front[0].width, 100);
+  // Its anchor holds the turned frame; the frame itself is 40 wide and 20 high about the
+  // same centre (50, 40).
+  EXPECT_DOUBLE_EQ(in_front[1].x, 30);
+  EXPECT_DOUBLE_EQ(in_front[1].y, 30);
+  EXPECT_DOUBLE_EQ(in_front[1].width, 40);
+  EXPECT_DOUBLE_EQ(in_front[1].height, 20);
+
+  EXPECT_TRUE(place_wordart(read_escher_shapes(escher), {{0x120, 0}}).empty()) << "a WordArt without a page";
 }
 
 // ---- Contents --------------------------------------------------------------------------
