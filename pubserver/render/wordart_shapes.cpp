@@ -600,10 +600,11 @@ std::map<std::size_t, std::vector<WordArt>> read_wordart(librevenge::RVNGInputSt
   if (!document.isStructured()) return {};
   const auto escher = whole_stream(document, "Escher/EscherStm");
   if (!escher) return {};
+  // Most documents hold no WordArt: their Contents is not read a second time for it.
+  if (read_escher_shapes(*escher).wordart.empty()) return {};
   const auto contents = whole_stream(document, "Contents");
   if (!contents) return {};
   EscherShapes shapes = read_escher_shapes(*escher, palette(*contents));
-  if (shapes.wordart.empty()) return {};
   const auto positions = page_positions(*contents, shapes.top_level);
   return place_wordart(std::move(shapes), positions);
 }
