@@ -20,6 +20,7 @@ constexpr std::size_t max_text_units = 4096;
 constexpr double emus_per_point = 12700;
 
 // Escher record types.
+constexpr uint16_t drawing_group_container = 0xf000;
 constexpr uint16_t drawing_container = 0xf002;
 constexpr uint16_t group_container = 0xf003;
 constexpr uint16_t shape_container = 0xf004;
@@ -84,7 +85,9 @@ std::vector<Record> records(const Bytes& in, std::size_t begin, std::size_t end)
     if (record.length > end - record.body) break;
     record.next = record.body + record.length;
     // Drawing containers are followed by four bytes of their own, as libmspub skips them.
-    if (record.type == drawing_container || record.type == 0xf000) record.next = std::min(end, record.next + 4);
+    if (record.type == drawing_container || record.type == drawing_group_container) {
+      record.next = std::min(end, record.next + 4);
+    }
     found.push_back(record);
     at = record.next;
   }
