@@ -186,6 +186,30 @@ TEST(WordArtEscher, DamagedOrForeignShapesGiveNoWordArt) {
   for (const Case& c : cases) EXPECT_TRUE(read_escher_shapes(c.stream).wordart.empty()) << c.name;
 }
 
+// Every length a stream can be cut to, and every byte of it flipped: the reader stays inside
+// the stream (the sanitizer build checks every read) and never makes up a WordArt.
+TEST(WordArtEscher, EveryCutAndEveryFlippedByteIsReadSafely) {
+  const Bytes good = drawing({shape(1, 0xa00, 0x120, options({})), shape(136, 0xa00, 0x125, options(liberty_options()))});
+  for (size_t length = 0; length < good.size(); ++length) {
+    const EscherShapes read = read_escher_shapes(Bytes(good.begin(), good.begin() + static_cast<long>(length)));
+    // Only the four bytes after the drawing, which nothing reads, may go.
+    if (length + 4 < good.size()) {
+      EXPECT_TRUE(read.wordart.empty()) << "cut to " << length;
+    } else {
+      ASSERT_EQ(read.wordart.size(), 1u) << "cut to " << length;
+      EXPECT_EQ(read.wordart[0].text, "Liberty");
+    }
+  }
+  for (size_t at = 0; at < good.size(); ++at) {
+    Bytes flipped = good;
+    flipped[at] ^= 0xff;
+    for (const WordArt& art : read_escher_shapes(flipped).wordart) {
+      EXPECT_LE(art.text.size(), 3 * 8u) << "byte " << at;
+      EXPECT_TRUE(art.frame.width >= 0 && art.frame.height >= 0) << "byte " << at;
+    }
+  }
+}
+
 TEST(WordArtEscher, ShapesInsideAGroupAreNotTopLevelAndTheirWordArtIsLeftAlone) {
   Bytes leader_fsp;
   put32(leader_fsp, 2000);
@@ -353,6 +377,22 @@ TEST(WordArtContents, DamagedStreamsPlaceNothing) {
       {"nothing", {}},
   };
   for (const Case& c : cases) EXPECT_TRUE(page_positions(c.stream, {0x301}).empty()) << c.name;
+}
+
+TEST(WordArtContents, EveryCutAndEveryFlippedByteIsReadSafely) {
+  const Bytes good = contents({{{0x300}, true}, {{0x301}}}, {1, 2}, {0x0000ff, std::nullopt});
+  ASSERT_EQ(page_positions(good, {0x300, 0x301}).size(), 1u);
+  for (size_t length = 0; length < good.size(); ++length) {
+    const Bytes cut(good.begin(), good.begin() + static_cast<long>(length));
+    EXPECT_LE(page_positions(cut, {0x300, 0x301}).size(), 1u) << "cut to " << length;
+    EXPECT_LE(palette(cut).size(), 8u) << "cut to " << length;
+  }
+  for (size_t at = 0; at < good.size(); ++at) {
+    Bytes flipped = good;
+    flipped[at] ^= 0xff;
+    EXPECT_LE(page_positions(flipped, {0x300, 0x301}).size(), 2u) << "byte " << at;
+    EXPECT_LE(palette(flipped).size(), 8u) << "byte " << at;
+  }
 }
 
 TEST(WordArtContents, PaletteColoursAreNumberedAsLibmspubNumbersThem) {
