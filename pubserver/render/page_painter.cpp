@@ -5,6 +5,7 @@
 
 #include "shape_painting.h"
 #include "text_cleanup.h"
+#include "wordart_painting.h"
 
 namespace pubserver {
 
@@ -148,6 +149,16 @@ void PagePainter::endPage() {
   if (text_object_) endTextObject();
   if (table_) endTableObject();
   page_open_ = false;
+  if (const auto wordart = wordart_.find(pages_handed_over_ - 1); wordart != wordart_.end()) {
+    for (const WordArt& art : wordart->second) {
+      std::vector<std::optional<Box>> frames;
+      for (const PageItem& item : items_) frames.push_back(item.frame);
+      const auto slot = items_.begin() + static_cast<std::ptrdiff_t>(wordart_slot(art, frames, page_));
+      items_.insert(slot, {std::nullopt, false, [this, art](cairo_t* cr, const std::vector<Box>&) {
+                             paint_wordart(cr, text_context_.get(), art, page_);
+                           }, wordart_frame(art, page_)});
+    }
+  }
   std::vector<PageItem> items = std::move(items_);
   items_.clear();
   if (page_order_.empty()) {
@@ -189,9 +200,9 @@ void PagePainter::endMasterPage() { master_depth_ = std::max(0, master_depth_ - 
 
 void PagePainter::setStyle(const librevenge::RVNGPropertyList& list) { style_ = read_graphic_style(list); }
 
-void PagePainter::defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint) {
+void PagePainter::defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint, std::optional<Box> frame) {
   if (!page_open_ || master_depth_ > 0) return;
-  items_.push_back({keeps_text_clear, wraps, std::move(paint)});
+  items_.push_back({keeps_text_clear, wraps, std::move(paint), frame});
 }
 
 std::optional<Box> PagePainter::path_extents(const librevenge::RVNGPropertyList& list,
@@ -230,11 +241,13 @@ void PagePainter::draw_shape(const librevenge::RVNGPropertyList& list,
                             bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&), bool fill) {
   const GraphicStyle style = has_own_style(list) ? read_graphic_style(list) : style_;
   // A shape filled with a picture is how later Publisher versions place pictures.
-  std::optional<Box> picture_frame;
-  if (fill && style.fill == GraphicStyle::Fill::bitmap) picture_frame = path_extents(list, append);
-  defer(picture_frame, false, [this, list, append, fill, style](cairo_t* cr, const std::vector<Box>&) {
+  const bool picture = fill && style.fill == GraphicStyle::Fill::bitmap;
+  // Measured only where it counts: WordArt on the page is placed by the frames of the shapes.
+  const std::optional<Box> frame =
+      picture || wordart_.count(pages_handed_over_ - 1) ? path_extents(list, append) : std::nullopt;
+  defer(picture ? frame : std::nullopt, false, [this, list, append, fill, style](cairo_t* cr, const std::vector<Box>&) {
     if (append(cr, list)) paint_current_path(cr, style, fill, page_);
-  });
+  }, frame);
 }
 
 void PagePainter::drawRectangle(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_rectangle, true); }
@@ -255,7 +268,8 @@ void PagePainter::drawGraphicObject(const librevenge::RVNGPropertyList& list) {
   defer(sound ? std::optional<Box>(frame) : std::nullopt, false,
         [this, picture = std::move(picture), frame](cairo_t* cr, const std::vector<Box>&) {
           draw_picture(cr, picture, frame, page_);
-        });
+        },
+        sound ? std::optional<Box>(frame) : std::nullopt);
 }
 
 void PagePainter::startTextObject(const librevenge::RVNGPropertyList& list) {
@@ -283,7 +297,7 @@ void PagePainter::endTextObject() {
   const Box box = object.box;
   defer(box, true, [this, object = std::move(object)](cairo_t* cr, const std::vector<Box>& in_front) {
     paint_text_object(cr, object, in_front);
-  });
+  }, box);
 }
 
 void PagePainter::paint_text_object(cairo_t* cr, const TextObject& object, const std::vector<Box>& in_front) {
@@ -377,9 +391,10 @@ void PagePainter::endTableObject() {
   table_.reset();
   table_cell_.reset();
   if (frame_is_absurd(table.box, page_)) return;
+  const Box frame = table.box;
   defer(std::nullopt, false, [this, table = std::move(table)](cairo_t* cr, const std::vector<Box>&) {
     draw_table(cr, text_context_.get(), table);
-  });
+  }, frame);
 }
 
 TextFlow* PagePainter::text_target() {

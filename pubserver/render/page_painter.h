@@ -5,6 +5,7 @@
 #include <librevenge/librevenge.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "table_layout.h"
 #include "text_flow.h"
 #include "text_layout.h"
+#include "wordart_shapes.h"
 
 namespace pubserver {
 
@@ -41,6 +43,10 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // as they come: each is kept until the document ends. If libmspub hands over a different
   // number of pages than `order` places, they are written as they came.
   void write_pages_in_order(std::vector<std::size_t> order) { page_order_ = std::move(order); }
+
+  // WordArt that libmspub does not hand over, by the position of its page (wordart_shapes.h);
+  // drawn in front of what the page holds.
+  void add_wordart(std::map<std::size_t, std::vector<WordArt>> wordart) { wordart_ = std::move(wordart); }
 
   void startDocument(const librevenge::RVNGPropertyList& list) override;
   void endDocument() override;
@@ -134,6 +140,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
     std::optional<Box> keeps_text_clear;  // the frame text behind it wraps around
     bool wraps = false;                   // whether it is given the frames in front of it
     Paint paint;
+    std::optional<Box> frame;  // where it draws, when known: what places WordArt behind it
   };
   // A page whose writing waits for the document's end.
   struct HeldPage {
@@ -141,7 +148,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
     bool may_be_left_out = false;
     std::vector<PageItem> items;
   };
-  void defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint);
+  void defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint, std::optional<Box> frame = std::nullopt);
   void write_page(const Box& page, bool may_be_left_out, std::vector<PageItem> items);
   void write_held_pages();
   void paint_items(std::vector<PageItem> items);
@@ -176,6 +183,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   SpanStyle span_;
   std::vector<ListLevel> lists_;
   LinkedStories stories_;
+  std::map<std::size_t, std::vector<WordArt>> wordart_;
   std::vector<PageItem> items_;
   CairoPtr measure_;
 };

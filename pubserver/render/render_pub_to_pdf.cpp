@@ -14,6 +14,7 @@
 #include "quiet_library_logs.h"
 #include "render.h"
 #include "source_file.h"
+#include "wordart_shapes.h"
 
 namespace pubserver {
 
@@ -40,6 +41,7 @@ tarvoke::Expected<Attempt, std::string> draw_document(librevenge::RVNGInputStrea
     if (is_read_as_publisher_97(input)) changed |= put_autoshapes_where_libmspub_reads_them(*contents, corrected);
     if (changed) contents_for_libmspub = std::move(corrected);
   }
+  painter.add_wordart(read_wordart(input));
   // The PDF file is dropped unseen (its destructor removes it) when the parse fails.
   const auto* replacement = contents_for_libmspub ? &*contents_for_libmspub : nullptr;
   if (!parse_publisher_document(input, painter, hide_property_streams, replacement)) return Attempt::parse_failed;

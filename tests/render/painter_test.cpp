@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "image_canvas.h"
 #include "property_lists.h"
 #include "render/page_painter.h"
+#include "render/wordart_painting.h"
 
 namespace pubserver {
 namespace {
@@ -1029,6 +1031,112 @@ TEST(PainterTables, CellsFillTheirGridAndRowsGrowToTheirText) {
   EXPECT_TRUE(is_colour(canvas.pixel(0, 144, row_end + 3), 0, 0, 255)) << "the second row follows the grown first one";
   EXPECT_TRUE(is_colour(canvas.pixel(0, 60, row_end + 3), 255, 255, 255)) << "no cell at column 0 of row 1";
   EXPECT_TRUE(is_colour(canvas.pixel(0, 40, 40), 255, 0, 0)) << "first cell";
+}
+
+// WordArt the painter is given for a page is drawn on that page only, its letters stretched
+// to fill their frame (which WordArt measures from the page's centre), in front of what
+// libmspub drew there, turned with its shape, and outlined when it has a line.
+TEST(PainterWordArt, FillsItsFrameOnItsOwnPageInFrontOfTheShapes) {
+  struct Case {
+    const char* name;
+    double rotation;
+    int left, top, right, bottom;  // of the letters' blue, in points
+  };
+  const Case cases[] = {
+      {"upright", 0, 72, 108, 216, 180},
+      {"turned a quarter", 90, 108, 72, 180, 216},
+  };
+  for (const Case& c : cases) {
+    WordArt art;
+    art.text = "HI";
+    art.font = "Arial Black";
+    art.frame = Box{-72, -36, 144, 72};  // on a page 4 inches square: 1 to 3 inches across, 1.5 to 2.5 down
+    art.rotation_degrees = c.rotation;
+    art.fill = Rgb{0, 0, 1};
+    art.line = Rgb{0, 0, 0};
+    art.line_width = 2;
+    ImageCanvas canvas;
+    PagePainter painter(canvas);
+    painter.add_wordart({{1, {art}}});
+    painter.startDocument({});
+    for (int i = 0; i < 2; ++i) {
+      painter.startPage(page(4, 4));
+      painter.setStyle(solid_fill("#ff0000"));
+      painter.drawPolygon(polygon(0.5, 0.5, 3, 3));
+      painter.endPage();
+    }
+    painter.endDocument();
+    ASSERT_EQ(canvas.sizes.size(), 2u) << c.name;
+    for (size_t page_index = 0; page_index < 2; ++page_index) {
+      int left = 288, top = 288, right = 0, bottom = 0, black = 0;
+      for (int y = 0; y < 288; ++y) {
+        for (int x = 0; x < 288; ++x) {
+          const Rgba pixel = canvas.pixel(page_index, x, y);
+          black += near(pixel, 0, 0, 0) ? 1 : 0;
+          if (!near(pixel, 0, 0, 255, 60)) continue;
+          left = std::min(left, x);
+          top = std::min(top, y);
+          right = std::max(right, x + 1);
+          bottom = std::max(bottom, y + 1);
+        }
+      }
+      if (page_index == 0) {
+        EXPECT_EQ(right, 0) << c.name << ": drawn on a page not its own";
+        continue;
+      }
+      EXPECT_NEAR(left, c.left, 3) << c.name;
+      EXPECT_NEAR(top, c.top, 3) << c.name;
+      EXPECT_NEAR(right, c.right, 3) << c.name;
+      EXPECT_NEAR(bottom, c.bottom, 3) << c.name;
+      EXPECT_GT(black, 100) << c.name << ": no outline";
+    }
+  }
+}
+
+// The WordArt goes behind the shapes drawn after it: before the first of what the page draws
+// whose frame is one of the frames in front of it, else in front of everything.
+TEST(PainterWordArt, GoesBehindTheShapesInFrontOfIt) {
+  const Box page_box{0, 0, 288, 288};
+  WordArt art;
+  art.frame = Box{-72, -36, 144, 72};
+  art.in_front = {Box{0, -36, 72, 72}};  // on the page: 144 to 216 across, 108 to 180 down
+  struct Case {
+    const char* name;
+    std::vector<std::optional<Box>> frames;
+    std::size_t slot;
+  };
+  const Case cases[] = {
+      {"nothing drawn", {}, 0},
+      {"no shape in front", {Box{0, 0, 288, 288}, std::nullopt}, 2},
+      {"a shape in front", {Box{0, 0, 288, 288}, std::nullopt, Box{144, 108, 72, 72}, Box{144, 108, 72, 72}}, 2},
+      {"within half a point", {Box{144.4, 107.6, 71.8, 72.3}}, 0},
+      {"a point off", {Box{145, 108, 72, 72}}, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wordart_slot(art, c.frames, page_box), c.slot) << c.name;
+
+  // Drawn: red behind the letters, blue in front of their right half.
+  art.text = "HI";
+  art.fill = Rgb{0, 1, 0};
+  art.line.reset();
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  painter.add_wordart({{0, {art}}});
+  painter.startDocument({});
+  painter.startPage(page(4, 4));
+  painter.setStyle(solid_fill("#ff0000"));
+  painter.drawPolygon(polygon(0.5, 0.5, 3, 3));
+  painter.setStyle(solid_fill("#0000ff"));
+  painter.drawPolygon(polygon(2, 1.5, 1, 1));
+  painter.endPage();
+  painter.endDocument();
+  int green_left = 0, green_right = 0;
+  for (int y = 108; y < 180; ++y) {
+    for (int x = 72; x < 216; ++x) {
+      if (near(canvas.pixel(0, x, y), 0, 255, 0)) ++(x < 144 ? green_left : green_right);
+    }
+  }
+  EXPECT_GT(green_left, 500) << "the letters over the shape behind them";
+  EXPECT_EQ(green_right, 0) << "the letters under the shape in front of them";
 }
 
 }  // namespace

@@ -174,6 +174,23 @@ TEST(CorpusText, StoryTextWrapsAroundTheHeadingInFrontOfIt) {
   EXPECT_GE(story.top, byline.bottom);
 }
 
+// The newsletter's WordArt, the word "Liberty" over the picture on page 1, is stored only
+// with its shape, where libmspub does not look: it is drawn as text, stretched to its frame
+// (4.25 to 5.59 inches across, 6.14 to 6.61 down).
+TEST(CorpusText, WordArtShowsItsTextInItsFrame) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("newsletter.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/poi/SampleNewsletter.pub", target));
+  const WordPlace word = find_word(target, 1, "Liberty");
+  ASSERT_GT(word.right, 0) << "no WordArt on page 1";
+  EXPECT_NEAR(word.left, 306, 6);
+  EXPECT_NEAR(word.right, 402, 6);
+  EXPECT_GT(word.top, 420);
+  EXPECT_LT(word.bottom, 490);
+  EXPECT_EQ(find_word(target, 2, "Liberty").right, -1) << "drawn on its own page only";
+}
+
 // Line breaking in REG-TXT1: a justified paragraph whose text ends with its carriage return
 // still ends in a line of natural width, and a list with hanging indents starts its items at
 // the margin, the lines after each item's first hanging from it.

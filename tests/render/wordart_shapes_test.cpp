@@ -1,0 +1,424 @@
+// WordArt read from hand-made Escher and Contents streams: what a sound stream holds, and
+// that a cut or lying one gives no WordArt (or no page for it) instead of reading past its
+// end or drawing garbage.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "render/wordart_shapes.h"
+
+namespace pubserver {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void put16(Bytes& out, uint32_t value) {
+  out.push_back(static_cast<unsigned char>(value & 0xff));
+  out.push_back(static_cast<unsigned char>((value >> 8) & 0xff));
+}
+
+void put32(Bytes& out, uint32_t value) {
+  put16(out, value & 0xffff);
+  put16(out, value >> 16);
+}
+
+Bytes utf16(const std::u16string& text) {
+  Bytes out;
+  for (char16_t unit : text) put16(out, unit);
+  put16(out, 0);
+  return out;
+}
+
+// ---- Escher ----------------------------------------------------------------------------
+
+Bytes record(uint16_t type, uint16_t instance, const Bytes& body, uint16_t version = 0) {
+  Bytes out;
+  put16(out, static_cast<uint16_t>(instance << 4 | version));
+  put16(out, type);
+  put32(out, static_cast<uint32_t>(body.size()));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+Bytes container(uint16_t type, const std::vector<Bytes>& children) {
+  Bytes body;
+  for (const Bytes& child : children) body.insert(body.end(), child.begin(), child.end());
+  return record(type, 0, body, 0xf);
+}
+
+struct Option {
+  uint16_t id;
+  uint32_t value;
+  Bytes data;  // for a complex option
+};
+
+Bytes options(const std::vector<Option>& list) {
+  Bytes table;
+  Bytes data;
+  for (const Option& option : list) {
+    put16(table, option.data.empty() ? option.id : option.id | 0x8000);
+    put32(table, option.data.empty() ? option.value : static_cast<uint32_t>(option.data.size()));
+    data.insert(data.end(), option.data.begin(), option.data.end());
+  }
+  table.insert(table.end(), data.begin(), data.end());
+  return record(0xf00b, static_cast<uint16_t>(list.size()), table, 3);
+}
+
+Bytes fields(const std::vector<std::pair<uint16_t, uint32_t>>& list) {
+  Bytes out;
+  put32(out, 0);  // the length again, which libmspub skips
+  for (const auto& [id, value] : list) {
+    put16(out, id);
+    put32(out, value);
+  }
+  return out;
+}
+
+Bytes shape(uint16_t type, uint32_t flags, uint32_t id, const Bytes& option_record,
+            int32_t x1 = 12700 * 10, int32_t y1 = -12700 * 20, int32_t x2 = 12700 * 110, int32_t y2 = 12700 * 20) {
+  Bytes fsp;
+  put32(fsp, 1000 + id);
+  put32(fsp, flags);
+  const Bytes anchor = fields({{0x2001, static_cast<uint32_t>(x1)},
+                               {0x2002, static_cast<uint32_t>(y1)},
+                               {0x2003, static_cast<uint32_t>(x2)},
+                               {0x2004, static_cast<uint32_t>(y2)}});
+  return container(0xf004, {record(0xf00a, type, fsp, 2), option_record, record(0xf010, 0, anchor),
+                            record(0xf011, 0, fields({{0x6801, id}}))});
+}
+
+constexpr uint32_t wordart_on = 0x40004000;  // the "WordArt" flag and the bit that sets it
+
+std::vector<Option> liberty_options() {
+  return {{0x00c0, 0, utf16(u"Liberty")},
+          {0x00c5, 0, utf16(u"Arial Black")},
+          {0x00c2, 2, {}},
+          {0x00ff, wordart_on | 0x00200020, {}},  // bold
+          {0x0181, 0x000000ff, {}},               // red
+          {0x01ff, 0x00080000, {}}};              // no line
+}
+
+Bytes drawing(const std::vector<Bytes>& shapes) {
+  Bytes patriarch_fsp;
+  put32(patriarch_fsp, 1024);
+  put32(patriarch_fsp, 0x5);
+  std::vector<Bytes> members{container(0xf004, {record(0xf00a, 0, patriarch_fsp, 2)})};
+  members.insert(members.end(), shapes.begin(), shapes.end());
+  Bytes dg = container(0xf002, {record(0xf008, 1, Bytes(8, 0)), container(0xf003, members)});
+  dg.insert(dg.end(), 4, 0);  // the tail libmspub skips after a drawing
+  return dg;
+}
+
+TEST(WordArtEscher, ReadsTheTextFontFrameAndColoursOfPlainWordArt) {
+  const Bytes rectangle = shape(1, 0xa00, 0x120, options({{0x0181, 0xffffff, {}}}));
+  const Bytes wordart = shape(136, 0xa00, 0x125, options(liberty_options()));
+  const EscherShapes read = read_escher_shapes(drawing({rectangle, wordart}));
+  EXPECT_EQ(read.top_level, (std::vector<uint32_t>{0x120, 0x125}));
+  ASSERT_EQ(read.wordart.size(), 1u);
+  const WordArt& art = read.wordart[0];
+  EXPECT_EQ(art.shape, 0x125u);
+  EXPECT_EQ(art.text, "Liberty");
+  EXPECT_EQ(art.font, "Arial Black");
+  EXPECT_DOUBLE_EQ(art.frame.x, 10);
+  EXPECT_DOUBLE_EQ(art.frame.y, -20);
+  EXPECT_DOUBLE_EQ(art.frame.width, 100);
+  EXPECT_DOUBLE_EQ(art.frame.height, 40);
+  EXPECT_TRUE(art.bold);
+  EXPECT_FALSE(art.italic);
+  EXPECT_EQ(art.align, WordArt::Align::left);
+  ASSERT_TRUE(art.fill);
+  EXPECT_EQ(*art.fill, (Rgb{1, 0, 0}));
+  EXPECT_FALSE(art.line);
+}
+
+TEST(WordArtEscher, UnsetColoursAreWhiteLettersOutlinedInBlackAndLinesBreak) {
+  const Bytes wordart = shape(136, 0xa00, 0x125,
+                              options({{0x00c0, 0, utf16(u"Two\r\nlines")}, {0x00ff, wordart_on, {}}}));
+  const EscherShapes read = read_escher_shapes(drawing({wordart}));
+  ASSERT_EQ(read.wordart.size(), 1u);
+  EXPECT_EQ(read.wordart[0].text, "Two\nlines");
+  EXPECT_EQ(read.wordart[0].fill, (Rgb{1, 1, 1}));
+  EXPECT_EQ(read.wordart[0].line, (Rgb{0, 0, 0}));
+  EXPECT_DOUBLE_EQ(read.wordart[0].line_width, 0.75);
+}
+
+TEST(WordArtEscher, DamagedOrForeignShapesGiveNoWordArt) {
+  struct Case {
+    const char* name;
+    Bytes stream;
+  };
+  const Bytes good = drawing({shape(136, 0xa00, 0x125, options(liberty_options()))});
+  ASSERT_EQ(read_escher_shapes(good).wordart.size(), 1u);
+  // The text's data claims more bytes than its options record holds.
+  std::vector<Option> lying_text = liberty_options();
+  Bytes lying_text_options = options(lying_text);
+  lying_text_options[8 + 2] = 0xff;  // the first entry's value: the text's length
+  // The options record claims more entries than it has bytes for.
+  Bytes lying_count_options = options(liberty_options());
+  lying_count_options[0] = 0xf3;
+  lying_count_options[1] = 0x0f;
+  // The shape container claims to run past the end of its group.
+  Bytes lying_container = good;
+  lying_container[good.size() - 4 - shape(136, 0xa00, 0x125, options(liberty_options())).size() + 4] = 0xff;
+  std::vector<Option> without_flag = liberty_options();
+  without_flag[3].value = 0x00200020;
+  std::vector<Option> without_text = liberty_options();
+  without_text.erase(without_text.begin());
+  std::vector<Option> blank_text = liberty_options();
+  blank_text[0].data = utf16(u" \n ");
+  const Case cases[] = {
+      {"cut inside the text", Bytes(good.begin(), good.begin() + static_cast<long>(good.size()) - 90)},
+      {"cut inside a record header", Bytes(good.begin(), good.begin() + 5)},
+      {"a text longer than its record", drawing({shape(136, 0xa00, 0x125, lying_text_options)})},
+      {"more options than bytes", drawing({shape(136, 0xa00, 0x125, lying_count_options)})},
+      {"a shape longer than its group", lying_container},
+      {"an arch, not plain WordArt", drawing({shape(144, 0xa00, 0x125, options(liberty_options()))})},
+      {"no WordArt flag", drawing({shape(136, 0xa00, 0x125, options(without_flag))})},
+      {"no text", drawing({shape(136, 0xa00, 0x125, options(without_text))})},
+      {"only spaces", drawing({shape(136, 0xa00, 0x125, options(blank_text))})},
+      {"nothing", {}},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(read_escher_shapes(c.stream).wordart.empty()) << c.name;
+}
+
+// Every length a stream can be cut to, and every byte of it flipped: the reader stays inside
+// the stream (the sanitizer build checks every read) and never makes up a WordArt.
+TEST(WordArtEscher, EveryCutAndEveryFlippedByteIsReadSafely) {
+  const Bytes good = drawing({shape(1, 0xa00, 0x120, options({})), shape(136, 0xa00, 0x125, options(liberty_options()))});
+  for (size_t length = 0; length < good.size(); ++length) {
+    const EscherShapes read = read_escher_shapes(Bytes(good.begin(), good.begin() + static_cast<long>(length)));
+    // Only the four bytes after the drawing, which nothing reads, may go.
+    if (length + 4 < good.size()) {
+      EXPECT_TRUE(read.wordart.empty()) << "cut to " << length;
+    } else {
+      ASSERT_EQ(read.wordart.size(), 1u) << "cut to " << length;
+      EXPECT_EQ(read.wordart[0].text, "Liberty");
+    }
+  }
+  for (size_t at = 0; at < good.size(); ++at) {
+    Bytes flipped = good;
+    flipped[at] ^= 0xff;
+    for (const WordArt& art : read_escher_shapes(flipped).wordart) {
+      EXPECT_LE(art.text.size(), 3 * 8u) << "byte " << at;
+      EXPECT_TRUE(art.frame.width >= 0 && art.frame.height >= 0) << "byte " << at;
+    }
+  }
+}
+
+TEST(WordArtEscher, ShapesInsideAGroupAreNotTopLevelAndTheirWordArtIsLeftAlone) {
+  Bytes leader_fsp;
+  put32(leader_fsp, 2000);
+  put32(leader_fsp, 0x201);  // a group's own shape
+  const Bytes leader =
+      container(0xf004, {record(0xf00a, 0, leader_fsp, 2), record(0xf011, 0, fields({{0x6801, 0x130}}))});
+  const Bytes group = container(0xf003, {leader, shape(136, 0xa00, 0x131, options(liberty_options()))});
+  const EscherShapes read = read_escher_shapes(drawing({group, shape(1, 0xa00, 0x140, options({}))}));
+  EXPECT_EQ(read.top_level, (std::vector<uint32_t>{0x130, 0x140}));
+  EXPECT_TRUE(read.wordart.empty());
+}
+
+TEST(WordArtEscher, WordArtIsPlacedOnItsPageBehindTheLaterShapesThatOverlapIt) {
+  // Frames in points from the page's centre; the WordArt spans 0 to 100 across, 0 to 40 down.
+  auto at = [](double x, double y) { return std::pair<int32_t, int32_t>{static_cast<int32_t>(x * 12700), static_cast<int32_t>(y * 12700)}; };
+  auto framed = [&](uint16_t type, uint32_t id, double x, double y, double width, double height, const Bytes& option_record) {
+    const auto [x1, y1] = at(x, y);
+    const auto [x2, y2] = at(x + width, y + height);
+    return shape(type, 0xa00, id, option_record, x1, y1, x2, y2);
+  };
+  const Bytes escher = drawing({
+      framed(1, 0x120, -50, -50, 300, 300, options({})),         // earlier, under it
+      framed(136, 0x125, 0, 0, 100, 40, options(liberty_options())),
+      framed(1, 0x126, 50, 10, 100, 100, options({})),          // later, overlapping
+      framed(1, 0x127, 200, 200, 10, 10, options({})),          // later, elsewhere
+      framed(1, 0x128, 20, 5, 10, 10, options({})),             // later, overlapping, on page 2
+      framed(1, 0x129, 40, 20, 20, 40, options({{0x0004, 90u << 16, {}}})),  // later, turned a quarter
+  });
+  const std::map<uint32_t, std::size_t> positions = {{0x120, 0}, {0x125, 0}, {0x126, 0}, {0x127, 0}, {0x128, 1}, {0x129, 0}};
+  const auto placed = place_wordart(read_escher_shapes(escher), positions);
+  ASSERT_EQ(placed.size(), 1u);
+  ASSERT_EQ(placed.at(0).size(), 1u);
+  const std::vector<Box>& in_front = placed.at(0)[0].in_front;
+  ASSERT_EQ(in_front.size(), 2u);
+  EXPECT_DOUBLE_EQ(in_front[0].x, 50);
+  EXPECT_DOUBLE_EQ(in_front[0].width, 100);
+  // Its anchor holds the turned frame; the frame itself is 40 wide and 20 high about the
+  // same centre (50, 40).
+  EXPECT_DOUBLE_EQ(in_front[1].x, 30);
+  EXPECT_DOUBLE_EQ(in_front[1].y, 30);
+  EXPECT_DOUBLE_EQ(in_front[1].width, 40);
+  EXPECT_DOUBLE_EQ(in_front[1].height, 20);
+
+  EXPECT_TRUE(place_wordart(read_escher_shapes(escher), {{0x120, 0}}).empty()) << "a WordArt without a page";
+}
+
+// ---- Contents --------------------------------------------------------------------------
+
+// A block: id, type, then data of the type's length (or a 32-bit length counting itself).
+Bytes block(uint8_t id, uint8_t type, uint32_t value) {
+  Bytes out{id, type};
+  if (type == 0x70 || type == 0x68 || type == 0x20) put32(out, value);
+  return out;
+}
+
+Bytes nested(uint8_t id, uint8_t type, const std::vector<Bytes>& children) {
+  Bytes body;
+  for (const Bytes& child : children) body.insert(body.end(), child.begin(), child.end());
+  Bytes out{id, type};
+  put32(out, static_cast<uint32_t>(body.size() + 4));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+Bytes chunk(const std::vector<Bytes>& blocks) {
+  Bytes body;
+  for (const Bytes& b : blocks) body.insert(body.end(), b.begin(), b.end());
+  Bytes out;
+  put32(out, static_cast<uint32_t>(body.size() + 4));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+struct ContentsPage {
+  std::vector<uint32_t> shapes;
+  bool master = false;
+};
+
+// A palette entry: a colour (0x00bbggrr), or nothing for an empty entry.
+using PaletteEntry = std::optional<uint32_t>;
+
+// A 2002+ Contents stream: its header, the document chunk, one chunk per page, a palette
+// chunk, then the trailer with the directory. Directory ids: 0 the document, then 1, 2, ...
+// the pages, then the palette.
+Bytes contents(const std::vector<ContentsPage>& pages, const std::vector<uint32_t>& order,
+               const std::vector<PaletteEntry>& palette_entries = {}) {
+  Bytes out(0x20, 0);
+  out[0] = 0xe8;
+  out[1] = 0xac;
+  out[2] = 0x2c;
+  std::vector<Bytes> list;
+  for (const uint32_t page : order) list.push_back(block(0, 0x68, page));
+  std::vector<uint32_t> offsets{static_cast<uint32_t>(out.size())};
+  const Bytes document = chunk({nested(0x2, 0x88, list)});
+  out.insert(out.end(), document.begin(), document.end());
+  for (const ContentsPage& page : pages) {
+    offsets.push_back(static_cast<uint32_t>(out.size()));
+    std::vector<Bytes> shapes;
+    for (const uint32_t id : page.shapes) shapes.push_back(block(0, 0x70, id));
+    std::vector<Bytes> blocks{nested(0x2, 0x88, shapes)};
+    if (page.master) blocks.push_back(nested(0xe, 0xc0, {Bytes{'M', 0}}));
+    const Bytes bytes = chunk(blocks);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  std::vector<Bytes> entries;
+  for (const PaletteEntry& entry : palette_entries) {
+    entries.push_back(entry ? nested(0, 0x88, {block(0x1, 0x20, *entry)}) : Bytes{0, 0x78});
+  }
+  const auto palette_offset = static_cast<uint32_t>(out.size());
+  const Bytes palette_chunk = chunk({nested(0, 0xa0, entries)});
+  out.insert(out.end(), palette_chunk.begin(), palette_chunk.end());
+  std::vector<Bytes> directory;
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    directory.push_back(nested(0, 0x88, {block(0x2, 0x20, i == 0 ? 0x44 : 0x43), block(0x4, 0x20, offsets[i])}));
+  }
+  directory.push_back(nested(0, 0x88, {block(0x2, 0x20, 0x5c), block(0x4, 0x20, palette_offset)}));
+  const auto trailer = static_cast<uint32_t>(out.size());
+  out[0x1a] = static_cast<unsigned char>(trailer & 0xff);
+  out[0x1b] = static_cast<unsigned char>((trailer >> 8) & 0xff);
+  put32(out, 0);
+  const Bytes dir = nested(0, 0x90, directory);
+  out.insert(out.end(), dir.begin(), dir.end());
+  return out;
+}
+
+TEST(WordArtContents, EachShapeLiesOnItsPageAmongThePagesLibmspubHandsOver) {
+  // Page 1 is a master, page 2 holds nothing drawn, pages 3 and 4 hold shapes; the document
+  // lists page 4 before page 3.
+  const std::vector<ContentsPage> pages = {{{0x300}, true}, {{0x999}}, {{0x301, 0x302}}, {{0x303}}};
+  const std::vector<uint32_t> top_level = {0x300, 0x301, 0x302, 0x303};
+  const auto positions = page_positions(contents(pages, {1, 2, 4, 3}), top_level);
+  EXPECT_EQ(positions, (std::map<uint32_t, std::size_t>{{0x301, 1}, {0x302, 1}, {0x303, 0}}));
+}
+
+TEST(WordArtContents, DamagedStreamsPlaceNothing) {
+  const std::vector<ContentsPage> pages = {{{0x301}}};
+  const Bytes good = contents(pages, {1});
+  ASSERT_FALSE(page_positions(good, {0x301}).empty());
+  struct Case {
+    const char* name;
+    Bytes stream;
+  };
+  Bytes trailer_beyond_end = good;
+  trailer_beyond_end[0x1d] = 0x7f;
+  Bytes lying_directory = good;
+  // The directory's length, just after the trailer's own length and the block's id and type.
+  const size_t trailer = good[0x1a] | (good[0x1b] << 8);
+  lying_directory[trailer + 4 + 2 + 3] = 0x40;
+  Bytes lying_chunk = good;
+  lying_chunk[0x20 + 3] = 0x40;  // the document chunk's length
+  Bytes page_beyond_end = good;
+  // The page chunk's offset, the last field of the directory's second entry; the palette's
+  // entry (18 bytes) follows it.
+  page_beyond_end[good.size() - 18 - 1] = 0x7f;
+  Bytes version_2000 = good;
+  version_2000[2] = 0x22;
+  const Case cases[] = {
+      {"a trailer beyond the end", trailer_beyond_end},
+      {"a directory longer than the stream", lying_directory},
+      {"a document chunk longer than the stream", lying_chunk},
+      {"a page chunk beyond the end", page_beyond_end},
+      {"cut inside the directory", Bytes(good.begin(), good.end() - 7)},
+      {"Publisher 2000's Contents", version_2000},
+      {"a header cut short", Bytes(good.begin(), good.begin() + 0x1c)},
+      {"nothing", {}},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(page_positions(c.stream, {0x301}).empty()) << c.name;
+}
+
+TEST(WordArtContents, EveryCutAndEveryFlippedByteIsReadSafely) {
+  const Bytes good = contents({{{0x300}, true}, {{0x301}}}, {1, 2}, {0x0000ff, std::nullopt});
+  ASSERT_EQ(page_positions(good, {0x300, 0x301}).size(), 1u);
+  for (size_t length = 0; length < good.size(); ++length) {
+    const Bytes cut(good.begin(), good.begin() + static_cast<long>(length));
+    EXPECT_LE(page_positions(cut, {0x300, 0x301}).size(), 1u) << "cut to " << length;
+    EXPECT_LE(palette(cut).size(), 8u) << "cut to " << length;
+  }
+  for (size_t at = 0; at < good.size(); ++at) {
+    Bytes flipped = good;
+    flipped[at] ^= 0xff;
+    EXPECT_LE(page_positions(flipped, {0x300, 0x301}).size(), 2u) << "byte " << at;
+    EXPECT_LE(palette(flipped).size(), 8u) << "byte " << at;
+  }
+}
+
+TEST(WordArtContents, PaletteColoursAreNumberedAsLibmspubNumbersThem) {
+  constexpr uint32_t red = 0x0000ff, blue = 0xff0000;
+  const Bytes stream = contents({{{0x301}}}, {1}, {red, std::nullopt, blue});
+  // Fewer than eight entries: black comes first, and an empty entry keeps its place.
+  const std::vector<Rgb> colours = palette(stream);
+  EXPECT_EQ(colours, (std::vector<Rgb>{{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 1}}));
+
+  struct Case {
+    uint32_t fill;
+    Rgb expected;
+  };
+  const Case cases[] = {
+      {0x08000001, {1, 0, 0}},  {0x08000003, {0, 0, 1}}, {0x08000009, {0, 0, 0}},
+      {0x0000ff00, {0, 1, 0}},  {0x10ff0101, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Option> list = liberty_options();
+    list[4].value = c.fill;
+    const EscherShapes read = read_escher_shapes(drawing({shape(136, 0xa00, 0x125, options(list))}), colours);
+    ASSERT_EQ(read.wordart.size(), 1u) << std::hex << c.fill;
+    EXPECT_EQ(read.wordart[0].fill, c.expected) << std::hex << c.fill;
+  }
+  EXPECT_EQ(palette({}), std::vector<Rgb>{Rgb{}});
+}
+
+}  // namespace
+}  // namespace pubserver
