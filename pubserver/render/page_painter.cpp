@@ -137,6 +137,7 @@ void PagePainter::endPage() {
   // Objects left open by a damaged document are drawn with what they have.
   if (text_object_) endTextObject();
   if (table_) endTableObject();
+  place_tables_read_from_document();
   page_open_ = false;
   if (open_page_may_be_left_out_ && items_.empty()) return;
   if (!page_surface_) page_surface_ = canvas_.begin_page(page_.width, page_.height);
@@ -188,6 +189,22 @@ void PagePainter::paint_items() {
       }
     }
     if (CairoPtr cr = object_context()) items[i].paint(cr.get(), in_front);
+  }
+}
+
+void PagePainter::place_tables_read_from_document() {
+  if (master_depth_ > 0) return;
+  const std::size_t position = pages_handed_over_ - 1;
+  for (const TableOnPage& read : tables_read_) {
+    if (read.page_position != position) continue;
+    Table table = read.table;
+    table.box.x += page_.width / 2;
+    table.box.y += page_.height / 2;
+    if (frame_is_absurd(table.box, page_)) continue;
+    PageItem item{std::nullopt, false, [this, table = std::move(table)](cairo_t* cr, const std::vector<Box>&) {
+                    draw_table(cr, text_context_.get(), table);
+                  }};
+    items_.insert(read.behind ? items_.begin() : items_.end(), std::move(item));
   }
 }
 

@@ -14,6 +14,7 @@
 #include "page_canvas.h"
 #include "shape_path.h"
 #include "table_layout.h"
+#include "tables_97.h"
 #include "text_flow.h"
 #include "text_layout.h"
 
@@ -36,6 +37,10 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // The page libmspub hands over at this position (0 first) is left out of the PDF when it
   // draws nothing: the background page of a Publisher 2.0-2000 document (background_page_2k.h).
   void leave_out_when_blank(std::size_t position) { leave_out_when_blank_ = position; }
+
+  // Tables libmspub drops, read from the document itself (tables_97.h), each drawn on the
+  // page handed over at its position.
+  void add_tables_read_from_document(std::vector<TableOnPage> tables) { tables_read_ = std::move(tables); }
 
   void startDocument(const librevenge::RVNGPropertyList& list) override;
   void endDocument() override;
@@ -132,6 +137,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   };
   void defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint);
   void paint_items();
+  void place_tables_read_from_document();
   std::optional<Box> path_extents(const librevenge::RVNGPropertyList& list,
                                   bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&));
   void paint_text_object(cairo_t* cr, const TextObject& object, const std::vector<Box>& in_front);
@@ -160,6 +166,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   std::vector<ListLevel> lists_;
   LinkedStories stories_;
   std::vector<PageItem> items_;
+  std::vector<TableOnPage> tables_read_;
   CairoPtr measure_;
 };
 

@@ -1019,5 +1019,39 @@ TEST(PainterTables, CellsFillTheirGridAndRowsGrowToTheirText) {
   EXPECT_TRUE(is_colour(canvas.pixel(0, 40, 40), 255, 0, 0)) << "first cell";
 }
 
+
+// Tables read from the document itself (tables_97.h) are measured from the page's centre and
+// land on the page handed over at their position: behind libmspub's objects when they come
+// first on the page, in front otherwise.
+TEST(PainterTables, TablesReadFromTheDocumentLandOnTheirPageBehindOrInFront) {
+  for (const bool behind : {true, false}) {
+    TableOnPage read;
+    read.page_position = 1;
+    read.behind = behind;
+    read.table.box = {-36, -36, 72, 72};  // the middle inch of the page
+    read.table.column_widths = {72};
+    read.table.row_heights = {72};
+    TableCell cell;
+    cell.background = Rgb{0, 0, 1};
+    read.table.cells.push_back(cell);
+    ImageCanvas canvas;
+    PagePainter painter(canvas);
+    painter.add_tables_read_from_document({read});
+    painter.startDocument({});
+    for (int i = 0; i < 2; ++i) {
+      painter.startPage(page(4, 4));
+      painter.setStyle(solid_fill("#ff0000"));
+      painter.drawPolygon(polygon(1.75, 1.75, 0.5, 0.5));  // over the table's middle
+      painter.endPage();
+    }
+    painter.endDocument();
+    ASSERT_EQ(canvas.sizes.size(), 2u);
+    EXPECT_TRUE(is_colour(canvas.pixel(0, 120, 120), 255, 255, 255)) << "not on the first page";
+    EXPECT_TRUE(is_colour(canvas.pixel(1, 120, 120), 0, 0, 255)) << "the table's cell, the page's middle inch";
+    EXPECT_TRUE(is_colour(canvas.pixel(1, 100, 100), 255, 255, 255)) << "nothing beyond it";
+    const int expected_red = behind ? 255 : 0, expected_blue = behind ? 0 : 255;
+    EXPECT_TRUE(is_colour(canvas.pixel(1, 144, 144), expected_red, 0, expected_blue)) << (behind ? "behind" : "in front");
+  }
+}
 }  // namespace
 }  // namespace pubserver
