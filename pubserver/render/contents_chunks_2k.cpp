@@ -14,6 +14,7 @@ constexpr std::size_t max_contents_bytes = std::size_t{64} << 20;
 constexpr int max_nesting = 64;
 
 constexpr uint16_t page_chunk = 0x14;
+constexpr uint16_t group_chunk = 0x0f;
 
 // Page ids libmspub sets aside by number, whatever the document says; it never hands
 // their pages over.
@@ -42,6 +43,30 @@ const ContentsChunk* ContentsChunks2k::page_of(const ContentsChunk& chunk) const
     current = parent;
   }
   return nullptr;
+}
+
+bool ContentsChunks2k::comes_before_everything_drawn(uint16_t page_id, uint16_t chunk_id) const {
+  bool found = false;
+  bool drawn_before = false;
+  std::set<uint16_t> visited;
+  auto visit = [&](auto&& self, uint16_t parent, int depth) -> void {
+    if (depth > max_nesting || !visited.insert(parent).second) return;
+    const auto kids = members.find(parent);
+    if (kids == members.end()) return;
+    for (const std::size_t index : kids->second) {
+      if (found) return;
+      const ContentsChunk& chunk = chunks[index];
+      if (chunk.id == chunk_id) {
+        found = true;
+      } else if (chunk.type == group_chunk) {
+        self(self, chunk.id, depth + 1);
+      } else if (is_drawn_by_libmspub(chunk.type)) {
+        drawn_before = true;
+      }
+    }
+  };
+  visit(visit, page_id, 0);
+  return found && !drawn_before;
 }
 
 std::optional<std::size_t> ContentsChunks2k::handed_over_position(uint16_t page_id) const {

@@ -43,6 +43,9 @@ struct ContentsChunks2k {
   const ContentsChunk* page_of(const ContentsChunk& chunk) const;
   // Nothing when libmspub does not hand the page over.
   std::optional<std::size_t> handed_over_position(uint16_t page_id) const;
+  // Whether a chunk of the page comes before everything libmspub draws there, in the order
+  // it draws them: the page's objects in the table's order, a group's members in its place.
+  bool comes_before_everything_drawn(uint16_t page_id, uint16_t chunk_id) const;
   // Whether a chunk is one libmspub draws as an object of its page.
   static bool is_drawn_by_libmspub(uint16_t type);
 };

@@ -137,7 +137,7 @@ void PagePainter::endPage() {
   // Objects left open by a damaged document are drawn with what they have.
   if (text_object_) endTextObject();
   if (table_) endTableObject();
-  place_tables_read_from_document();
+  place_objects_read_from_document();
   page_open_ = false;
   if (open_page_may_be_left_out_ && items_.empty()) return;
   if (!page_surface_) page_surface_ = canvas_.begin_page(page_.width, page_.height);
@@ -192,25 +192,22 @@ void PagePainter::paint_items() {
   }
 }
 
-void PagePainter::place_tables_read_from_document() {
+void PagePainter::place_objects_read_from_document() {
   if (master_depth_ > 0) return;
-  const std::size_t position = pages_handed_over_ - 1;
-  for (const TableOnPage& read : tables_read_) {
-    if (read.page_position != position) continue;
-    Table table = read.table;
-    table.box.x += page_.width / 2;
-    table.box.y += page_.height / 2;
-    if (frame_is_absurd(table.box, page_)) continue;
-    PageItem item{std::nullopt, false, [this, table = std::move(table)](cairo_t* cr, const std::vector<Box>&) {
-                    draw_table(cr, text_context_.get(), table);
-                  }};
-    items_.insert(read.behind ? items_.begin() : items_.end(), std::move(item));
+  for (ObjectsReadFromDocument::Item& item : read_.items_for_page(pages_handed_over_ - 1, page_)) {
+    PageItem placed{std::nullopt, false, [this, paint = std::move(item.paint)](cairo_t* cr, const std::vector<Box>&) {
+                      paint(cr, text_context_.get());
+                    }};
+    items_.insert(item.behind ? items_.begin() : items_.end(), std::move(placed));
   }
 }
 
 void PagePainter::draw_shape(const librevenge::RVNGPropertyList& list,
                             bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&), bool fill) {
-  const GraphicStyle style = has_own_style(list) ? read_graphic_style(list) : style_;
+  GraphicStyle style = has_own_style(list) ? read_graphic_style(list) : style_;
+  if (fill && read_.has_fills() && master_depth_ == 0) {
+    read_.take_fill(pages_handed_over_ - 1, page_, path_extents(list, append), style);
+  }
   // A shape filled with a picture is how later Publisher versions place pictures.
   std::optional<Box> picture_frame;
   if (fill && style.fill == GraphicStyle::Fill::bitmap) picture_frame = path_extents(list, append);

@@ -11,10 +11,10 @@
 
 #include "graphic_style.h"
 #include "linked_stories.h"
+#include "objects_read_from_document.h"
 #include "page_canvas.h"
 #include "shape_path.h"
 #include "table_layout.h"
-#include "tables_97.h"
 #include "text_flow.h"
 #include "text_layout.h"
 
@@ -38,9 +38,10 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // draws nothing: the background page of a Publisher 2.0-2000 document (background_page_2k.h).
   void leave_out_when_blank(std::size_t position) { leave_out_when_blank_ = position; }
 
-  // Tables libmspub drops, read from the document itself (tables_97.h), each drawn on the
-  // page handed over at its position.
-  void add_tables_read_from_document(std::vector<TableOnPage> tables) { tables_read_ = std::move(tables); }
+  // What libmspub drops or misreads, read from the document itself: tables, and fills that
+  // replace libmspub's for the shapes on their frames (objects_read_from_document.h).
+  void add_tables_read_from_document(std::vector<TableOnPage> tables) { read_.set_tables(std::move(tables)); }
+  void add_shape_fills_read_from_document(std::vector<ShapeFillOnPage> fills) { read_.set_fills(std::move(fills)); }
 
   void startDocument(const librevenge::RVNGPropertyList& list) override;
   void endDocument() override;
@@ -137,7 +138,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   };
   void defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint);
   void paint_items();
-  void place_tables_read_from_document();
+  void place_objects_read_from_document();
   std::optional<Box> path_extents(const librevenge::RVNGPropertyList& list,
                                   bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&));
   void paint_text_object(cairo_t* cr, const TextObject& object, const std::vector<Box>& in_front);
@@ -166,7 +167,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   std::vector<ListLevel> lists_;
   LinkedStories stories_;
   std::vector<PageItem> items_;
-  std::vector<TableOnPage> tables_read_;
+  ObjectsReadFromDocument read_;
   CairoPtr measure_;
 };
 

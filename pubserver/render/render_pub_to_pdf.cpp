@@ -11,6 +11,7 @@
 #include "publisher_parse.h"
 #include "quiet_library_logs.h"
 #include "render.h"
+#include "shape_fills_98.h"
 #include "source_file.h"
 #include "tables_97.h"
 
@@ -28,7 +29,10 @@ tarvoke::Expected<Attempt, std::string> draw_document(librevenge::RVNGInputStrea
   if (!pdf) return tarvoke::unexpected(std::move(pdf.error()));
   PagePainter painter(**pdf);
   if (const auto background = background_page_position(input)) painter.leave_out_when_blank(*background);
-  if (const auto contents = read_contents_chunks_2k(input)) painter.add_tables_read_from_document(read_tables_97(*contents));
+  if (const auto contents = read_contents_chunks_2k(input)) {
+    painter.add_tables_read_from_document(read_tables_97(*contents));
+    painter.add_shape_fills_read_from_document(read_shape_fills_98(*contents));
+  }
   // The PDF file is dropped unseen (its destructor removes it) when the parse fails.
   if (!parse_publisher_document(input, painter, hide_property_streams)) return Attempt::parse_failed;
   auto committed = (*pdf)->commit();

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "colour_2k.h"
@@ -17,13 +16,11 @@ namespace pubserver {
 namespace {
 
 constexpr uint16_t table_chunk = 0x01;
-constexpr uint16_t group_chunk = 0x0f;
 constexpr double emu_per_point = 12700;
 // Object coordinates are measured from a point this far above and left of the page's centre,
 // as libmspub reads them; a banner's from further out.
 constexpr double origin_inches = 25;
 constexpr double banner_origin_inches = 120;
-constexpr int max_nesting = 64;
 // Far more columns or rows than Publisher allows in a table, and tables than a document holds.
 constexpr std::size_t max_columns_or_rows = 128;
 constexpr std::size_t max_tables = 256;
@@ -228,32 +225,6 @@ std::optional<std::vector<double>> read_dimensions(const ContentsBytes& in, std:
   return sizes;
 }
 
-// Whether anything libmspub draws comes before the table on its page, in the order it
-// draws them: the page's objects in the table's order, a group's members in its place.
-bool comes_first_on_page(const ContentsChunks2k& contents, uint16_t page, uint16_t table) {
-  bool found = false;
-  bool drawn_before = false;
-  std::set<uint16_t> visited;
-  auto visit = [&](auto&& self, uint16_t parent, int depth) -> void {
-    if (depth > max_nesting || !visited.insert(parent).second) return;
-    const auto members = contents.members.find(parent);
-    if (members == contents.members.end()) return;
-    for (const std::size_t index : members->second) {
-      if (found) return;
-      const ContentsChunk& chunk = contents.chunks[index];
-      if (chunk.id == table) {
-        found = true;
-      } else if (chunk.type == group_chunk) {
-        self(self, chunk.id, depth + 1);
-      } else if (ContentsChunks2k::is_drawn_by_libmspub(chunk.type)) {
-        drawn_before = true;
-      }
-    }
-  };
-  visit(visit, page, 0);
-  return found && !drawn_before;
-}
-
 std::optional<TableOnPage> read_table(const ContentsChunks2k& contents, const ContentsChunk& chunk,
                                       const std::vector<std::pair<std::size_t, std::size_t>>& texts,
                                       const std::vector<PropertyRun>& characters, const std::vector<PropertyRun>& cells,
@@ -275,7 +246,7 @@ std::optional<TableOnPage> read_table(const ContentsChunks2k& contents, const Co
 
   TableOnPage placed;
   placed.page_position = *position;
-  placed.behind = comes_first_on_page(contents, page->id, chunk.id);
+  placed.behind = contents.comes_before_everything_drawn(page->id, chunk.id);
   Table& table = placed.table;
   const int64_t left = in.signed_dword(chunk.offset + layout.frame);
   const int64_t top = in.signed_dword(chunk.offset + layout.frame + 4);

@@ -1020,6 +1020,27 @@ TEST(PainterTables, CellsFillTheirGridAndRowsGrowToTheirText) {
 }
 
 
+// Fills read from the document itself (shape_fills_98.h) replace the fill of the shape libmspub
+// draws on the same frame, and fill a shape it does not draw at all.
+TEST(PainterShapes, FillsReadFromTheDocumentReplaceLibmspubsOwn) {
+  ShapeFillOnPage red{0, false, false, {-72, -72, 72, 72}, Rgb{1, 0, 0}};
+  ShapeFillOnPage none{0, false, false, {0, -72, 72, 72}, std::nullopt};
+  ShapeFillOnPage blue{0, false, false, {-72, 0, 72, 72}, Rgb{0, 0, 1}};
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  painter.add_shape_fills_read_from_document({red, none, blue});
+  one_page(painter, 4, 4, [&] {
+    painter.setStyle(solid_fill("#000000"));
+    painter.drawPolygon(polygon(1, 1, 1, 1));  // red's frame, the page's top left quarter of its middle
+    painter.drawPolygon(polygon(2, 1, 1, 1));  // none's
+    painter.drawPolygon(polygon(2, 2, 1, 1));  // read nowhere: stays as libmspub gives it
+  });
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 108), 255, 0, 0)) << "red replaces black";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 180, 108), 255, 255, 255)) << "no fill replaces black";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 180), 0, 0, 255)) << "a shape libmspub did not draw is filled";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 180, 180), 0, 0, 0));
+}
+
 // Tables read from the document itself (tables_97.h) are measured from the page's centre and
 // land on the page handed over at their position: behind libmspub's objects when they come
 // first on the page, in front otherwise.

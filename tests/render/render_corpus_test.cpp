@@ -348,6 +348,47 @@ TEST(CorpusTables, TableLiesBehindThePictureOnItsPageAndFillsItsRows) {
   EXPECT_GT(car[1], car[2] + 60);
 }
 
+// Publisher 98 keeps a shape's fill 2 bytes before where libmspub reads it. pub98t1's cover
+// has a maroon block (the palette's second colour) behind its title; essai98's page of
+// shapes has a blue and a light grey rectangle, and a rectangle with a 2-point line and no
+// fill, which libmspub's reading fills black.
+TEST(CorpusFills, Publisher98ShapesShowTheirOwnFills) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  struct Point {
+    double x, y;  // inches
+    int red, green, blue;
+    const char* what;
+  };
+  struct Case {
+    const char* path;
+    const char* word;  // on the page
+    std::vector<Point> points;
+  };
+  const Case cases[] = {
+      {"libmspub-test/8.5/pub98t1.pub", "Fund-raiser", {{9.0, 1.5, 128, 0, 0, "the maroon block"}, {8.0, 4.5, 128, 0, 0, "its lower left"}}},
+      {"libmspub-test/8.5/essai98.pub",
+       "Title",
+       {{2.06, 2.87, 0, 0, 255, "the blue rectangle"},
+        {3.44, 2.94, 204, 204, 204, "the light grey rectangle"},
+        {5.6, 2.06, 255, 255, 255, "the rectangle without fill"}}},
+  };
+  for (const Case& c : cases) {
+    const std::string target = folder.file("fills.pdf");
+    ASSERT_TRUE(render_pub_to_pdf(corpus + "/" + c.path, target)) << c.path;
+    const int page = page_with(target, c.word);
+    ASSERT_GT(page, 0) << c.path;
+    const PageImage image = draw_page(target, page, folder.file("fills"));
+    ASSERT_GT(image.width, 0) << c.path;
+    for (const Point& p : c.points) {
+      const unsigned char* pixel = image.at(static_cast<int>(p.x * 72), static_cast<int>(p.y * 72));
+      EXPECT_EQ(pixel[0], p.red) << c.path << ": " << p.what;
+      EXPECT_EQ(pixel[1], p.green) << c.path << ": " << p.what;
+      EXPECT_EQ(pixel[2], p.blue) << c.path << ": " << p.what;
+    }
+  }
+}
+
 // text-format's line of underline styles: a dotted or dashed underline is drawn broken into
 // pieces, a single one whole; its outlined word stays in the text layer.
 TEST(CorpusText, DottedAndDashedUnderlinesAreBrokenAndOutlinedTextStaysText) {

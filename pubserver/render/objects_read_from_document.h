@@ -1,0 +1,45 @@
+#pragma once
+// What the renderer reads itself from a Publisher 2.0 to 2000 document, for the pages
+// libmspub hands over: the tables it drops (tables_97.h) and the shape fills it misreads
+// (shape_fills_98.h). Kept apart from the painter, which only asks what a page shows.
+
+#include <cairo.h>
+#include <pango/pango.h>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "graphic_style.h"
+#include "shape_fills_98.h"
+#include "shape_path.h"
+#include "tables_97.h"
+
+namespace pubserver {
+
+class ObjectsReadFromDocument {
+ public:
+  void set_tables(std::vector<TableOnPage> tables) { tables_ = std::move(tables); }
+  void set_fills(std::vector<ShapeFillOnPage> fills);
+  bool has_fills() const { return !fills_.empty(); }
+
+  // libmspub draws a shape on `drawn` (points) on the page handed over at `position`: the
+  // fill read for the shape on that frame, if one was, replaces the one libmspub gives.
+  void take_fill(std::size_t position, const Box& page, const std::optional<Box>& drawn, GraphicStyle& style);
+
+  struct Item {
+    bool behind = false;  // behind everything libmspub draws on the page, else in front
+    std::function<void(cairo_t*, PangoContext*)> paint;
+  };
+  // What the page shows besides what libmspub draws: its tables, and the fills of shapes
+  // libmspub did not draw (ask once the page's shapes are drawn).
+  std::vector<Item> items_for_page(std::size_t position, const Box& page) const;
+
+ private:
+  std::vector<TableOnPage> tables_;
+  std::vector<ShapeFillOnPage> fills_;
+  std::vector<bool> fill_taken_;
+};
+
+}  // namespace pubserver
