@@ -1,5 +1,6 @@
 #include "objects_read_from_document.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "shape_painting.h"
@@ -53,6 +54,16 @@ void ObjectsReadFromDocument::take_fill(std::size_t position, const Box& page, c
   }
 }
 
+bool ObjectsReadFromDocument::is_picture_read_here(const librevenge::RVNGBinaryData& data) const {
+  for (const PictureOnPage& read : pictures_) {
+    if (read.data.size() == data.size() && std::equal(read.data.getDataBuffer(), read.data.getDataBuffer() + data.size(),
+                                                      data.getDataBuffer())) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::vector<ObjectsReadFromDocument::Item> ObjectsReadFromDocument::items_for_page(std::size_t position,
                                                                                  const Box& page) const {
   std::vector<Item> items;
@@ -62,6 +73,16 @@ std::vector<ObjectsReadFromDocument::Item> ObjectsReadFromDocument::items_for_pa
     table.box = on_page(table.box, page);
     if (frame_is_absurd(table.box, page)) continue;
     items.push_back({read.behind, [table = std::move(table)](cairo_t* cr, PangoContext* text) { draw_table(cr, text, table); }});
+  }
+  for (const PictureOnPage& read : pictures_) {
+    if (read.page_position != position) continue;
+    const Box frame = on_page(read.frame, page);
+    if (frame.empty() || frame_is_absurd(frame, page)) continue;
+    Picture picture;
+    picture.data = read.data;
+    items.push_back({read.behind, [picture = std::move(picture), frame, page](cairo_t* cr, PangoContext*) {
+                       draw_picture(cr, picture, frame, page);
+                     }});
   }
   for (std::size_t i = 0; i < fills_.size(); ++i) {
     const ShapeFillOnPage& read = fills_[i];

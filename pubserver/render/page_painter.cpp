@@ -205,6 +205,7 @@ void PagePainter::place_objects_read_from_document() {
 void PagePainter::draw_shape(const librevenge::RVNGPropertyList& list,
                             bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&), bool fill) {
   GraphicStyle style = has_own_style(list) ? read_graphic_style(list) : style_;
+  if (fill && style.fill == GraphicStyle::Fill::bitmap && read_.is_picture_read_here(style.picture.data)) return;
   if (fill && read_.has_fills() && master_depth_ == 0) {
     read_.take_fill(pages_handed_over_ - 1, page_, path_extents(list, append), style);
   }

@@ -38,10 +38,12 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // draws nothing: the background page of a Publisher 2.0-2000 document (background_page_2k.h).
   void leave_out_when_blank(std::size_t position) { leave_out_when_blank_ = position; }
 
-  // What libmspub drops or misreads, read from the document itself: tables, and fills that
-  // replace libmspub's for the shapes on their frames (objects_read_from_document.h).
+  // What libmspub drops or misreads, read from the document itself: tables, pictures that
+  // replace libmspub's misplaced copies, and fills that replace libmspub's for the shapes on
+  // their frames (objects_read_from_document.h).
   void add_tables_read_from_document(std::vector<TableOnPage> tables) { read_.set_tables(std::move(tables)); }
   void add_shape_fills_read_from_document(std::vector<ShapeFillOnPage> fills) { read_.set_fills(std::move(fills)); }
+  void add_pictures_read_from_document(std::vector<PictureOnPage> pictures) { read_.set_pictures(std::move(pictures)); }
 
   void startDocument(const librevenge::RVNGPropertyList& list) override;
   void endDocument() override;

@@ -8,6 +8,7 @@
 #include "contents_chunks_2k.h"
 #include "page_painter.h"
 #include "pdf_file.h"
+#include "pictures_2_0.h"
 #include "publisher_parse.h"
 #include "quiet_library_logs.h"
 #include "render.h"
@@ -32,6 +33,7 @@ tarvoke::Expected<Attempt, std::string> draw_document(librevenge::RVNGInputStrea
   if (const auto contents = read_contents_chunks_2k(input)) {
     painter.add_tables_read_from_document(read_tables_97(*contents));
     painter.add_shape_fills_read_from_document(read_shape_fills_98(*contents));
+    painter.add_pictures_read_from_document(read_pictures_2_0(*contents));
   }
   // The PDF file is dropped unseen (its destructor removes it) when the parse fails.
   if (!parse_publisher_document(input, painter, hide_property_streams)) return Attempt::parse_failed;

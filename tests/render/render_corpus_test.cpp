@@ -389,6 +389,35 @@ TEST(CorpusFills, Publisher98ShapesShowTheirOwnFills) {
   }
 }
 
+// Publisher 2.0 writes an object's frame 2 bytes before where libmspub reads it, so it put
+// origami's pictures thousands of inches off the page, which came out blank. The folding
+// diagram Publisher's preview shows, yellow and blue areas between lines, is on a page.
+TEST(CorpusPictures, Publisher20PicturesLieInTheirFrames) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("origami.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/2.0/origami.pub", target));
+  const int pages = std::atoi(run_tool("qpdf --show-npages " + quoted(target)).output.c_str());
+  int most_yellow = 0;
+  int most_blue = 0;
+  for (int page = 1; page <= pages; ++page) {
+    const PageImage image = draw_page(target, page, folder.file("origami"));
+    int yellow = 0;
+    int blue = 0;
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        const unsigned char* pixel = image.at(x, y);
+        yellow += pixel[0] > 200 && pixel[1] > 200 && pixel[2] < 80 ? 1 : 0;
+        blue += pixel[0] < 80 && pixel[1] < 80 && pixel[2] > 200 ? 1 : 0;
+      }
+    }
+    if (yellow + blue > most_yellow + most_blue) most_yellow = yellow, most_blue = blue;
+  }
+  // About a tenth of the page each.
+  EXPECT_GT(most_yellow, 20000);
+  EXPECT_GT(most_blue, 5000);
+}
+
 // text-format's line of underline styles: a dotted or dashed underline is drawn broken into
 // pieces, a single one whole; its outlined word stays in the text layer.
 TEST(CorpusText, DottedAndDashedUnderlinesAreBrokenAndOutlinedTextStaysText) {

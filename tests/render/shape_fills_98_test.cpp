@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "contents_builder.h"
 #include "render/contents_chunks_2k.h"
 #include "render/shape_fills_98.h"
 
@@ -32,64 +33,29 @@ struct Document {
 };
 
 std::vector<unsigned char> contents(const Document& d) {
-  std::vector<unsigned char> out(0x40, 0);
-  auto word = [&](size_t at, uint16_t value) {
-    if (out.size() < at + 2) out.resize(at + 2, 0);
-    out[at] = static_cast<unsigned char>(value & 0xff);
-    out[at + 1] = static_cast<unsigned char>(value >> 8);
-  };
-  auto dword = [&](size_t at, uint32_t value) {
-    word(at, static_cast<uint16_t>(value & 0xffff));
-    word(at + 2, static_cast<uint16_t>(value >> 16));
-  };
-  word(0, 0xace8);
-  word(2, 0x0022);
-  word(4, 0x012c);
-  word(0x0c, d.header_size);
-
-  struct Chunk {
-    uint16_t id, parent;
-    size_t at;
-  };
-  std::vector<Chunk> chunks;
-  size_t at = 0x100;
-  auto chunk = [&](uint16_t id, uint16_t parent, uint16_t type, size_t size) {
-    chunks.push_back({id, parent, at});
-    word(at, type);
-    out.resize(at + size, 0);
-    at += size;
-    return chunks.back().at;
-  };
-  chunk(0x100, 0xff, 0x15, 0x20);
+  testing::ContentsBuilder b(0x012c);
+  b.word(0x0c, d.header_size);
+  b.chunk(0x100, 0xff, 0x15, 0x20);
   for (int p = 0; p < d.palettes; ++p) {
-    const size_t palette = chunk(static_cast<uint16_t>(0x101 + p), 0x100, 0x47, 0xc0);
+    const size_t palette = b.chunk(static_cast<uint16_t>(0x101 + p), 0x100, 0x47, 0xc0);
     // Black, then fixed colour 0x0A (maroon), then the rest white.
     const uint32_t colours[8] = {0x00000000, 0x0000000a, 1, 1, 1, 1, 1, 1};
-    for (int i = 0; i < 8; ++i) dword(palette + 0xa0 + 4 * i, colours[i]);
+    for (int i = 0; i < 8; ++i) b.dword(palette + 0xa0 + 4 * i, colours[i]);
   }
-  chunk(0x120, 0x100, 0x14, 0x20);
+  b.chunk(0x120, 0x100, 0x14, 0x20);
   uint16_t id = 0x130;
   for (const Shape& s : d.shapes) {
-    const size_t shape = chunk(id++, 0x120, s.type, 0x46);
-    word(shape + 4, s.turn);
-    dword(shape + 6, static_cast<uint32_t>(s.left));
-    dword(shape + 10, static_cast<uint32_t>(s.top));
-    dword(shape + 14, static_cast<uint32_t>(s.right));
-    dword(shape + 18, static_cast<uint32_t>(s.bottom));
-    dword(shape + 0x20, s.colour);
-    out[shape + 0x28] = s.kind;
-    out[shape + 0x2a] = 2;  // a 2-point line, which libmspub takes for a solid fill
+    const size_t shape = b.chunk(id++, 0x120, s.type, 0x46);
+    b.word(shape + 4, s.turn);
+    b.dword(shape + 6, static_cast<uint32_t>(s.left));
+    b.dword(shape + 10, static_cast<uint32_t>(s.top));
+    b.dword(shape + 14, static_cast<uint32_t>(s.right));
+    b.dword(shape + 18, static_cast<uint32_t>(s.bottom));
+    b.dword(shape + 0x20, s.colour);
+    b.byte(shape + 0x28, s.kind);
+    b.byte(shape + 0x2a, 2);  // a 2-point line, which libmspub takes for a solid fill
   }
-  const size_t table = at;
-  dword(0x16, static_cast<uint32_t>(table));
-  word(table, static_cast<uint16_t>(chunks.size()));
-  for (size_t i = 0; i < chunks.size(); ++i) {
-    const size_t entry = table + 2 + 10 * i;
-    word(entry + 2, chunks[i].id);
-    word(entry + 4, chunks[i].parent);
-    dword(entry + 6, static_cast<uint32_t>(chunks[i].at));
-  }
-  return out;
+  return b.finish();
 }
 
 std::vector<ShapeFillOnPage> fills(const Document& d) {
