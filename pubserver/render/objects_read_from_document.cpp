@@ -72,7 +72,7 @@ std::vector<ObjectsReadFromDocument::Item> ObjectsReadFromDocument::items_for_pa
     Table table = read.table;
     table.box = on_page(table.box, page);
     if (frame_is_absurd(table.box, page)) continue;
-    items.push_back({read.behind, [table = std::move(table)](cairo_t* cr, PangoContext* text) { draw_table(cr, text, table); }});
+    items.push_back({read.behind, read.order, [table = std::move(table)](cairo_t* cr, PangoContext* text) { draw_table(cr, text, table); }});
   }
   for (const PictureOnPage& read : pictures_) {
     if (read.page_position != position) continue;
@@ -80,7 +80,7 @@ std::vector<ObjectsReadFromDocument::Item> ObjectsReadFromDocument::items_for_pa
     if (frame.empty() || frame_is_absurd(frame, page)) continue;
     Picture picture;
     picture.data = read.data;
-    items.push_back({read.behind, [picture = std::move(picture), frame, page](cairo_t* cr, PangoContext*) {
+    items.push_back({read.behind, read.order, [picture = std::move(picture), frame, page](cairo_t* cr, PangoContext*) {
                        draw_picture(cr, picture, frame, page);
                      }});
   }
@@ -93,7 +93,7 @@ std::vector<ObjectsReadFromDocument::Item> ObjectsReadFromDocument::items_for_pa
     style.fill = GraphicStyle::Fill::solid;
     style.fill_colour = *read.fill;
     const bool oval = read.oval;
-    items.push_back({read.behind, [frame, style, oval, page](cairo_t* cr, PangoContext*) {
+    items.push_back({read.behind, read.order, [frame, style, oval, page](cairo_t* cr, PangoContext*) {
                        if (oval) {
                          cairo_save(cr);
                          cairo_translate(cr, frame.x + frame.width / 2, frame.y + frame.height / 2);
@@ -106,6 +106,7 @@ std::vector<ObjectsReadFromDocument::Item> ObjectsReadFromDocument::items_for_pa
                        paint_current_path(cr, style, true, page);
                      }});
   }
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
   return items;
 }
 

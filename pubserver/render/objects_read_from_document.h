@@ -37,10 +37,11 @@ class ObjectsReadFromDocument {
 
   struct Item {
     bool behind = false;  // behind everything libmspub draws on the page, else in front
+    std::size_t order = 0;  // among the items: the earlier lies behind the later
     std::function<void(cairo_t*, PangoContext*)> paint;
   };
   // What the page shows besides what libmspub draws: its tables and pictures, and the fills
-  // of shapes libmspub did not draw (ask once the page's shapes are drawn).
+  // of shapes libmspub did not draw (ask once the page's shapes are drawn), in drawing order.
   std::vector<Item> items_for_page(std::size_t position, const Box& page) const;
 
  private:

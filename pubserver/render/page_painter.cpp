@@ -194,11 +194,12 @@ void PagePainter::paint_items() {
 
 void PagePainter::place_objects_read_from_document() {
   if (master_depth_ > 0) return;
+  std::size_t behind = 0;
   for (ObjectsReadFromDocument::Item& item : read_.items_for_page(pages_handed_over_ - 1, page_)) {
     PageItem placed{std::nullopt, false, [this, paint = std::move(item.paint)](cairo_t* cr, const std::vector<Box>&) {
                       paint(cr, text_context_.get());
                     }};
-    items_.insert(item.behind ? items_.begin() : items_.end(), std::move(placed));
+    items_.insert(item.behind ? items_.begin() + static_cast<std::ptrdiff_t>(behind++) : items_.end(), std::move(placed));
   }
 }
 

@@ -64,6 +64,7 @@ std::vector<PictureOnPage> read_pictures_2_0(const ContentsChunks2k& contents) {
     PictureOnPage read;
     read.page_position = *position;
     read.behind = contents.comes_before_everything_drawn(page->id, chunk.id);
+    read.order = static_cast<std::size_t>(&chunk - contents.chunks.data());
     read.frame = {(static_cast<double>(left) - origin_emu) / emu_per_point, (static_cast<double>(top) - origin_emu) / emu_per_point,
                   static_cast<double>(right - left) / emu_per_point, static_cast<double>(bottom - top) / emu_per_point};
     read.data = librevenge::RVNGBinaryData(contents.bytes.data() + data->offset + 8, length);

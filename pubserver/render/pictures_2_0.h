@@ -21,6 +21,7 @@ namespace pubserver {
 struct PictureOnPage {
   std::size_t page_position = 0;  // among the pages libmspub hands over, 0 first
   bool behind = false;            // before everything libmspub draws on its page
+  std::size_t order = 0;  // the chunk's place in the chunk table, which lists objects in drawing order
   Box frame;                      // points, measured from the centre of the page
   librevenge::RVNGBinaryData data;
 };

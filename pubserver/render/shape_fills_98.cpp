@@ -93,6 +93,7 @@ std::vector<ShapeFillOnPage> read_shape_fills_98(const ContentsChunks2k& content
     if (!(right > left && bottom > top)) continue;
     read.page_position = *position;
     read.behind = contents.comes_before_everything_drawn(page->id, chunk.id);
+    read.order = static_cast<std::size_t>(&chunk - contents.chunks.data());
     read.oval = chunk.type == oval_chunk;
     read.frame = {static_cast<double>(left) / emu_per_point, static_cast<double>(top) / emu_per_point,
                   static_cast<double>(right - left) / emu_per_point, static_cast<double>(bottom - top) / emu_per_point};

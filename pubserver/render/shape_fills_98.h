@@ -23,6 +23,7 @@ struct ShapeFillOnPage {
   // Whether it comes before everything libmspub draws on its page, for a fill libmspub
   // does not draw at all (a shape it takes for one without fill or line).
   bool behind = false;
+  std::size_t order = 0;  // the chunk's place in the chunk table, which lists objects in drawing order
   bool oval = false;
   Box frame;                // points, measured from the centre of the page
   std::optional<Rgb> fill;  // nothing: the shape has no fill

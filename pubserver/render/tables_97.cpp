@@ -247,6 +247,7 @@ std::optional<TableOnPage> read_table(const ContentsChunks2k& contents, const Co
   TableOnPage placed;
   placed.page_position = *position;
   placed.behind = contents.comes_before_everything_drawn(page->id, chunk.id);
+  placed.order = static_cast<std::size_t>(&chunk - contents.chunks.data());
   Table& table = placed.table;
   const int64_t left = in.signed_dword(chunk.offset + layout.frame);
   const int64_t top = in.signed_dword(chunk.offset + layout.frame + 4);

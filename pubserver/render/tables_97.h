@@ -20,6 +20,7 @@ struct TableOnPage {
   // Whether it comes before every other object of its page, so lies behind what libmspub
   // draws there; otherwise it comes after them, in front.
   bool behind = false;
+  std::size_t order = 0;  // the chunk's place in the chunk table, which lists objects in drawing order
   Table table;  // in points, its box measured from the centre of the page
 };
 

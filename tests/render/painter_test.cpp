@@ -1045,9 +1045,9 @@ TEST(PainterTables, CellsFillTheirGridAndRowsGrowToTheirText) {
 // Fills read from the document itself (shape_fills_98.h) replace the fill of the shape libmspub
 // draws on the same frame, and fill a shape it does not draw at all.
 TEST(PainterShapes, FillsReadFromTheDocumentReplaceLibmspubsOwn) {
-  ShapeFillOnPage red{0, false, false, {-72, -72, 72, 72}, Rgb{1, 0, 0}};
-  ShapeFillOnPage none{0, false, false, {0, -72, 72, 72}, std::nullopt};
-  ShapeFillOnPage blue{0, false, false, {-72, 0, 72, 72}, Rgb{0, 0, 1}};
+  ShapeFillOnPage red{.frame = {-72, -72, 72, 72}, .fill = Rgb{1, 0, 0}};
+  ShapeFillOnPage none{.frame = {0, -72, 72, 72}, .fill = std::nullopt};
+  ShapeFillOnPage blue{.frame = {-72, 0, 72, 72}, .fill = Rgb{0, 0, 1}};
   ImageCanvas canvas;
   PagePainter painter(canvas);
   painter.add_shape_fills_read_from_document({red, none, blue});
@@ -1061,6 +1061,34 @@ TEST(PainterShapes, FillsReadFromTheDocumentReplaceLibmspubsOwn) {
   EXPECT_TRUE(is_colour(canvas.pixel(0, 180, 108), 255, 255, 255)) << "no fill replaces black";
   EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 180), 0, 0, 255)) << "a shape libmspub did not draw is filled";
   EXPECT_TRUE(is_colour(canvas.pixel(0, 180, 180), 0, 0, 0));
+}
+
+// Several objects read from the document behind libmspub's keep their own order: the later
+// in the file lies in front of the earlier, and both behind what libmspub draws.
+TEST(PainterTables, ObjectsReadBehindLibmspubsKeepTheirOrder) {
+  auto table = [](std::size_t order, Rgb colour, double x) {
+    TableOnPage read;
+    read.behind = true;
+    read.order = order;
+    read.table.box = {x, -36, 72, 72};
+    read.table.column_widths = {72};
+    read.table.row_heights = {72};
+    TableCell cell;
+    cell.background = colour;
+    read.table.cells.push_back(cell);
+    return read;
+  };
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  // The later (red) overlaps the earlier (blue) by half an inch.
+  painter.add_tables_read_from_document({table(7, Rgb{1, 0, 0}, -36), table(3, Rgb{0, 0, 1}, -72)});
+  one_page(painter, 4, 4, [&] {
+    painter.setStyle(solid_fill("#00ff00"));
+    painter.drawPolygon(polygon(2.25, 1.75, 0.5, 0.5));
+  });
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 90, 144), 0, 0, 255)) << "the earlier alone";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 130, 144), 255, 0, 0)) << "the later over the earlier";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 170, 144), 0, 255, 0)) << "libmspub's over both";
 }
 
 // Tables read from the document itself (tables_97.h) are measured from the page's centre and
