@@ -148,6 +148,7 @@ void PagePainter::endPage() {
   // Objects left open by a damaged document are drawn with what they have.
   if (text_object_) endTextObject();
   if (table_) endTableObject();
+  place_objects_read_from_document();
   page_open_ = false;
   if (const auto wordart = wordart_.find(pages_handed_over_ - 1); wordart != wordart_.end()) {
     for (const WordArt& art : wordart->second) {
@@ -237,9 +238,24 @@ void PagePainter::paint_items(std::vector<PageItem> items) {
   }
 }
 
+void PagePainter::place_objects_read_from_document() {
+  if (master_depth_ > 0) return;
+  std::size_t behind = 0;
+  for (ObjectsReadFromDocument::Item& item : read_.items_for_page(pages_handed_over_ - 1, page_)) {
+    PageItem placed{std::nullopt, false, [this, paint = std::move(item.paint)](cairo_t* cr, const std::vector<Box>&) {
+                      paint(cr, text_context_.get());
+                    }, std::nullopt};
+    items_.insert(item.behind ? items_.begin() + static_cast<std::ptrdiff_t>(behind++) : items_.end(), std::move(placed));
+  }
+}
+
 void PagePainter::draw_shape(const librevenge::RVNGPropertyList& list,
                             bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&), bool fill) {
-  const GraphicStyle style = has_own_style(list) ? read_graphic_style(list) : style_;
+  GraphicStyle style = has_own_style(list) ? read_graphic_style(list) : style_;
+  if (fill && style.fill == GraphicStyle::Fill::bitmap && read_.is_picture_read_here(style.picture.data)) return;
+  if (fill && read_.has_fills() && master_depth_ == 0) {
+    read_.take_fill(pages_handed_over_ - 1, page_, path_extents(list, append), style);
+  }
   // A shape filled with a picture is how later Publisher versions place pictures.
   const bool picture = fill && style.fill == GraphicStyle::Fill::bitmap;
   // Measured only where it counts: WordArt on the page is placed by the frames of the shapes.

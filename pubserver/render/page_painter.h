@@ -13,6 +13,7 @@
 #include "embedded_fonts.h"
 #include "graphic_style.h"
 #include "linked_stories.h"
+#include "objects_read_from_document.h"
 #include "page_canvas.h"
 #include "shape_path.h"
 #include "table_layout.h"
@@ -47,6 +48,13 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // WordArt that libmspub does not hand over, by the position of its page (wordart_shapes.h);
   // drawn in front of what the page holds.
   void add_wordart(std::map<std::size_t, std::vector<WordArt>> wordart) { wordart_ = std::move(wordart); }
+
+  // What libmspub drops or misreads, read from the document itself: tables, pictures that
+  // replace libmspub's misplaced copies, and fills that replace libmspub's for the shapes on
+  // their frames (objects_read_from_document.h).
+  void add_tables_read_from_document(std::vector<TableOnPage> tables) { read_.set_tables(std::move(tables)); }
+  void add_shape_fills_read_from_document(std::vector<ShapeFillOnPage> fills) { read_.set_fills(std::move(fills)); }
+  void add_pictures_read_from_document(std::vector<PictureOnPage> pictures) { read_.set_pictures(std::move(pictures)); }
 
   void startDocument(const librevenge::RVNGPropertyList& list) override;
   void endDocument() override;
@@ -152,6 +160,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   void write_page(const Box& page, bool may_be_left_out, std::vector<PageItem> items);
   void write_held_pages();
   void paint_items(std::vector<PageItem> items);
+  void place_objects_read_from_document();
   std::optional<Box> path_extents(const librevenge::RVNGPropertyList& list,
                                   bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&));
   void paint_text_object(cairo_t* cr, const TextObject& object, const std::vector<Box>& in_front);
@@ -185,6 +194,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   LinkedStories stories_;
   std::map<std::size_t, std::vector<WordArt>> wordart_;
   std::vector<PageItem> items_;
+  ObjectsReadFromDocument read_;
   CairoPtr measure_;
 };
 

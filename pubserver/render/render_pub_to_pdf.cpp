@@ -8,13 +8,17 @@
 #include "document_pages_2k.h"
 #include "grouped_pictures_2k.h"
 #include "common/format.h"
+#include "contents_chunks_2k.h"
 #include "page_painter.h"
 #include "pdf_file.h"
+#include "pictures_2_0.h"
 #include "publisher_parse.h"
 #include "quiet_library_logs.h"
 #include "render.h"
+#include "shape_fills_98.h"
 #include "source_file.h"
 #include "wordart_shapes.h"
+#include "tables_97.h"
 
 namespace pubserver {
 
@@ -40,6 +44,11 @@ tarvoke::Expected<Attempt, std::string> draw_document(librevenge::RVNGInputStrea
     bool changed = lift_grouped_pictures_2k(*contents, corrected);
     if (is_read_as_publisher_97(input)) changed |= put_autoshapes_where_libmspub_reads_them(*contents, corrected);
     if (changed) contents_for_libmspub = std::move(corrected);
+  }
+  if (const auto contents = read_contents_chunks_2k(input)) {
+    painter.add_tables_read_from_document(read_tables_97(*contents));
+    painter.add_shape_fills_read_from_document(read_shape_fills_98(*contents));
+    painter.add_pictures_read_from_document(read_pictures_2_0(*contents));
   }
   painter.add_wordart(read_wordart(input));
   // The PDF file is dropped unseen (its destructor removes it) when the parse fails.

@@ -21,12 +21,14 @@ using testing::ScratchFolder;
 const std::string corpus = TARVOKE_CORPUS;
 
 // Documents that between them reach every part of the painter: text, tables, metafile and
-// PNG pictures, the property-stream retry, the oldest and the newest formats.
+// PNG pictures, the property-stream retry, the oldest and the newest formats, and each reader
+// of what libmspub drops (tables of 97, fills of 98, pictures of 2.0).
 const char* const originals[] = {
     "poi/Sample.pub",
     "poi/SampleNewsletter.pub",
     "poi/SampleBrochure.pub",
     "libmspub-test/8.0/test97.pub",
+    "libmspub-test/8.5/pub98t1.pub",
     "libmspub-test/2.0/origami.pub",
     "libmspub-test/3.0/essaiv3.PUB",
     "libmspub-test/11.0/table-merged.pub",

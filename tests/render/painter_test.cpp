@@ -541,6 +541,28 @@ TEST(PainterPictures, MetafileBitmapsOnePixelHighOrWideAreDrawnWhole) {
   }
 }
 
+// Pictures read from the document itself (pictures_2_0.h) are drawn at their frame, and
+// libmspub's copy of the same picture, misplaced, is left out.
+TEST(PainterPictures, PicturesReadFromTheDocumentReplaceLibmspubsMisplacedCopies) {
+  const std::vector<unsigned char> green = png(0, 1, 0);
+  PictureOnPage read;
+  read.frame = {-36, -36, 72, 72};  // the page's middle inch
+  read.data = librevenge::RVNGBinaryData(green.data(), green.size());
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  painter.add_pictures_read_from_document({read});
+  one_page(painter, 4, 4, [&] {
+    librevenge::RVNGPropertyList style;
+    style.insert("draw:fill", "bitmap");
+    style.insert("draw:fill-image", read.data);
+    style.insert("draw:stroke", "none");
+    painter.setStyle(style);
+    painter.drawPolygon(polygon(0, 0, 1, 1));  // where libmspub puts it
+  });
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 144, 144), 0, 255, 0)) << "drawn at its frame";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 36, 36), 255, 255, 255)) << "libmspub's copy is left out";
+}
+
 TEST(PainterPictures, TurnedPictureFillsItsTurnedFrame) {
   // A 2 x 0.5 inch picture turned by 90 degrees: its outline stands upright.
   const std::vector<unsigned char> blue = png(0, 0, 1);
@@ -1033,6 +1055,88 @@ TEST(PainterTables, CellsFillTheirGridAndRowsGrowToTheirText) {
   EXPECT_TRUE(is_colour(canvas.pixel(0, 40, 40), 255, 0, 0)) << "first cell";
 }
 
+// Fills read from the document itself (shape_fills_98.h) replace the fill of the shape libmspub
+// draws on the same frame, and fill a shape it does not draw at all.
+TEST(PainterShapes, FillsReadFromTheDocumentReplaceLibmspubsOwn) {
+  ShapeFillOnPage red{.frame = {-72, -72, 72, 72}, .fill = Rgb{1, 0, 0}};
+  ShapeFillOnPage none{.frame = {0, -72, 72, 72}, .fill = std::nullopt};
+  ShapeFillOnPage blue{.frame = {-72, 0, 72, 72}, .fill = Rgb{0, 0, 1}};
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  painter.add_shape_fills_read_from_document({red, none, blue});
+  one_page(painter, 4, 4, [&] {
+    painter.setStyle(solid_fill("#000000"));
+    painter.drawPolygon(polygon(1, 1, 1, 1));  // red's frame, the page's top left quarter of its middle
+    painter.drawPolygon(polygon(2, 1, 1, 1));  // none's
+    painter.drawPolygon(polygon(2, 2, 1, 1));  // read nowhere: stays as libmspub gives it
+  });
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 108), 255, 0, 0)) << "red replaces black";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 180, 108), 255, 255, 255)) << "no fill replaces black";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 180), 0, 0, 255)) << "a shape libmspub did not draw is filled";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 180, 180), 0, 0, 0));
+}
+
+// Several objects read from the document behind libmspub's keep their own order: the later
+// in the file lies in front of the earlier, and both behind what libmspub draws.
+TEST(PainterTables, ObjectsReadBehindLibmspubsKeepTheirOrder) {
+  auto table = [](std::size_t order, Rgb colour, double x) {
+    TableOnPage read;
+    read.behind = true;
+    read.order = order;
+    read.table.box = {x, -36, 72, 72};
+    read.table.column_widths = {72};
+    read.table.row_heights = {72};
+    TableCell cell;
+    cell.background = colour;
+    read.table.cells.push_back(cell);
+    return read;
+  };
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  // The later (red) overlaps the earlier (blue) by half an inch.
+  painter.add_tables_read_from_document({table(7, Rgb{1, 0, 0}, -36), table(3, Rgb{0, 0, 1}, -72)});
+  one_page(painter, 4, 4, [&] {
+    painter.setStyle(solid_fill("#00ff00"));
+    painter.drawPolygon(polygon(2.25, 1.75, 0.5, 0.5));
+  });
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 90, 144), 0, 0, 255)) << "the earlier alone";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 130, 144), 255, 0, 0)) << "the later over the earlier";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 170, 144), 0, 255, 0)) << "libmspub's over both";
+}
+
+// Tables read from the document itself (tables_97.h) are measured from the page's centre and
+// land on the page handed over at their position: behind libmspub's objects when they come
+// first on the page, in front otherwise.
+TEST(PainterTables, TablesReadFromTheDocumentLandOnTheirPageBehindOrInFront) {
+  for (const bool behind : {true, false}) {
+    TableOnPage read;
+    read.page_position = 1;
+    read.behind = behind;
+    read.table.box = {-36, -36, 72, 72};  // the middle inch of the page
+    read.table.column_widths = {72};
+    read.table.row_heights = {72};
+    TableCell cell;
+    cell.background = Rgb{0, 0, 1};
+    read.table.cells.push_back(cell);
+    ImageCanvas canvas;
+    PagePainter painter(canvas);
+    painter.add_tables_read_from_document({read});
+    painter.startDocument({});
+    for (int i = 0; i < 2; ++i) {
+      painter.startPage(page(4, 4));
+      painter.setStyle(solid_fill("#ff0000"));
+      painter.drawPolygon(polygon(1.75, 1.75, 0.5, 0.5));  // over the table's middle
+      painter.endPage();
+    }
+    painter.endDocument();
+    ASSERT_EQ(canvas.sizes.size(), 2u);
+    EXPECT_TRUE(is_colour(canvas.pixel(0, 120, 120), 255, 255, 255)) << "not on the first page";
+    EXPECT_TRUE(is_colour(canvas.pixel(1, 120, 120), 0, 0, 255)) << "the table's cell, the page's middle inch";
+    EXPECT_TRUE(is_colour(canvas.pixel(1, 100, 100), 255, 255, 255)) << "nothing beyond it";
+    const int expected_red = behind ? 255 : 0, expected_blue = behind ? 0 : 255;
+    EXPECT_TRUE(is_colour(canvas.pixel(1, 144, 144), expected_red, 0, expected_blue)) << (behind ? "behind" : "in front");
+  }
+}
 // WordArt the painter is given for a page is drawn on that page only, its letters stretched
 // to fill their frame (which WordArt measures from the page's centre), in front of what
 // libmspub drew there, turned with its shape, and outlined when it has a line.

@@ -363,6 +363,162 @@ TEST(CorpusText, AFontTheDocumentCarriesDrawsItsText) {
   EXPECT_NE(named.find("LiberationSerif"), std::string::npos) << named;
 }
 
+// The first page of a PDF whose text holds `word`; 0 when none does.
+int page_with(const std::string& pdf, const std::string& word) {
+  const int pages = std::atoi(run_tool("qpdf --show-npages " + quoted(pdf)).output.c_str());
+  for (int page = 1; page <= pages; ++page) {
+    const std::string number = std::to_string(page);
+    if (words(run_tool("pdftotext -enc UTF-8 -f " + number + " -l " + number + " " + quoted(pdf) + " -").output).count(word)) {
+      return page;
+    }
+  }
+  return 0;
+}
+
+bool is_dark(const PageImage& page, int x, int y) {
+  return page.holds(x, y) && page.at(x, y)[0] < 100 && page.at(x, y)[1] < 100 && page.at(x, y)[2] < 100;
+}
+
+// Whether a dark line runs across the region, [x0, x1) by [y0, y1) in pixels: some row (or
+// column, for an upright line) of it dark over nine tenths of its length.
+bool line_across(const PageImage& page, int x0, int x1, int y0, int y1, bool upright) {
+  const int across_from = upright ? x0 : y0, across_to = upright ? x1 : y1;
+  const int along_from = upright ? y0 : x0, along_to = upright ? y1 : x1;
+  for (int a = across_from; a < across_to; ++a) {
+    int dark = 0;
+    for (int b = along_from; b < along_to; ++b) dark += is_dark(page, upright ? a : b, upright ? b : a) ? 1 : 0;
+    if (along_to > along_from && dark * 10 >= (along_to - along_from) * 9) return true;
+  }
+  return false;
+}
+
+// The calendar page of wizard97 is a Publisher 97 table (libmspub drops its chunk): the days
+// stand in a grid of seven columns, June 2018 beginning on a Friday, with lines between the
+// weeks and between the days.
+TEST(CorpusTables, WizardCalendarShowsItsDaysInTheirGrid) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("wizard97.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.0/wizard97.pub", target));
+  const int page = page_with(target, "June");
+  ASSERT_GT(page, 0);
+  const WordPlace sat = find_word(target, page, "Sat");
+  const WordPlace first = find_word(target, page, "1");
+  const WordPlace second = find_word(target, page, "2");
+  const WordPlace eighth = find_word(target, page, "8");
+  const WordPlace fourteenth = find_word(target, page, "14");
+  const WordPlace fifteenth = find_word(target, page, "15");
+  const WordPlace sixteenth = find_word(target, page, "16");
+  for (const WordPlace* day : {&sat, &first, &second, &eighth, &fourteenth, &fifteenth, &sixteenth}) ASSERT_GT(day->right, 0);
+  EXPECT_NEAR(second.top, first.top, 1) << "the first week is one row";
+  EXPECT_GT(second.left, first.right);
+  EXPECT_NEAR(second.left, sat.left, 3) << "the 2nd is a Saturday";
+  EXPECT_NEAR(eighth.left, first.left, 3) << "the 8th falls under the 1st";
+  EXPECT_GT(eighth.top, first.bottom + 30);
+  EXPECT_GT(fifteenth.left, fourteenth.right);
+  EXPECT_LT(fifteenth.right, sixteenth.left);
+
+  const PageImage image = draw_page(target, page, folder.file("calendar"));
+  ASSERT_GT(image.width, 0);
+  auto px = [](double points) { return static_cast<int>(points); };
+  EXPECT_TRUE(line_across(image, px(fourteenth.left), px(sixteenth.right), px(eighth.bottom) + 1, px(fifteenth.top) - 1, false))
+      << "a line between the second and the third week";
+  EXPECT_TRUE(line_across(image, px(fourteenth.right) + 1, px(fifteenth.left) - 1, px(fifteenth.top), px(fifteenth.bottom), true))
+      << "a line between the 14th and the 15th";
+}
+
+// test97's table (Publisher 97) comes first on its page: the car drawn after it covers it,
+// and the rows that Publisher fills light grey show between the car and the table's top.
+TEST(CorpusTables, TableLiesBehindThePictureOnItsPageAndFillsItsRows) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("test97.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.0/test97.pub", target));
+  const int page = page_with(target, "dssdqqsd");
+  ASSERT_GT(page, 0);
+  const PageImage image = draw_page(target, page, folder.file("table"));
+  ASSERT_GT(image.width, 0);
+  // The table spans 1.5 to 7 inches across; its second row 2.58 to 3.39 inches down, its
+  // sixth 5.83 to 6.65, where the car is.
+  const unsigned char* grey = image.at(150, 215);
+  EXPECT_EQ(grey[0], 239);
+  EXPECT_EQ(grey[1], 239);
+  EXPECT_EQ(grey[2], 239);
+  const unsigned char* car = image.at(227, 449);
+  EXPECT_GT(car[1], car[0] + 60) << "the car's green, in front of the sixth row's grey";
+  EXPECT_GT(car[1], car[2] + 60);
+}
+
+// Publisher 98 keeps a shape's fill 2 bytes before where libmspub reads it. pub98t1's cover
+// has a maroon block (the palette's second colour) behind its title; essai98's page of
+// shapes has a blue and a light grey rectangle, and a rectangle with a 2-point line and no
+// fill, which libmspub's reading fills black.
+TEST(CorpusFills, Publisher98ShapesShowTheirOwnFills) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  struct Point {
+    double x, y;  // inches
+    int red, green, blue;
+    const char* what;
+  };
+  struct Case {
+    const char* path;
+    const char* word;  // on the page
+    std::vector<Point> points;
+  };
+  const Case cases[] = {
+      {"libmspub-test/8.5/pub98t1.pub", "Fund-raiser", {{9.0, 1.5, 128, 0, 0, "the maroon block"}, {8.0, 3.5, 128, 0, 0, "its lower left"}}},
+      {"libmspub-test/8.5/essai98.pub",
+       "Title",
+       {{2.06, 2.87, 0, 0, 255, "the blue rectangle"},
+        {3.44, 2.94, 204, 204, 204, "the light grey rectangle"},
+        {5.6, 2.06, 255, 255, 255, "the rectangle without fill"}}},
+  };
+  for (const Case& c : cases) {
+    const std::string target = folder.file("fills.pdf");
+    ASSERT_TRUE(render_pub_to_pdf(corpus + "/" + c.path, target)) << c.path;
+    const int page = page_with(target, c.word);
+    ASSERT_GT(page, 0) << c.path;
+    const PageImage image = draw_page(target, page, folder.file("fills"));
+    ASSERT_GT(image.width, 0) << c.path;
+    for (const Point& p : c.points) {
+      const unsigned char* pixel = image.at(static_cast<int>(p.x * 72), static_cast<int>(p.y * 72));
+      EXPECT_EQ(pixel[0], p.red) << c.path << ": " << p.what;
+      EXPECT_EQ(pixel[1], p.green) << c.path << ": " << p.what;
+      EXPECT_EQ(pixel[2], p.blue) << c.path << ": " << p.what;
+    }
+  }
+}
+
+// Publisher 2.0 writes an object's frame 2 bytes before where libmspub reads it, so it put
+// origami's pictures thousands of inches off the page, which came out blank. The folding
+// diagram Publisher's preview shows, yellow and blue areas between lines, is on a page.
+TEST(CorpusPictures, Publisher20PicturesLieInTheirFrames) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("origami.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/2.0/origami.pub", target));
+  const int pages = std::atoi(run_tool("qpdf --show-npages " + quoted(target)).output.c_str());
+  int most_yellow = 0;
+  int most_blue = 0;
+  for (int page = 1; page <= pages; ++page) {
+    const PageImage image = draw_page(target, page, folder.file("origami"));
+    int yellow = 0;
+    int blue = 0;
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        const unsigned char* pixel = image.at(x, y);
+        yellow += pixel[0] > 200 && pixel[1] > 200 && pixel[2] < 80 ? 1 : 0;
+        blue += pixel[0] < 80 && pixel[1] < 80 && pixel[2] > 200 ? 1 : 0;
+      }
+    }
+    if (yellow + blue > most_yellow + most_blue) most_yellow = yellow, most_blue = blue;
+  }
+  // About a tenth of the page each.
+  EXPECT_GT(most_yellow, 20000);
+  EXPECT_GT(most_blue, 5000);
+}
+
 // text-format's line of underline styles: a dotted or dashed underline is drawn broken into
 // pieces, a single one whole; its outlined word stays in the text layer.
 TEST(CorpusText, DottedAndDashedUnderlinesAreBrokenAndOutlinedTextStaysText) {

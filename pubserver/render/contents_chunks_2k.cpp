@@ -1,0 +1,145 @@
+#include "contents_chunks_2k.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+namespace pubserver {
+
+namespace {
+
+// The stream is read whole; far beyond what any real document's Contents holds.
+constexpr std::size_t max_contents_bytes = std::size_t{64} << 20;
+// A group nests in a group at most this deep in any real document.
+constexpr int max_nesting = 64;
+
+constexpr uint16_t page_chunk = 0x14;
+constexpr uint16_t group_chunk = 0x0f;
+
+// Page ids libmspub sets aside by number, whatever the document says; it never hands
+// their pages over.
+bool is_set_aside_by_libmspub(uint16_t id) {
+  return id == 0x108 || id == 0x109 || id == 0x10b || id == 0x10d || id == 0x116 || id == 0x119;
+}
+
+}  // namespace
+
+bool ContentsChunks2k::is_drawn_by_libmspub(uint16_t type) {
+  // Shapes, pictures and groups.
+  return type == 0x00 || type == 0x02 || (type >= 0x04 && type <= 0x08) || type == 0x0f;
+}
+
+const ContentsChunk* ContentsChunks2k::find(uint16_t id) const {
+  const auto found = by_id.find(id);
+  return found == by_id.end() ? nullptr : &chunks[found->second];
+}
+
+const ContentsChunk* ContentsChunks2k::page_of(const ContentsChunk& chunk) const {
+  const ContentsChunk* current = &chunk;
+  for (int depth = 0; depth < max_nesting; ++depth) {
+    const ContentsChunk* parent = find(current->parent);
+    if (!parent) return nullptr;
+    if (parent->type == page_chunk) return parent;
+    current = parent;
+  }
+  return nullptr;
+}
+
+bool ContentsChunks2k::comes_before_everything_drawn(uint16_t page_id, uint16_t chunk_id) const {
+  bool found = false;
+  bool drawn_before = false;
+  std::set<uint16_t> visited;
+  auto visit = [&](auto&& self, uint16_t parent, int depth) -> void {
+    if (depth > max_nesting || !visited.insert(parent).second) return;
+    const auto kids = members.find(parent);
+    if (kids == members.end()) return;
+    for (const std::size_t index : kids->second) {
+      if (found) return;
+      const ContentsChunk& chunk = chunks[index];
+      if (chunk.id == chunk_id) {
+        found = true;
+      } else if (chunk.type == group_chunk) {
+        self(self, chunk.id, depth + 1);
+      } else if (is_drawn_by_libmspub(chunk.type)) {
+        drawn_before = true;
+      }
+    }
+  };
+  visit(visit, page_id, 0);
+  return found && !drawn_before;
+}
+
+std::optional<std::size_t> ContentsChunks2k::handed_over_position(uint16_t page_id) const {
+  const auto found = handed_over.find(page_id);
+  if (found == handed_over.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<ContentsChunks2k> read_contents_chunks_2k(std::vector<unsigned char> contents, bool text_in_contents) {
+  ContentsChunks2k read;
+  read.bytes = std::move(contents);
+  read.text_in_contents = text_in_contents;
+  const ContentsBytes in(read.bytes);
+  // E8 AC 22 00 opens the Contents of Publisher 2.0 to 2000; 2002 and later write 2C.
+  if (!in.has(0, 0x1a) || in.word(0) != 0xace8 || in.word(2) != 0x0022) return std::nullopt;
+  read.publisher_2_0 = in.word(4) == 0x00c8;
+  // The chunk table: a count, then per chunk a word, its id, its parent's id and its offset.
+  const std::size_t table = in.dword(0x16);
+  if (!in.has(table, 2)) return std::nullopt;
+  const std::size_t count = in.word(table);
+  constexpr std::size_t entry_bytes = 10;
+  if (!in.has(table + 2, count * entry_bytes)) return std::nullopt;
+  read.chunks.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t entry = table + 2 + i * entry_bytes;
+    ContentsChunk chunk{in.word(entry + 2), in.word(entry + 4), 0, in.dword(entry + 6), 0};
+    if (!in.has(chunk.offset, 2)) continue;
+    chunk.type = in.word(chunk.offset);
+    read.chunks.push_back(chunk);
+  }
+  // A chunk runs to whatever the stream holds next: the next chunk or the table.
+  std::vector<std::size_t> starts;
+  starts.reserve(read.chunks.size() + 2);
+  for (const ContentsChunk& chunk : read.chunks) starts.push_back(chunk.offset);
+  starts.push_back(table);
+  starts.push_back(read.bytes.size());
+  std::sort(starts.begin(), starts.end());
+  for (ContentsChunk& chunk : read.chunks) chunk.end = *std::upper_bound(starts.begin(), starts.end() - 1, chunk.offset);
+
+  std::set<uint16_t> pages;
+  for (std::size_t i = 0; i < read.chunks.size(); ++i) {
+    const ContentsChunk& chunk = read.chunks[i];
+    read.by_id.emplace(chunk.id, i);
+    read.members[chunk.parent].push_back(i);
+    if (chunk.type == page_chunk) pages.insert(chunk.id);
+  }
+  // libmspub hands over, in the order of their ids, the pages that hold an object itself.
+  std::set<uint16_t> handed_over;
+  for (const ContentsChunk& chunk : read.chunks) {
+    if (ContentsChunks2k::is_drawn_by_libmspub(chunk.type) && pages.count(chunk.parent) &&
+        !is_set_aside_by_libmspub(chunk.parent)) {
+      handed_over.insert(chunk.parent);
+    }
+  }
+  for (const uint16_t page : handed_over) read.handed_over.emplace(page, read.handed_over.size());
+  return read;
+}
+
+std::optional<ContentsChunks2k> read_contents_chunks_2k(librevenge::RVNGInputStream& document) {
+  if (!document.isStructured()) return std::nullopt;
+  std::unique_ptr<librevenge::RVNGInputStream> stream(document.getSubStreamByName("Contents"));
+  if (!stream) return std::nullopt;
+  std::vector<unsigned char> contents;
+  stream->seek(0, librevenge::RVNG_SEEK_SET);
+  while (!stream->isEnd() && contents.size() < max_contents_bytes) {
+    unsigned long got = 0;
+    const unsigned char* data = stream->read(65536, got);
+    if (!data || got == 0) break;
+    contents.insert(contents.end(), data, data + got);
+  }
+  if (contents.size() >= max_contents_bytes) return std::nullopt;
+  const bool text_in_contents = !document.existsSubStream("Quill/QuillSub/CONTENTS");
+  return read_contents_chunks_2k(std::move(contents), text_in_contents);
+}
+
+}  // namespace pubserver

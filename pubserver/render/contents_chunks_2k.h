@@ -1,0 +1,78 @@
+#pragma once
+// The chunks of the "Contents" stream of a Publisher 2.0 to 2000 document, for the readers
+// of what libmspub drops from those documents: the stream's bytes, read whole and bounded,
+// and its chunk table, every entry checked to lie inside the stream.
+
+#include <librevenge-stream/librevenge-stream.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace pubserver {
+
+struct ContentsChunk {
+  uint16_t id = 0;
+  uint16_t parent = 0;
+  uint16_t type = 0;  // the chunk's first word
+  std::size_t offset = 0;
+  std::size_t end = 0;  // where the next chunk or the table begins; the stream's end for the last
+};
+
+struct ContentsChunks2k {
+  std::vector<unsigned char> bytes;
+  // Publisher 2.0 writes shorter object chunks than 3.0 to 2000 (no rotation word, one-byte
+  // colours); the same stream word tells them apart.
+  bool publisher_2_0 = false;
+  // Whether the document keeps its text in this stream (2.0 to 97) rather than in a text
+  // stream of its own (98 and 2000), as libmspub decides it too.
+  bool text_in_contents = false;
+  std::vector<ContentsChunk> chunks;  // in the table's order
+  // Indexes into `chunks`, made once so that a table of many chunks is read in n log n:
+  // the first chunk of each id, and each chunk's members in the table's order.
+  std::map<uint16_t, std::size_t> by_id;
+  std::map<uint16_t, std::vector<std::size_t>> members;
+  // Where, among the pages libmspub hands over (0 first), each page it hands over comes.
+  std::map<uint16_t, std::size_t> handed_over;
+
+  const ContentsChunk* find(uint16_t id) const;
+  // The page chunk that holds a chunk, through the groups around it; nothing for a chunk
+  // on no page or in a loop of parents.
+  const ContentsChunk* page_of(const ContentsChunk& chunk) const;
+  // Nothing when libmspub does not hand the page over.
+  std::optional<std::size_t> handed_over_position(uint16_t page_id) const;
+  // Whether a chunk of the page comes before everything libmspub draws there, in the order
+  // it draws them: the page's objects in the table's order, a group's members in its place.
+  bool comes_before_everything_drawn(uint16_t page_id, uint16_t chunk_id) const;
+  // Whether a chunk is one libmspub draws as an object of its page.
+  static bool is_drawn_by_libmspub(uint16_t type);
+};
+
+// Nothing for other versions or for a stream whose chunk table cannot be read.
+std::optional<ContentsChunks2k> read_contents_chunks_2k(librevenge::RVNGInputStream& document);
+
+// The same from the bytes of a "Contents" stream; for tests. `text_in_contents` is what the
+// document's other streams say.
+std::optional<ContentsChunks2k> read_contents_chunks_2k(std::vector<unsigned char> contents, bool text_in_contents);
+
+// Little-endian reads that say whether the bytes are there.
+class ContentsBytes {
+ public:
+  explicit ContentsBytes(const std::vector<unsigned char>& bytes) : bytes_(bytes) {}
+  bool has(std::size_t offset, std::size_t length) const {
+    return offset <= bytes_.size() && length <= bytes_.size() - offset;
+  }
+  uint8_t byte(std::size_t offset) const { return bytes_[offset]; }
+  uint16_t word(std::size_t offset) const {
+    return static_cast<uint16_t>(bytes_[offset] | (bytes_[offset + 1] << 8));
+  }
+  uint32_t dword(std::size_t offset) const { return word(offset) | (static_cast<uint32_t>(word(offset + 2)) << 16); }
+  int32_t signed_dword(std::size_t offset) const { return static_cast<int32_t>(dword(offset)); }
+
+ private:
+  const std::vector<unsigned char>& bytes_;
+};
+
+}  // namespace pubserver

@@ -1,0 +1,54 @@
+#pragma once
+// What the renderer reads itself from a Publisher 2.0 to 2000 document, for the pages
+// libmspub hands over: the tables it drops (tables_97.h), the shape fills it misreads
+// (shape_fills_98.h) and the pictures it misplaces (pictures_2_0.h). Kept apart from the
+// painter, which only asks what a page shows and whether to draw what libmspub gives.
+
+#include <cairo.h>
+#include <pango/pango.h>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "graphic_style.h"
+#include "pictures_2_0.h"
+#include "shape_fills_98.h"
+#include "shape_path.h"
+#include "tables_97.h"
+
+namespace pubserver {
+
+class ObjectsReadFromDocument {
+ public:
+  void set_tables(std::vector<TableOnPage> tables) { tables_ = std::move(tables); }
+  void set_fills(std::vector<ShapeFillOnPage> fills);
+  bool has_fills() const { return !fills_.empty(); }
+  void set_pictures(std::vector<PictureOnPage> pictures) { pictures_ = std::move(pictures); }
+
+  // Whether libmspub's picture is one read here, which libmspub places wrongly: its copy
+  // is left out, the one read here is drawn.
+  bool is_picture_read_here(const librevenge::RVNGBinaryData& data) const;
+
+  // libmspub draws a shape on `drawn` (points) on the page handed over at `position`: the
+  // fill read for the shape on that frame, if one was, replaces the one libmspub gives.
+  void take_fill(std::size_t position, const Box& page, const std::optional<Box>& drawn, GraphicStyle& style);
+
+  struct Item {
+    bool behind = false;  // behind everything libmspub draws on the page, else in front
+    std::size_t order = 0;  // among the items: the earlier lies behind the later
+    std::function<void(cairo_t*, PangoContext*)> paint;
+  };
+  // What the page shows besides what libmspub draws: its tables and pictures, and the fills
+  // of shapes libmspub did not draw (ask once the page's shapes are drawn), in drawing order.
+  std::vector<Item> items_for_page(std::size_t position, const Box& page) const;
+
+ private:
+  std::vector<TableOnPage> tables_;
+  std::vector<ShapeFillOnPage> fills_;
+  std::vector<bool> fill_taken_;
+  std::vector<PictureOnPage> pictures_;
+};
+
+}  // namespace pubserver
