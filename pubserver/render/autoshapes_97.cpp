@@ -11,9 +11,9 @@ constexpr std::size_t flips_read = 0x33;
 
 }  // namespace
 
-bool put_autoshapes_where_libmspub_reads_them(const Contents2k& contents, std::vector<unsigned char>& out) {
+bool put_autoshapes_where_libmspub_reads_them(const ContentsChunks2k& contents, std::vector<unsigned char>& out) {
   bool changed = false;
-  for (const Chunk2k& chunk : contents.chunks) {
+  for (const ContentsChunk& chunk : contents.chunks) {
     // Both places must lie inside the chunk: writing past its end would change its neighbour.
     if (chunk.type != autoshape_chunk_2k || chunk.end - chunk.offset <= flips_read) continue;
     out[chunk.offset + kind_read] = contents.bytes[chunk.offset + kind_97];

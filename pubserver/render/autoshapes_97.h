@@ -8,12 +8,12 @@
 
 #include <vector>
 
-#include "contents_2k.h"
+#include "contents_chunks_2k.h"
 
 namespace pubserver {
 
 // Copies each autoshape's kind and flips in `contents` to where libmspub reads them, in
 // `out`, a copy of its bytes; false when no autoshape chunk is long enough to hold both places.
-bool put_autoshapes_where_libmspub_reads_them(const Contents2k& contents, std::vector<unsigned char>& out);
+bool put_autoshapes_where_libmspub_reads_them(const ContentsChunks2k& contents, std::vector<unsigned char>& out);
 
 }  // namespace pubserver

@@ -13,9 +13,6 @@ constexpr std::size_t max_contents_bytes = std::size_t{64} << 20;
 // A group nests in a group at most this deep in any real document.
 constexpr int max_nesting = 64;
 
-constexpr uint16_t page_chunk = 0x14;
-constexpr uint16_t group_chunk = 0x0f;
-
 // Page ids libmspub sets aside by number, whatever the document says; it never hands
 // their pages over.
 bool is_set_aside_by_libmspub(uint16_t id) {
@@ -39,7 +36,7 @@ const ContentsChunk* ContentsChunks2k::page_of(const ContentsChunk& chunk) const
   for (int depth = 0; depth < max_nesting; ++depth) {
     const ContentsChunk* parent = find(current->parent);
     if (!parent) return nullptr;
-    if (parent->type == page_chunk) return parent;
+    if (parent->type == page_chunk_2k) return parent;
     current = parent;
   }
   return nullptr;
@@ -58,7 +55,7 @@ bool ContentsChunks2k::comes_before_everything_drawn(uint16_t page_id, uint16_t 
       const ContentsChunk& chunk = chunks[index];
       if (chunk.id == chunk_id) {
         found = true;
-      } else if (chunk.type == group_chunk) {
+      } else if (chunk.type == group_chunk_2k) {
         self(self, chunk.id, depth + 1);
       } else if (is_drawn_by_libmspub(chunk.type)) {
         drawn_before = true;
@@ -92,7 +89,7 @@ std::optional<ContentsChunks2k> read_contents_chunks_2k(std::vector<unsigned cha
   read.chunks.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t entry = table + 2 + i * entry_bytes;
-    ContentsChunk chunk{in.word(entry + 2), in.word(entry + 4), 0, in.dword(entry + 6), 0};
+    ContentsChunk chunk{in.word(entry + 2), in.word(entry + chunk_entry_parent_2k), 0, in.dword(entry + 6), 0, entry};
     if (!in.has(chunk.offset, 2)) continue;
     chunk.type = in.word(chunk.offset);
     read.chunks.push_back(chunk);
@@ -111,7 +108,7 @@ std::optional<ContentsChunks2k> read_contents_chunks_2k(std::vector<unsigned cha
     const ContentsChunk& chunk = read.chunks[i];
     read.by_id.emplace(chunk.id, i);
     read.members[chunk.parent].push_back(i);
-    if (chunk.type == page_chunk) pages.insert(chunk.id);
+    if (chunk.type == page_chunk_2k) pages.insert(chunk.id);
   }
   // libmspub hands over, in the order of their ids, the pages that hold an object itself.
   std::set<uint16_t> handed_over;

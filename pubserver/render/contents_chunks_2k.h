@@ -18,8 +18,19 @@ struct ContentsChunk {
   uint16_t parent = 0;
   uint16_t type = 0;  // the chunk's first word
   std::size_t offset = 0;
-  std::size_t end = 0;  // where the next chunk or the table begins; the stream's end for the last
+  std::size_t end = 0;    // where the next chunk or the table begins; the stream's end for the last
+  std::size_t entry = 0;  // where its entry in the chunk table begins
 };
+
+// Chunk types, the first word of each chunk.
+inline constexpr uint16_t picture_chunk_2k = 0x02;
+inline constexpr uint16_t autoshape_chunk_2k = 0x06;
+inline constexpr uint16_t group_chunk_2k = 0x0f;
+inline constexpr uint16_t page_chunk_2k = 0x14;
+inline constexpr uint16_t document_chunk_2k = 0x15;
+
+// A chunk table entry: a word, the chunk's id, its parent's id, its offset.
+inline constexpr std::size_t chunk_entry_parent_2k = 4;
 
 struct ContentsChunks2k {
   std::vector<unsigned char> bytes;

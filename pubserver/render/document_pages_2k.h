@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "contents_2k.h"
+#include "contents_chunks_2k.h"
 
 namespace pubserver {
 
@@ -33,9 +33,6 @@ struct DocumentPages2k {
 };
 
 // Nothing for a document without a single document chunk.
-std::optional<DocumentPages2k> read_document_pages_2k(const Contents2k& contents);
-
-// The same, from the bytes of a "Contents" stream; nothing for other versions too. For tests.
-std::optional<DocumentPages2k> read_document_pages_2k(const std::vector<unsigned char>& contents);
+std::optional<DocumentPages2k> read_document_pages_2k(const ContentsChunks2k& contents);
 
 }  // namespace pubserver

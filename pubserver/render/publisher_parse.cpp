@@ -2,7 +2,6 @@
 
 #include <libmspub/libmspub.h>
 
-#include <memory>
 #include <optional>
 
 #include "property_stream_filter.h"
@@ -22,13 +21,6 @@ bool has_property_streams(librevenge::RVNGInputStream& input) {
     if (is_property_stream_name(input.subStreamName(id))) return true;
   }
   return false;
-}
-
-bool is_read_as_publisher_97(librevenge::RVNGInputStream& input) {
-  // libmspub takes a 2.0-2000 document for Publisher 98 or 2000 when it has this stream.
-  if (!input.isStructured()) return false;
-  const std::unique_ptr<librevenge::RVNGInputStream> quill(input.getSubStreamByName("Quill/QuillSub/CONTENTS"));
-  return !quill;
 }
 
 bool parse_publisher_document(librevenge::RVNGInputStream& input, librevenge::RVNGDrawingInterface& painter,

@@ -14,10 +14,6 @@ bool is_readable_publisher_document(librevenge::RVNGInputStream& input);
 // Whether a failed parse is worth a second try with the property streams hidden.
 bool has_property_streams(librevenge::RVNGInputStream& input);
 
-// Whether libmspub reads the document with its reader for Publisher 2.0 to 97, whose
-// Contents lay some fields out differently from Publisher 98 and 2000 (autoshapes_97.h).
-bool is_read_as_publisher_97(librevenge::RVNGInputStream& input);
-
 // Runs libmspub over the input, drawing with `painter`, its Contents stream read as
 // `contents` when given. False when libmspub gives up (after drawing an unknown part of the
 // document: the painter's output is then unusable).

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "autoshapes_97.h"
-#include "contents_2k.h"
 #include "document_pages_2k.h"
 #include "grouped_pictures_2k.h"
 #include "common/format.h"
@@ -33,22 +32,22 @@ tarvoke::Expected<Attempt, std::string> draw_document(librevenge::RVNGInputStrea
   auto pdf = PdfFile::create(target, write == TargetWrite::in_place);
   if (!pdf) return tarvoke::unexpected(std::move(pdf.error()));
   PagePainter painter(**pdf);
-  // What libmspub misreads in Publisher 2.0-2000 documents, read from their Contents stream.
+  // What libmspub drops or misreads in Publisher 2.0-2000 documents, read from their Contents
+  // stream: drawn by the painter, or corrected in a copy of the stream that libmspub reads.
   std::optional<std::vector<unsigned char>> contents_for_libmspub;
-  if (const auto contents = read_contents_2k(input)) {
+  if (const auto contents = read_contents_chunks_2k(input)) {
     if (const auto pages = read_document_pages_2k(*contents)) {
       if (pages->background) painter.leave_out_when_blank(*pages->background);
       if (!pages->order.empty()) painter.write_pages_in_order(pages->order);
     }
-    std::vector<unsigned char> corrected = contents->bytes;
-    bool changed = lift_grouped_pictures_2k(*contents, corrected);
-    if (is_read_as_publisher_97(input)) changed |= put_autoshapes_where_libmspub_reads_them(*contents, corrected);
-    if (changed) contents_for_libmspub = std::move(corrected);
-  }
-  if (const auto contents = read_contents_chunks_2k(input)) {
     painter.add_tables_read_from_document(read_tables_97(*contents));
     painter.add_shape_fills_read_from_document(read_shape_fills_98(*contents));
     painter.add_pictures_read_from_document(read_pictures_2_0(*contents));
+    std::vector<unsigned char> corrected = contents->bytes;
+    bool changed = lift_grouped_pictures_2k(*contents, corrected);
+    // libmspub reads the documents that keep their text in this stream as Publisher 2.0-97.
+    if (contents->text_in_contents) changed |= put_autoshapes_where_libmspub_reads_them(*contents, corrected);
+    if (changed) contents_for_libmspub = std::move(corrected);
   }
   painter.add_wordart(read_wordart(input));
   // The PDF file is dropped unseen (its destructor removes it) when the parse fails.

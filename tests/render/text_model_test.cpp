@@ -2,6 +2,7 @@
 // styles read from librevenge's property lists, lengths in their units.
 #include <gtest/gtest.h>
 
+#include "contents_builder.h"
 #include "render/autoshapes_97.h"
 #include "render/document_pages_2k.h"
 #include "render/grouped_pictures_2k.h"
@@ -276,9 +277,8 @@ TEST(LinkedStories, BoxesThatMerelyRepeatAStoryThatFitsShowItWhole) {
   }
 }
 
-// A Contents stream of Publisher 2.0 to 2000: its header, then chunks (each opening with its
-// type word), then the chunk table.
-struct ContentsChunk {
+// A Contents stream of Publisher 2.0 to 2000, from a list of its chunks.
+struct ChunkSpec {
   uint16_t id;
   uint16_t parent;
   uint16_t type;
@@ -287,50 +287,35 @@ struct ContentsChunk {
   size_t length = 16;                       // an autoshape's bytes count up from its start
 };
 
-std::vector<unsigned char> contents_2k(const std::vector<ContentsChunk>& chunks, uint16_t version = 0x22) {
-  std::vector<unsigned char> out(0x20, 0);
-  auto put_word = [&](size_t at, uint16_t value) {
-    out[at] = static_cast<unsigned char>(value & 0xff);
-    out[at + 1] = static_cast<unsigned char>(value >> 8);
-  };
-  put_word(0, 0xace8);
-  put_word(2, version);
-  std::vector<uint32_t> offsets;
-  for (const ContentsChunk& chunk : chunks) {
-    offsets.push_back(static_cast<uint32_t>(out.size()));
-    out.resize(out.size() + chunk.length, 0);
+std::vector<unsigned char> contents_2k(const std::vector<ChunkSpec>& chunks, uint16_t version = 0x22) {
+  testing::ContentsBuilder out(0x12c);
+  out.word(2, version);
+  for (const ChunkSpec& chunk : chunks) {
+    const size_t at = out.chunk(chunk.id, chunk.parent, chunk.type, chunk.length);
     if (chunk.type == autoshape_chunk_2k) {
-      for (size_t i = 0; i < chunk.length; ++i) out[offsets.back() + i] = static_cast<unsigned char>(i);
+      for (size_t i = 2; i < chunk.length; ++i) out.byte(at + i, static_cast<unsigned char>(i));
     }
-    put_word(offsets.back(), chunk.type);
-    put_word(offsets.back() + 8, chunk.background);
+    out.word(at + 8, chunk.background);
     if (!chunk.listed_pages.empty()) {
-      const size_t list = out.size();
+      const size_t list = at + chunk.length;
       const auto count = static_cast<uint16_t>(chunk.listed_pages.size());
-      out.resize(list + 10 + 2 * count, 0);
-      put_word(list, count);
-      put_word(list + 2, count);
-      put_word(list + 4, 2);
-      for (size_t i = 0; i < count; ++i) put_word(list + 10 + 2 * i, chunk.listed_pages[i]);
+      out.word(list, count);
+      out.word(list + 2, count);
+      out.word(list + 4, 2);
+      out.dword(list + 6, 0);
+      for (size_t i = 0; i < count; ++i) out.word(list + 10 + 2 * i, chunk.listed_pages[i]);
     }
   }
-  const auto table = static_cast<uint32_t>(out.size());
-  put_word(0x16, static_cast<uint16_t>(table & 0xffff));
-  put_word(0x18, static_cast<uint16_t>(table >> 16));
-  out.resize(out.size() + 2 + 10 * chunks.size(), 0);
-  put_word(table, static_cast<uint16_t>(chunks.size()));
-  for (size_t i = 0; i < chunks.size(); ++i) {
-    const size_t entry = table + 2 + 10 * i;
-    put_word(entry + 2, chunks[i].id);
-    put_word(entry + 4, chunks[i].parent);
-    put_word(entry + 6, static_cast<uint16_t>(offsets[i] & 0xffff));
-    put_word(entry + 8, static_cast<uint16_t>(offsets[i] >> 16));
-  }
-  return out;
+  return out.finish();
+}
+
+std::optional<DocumentPages2k> document_pages(const std::vector<unsigned char>& contents) {
+  const auto read = read_contents_chunks_2k(contents, false);
+  return read ? read_document_pages_2k(*read) : std::nullopt;
 }
 
 std::optional<size_t> background_page_position(const std::vector<unsigned char>& contents) {
-  const auto pages = read_document_pages_2k(contents);
+  const auto pages = document_pages(contents);
   return pages ? pages->background : std::nullopt;
 }
 
@@ -338,7 +323,7 @@ TEST(BackgroundPage, IsFoundAmongThePagesLibmspubHandsOverAndNowhereElse) {
   constexpr uint16_t page = 0x14, document = 0x15, shape = 0x05, picture = 0x02;
   // Pages 0x120 and 0x130 hold objects; 0x125 holds none (libmspub hands it not over); the
   // document names 0x130 as its background: the second page handed over.
-  const std::vector<ContentsChunk> document_chunks = {
+  const std::vector<ChunkSpec> document_chunks = {
       {0x100, 0xff, document, 0x130}, {0x130, 0x100, page}, {0x120, 0x100, page}, {0x125, 0x100, page},
       {0x200, 0x120, shape},          {0x201, 0x130, picture}};
   EXPECT_EQ(background_page_position(contents_2k(document_chunks)), std::optional<size_t>(1));
@@ -347,12 +332,12 @@ TEST(BackgroundPage, IsFoundAmongThePagesLibmspubHandsOverAndNowhereElse) {
     const char* name;
     std::vector<unsigned char> contents;
   };
-  std::vector<ContentsChunk> no_objects = document_chunks;
+  std::vector<ChunkSpec> no_objects = document_chunks;
   no_objects.pop_back();
-  std::vector<ContentsChunk> two_documents = document_chunks;
+  std::vector<ChunkSpec> two_documents = document_chunks;
   two_documents.push_back({0x101, 0xff, document, 0x120});
-  std::vector<ContentsChunk> set_aside = document_chunks;
-  for (ContentsChunk& chunk : set_aside) {
+  std::vector<ChunkSpec> set_aside = document_chunks;
+  for (ChunkSpec& chunk : set_aside) {
     if (chunk.id == 0x130) chunk.id = 0x109;
     if (chunk.parent == 0x130) chunk.parent = 0x109;
     if (chunk.type == document) chunk.background = 0x109;
@@ -410,7 +395,7 @@ TEST(DocumentPages, ComeInTheOrderTheDocumentListsThem) {
       {"no list", {}, {}},
   };
   for (const Case& c : cases) {
-    const auto pages = read_document_pages_2k(contents(c.listed));
+    const auto pages = document_pages(contents(c.listed));
     ASSERT_TRUE(pages) << c.name;
     EXPECT_EQ(pages->handed_over, 4u) << c.name;
     EXPECT_EQ(pages->order, c.order) << c.name;
@@ -425,7 +410,7 @@ TEST(DocumentPages, ComeInTheOrderTheDocumentListsThem) {
       break;
     }
   }
-  const auto pages = read_document_pages_2k(lying);
+  const auto pages = document_pages(lying);
   ASSERT_TRUE(pages);
   EXPECT_TRUE(pages->order.empty());
 }
@@ -448,8 +433,8 @@ TEST(Autoshapes97, KindAndFlipsAreCopiedToWhereLibmspubReadsThem) {
       {"a rectangle", rectangle, 53, false},
   };
   for (const Case& c : cases) {
-    const auto contents = read_contents_2k(contents_2k(
-        {{0x100, 0xff, document}, {0x110, 0x100, page}, {0x111, 0x110, c.type, 0, {}, c.length}}));
+    const auto contents = read_contents_chunks_2k(contents_2k(
+        {{0x100, 0xff, document}, {0x110, 0x100, page}, {0x111, 0x110, c.type, 0, {}, c.length}}), false);
     ASSERT_TRUE(contents) << c.name;
     std::vector<unsigned char> moved = contents->bytes;
     EXPECT_EQ(put_autoshapes_where_libmspub_reads_them(*contents, moved), c.changed) << c.name;
@@ -468,10 +453,10 @@ TEST(GroupedPictures, BecomeChildrenOfThePageAboveTheirGroups) {
   constexpr uint16_t page = 0x14, document = 0x15, group = 0x0f, picture = 0x02, text = 0x08;
   struct Case {
     const char* name;
-    std::vector<ContentsChunk> chunks;  // the last one is the picture looked at
+    std::vector<ChunkSpec> chunks;  // the last one is the picture looked at
     std::optional<uint16_t> parent;     // its parent afterwards; nothing: unchanged
   };
-  const ContentsChunk doc{0x100, 0xff, document}, first_page{0x110, 0x100, page};
+  const ChunkSpec doc{0x100, 0xff, document}, first_page{0x110, 0x100, page};
   const Case cases[] = {
       {"in a group on a page", {doc, first_page, {0x120, 0x110, group}, {0x121, 0x120, picture}}, 0x110},
       {"in a group in a group",
@@ -488,11 +473,11 @@ TEST(GroupedPictures, BecomeChildrenOfThePageAboveTheirGroups) {
        std::nullopt},
   };
   for (const Case& c : cases) {
-    const auto contents = read_contents_2k(contents_2k(c.chunks));
+    const auto contents = read_contents_chunks_2k(contents_2k(c.chunks), false);
     ASSERT_TRUE(contents) << c.name;
     std::vector<unsigned char> lifted = contents->bytes;
     EXPECT_EQ(lift_grouped_pictures_2k(*contents, lifted), c.parent.has_value()) << c.name;
-    const auto reread = read_contents_2k(lifted);
+    const auto reread = read_contents_chunks_2k(lifted, false);
     ASSERT_TRUE(reread) << c.name;
     EXPECT_EQ(reread->chunks.back().parent, c.parent.value_or(c.chunks.back().parent)) << c.name;
     // Nothing else changes.
