@@ -156,8 +156,14 @@ std::optional<DeclaredFrame> declared_frame(const unsigned char* data, std::size
     const auto top = static_cast<int16_t>(word_at(data, 8));
     const auto right = static_cast<int16_t>(word_at(data, 10));
     const auto bottom = static_cast<int16_t>(word_at(data, 12));
-    if (right == left || bottom == top) return std::nullopt;
-    return DeclaredFrame{rect(left - origin_x, top - origin_y, right - origin_x, bottom - origin_y), true};
+    const uint16_t units_per_inch = word_at(data, 14);
+    if (right == left || bottom == top || units_per_inch == 0) return std::nullopt;
+    // libwmf measures a placeable metafile in points, the header in its own units: left
+    // unconverted, the frame held the drawing shrunk into its top left corner.
+    const float points = 72.0f / units_per_inch;
+    return DeclaredFrame{rect((left - origin_x) * points, (top - origin_y) * points, (right - origin_x) * points,
+                              (bottom - origin_y) * points),
+                         true};
   }
   if (!extent || extent->first == 0 || extent->second == 0) return std::nullopt;
   return DeclaredFrame{rect(0, 0, extent->first, extent->second), false};
