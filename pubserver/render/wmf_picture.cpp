@@ -242,10 +242,9 @@ void draw_bitmap(wmfAPI* api, wmfBMP_Draw_t* draw) {
   wmf_ipa_bmp_free(api, &doubled.bmp);
 }
 
-}  // namespace
+using ApiPtr = std::unique_ptr<wmfAPI, ApiRelease>;
 
-SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width, int max_height) {
-  if (size > 0x7fffffff) return nullptr;
+ApiPtr make_gd_api() {
   wmfAPI_Options options{};
   options.function = wmf_gd_function;
   const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
@@ -254,7 +253,30 @@ SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width
     if (raw) wmf_api_destroy(raw);
     return nullptr;
   }
-  std::unique_ptr<wmfAPI, ApiRelease> api(raw);
+  return ApiPtr(raw);
+}
+
+}  // namespace
+
+std::optional<WmfDeviceBounds> wmf_device_bounds(const unsigned char* data, std::size_t size, int width, int height) {
+  if (size > 0x7fffffff || width < 1 || height < 1) return std::nullopt;
+  ApiPtr api = make_gd_api();
+  if (!api) return std::nullopt;
+  if (wmf_mem_open(api.get(), const_cast<unsigned char*>(data), static_cast<long>(size)) != wmf_E_None) {
+    return std::nullopt;
+  }
+  wmfD_Rect bounds{};
+  const wmf_error_t scanned = wmf_scan(api.get(), 0, &bounds);
+  wmf_mem_close(api.get());
+  if (scanned != wmf_E_None || !(bounds.BR.x > bounds.TL.x) || !(bounds.BR.y > bounds.TL.y)) return std::nullopt;
+  bounds = picture_bounds(bounds, declared_frame(data, size), width, height);
+  return WmfDeviceBounds{bounds.TL.x, bounds.TL.y, bounds.BR.x, bounds.BR.y};
+}
+
+SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width, int max_height) {
+  if (size > 0x7fffffff) return nullptr;
+  ApiPtr api = make_gd_api();
+  if (!api) return nullptr;
   wmf_gd_t* device = WMF_GD_GetData(api.get());
   device->type = wmf_gd_image;
   auto* functions = static_cast<wmfFunctionReference*>(api->function_reference);
