@@ -185,7 +185,6 @@ class Player {
     scale_x_ = frame_width / (bounds.right - bounds.left);
     scale_y_ = frame_height / (bounds.bottom - bounds.top);
     thinnest_ = frame_width / bitmap_width;
-    objects_.resize(file.object_slots);
     set_mapping_mode(file.placeable ? mm_dpi : mm_text);
   }
 
@@ -193,6 +192,7 @@ class Player {
     if (failed_ || file_.object_slots > max_object_slots || !std::isfinite(scale_x_) || !std::isfinite(scale_y_)) {
       return false;
     }
+    objects_.resize(file_.object_slots);
     for (const WmfRecord& record : file_.records) {
       if (!play(record) || failed_) return false;
     }
