@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "picture.h"
+#include "wmf_player.h"
 
 namespace pubserver {
 
@@ -148,22 +149,33 @@ void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const B
   if (frame.empty() || frame_is_absurd(frame, page)) return;
   const int max_width = std::clamp(static_cast<int>(frame.width / 72 * picture_dots_per_inch), 1, max_picture_pixels);
   const int max_height = std::clamp(static_cast<int>(frame.height / 72 * picture_dots_per_inch), 1, max_picture_pixels);
-  SurfacePtr image = decode_picture(picture.data.getDataBuffer(), picture.data.size(), max_width, max_height);
+  // The frame, turned clockwise as libmspub turns the outline the picture fills, becomes
+  // the drawing's space from (0, 0) to (frame.width, frame.height).
+  auto enter_frame = [&] {
+    cairo_save(cr);
+    cairo_translate(cr, frame.x + frame.width / 2, frame.y + frame.height / 2);
+    cairo_rotate(cr, picture.rotation_degrees * pi / 180.0);
+    cairo_translate(cr, -frame.width / 2, -frame.height / 2);
+    cairo_rectangle(cr, 0, 0, frame.width, frame.height);
+    cairo_clip(cr);
+  };
+  const unsigned char* data = picture.data.getDataBuffer();
+  const std::size_t size = picture.data.size();
+  // Tiles and recolouring work on the picture's pixels, so those metafiles stay bitmaps.
+  if (!picture.tiled && !picture.recolour && data && sniff_picture_format(data, size) == PictureFormat::wmf) {
+    enter_frame();
+    const bool drawn = draw_wmf_as_vectors(cr, data, size, frame.width, frame.height, max_width, max_height);
+    cairo_restore(cr);
+    if (drawn) return;
+  }
+  SurfacePtr image = decode_picture(data, size, max_width, max_height);
   if (!image) return;
   const int width = cairo_image_surface_get_width(image.get());
   const int height = cairo_image_surface_get_height(image.get());
   if (width <= 0 || height <= 0) return;
   if (picture.recolour) recolour_picture(image.get(), *picture.recolour);
 
-  cairo_save(cr);
-  const double cx = frame.x + frame.width / 2;
-  const double cy = frame.y + frame.height / 2;
-  cairo_translate(cr, cx, cy);
-  // Clockwise, as libmspub turns the outline the picture fills.
-  cairo_rotate(cr, picture.rotation_degrees * pi / 180.0);
-  cairo_translate(cr, -frame.width / 2, -frame.height / 2);
-  cairo_rectangle(cr, 0, 0, frame.width, frame.height);
-  cairo_clip(cr);
+  enter_frame();
   if (picture.tiled) {
     // Tiles keep the picture's size at the decoding resolution.
     const double scale = 72.0 / picture_dots_per_inch;

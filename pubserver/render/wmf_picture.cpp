@@ -156,8 +156,14 @@ std::optional<DeclaredFrame> declared_frame(const unsigned char* data, std::size
     const auto top = static_cast<int16_t>(word_at(data, 8));
     const auto right = static_cast<int16_t>(word_at(data, 10));
     const auto bottom = static_cast<int16_t>(word_at(data, 12));
-    if (right == left || bottom == top) return std::nullopt;
-    return DeclaredFrame{rect(left - origin_x, top - origin_y, right - origin_x, bottom - origin_y), true};
+    const uint16_t units_per_inch = word_at(data, 14);
+    if (right == left || bottom == top || units_per_inch == 0) return std::nullopt;
+    // libwmf measures a placeable metafile in points, the header in its own units: left
+    // unconverted, the frame held the drawing shrunk into its top left corner.
+    const float points = 72.0f / units_per_inch;
+    return DeclaredFrame{rect((left - origin_x) * points, (top - origin_y) * points, (right - origin_x) * points,
+                              (bottom - origin_y) * points),
+                         true};
   }
   if (!extent || extent->first == 0 || extent->second == 0) return std::nullopt;
   return DeclaredFrame{rect(0, 0, extent->first, extent->second), false};
@@ -236,10 +242,9 @@ void draw_bitmap(wmfAPI* api, wmfBMP_Draw_t* draw) {
   wmf_ipa_bmp_free(api, &doubled.bmp);
 }
 
-}  // namespace
+using ApiPtr = std::unique_ptr<wmfAPI, ApiRelease>;
 
-SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width, int max_height) {
-  if (size > 0x7fffffff) return nullptr;
+ApiPtr make_gd_api() {
   wmfAPI_Options options{};
   options.function = wmf_gd_function;
   const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
@@ -248,7 +253,30 @@ SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width
     if (raw) wmf_api_destroy(raw);
     return nullptr;
   }
-  std::unique_ptr<wmfAPI, ApiRelease> api(raw);
+  return ApiPtr(raw);
+}
+
+}  // namespace
+
+std::optional<WmfDeviceBounds> wmf_device_bounds(const unsigned char* data, std::size_t size, int width, int height) {
+  if (size > 0x7fffffff || width < 1 || height < 1) return std::nullopt;
+  ApiPtr api = make_gd_api();
+  if (!api) return std::nullopt;
+  if (wmf_mem_open(api.get(), const_cast<unsigned char*>(data), static_cast<long>(size)) != wmf_E_None) {
+    return std::nullopt;
+  }
+  wmfD_Rect bounds{};
+  const wmf_error_t scanned = wmf_scan(api.get(), 0, &bounds);
+  wmf_mem_close(api.get());
+  if (scanned != wmf_E_None || !(bounds.BR.x > bounds.TL.x) || !(bounds.BR.y > bounds.TL.y)) return std::nullopt;
+  bounds = picture_bounds(bounds, declared_frame(data, size), width, height);
+  return WmfDeviceBounds{bounds.TL.x, bounds.TL.y, bounds.BR.x, bounds.BR.y};
+}
+
+SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width, int max_height) {
+  if (size > 0x7fffffff) return nullptr;
+  ApiPtr api = make_gd_api();
+  if (!api) return nullptr;
   wmf_gd_t* device = WMF_GD_GetData(api.get());
   device->type = wmf_gd_image;
   auto* functions = static_cast<wmfFunctionReference*>(api->function_reference);
