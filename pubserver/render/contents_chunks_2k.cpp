@@ -72,6 +72,22 @@ std::optional<std::size_t> ContentsChunks2k::handed_over_position(uint16_t page_
   return found->second;
 }
 
+double coordinate_origin_emu_2k(const ContentsChunks2k& contents) {
+  constexpr double origin_inches = 25;
+  constexpr double banner_origin_inches = 120;
+  // The document chunk's word at 0x12 tells a banner.
+  constexpr std::size_t kind_at = 0x12;
+  constexpr uint16_t banner = 0x0007;
+  const ContentsBytes in(contents.bytes);
+  double origin = origin_inches;
+  for (const ContentsChunk& chunk : contents.chunks) {
+    if (chunk.type == document_chunk_2k && chunk.end >= chunk.offset + kind_at + 2 && in.word(chunk.offset + kind_at) == banner) {
+      origin = banner_origin_inches;
+    }
+  }
+  return origin * 72 * emu_per_point_2k;
+}
+
 std::optional<ContentsChunks2k> read_contents_chunks_2k(std::vector<unsigned char> contents, bool text_in_contents) {
   ContentsChunks2k read;
   read.bytes = std::move(contents);

@@ -23,11 +23,19 @@ struct ContentsChunk {
 };
 
 // Chunk types, the first word of each chunk.
+inline constexpr uint16_t table_chunk_2k = 0x01;
 inline constexpr uint16_t picture_chunk_2k = 0x02;
+inline constexpr uint16_t rectangle_chunk_2k = 0x05;
 inline constexpr uint16_t autoshape_chunk_2k = 0x06;
+inline constexpr uint16_t oval_chunk_2k = 0x07;
 inline constexpr uint16_t group_chunk_2k = 0x0f;
 inline constexpr uint16_t page_chunk_2k = 0x14;
 inline constexpr uint16_t document_chunk_2k = 0x15;
+inline constexpr uint16_t picture_data_chunk_2k = 0x21;
+inline constexpr uint16_t palette_chunk_2k = 0x47;
+
+// Objects' coordinates are in EMU.
+inline constexpr double emu_per_point_2k = 12700;
 
 // A chunk table entry: a word, the chunk's id, its parent's id, its offset.
 inline constexpr std::size_t chunk_entry_parent_2k = 4;
@@ -60,6 +68,10 @@ struct ContentsChunks2k {
   // Whether a chunk is one libmspub draws as an object of its page.
   static bool is_drawn_by_libmspub(uint16_t type);
 };
+
+// Where objects' coordinates count from, in EMU above and left of the page's centre, as
+// libmspub reads them: 25 inches out, a banner's 120.
+double coordinate_origin_emu_2k(const ContentsChunks2k& contents);
 
 // Nothing for other versions or for a stream whose chunk table cannot be read.
 std::optional<ContentsChunks2k> read_contents_chunks_2k(librevenge::RVNGInputStream& document);

@@ -6,13 +6,6 @@ namespace pubserver {
 
 namespace {
 
-constexpr uint16_t picture_chunk = 0x02;
-constexpr uint16_t picture_data_chunk = 0x21;
-constexpr double emu_per_point = 12700;
-// Object coordinates are measured from a point this far above and left of the page's centre,
-// as libmspub reads them; a banner's from further out.
-constexpr double origin_inches = 25;
-constexpr double banner_origin_inches = 120;
 constexpr std::size_t frame_at = 0x04;  // four signed EMU: left, top, right, bottom
 constexpr std::size_t max_pictures = 1000;
 
@@ -21,20 +14,12 @@ constexpr std::size_t max_pictures = 1000;
 std::vector<PictureOnPage> read_pictures_2_0(const ContentsChunks2k& contents) {
   if (!contents.publisher_2_0) return {};
   const ContentsBytes in(contents.bytes);
-  double origin = origin_inches;
-  for (const ContentsChunk& chunk : contents.chunks) {
-    constexpr uint16_t document_chunk = 0x15;
-    constexpr uint16_t banner = 0x0007;
-    if (chunk.type == document_chunk && chunk.end >= chunk.offset + 0x14 && in.word(chunk.offset + 0x12) == banner) {
-      origin = banner_origin_inches;
-    }
-  }
-  const double origin_emu = origin * 72 * emu_per_point;
+  const double origin_emu = coordinate_origin_emu_2k(contents);
 
   std::vector<PictureOnPage> pictures;
   std::size_t tried = 0;
   for (const ContentsChunk& chunk : contents.chunks) {
-    if (chunk.type != picture_chunk) continue;
+    if (chunk.type != picture_chunk_2k) continue;
     if (++tried > max_pictures) break;
     if (chunk.end < chunk.offset + frame_at + 16) continue;
     const ContentsChunk* page = contents.page_of(chunk);
@@ -52,7 +37,7 @@ std::vector<PictureOnPage> read_pictures_2_0(const ContentsChunks2k& contents) {
     if (members == contents.members.end()) continue;
     const ContentsChunk* data = nullptr;
     for (const std::size_t index : members->second) {
-      if (contents.chunks[index].type == picture_data_chunk) {
+      if (contents.chunks[index].type == picture_data_chunk_2k) {
         data = &contents.chunks[index];
         break;
       }
@@ -65,8 +50,8 @@ std::vector<PictureOnPage> read_pictures_2_0(const ContentsChunks2k& contents) {
     read.page_position = *position;
     read.behind = contents.comes_before_everything_drawn(page->id, chunk.id);
     read.order = static_cast<std::size_t>(&chunk - contents.chunks.data());
-    read.frame = {(static_cast<double>(left) - origin_emu) / emu_per_point, (static_cast<double>(top) - origin_emu) / emu_per_point,
-                  static_cast<double>(right - left) / emu_per_point, static_cast<double>(bottom - top) / emu_per_point};
+    read.frame = {(static_cast<double>(left) - origin_emu) / emu_per_point_2k, (static_cast<double>(top) - origin_emu) / emu_per_point_2k,
+                  static_cast<double>(right - left) / emu_per_point_2k, static_cast<double>(bottom - top) / emu_per_point_2k};
     read.data = librevenge::RVNGBinaryData(contents.bytes.data() + data->offset + 8, length);
     pictures.push_back(std::move(read));
   }

@@ -6,10 +6,6 @@ namespace pubserver {
 
 namespace {
 
-constexpr uint16_t rectangle_chunk = 0x05;
-constexpr uint16_t oval_chunk = 0x07;
-constexpr uint16_t palette_chunk = 0x47;
-constexpr double emu_per_point = 12700;
 constexpr std::size_t max_shapes = 10000;
 
 // Publisher 98 and 2000 write the same version word; the size Publisher 98 gives in the
@@ -35,7 +31,7 @@ std::optional<std::vector<Rgb>> read_palette(const ContentsChunks2k& contents) {
   const ContentsBytes in(contents.bytes);
   std::optional<std::vector<Rgb>> palette;
   for (const ContentsChunk& chunk : contents.chunks) {
-    if (chunk.type != palette_chunk) continue;
+    if (chunk.type != palette_chunk_2k) continue;
     // Which of two palettes a reference means is not known.
     if (palette) return std::nullopt;
     constexpr std::size_t colours_at = 0xa0;
@@ -70,7 +66,7 @@ std::vector<ShapeFillOnPage> read_shape_fills_98(const ContentsChunks2k& content
   std::vector<ShapeFillOnPage> fills;
   std::size_t tried = 0;
   for (const ContentsChunk& chunk : contents.chunks) {
-    if (chunk.type != rectangle_chunk && chunk.type != oval_chunk) continue;
+    if (chunk.type != rectangle_chunk_2k && chunk.type != oval_chunk_2k) continue;
     if (++tried > max_shapes) break;
     if (chunk.end < chunk.offset + fill_kind_at + 1) continue;
     // A turned shape's outline is libmspub's to turn; its fill is left to it.
@@ -94,9 +90,9 @@ std::vector<ShapeFillOnPage> read_shape_fills_98(const ContentsChunks2k& content
     read.page_position = *position;
     read.behind = contents.comes_before_everything_drawn(page->id, chunk.id);
     read.order = static_cast<std::size_t>(&chunk - contents.chunks.data());
-    read.oval = chunk.type == oval_chunk;
-    read.frame = {static_cast<double>(left) / emu_per_point, static_cast<double>(top) / emu_per_point,
-                  static_cast<double>(right - left) / emu_per_point, static_cast<double>(bottom - top) / emu_per_point};
+    read.oval = chunk.type == oval_chunk_2k;
+    read.frame = {static_cast<double>(left) / emu_per_point_2k, static_cast<double>(top) / emu_per_point_2k,
+                  static_cast<double>(right - left) / emu_per_point_2k, static_cast<double>(bottom - top) / emu_per_point_2k};
     fills.push_back(read);
   }
   return fills;

@@ -15,12 +15,6 @@ namespace pubserver {
 
 namespace {
 
-constexpr uint16_t table_chunk = 0x01;
-constexpr double emu_per_point = 12700;
-// Object coordinates are measured from a point this far above and left of the page's centre,
-// as libmspub reads them; a banner's from further out.
-constexpr double origin_inches = 25;
-constexpr double banner_origin_inches = 120;
 // Far more columns or rows than Publisher allows in a table, and tables than a document holds.
 constexpr std::size_t max_columns_or_rows = 128;
 constexpr std::size_t max_tables = 256;
@@ -218,7 +212,7 @@ std::optional<std::vector<double>> read_dimensions(const ContentsBytes& in, std:
   for (std::size_t i = 0; i < count; ++i, at += dimension_bytes) {
     const int64_t end = in.signed_dword(at);
     if (end <= previous_end) return std::nullopt;
-    sizes.push_back(static_cast<double>(end - previous_end) / emu_per_point);
+    sizes.push_back(static_cast<double>(end - previous_end) / emu_per_point_2k);
     previous_end = end;
   }
   if (previous_end < extent - tolerance || previous_end > extent + tolerance) return std::nullopt;
@@ -254,8 +248,8 @@ std::optional<TableOnPage> read_table(const ContentsChunks2k& contents, const Co
   const int64_t right = in.signed_dword(chunk.offset + layout.frame + 8);
   const int64_t bottom = in.signed_dword(chunk.offset + layout.frame + 12);
   if (!(right > left && bottom > top)) return std::nullopt;
-  table.box = {(static_cast<double>(left) - origin_emu) / emu_per_point, (static_cast<double>(top) - origin_emu) / emu_per_point,
-               static_cast<double>(right - left) / emu_per_point, static_cast<double>(bottom - top) / emu_per_point};
+  table.box = {(static_cast<double>(left) - origin_emu) / emu_per_point_2k, (static_cast<double>(top) - origin_emu) / emu_per_point_2k,
+               static_cast<double>(right - left) / emu_per_point_2k, static_cast<double>(bottom - top) / emu_per_point_2k};
   const std::size_t dimensions = chunk.offset + layout.dimensions;
   auto widths = read_dimensions(in, dimensions, columns, right - left);
   auto heights = read_dimensions(in, dimensions + columns * dimension_bytes, rows, bottom - top);
@@ -286,7 +280,7 @@ std::optional<TableOnPage> read_table(const ContentsChunks2k& contents, const Co
 
 std::vector<TableOnPage> read_tables_97(const ContentsChunks2k& contents) {
   if (!contents.text_in_contents) return {};
-  if (std::none_of(contents.chunks.begin(), contents.chunks.end(), [](const ContentsChunk& c) { return c.type == table_chunk; })) {
+  if (std::none_of(contents.chunks.begin(), contents.chunks.end(), [](const ContentsChunk& c) { return c.type == table_chunk_2k; })) {
     return {};
   }
   const ContentsBytes in(contents.bytes);
@@ -296,21 +290,12 @@ std::vector<TableOnPage> read_tables_97(const ContentsChunks2k& contents) {
   const auto characters = read_property_pages(in, area->character_pages_begin, area->character_pages_end);
   const auto cells = read_property_pages(in, area->cell_pages_begin, area->cell_pages_end);
 
-  // The document chunk says whether the page is a banner's, whose objects count from further out.
-  double origin_inches_here = origin_inches;
-  for (const ContentsChunk& chunk : contents.chunks) {
-    constexpr uint16_t document_chunk = 0x15;
-    constexpr uint16_t banner = 0x0007;
-    if (chunk.type == document_chunk && in.has(chunk.offset + 0x12, 2) && in.word(chunk.offset + 0x12) == banner) {
-      origin_inches_here = banner_origin_inches;
-    }
-  }
-  const double origin_emu = origin_inches_here * 72 * emu_per_point;
+  const double origin_emu = coordinate_origin_emu_2k(contents);
 
   std::vector<TableOnPage> tables;
   std::size_t tried = 0;
   for (const ContentsChunk& chunk : contents.chunks) {
-    if (chunk.type != table_chunk || ++tried > max_tables) continue;
+    if (chunk.type != table_chunk_2k || ++tried > max_tables) continue;
     if (auto table = read_table(contents, chunk, texts, characters, cells, origin_emu)) {
       tables.push_back(std::move(*table));
     }
