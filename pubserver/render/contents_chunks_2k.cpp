@@ -88,6 +88,26 @@ double coordinate_origin_emu_2k(const ContentsChunks2k& contents) {
   return origin * 72 * emu_per_point_2k;
 }
 
+std::optional<ObjectPlace2k> object_place_2k(const ContentsChunks2k& contents, const ContentsChunk& chunk,
+                                             std::size_t frame_at) {
+  if (chunk.end < chunk.offset + frame_at + 16) return std::nullopt;
+  const ContentsChunk* page = contents.page_of(chunk);
+  if (!page) return std::nullopt;
+  const auto position = contents.handed_over_position(page->id);
+  if (!position) return std::nullopt;
+  const ContentsBytes in(contents.bytes);
+  ObjectPlace2k place;
+  place.page_position = *position;
+  place.behind = contents.comes_before_everything_drawn(page->id, chunk.id);
+  place.order = static_cast<std::size_t>(&chunk - contents.chunks.data());
+  place.left = in.signed_dword(chunk.offset + frame_at);
+  place.top = in.signed_dword(chunk.offset + frame_at + 4);
+  place.right = in.signed_dword(chunk.offset + frame_at + 8);
+  place.bottom = in.signed_dword(chunk.offset + frame_at + 12);
+  if (!(place.right > place.left && place.bottom > place.top)) return std::nullopt;
+  return place;
+}
+
 std::optional<ContentsChunks2k> read_contents_chunks_2k(std::vector<unsigned char> contents, bool text_in_contents) {
   ContentsChunks2k read;
   read.bytes = std::move(contents);

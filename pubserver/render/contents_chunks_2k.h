@@ -73,6 +73,19 @@ struct ContentsChunks2k {
 // libmspub reads them: 25 inches out, a banner's 120.
 double coordinate_origin_emu_2k(const ContentsChunks2k& contents);
 
+// Where an object chunk lands: its page among those libmspub hands over, whether it comes
+// before everything libmspub draws there, its place in the table (its order among the
+// objects read), and its frame as stored at `frame_at`: four signed EMU, left, top, right,
+// bottom. Nothing for a chunk on no page libmspub hands over, too short, or framing nothing.
+struct ObjectPlace2k {
+  std::size_t page_position = 0;
+  bool behind = false;
+  std::size_t order = 0;
+  int64_t left = 0, top = 0, right = 0, bottom = 0;
+};
+std::optional<ObjectPlace2k> object_place_2k(const ContentsChunks2k& contents, const ContentsChunk& chunk,
+                                             std::size_t frame_at);
+
 // Nothing for other versions or for a stream whose chunk table cannot be read.
 std::optional<ContentsChunks2k> read_contents_chunks_2k(librevenge::RVNGInputStream& document);
 

@@ -21,16 +21,8 @@ std::vector<PictureOnPage> read_pictures_2_0(const ContentsChunks2k& contents) {
   for (const ContentsChunk& chunk : contents.chunks) {
     if (chunk.type != picture_chunk_2k) continue;
     if (++tried > max_pictures) break;
-    if (chunk.end < chunk.offset + frame_at + 16) continue;
-    const ContentsChunk* page = contents.page_of(chunk);
-    if (!page) continue;
-    const auto position = contents.handed_over_position(page->id);
-    if (!position) continue;
-    const int64_t left = in.signed_dword(chunk.offset + frame_at);
-    const int64_t top = in.signed_dword(chunk.offset + frame_at + 4);
-    const int64_t right = in.signed_dword(chunk.offset + frame_at + 8);
-    const int64_t bottom = in.signed_dword(chunk.offset + frame_at + 12);
-    if (!(right > left && bottom > top)) continue;
+    const auto place = object_place_2k(contents, chunk, frame_at);
+    if (!place) continue;
 
     // libmspub takes the first data chunk the picture holds.
     const auto members = contents.members.find(chunk.id);
@@ -47,11 +39,13 @@ std::vector<PictureOnPage> read_pictures_2_0(const ContentsChunks2k& contents) {
     if (length == 0 || length > data->end - data->offset - 8) continue;
 
     PictureOnPage read;
-    read.page_position = *position;
-    read.behind = contents.comes_before_everything_drawn(page->id, chunk.id);
-    read.order = static_cast<std::size_t>(&chunk - contents.chunks.data());
-    read.frame = {(static_cast<double>(left) - origin_emu) / emu_per_point_2k, (static_cast<double>(top) - origin_emu) / emu_per_point_2k,
-                  static_cast<double>(right - left) / emu_per_point_2k, static_cast<double>(bottom - top) / emu_per_point_2k};
+    read.page_position = place->page_position;
+    read.behind = place->behind;
+    read.order = place->order;
+    read.frame = {(static_cast<double>(place->left) - origin_emu) / emu_per_point_2k,
+                  (static_cast<double>(place->top) - origin_emu) / emu_per_point_2k,
+                  static_cast<double>(place->right - place->left) / emu_per_point_2k,
+                  static_cast<double>(place->bottom - place->top) / emu_per_point_2k};
     read.data = librevenge::RVNGBinaryData(contents.bytes.data() + data->offset + 8, length);
     pictures.push_back(std::move(read));
   }

@@ -78,21 +78,15 @@ std::vector<ShapeFillOnPage> read_shape_fills_98(const ContentsChunks2k& content
       read.fill = fill_colour(in.dword(chunk.offset + fill_colour_at), palette);
       if (!read.fill) continue;
     }
-    const ContentsChunk* page = contents.page_of(chunk);
-    if (!page) continue;
-    const auto position = contents.handed_over_position(page->id);
-    if (!position) continue;
-    const int64_t left = in.signed_dword(chunk.offset + frame_at);
-    const int64_t top = in.signed_dword(chunk.offset + frame_at + 4);
-    const int64_t right = in.signed_dword(chunk.offset + frame_at + 8);
-    const int64_t bottom = in.signed_dword(chunk.offset + frame_at + 12);
-    if (!(right > left && bottom > top)) continue;
-    read.page_position = *position;
-    read.behind = contents.comes_before_everything_drawn(page->id, chunk.id);
-    read.order = static_cast<std::size_t>(&chunk - contents.chunks.data());
+    const auto place = object_place_2k(contents, chunk, frame_at);
+    if (!place) continue;
+    read.page_position = place->page_position;
+    read.behind = place->behind;
+    read.order = place->order;
     read.oval = chunk.type == oval_chunk_2k;
-    read.frame = {static_cast<double>(left) / emu_per_point_2k, static_cast<double>(top) / emu_per_point_2k,
-                  static_cast<double>(right - left) / emu_per_point_2k, static_cast<double>(bottom - top) / emu_per_point_2k};
+    read.frame = {static_cast<double>(place->left) / emu_per_point_2k, static_cast<double>(place->top) / emu_per_point_2k,
+                  static_cast<double>(place->right - place->left) / emu_per_point_2k,
+                  static_cast<double>(place->bottom - place->top) / emu_per_point_2k};
     fills.push_back(read);
   }
   return fills;

@@ -233,21 +233,14 @@ std::optional<TableOnPage> read_table(const ContentsChunks2k& contents, const Co
   if (columns == 0 || rows == 0 || columns > max_columns_or_rows || rows > max_columns_or_rows) return std::nullopt;
   if (chunk.end - chunk.offset < layout.dimensions + (columns + rows) * dimension_bytes) return std::nullopt;
 
-  const ContentsChunk* page = contents.page_of(chunk);
-  if (!page) return std::nullopt;
-  const auto position = contents.handed_over_position(page->id);
-  if (!position) return std::nullopt;
-
+  const auto place = object_place_2k(contents, chunk, layout.frame);
+  if (!place) return std::nullopt;
   TableOnPage placed;
-  placed.page_position = *position;
-  placed.behind = contents.comes_before_everything_drawn(page->id, chunk.id);
-  placed.order = static_cast<std::size_t>(&chunk - contents.chunks.data());
+  placed.page_position = place->page_position;
+  placed.behind = place->behind;
+  placed.order = place->order;
   Table& table = placed.table;
-  const int64_t left = in.signed_dword(chunk.offset + layout.frame);
-  const int64_t top = in.signed_dword(chunk.offset + layout.frame + 4);
-  const int64_t right = in.signed_dword(chunk.offset + layout.frame + 8);
-  const int64_t bottom = in.signed_dword(chunk.offset + layout.frame + 12);
-  if (!(right > left && bottom > top)) return std::nullopt;
+  const int64_t left = place->left, top = place->top, right = place->right, bottom = place->bottom;
   table.box = {(static_cast<double>(left) - origin_emu) / emu_per_point_2k, (static_cast<double>(top) - origin_emu) / emu_per_point_2k,
                static_cast<double>(right - left) / emu_per_point_2k, static_cast<double>(bottom - top) / emu_per_point_2k};
   const std::size_t dimensions = chunk.offset + layout.dimensions;
