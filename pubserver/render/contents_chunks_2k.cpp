@@ -19,6 +19,23 @@ bool is_set_aside_by_libmspub(uint16_t id) {
   return id == 0x108 || id == 0x109 || id == 0x10b || id == 0x10d || id == 0x116 || id == 0x119;
 }
 
+// The list of page ids that ends the document chunk: a count, the count again, the size of an
+// entry (2), a zero double word, then the ids. Its place moves from version to version, so it
+// is found by its header and by ending exactly where the chunk ends.
+std::vector<uint16_t> listed_pages(const ContentsBytes& in, const ContentsChunk& document) {
+  constexpr std::size_t header_bytes = 10;
+  for (std::size_t at = document.offset + 2; at + header_bytes <= document.end; at += 2) {
+    const std::size_t count = in.word(at);
+    if (count == 0 || in.word(at + 2) != count || in.word(at + 4) != 2 || in.dword(at + 6) != 0) continue;
+    if (at + header_bytes + 2 * count != document.end) continue;
+    std::vector<uint16_t> ids;
+    ids.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) ids.push_back(in.word(at + header_bytes + 2 * i));
+    return ids;
+  }
+  return {};
+}
+
 }  // namespace
 
 bool ContentsChunks2k::is_drawn_by_libmspub(uint16_t type) {
@@ -67,9 +84,9 @@ bool ContentsChunks2k::comes_before_everything_drawn(uint16_t page_id, uint16_t 
 }
 
 std::optional<std::size_t> ContentsChunks2k::handed_over_position(uint16_t page_id) const {
-  const auto found = handed_over.find(page_id);
-  if (found == handed_over.end()) return std::nullopt;
-  return found->second;
+  if (const auto found = handed_over.find(page_id); found != handed_over.end()) return found->second;
+  if (const auto found = pages_of_our_own.find(page_id); found != pages_of_our_own.end()) return found->second;
+  return std::nullopt;
 }
 
 double coordinate_origin_emu_2k(const ContentsChunks2k& contents) {
@@ -155,6 +172,25 @@ std::optional<ContentsChunks2k> read_contents_chunks_2k(std::vector<unsigned cha
     }
   }
   for (const uint16_t page : handed_over) read.handed_over.emplace(page, read.handed_over.size());
+
+  const auto is_document = [](const ContentsChunk& c) { return c.type == document_chunk_2k; };
+  if (std::count_if(read.chunks.begin(), read.chunks.end(), is_document) == 1) {
+    read.document = static_cast<std::size_t>(std::find_if(read.chunks.begin(), read.chunks.end(), is_document) -
+                                             read.chunks.begin());
+    read.listed_pages = listed_pages(in, read.chunks[*read.document]);
+  }
+  // After Publisher's own two, the listed pages that hold a table and that libmspub passes by.
+  constexpr std::size_t own_pages_first = 2;
+  for (std::size_t i = own_pages_first; i < read.listed_pages.size(); ++i) {
+    const uint16_t page = read.listed_pages[i];
+    if (!pages.count(page) || handed_over.count(page) || is_set_aside_by_libmspub(page)) continue;
+    const auto members = read.members.find(page);
+    if (members == read.members.end()) continue;
+    const bool holds_table = std::any_of(members->second.begin(), members->second.end(), [&](std::size_t index) {
+      return read.chunks[index].type == table_chunk_2k;
+    });
+    if (holds_table) read.pages_of_our_own.emplace(page, read.handed_over.size() + read.pages_of_our_own.size());
+  }
   return read;
 }
 

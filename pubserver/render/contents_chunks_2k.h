@@ -55,12 +55,22 @@ struct ContentsChunks2k {
   std::map<uint16_t, std::vector<std::size_t>> members;
   // Where, among the pages libmspub hands over (0 first), each page it hands over comes.
   std::map<uint16_t, std::size_t> handed_over;
+  // The document chunk, when there is exactly one, and the page ids its list ends with: two
+  // pages Publisher keeps for itself, the document's pages in order, then (from 3.0) one or
+  // three more of its own.
+  std::optional<std::size_t> document;  // into `chunks`
+  std::vector<uint16_t> listed_pages;
+  // Pages of the document that libmspub does not hand over although they hold a table,
+  // which only the renderer draws: the painter writes them after libmspub's, and their
+  // positions go on from libmspub's.
+  std::map<uint16_t, std::size_t> pages_of_our_own;
 
   const ContentsChunk* find(uint16_t id) const;
   // The page chunk that holds a chunk, through the groups around it; nothing for a chunk
   // on no page or in a loop of parents.
   const ContentsChunk* page_of(const ContentsChunk& chunk) const;
-  // Nothing when libmspub does not hand the page over.
+  // Where the page comes among those the painter is given: libmspub's, then those of our
+  // own. Nothing for a page it is not given.
   std::optional<std::size_t> handed_over_position(uint16_t page_id) const;
   // Whether a chunk of the page comes before everything libmspub draws there, in the order
   // it draws them: the page's objects in the table's order, a group's members in its place.

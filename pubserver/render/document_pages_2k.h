@@ -22,8 +22,10 @@
 namespace pubserver {
 
 struct DocumentPages2k {
-  // How many pages libmspub hands over.
+  // How many pages libmspub hands over, and how many more the painter writes of its own
+  // (contents_chunks_2k.h), numbered on from libmspub's.
   std::size_t handed_over = 0;
+  std::size_t of_our_own = 0;
   // Where, among those pages (0 first), the background page comes.
   std::optional<std::size_t> background;
   // The pages handed over, by their position, in the order the document has them; those the

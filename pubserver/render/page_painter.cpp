@@ -107,6 +107,7 @@ void PagePainter::defineEmbeddedFont(const librevenge::RVNGPropertyList& list) {
 
 void PagePainter::endDocument() {
   if (page_open_) endPage();
+  write_pages_of_our_own();
   write_held_pages();
   // A publication without a single drawn page still exports as one blank page, the way
   // Publisher exports an empty publication.
@@ -148,7 +149,7 @@ void PagePainter::endPage() {
   // Objects left open by a damaged document are drawn with what they have.
   if (text_object_) endTextObject();
   if (table_) endTableObject();
-  place_objects_read_from_document();
+  place_objects_read_from_document(pages_handed_over_ - 1);
   page_open_ = false;
   if (const auto wordart = wordart_.find(pages_handed_over_ - 1); wordart != wordart_.end()) {
     for (const WordArt& art : wordart->second) {
@@ -238,10 +239,28 @@ void PagePainter::paint_items(std::vector<PageItem> items) {
   }
 }
 
-void PagePainter::place_objects_read_from_document() {
+void PagePainter::write_pages_of_our_own() {
+  // Their positions go on from the pages libmspub was expected to hand over; when it handed
+  // over another number, they would name its pages, so none is written.
+  if (pages_of_our_own_ == 0 || pages_handed_over_ != first_page_of_our_own_) return;
+  for (std::size_t position = first_page_of_our_own_; position < first_page_of_our_own_ + pages_of_our_own_;
+       ++position) {
+    // Sized as the document's last page: a document's pages share one size.
+    place_objects_read_from_document(position);
+    std::vector<PageItem> items = std::move(items_);
+    items_.clear();
+    if (page_order_.empty()) {
+      write_page(page_, false, std::move(items));
+    } else {
+      held_pages_.push_back({page_, false, std::move(items)});
+    }
+  }
+}
+
+void PagePainter::place_objects_read_from_document(std::size_t position) {
   if (master_depth_ > 0) return;
   std::size_t behind = 0;
-  for (ObjectsReadFromDocument::Item& item : read_.items_for_page(pages_handed_over_ - 1, page_)) {
+  for (ObjectsReadFromDocument::Item& item : read_.items_for_page(position, page_)) {
     PageItem placed{std::nullopt, false, [this, paint = std::move(item.paint)](cairo_t* cr, const std::vector<Box>&) {
                       paint(cr, text_context_.get());
                     }, std::nullopt};

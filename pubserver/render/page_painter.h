@@ -44,6 +44,13 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // as they come: each is kept until the document ends. If libmspub hands over a different
   // number of pages than `order` places, they are written as they came.
   void write_pages_in_order(std::vector<std::size_t> order) { page_order_ = std::move(order); }
+  // After the pages libmspub hands over (expected: `first`), `count` pages of the document it
+  // passes by are written with what is read for them from the document itself (their tables),
+  // at positions `first` on.
+  void add_pages_of_our_own(std::size_t first, std::size_t count) {
+    first_page_of_our_own_ = first;
+    pages_of_our_own_ = count;
+  }
 
   // WordArt that libmspub does not hand over, by the position of its page (wordart_shapes.h);
   // drawn in front of what the page holds.
@@ -160,7 +167,8 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   void write_page(const Box& page, bool may_be_left_out, std::vector<PageItem> items);
   void write_held_pages();
   void paint_items(std::vector<PageItem> items);
-  void place_objects_read_from_document();
+  void place_objects_read_from_document(std::size_t position);
+  void write_pages_of_our_own();
   std::optional<Box> path_extents(const librevenge::RVNGPropertyList& list,
                                   bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&));
   void paint_text_object(cairo_t* cr, const TextObject& object, const std::vector<Box>& in_front);
@@ -183,6 +191,8 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   std::optional<std::size_t> leave_out_when_blank_;
   bool open_page_may_be_left_out_ = false;
   std::vector<std::size_t> page_order_;
+  std::size_t first_page_of_our_own_ = 0;
+  std::size_t pages_of_our_own_ = 0;
   std::vector<HeldPage> held_pages_;
   int master_depth_ = 0;
   GraphicStyle style_;

@@ -39,6 +39,7 @@ tarvoke::Expected<Attempt, std::string> draw_document(librevenge::RVNGInputStrea
     if (const auto pages = read_document_pages_2k(*contents)) {
       if (pages->background) painter.leave_out_when_blank(*pages->background);
       if (!pages->order.empty()) painter.write_pages_in_order(pages->order);
+      painter.add_pages_of_our_own(pages->handed_over, pages->of_our_own);
     }
     painter.add_tables_read_from_document(read_tables_97(*contents));
     painter.add_shape_fills_read_from_document(read_shape_fills_98(*contents));

@@ -32,16 +32,17 @@ struct Document {
 };
 
 // Pages as the corpus README lists them, less the background page that libmspub hands over
-// as a page of its own for Publisher 2.0 to 2000 documents (left out when it draws nothing);
+// as a page of its own for Publisher 2.0 to 2000 documents (left out when it draws nothing),
+// plus the pages that hold only tables, which libmspub passes by (tablev3's two, essai3's);
 // the metadata.pub files hold none and become one blank page.
 const Document convertible[] = {
     {"libmspub-test/2.0/origami.pub", 2},        {"libmspub-test/2.0/wizard3.pub", 3},
     {"libmspub-test/2.0/reg-txt1.pub", 1},       {"libmspub-test/2.0/empty3.pub", 1},
-    {"libmspub-test/2.0/essai3.pub", 3},         {"libmspub-test/2.0/empty3A.pub", 2},
-    {"libmspub-test/3.0/essai3A.PUB", 3},        {"libmspub-test/3.0/testv3.PUB", 1},
-    {"libmspub-test/3.0/tablev3.PUB", 1},        {"libmspub-test/3.0/essaiv3.PUB", 4},
+    {"libmspub-test/2.0/essai3.pub", 4},         {"libmspub-test/2.0/empty3A.pub", 2},
+    {"libmspub-test/3.0/essai3A.PUB", 4},        {"libmspub-test/3.0/testv3.PUB", 1},
+    {"libmspub-test/3.0/tablev3.PUB", 2},        {"libmspub-test/3.0/essaiv3.PUB", 4},
     {"libmspub-test/8.0/wizard97.pub", 3},       {"libmspub-test/8.0/test97.pub", 4},
-    {"libmspub-test/8.0/essai97.pub", 4},        {"libmspub-test/8.5/essai98.pub", 2},
+    {"libmspub-test/8.0/essai97.pub", 5},        {"libmspub-test/8.5/essai98.pub", 2},
     {"libmspub-test/8.5/wizard98.pub", 4},       {"libmspub-test/8.5/pub98.t2.pub", 4},
     {"libmspub-test/8.5/pub98t1.pub", 2},        {"libmspub-test/9.0/langs.pub", 1},
     {"libmspub-test/9.0/text-style.pub", 1},     {"libmspub-test/9.0/text-format.pub", 1},
@@ -276,6 +277,7 @@ PageImage converted_page(const ScratchFolder& folder, const std::string& path, i
 
 bool is_yellow(const unsigned char* pixel) { return pixel[0] > 120 && pixel[1] > 120 && pixel[2] < 90; }
 bool is_green(const unsigned char* pixel) { return pixel[1] > 100 && pixel[0] < 90 && pixel[2] < 90; }
+bool is_dark(const unsigned char* pixel) { return pixel[0] + pixel[1] + pixel[2] < 300; }
 
 // Page 1 of essai98 (libmspub hands it over second) holds a scanned picture that its metafile
 // stores as a stack of bitmaps one pixel high; each strip is drawn whole, so the picture's
@@ -290,13 +292,21 @@ TEST(CorpusPictures, MetafileOfOneRowBitmapStripsShowsItsPicture) {
 
 // Publisher 97-2000 documents list their pages in the document chunk; libmspub hands them over
 // in the order of their chunk ids. The page each preview shows must come first: test97's green
-// car is the third page by id, essai97's page of shapes the second (it holds no text).
+// car is the third page by id, essai97's page of shapes the second (it holds no text). Pages
+// that hold only tables are written too.
 TEST(CorpusPages, ComeInTheOrderTheDocumentGivesThem) {
   SKIP_WITHOUT_CORPUS();
   ScratchFolder folder;
   const PageImage page = converted_page(folder, "libmspub-test/8.0/test97.pub", 1);
   ASSERT_GT(page.width, 0);
   EXPECT_GT(pixels_where(page, 0, 0, page.width, page.height, is_green), 2000);
+
+  // tablev3's two pages hold only a table each; libmspub passes both by.
+  for (int number : {1, 2}) {
+    const PageImage table_page = converted_page(folder, "libmspub-test/3.0/tablev3.PUB", number);
+    ASSERT_GT(table_page.width, 0) << number;
+    EXPECT_GT(pixels_where(table_page, 0, 0, table_page.width, table_page.height, is_dark), 500) << number;
+  }
 
   const std::string essai97 = folder.file("essai97.pdf");
   ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.0/essai97.pub", essai97));
@@ -305,8 +315,6 @@ TEST(CorpusPages, ComeInTheOrderTheDocumentGivesThem) {
   const std::string second = run_tool("pdftotext -enc UTF-8 -f 2 -l 2 " + quoted(essai97) + " -").output;
   EXPECT_NE(second.find_first_not_of(" \n\f"), std::string::npos);
 }
-
-bool is_dark(const unsigned char* pixel) { return pixel[0] + pixel[1] + pixel[2] < 300; }
 
 // essai97's page of autoshapes: the third shape of the first row is a diamond, in a frame 364
 // to 420 points across and 98 to 164 down. Its four tips hold ink, the frame's corners none

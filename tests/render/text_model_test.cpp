@@ -487,5 +487,43 @@ TEST(GroupedPictures, BecomeChildrenOfThePageAboveTheirGroups) {
   }
 }
 
+// A listed page that holds only a table, which libmspub passes by, is written by the painter
+// after libmspub's pages, and placed in the document's order among them.
+TEST(DocumentPages, PagesHoldingOnlyATableAreWrittenToo) {
+  constexpr uint16_t page = 0x14, document = 0x15, shape = 0x05, table = 0x01;
+  struct Case {
+    const char* name;
+    uint16_t table_page;  // the page the table is on
+    std::vector<uint16_t> listed;
+    size_t of_our_own;
+    std::vector<size_t> order;
+  };
+  const Case cases[] = {
+      {"listed between two pages", 0x120, {0x100, 0x101, 0x110, 0x120, 0x130}, 1, {0, 2, 1}},
+      {"listed last", 0x120, {0x100, 0x101, 0x110, 0x130, 0x120}, 1, {}},
+      {"not listed", 0x120, {0x100, 0x101, 0x110, 0x130}, 0, {}},
+      {"among Publisher's own two", 0x120, {0x120, 0x101, 0x110, 0x130}, 0, {}},
+      {"on a page libmspub sets aside", 0x109, {0x100, 0x101, 0x110, 0x109, 0x130}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    // Pages 0x110 and 0x130 hold shapes; the table's page holds nothing else.
+    const auto read = read_contents_chunks_2k(contents_2k({{0x200, 0xff, document, 0x999, c.listed},
+                                                           {0x110, 0x200, page},
+                                                           {c.table_page, 0x200, page},
+                                                           {0x130, 0x200, page},
+                                                           {0x111, 0x110, shape},
+                                                           {0x131, 0x130, shape},
+                                                           {0x121, c.table_page, table}}),
+                                              false);
+    ASSERT_TRUE(read) << c.name;
+    const auto pages = read_document_pages_2k(*read);
+    ASSERT_TRUE(pages) << c.name;
+    EXPECT_EQ(pages->handed_over, 2u) << c.name;
+    EXPECT_EQ(pages->of_our_own, c.of_our_own) << c.name;
+    EXPECT_EQ(pages->order, c.order) << c.name;
+    EXPECT_EQ(read->handed_over_position(c.table_page).has_value(), c.of_our_own > 0) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace pubserver
