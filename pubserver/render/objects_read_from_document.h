@@ -24,16 +24,20 @@ class ObjectsReadFromDocument {
  public:
   void set_tables(std::vector<TableOnPage> tables) { tables_ = std::move(tables); }
   void set_fills(std::vector<ShapeFillOnPage> fills);
-  bool has_fills() const { return !fills_.empty(); }
+  bool has_shapes() const { return !fills_.empty(); }
   void set_pictures(std::vector<PictureOnPage> pictures) { pictures_ = std::move(pictures); }
 
   // Whether libmspub's picture is one read here, which libmspub places wrongly: its copy
   // is left out, the one read here is drawn.
   bool is_picture_read_here(const librevenge::RVNGBinaryData& data) const;
 
-  // libmspub draws a shape on `drawn` (points) on the page handed over at `position`: the
-  // fill read for the shape on that frame, if one was, replaces the one libmspub gives.
-  void take_fill(std::size_t position, const Box& page, const std::optional<Box>& drawn, GraphicStyle& style);
+  // libmspub draws a shape on `drawn` (points) on the page handed over at `position`:
+  // `closed` for an outline it may fill, else an open line. The fill read for the shape on
+  // that frame, if one was, replaces the one libmspub gives. Where its outline was read,
+  // libmspub's strokes of it (its whole outline, or one line a side spanning the frame) give
+  // way to `outline_after`, drawn once, after the first of them; false: leave the call out.
+  bool take_shape(std::size_t position, const Box& page, const std::optional<Box>& drawn, bool closed,
+                  GraphicStyle& style, std::function<void(cairo_t*)>& outline_after);
 
   struct Item {
     bool behind = false;  // behind everything libmspub draws on the page, else in front
@@ -41,13 +45,14 @@ class ObjectsReadFromDocument {
     std::function<void(cairo_t*, PangoContext*)> paint;
   };
   // What the page shows besides what libmspub draws: its tables and pictures, and the fills
-  // of shapes libmspub did not draw (ask once the page's shapes are drawn), in drawing order.
+  // and outlines of shapes libmspub did not draw (ask once the page's shapes are drawn), in
+  // drawing order.
   std::vector<Item> items_for_page(std::size_t position, const Box& page) const;
 
  private:
   std::vector<TableOnPage> tables_;
   std::vector<ShapeFillOnPage> fills_;
-  std::vector<bool> fill_taken_;
+  std::vector<bool> taken_;  // libmspub drew the shape, with what was read in its place
   std::vector<PictureOnPage> pictures_;
 };
 

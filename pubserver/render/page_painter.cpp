@@ -208,7 +208,8 @@ void PagePainter::defer(std::optional<Box> keeps_text_clear, bool wraps, Paint p
 }
 
 std::optional<Box> PagePainter::path_extents(const librevenge::RVNGPropertyList& list,
-                                             bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&)) {
+                                             bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&),
+                                             bool lines_too) {
   if (!measure_) {
     // A context for measuring paths, never for drawing.
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
@@ -222,7 +223,8 @@ std::optional<Box> PagePainter::path_extents(const librevenge::RVNGPropertyList&
   cairo_path_extents(cr, &x1, &y1, &x2, &y2);
   cairo_new_path(cr);
   const Box frame{x1, y1, x2 - x1, y2 - y1};
-  if (frame.empty() || frame_is_absurd(frame, page_)) return std::nullopt;
+  const bool nothing = lines_too ? !(frame.width > 0 || frame.height > 0) : frame.empty();
+  if (nothing || frame_is_absurd(frame, page_)) return std::nullopt;
   return frame;
 }
 
@@ -272,17 +274,22 @@ void PagePainter::draw_shape(const librevenge::RVNGPropertyList& list,
                             bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&), bool fill) {
   GraphicStyle style = has_own_style(list) ? read_graphic_style(list) : style_;
   if (fill && style.fill == GraphicStyle::Fill::bitmap && read_.is_picture_read_here(style.picture.data)) return;
-  if (fill && read_.has_fills() && master_depth_ == 0) {
-    read_.take_fill(pages_handed_over_ - 1, page_, path_extents(list, append), style);
+  std::function<void(cairo_t*)> outline_after;
+  if (read_.has_shapes() && master_depth_ == 0 &&
+      !read_.take_shape(pages_handed_over_ - 1, page_, path_extents(list, append, true), fill, style, outline_after)) {
+    return;
   }
   // A shape filled with a picture is how later Publisher versions place pictures.
   const bool picture = fill && style.fill == GraphicStyle::Fill::bitmap;
   // Measured only where it counts: WordArt on the page is placed by the frames of the shapes.
   const std::optional<Box> frame =
       picture || wordart_.count(pages_handed_over_ - 1) ? path_extents(list, append) : std::nullopt;
-  defer(picture ? frame : std::nullopt, false, [this, list, append, fill, style](cairo_t* cr, const std::vector<Box>&) {
-    if (append(cr, list)) paint_current_path(cr, style, fill, page_);
-  }, frame);
+  defer(picture ? frame : std::nullopt, false,
+        [this, list, append, fill, style, outline_after](cairo_t* cr, const std::vector<Box>&) {
+          if (append(cr, list)) paint_current_path(cr, style, fill, page_);
+          if (outline_after) outline_after(cr);
+        },
+        frame);
 }
 
 void PagePainter::drawRectangle(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_rectangle, true); }

@@ -169,8 +169,9 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   void paint_items(std::vector<PageItem> items);
   void place_objects_read_from_document(std::size_t position);
   void write_pages_of_our_own();
+  // Nothing for a path that frames nothing; `lines_too` takes a straight line as framing itself.
   std::optional<Box> path_extents(const librevenge::RVNGPropertyList& list,
-                                  bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&));
+                                  bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&), bool lines_too = false);
   void paint_text_object(cairo_t* cr, const TextObject& object, const std::vector<Box>& in_front);
 
   void draw_shape(const librevenge::RVNGPropertyList& list, bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&),

@@ -1058,9 +1058,9 @@ TEST(PainterTables, CellsFillTheirGridAndRowsGrowToTheirText) {
 // Fills read from the document itself (shape_fills_98.h) replace the fill of the shape libmspub
 // draws on the same frame, and fill a shape it does not draw at all.
 TEST(PainterShapes, FillsReadFromTheDocumentReplaceLibmspubsOwn) {
-  ShapeFillOnPage red{.frame = {-72, -72, 72, 72}, .fill = Rgb{1, 0, 0}};
-  ShapeFillOnPage none{.frame = {0, -72, 72, 72}, .fill = std::nullopt};
-  ShapeFillOnPage blue{.frame = {-72, 0, 72, 72}, .fill = Rgb{0, 0, 1}};
+  ShapeFillOnPage red{.frame = {-72, -72, 72, 72}, .fill = Rgb{1, 0, 0}, .outline = std::nullopt};
+  ShapeFillOnPage none{.frame = {0, -72, 72, 72}, .fill = std::nullopt, .outline = std::nullopt};
+  ShapeFillOnPage blue{.frame = {-72, 0, 72, 72}, .fill = Rgb{0, 0, 1}, .outline = std::nullopt};
   ImageCanvas canvas;
   PagePainter painter(canvas);
   painter.add_shape_fills_read_from_document({red, none, blue});
@@ -1074,6 +1074,79 @@ TEST(PainterShapes, FillsReadFromTheDocumentReplaceLibmspubsOwn) {
   EXPECT_TRUE(is_colour(canvas.pixel(0, 180, 108), 255, 255, 255)) << "no fill replaces black";
   EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 180), 0, 0, 255)) << "a shape libmspub did not draw is filled";
   EXPECT_TRUE(is_colour(canvas.pixel(0, 180, 180), 0, 0, 0));
+}
+
+// Outlines read from the document itself (shape_fills_98.h) replace libmspub's strokes of the
+// shape on the same frame, whether it strokes the whole outline or one line a side, and are
+// drawn inside the frame, side by side in their own colours; a shape libmspub does not
+// stroke at all gets its outline too. Lines of other frames stay as libmspub gives them.
+TEST(PainterShapes, OutlinesReadFromTheDocumentReplaceLibmspubsStrokes) {
+  const Rgb red{1, 0, 0}, green{0, 1, 0}, blue{0, 0, 1};
+  auto sides = [](std::vector<ShapeLine98> lines) { return std::optional<std::vector<ShapeLine98>>(std::move(lines)); };
+  // The page's middle two inches, in four squares of an inch.
+  ShapeFillOnPage by_side{.frame = {-72, -72, 72, 72}, .fill = std::nullopt,
+                          .outline = sides({{4, red}, {4, green}, {4, blue}, {0, red}})};
+  ShapeFillOnPage oval{.oval = true, .frame = {0, -72, 72, 72}, .fill = blue, .outline = sides({{6, red}})};
+  ShapeFillOnPage whole{.frame = {-72, 0, 72, 72}, .fill = std::nullopt, .outline = sides({{8, green}, {8, green}, {8, green}, {8, green}})};
+  ShapeFillOnPage undrawn{.frame = {0, 0, 72, 72}, .fill = std::nullopt, .outline = sides({{4, red}, {4, red}, {4, red}, {4, red}})};
+  auto stroke = [](double width_points) {
+    librevenge::RVNGPropertyList list;
+    list.insert("draw:fill", "none");
+    list.insert("draw:stroke", width_points > 0 ? "solid" : "none");
+    list.insert("svg:stroke-color", "#000000");
+    list.insert("svg:stroke-width", width_points / 72);
+    return list;
+  };
+  auto line = [](double x0, double y0, double x1, double y1) {
+    librevenge::RVNGPropertyList list;
+    list.insert("svg:points", points({{x0, y0}, {x1, y1}}));
+    return list;
+  };
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  painter.add_shape_fills_read_from_document({by_side, oval, whole, undrawn});
+  const double inset = 1.0 / 72;  // half of libmspub's 2-point width
+  one_page(painter, 4, 4, [&] {
+    // by_side: libmspub's left side has no line, its others are black; then a line of its own.
+    painter.setStyle(stroke(0));
+    painter.drawPolyline(line(1 + inset, 2, 1 + inset, 1));
+    painter.setStyle(stroke(2));
+    painter.drawPolyline(line(2 - inset, 1, 2 - inset, 2));
+    painter.drawPolyline(line(1, 1 + inset, 2, 1 + inset));
+    painter.drawPolyline(line(2, 2 - inset, 1, 2 - inset));
+    painter.drawPolyline(line(1.25, 1.5, 1.75, 1.5));
+    // oval: filled black, not stroked.
+    librevenge::RVNGPropertyList ellipse;
+    ellipse.insert("svg:cx", 2.5);
+    ellipse.insert("svg:cy", 1.5);
+    ellipse.insert("svg:rx", 0.5);
+    ellipse.insert("svg:ry", 0.5);
+    painter.setStyle(solid_fill("#000000"));
+    painter.drawEllipse(ellipse);
+    // whole: one black outline on its frame.
+    painter.setStyle(stroke(2));
+    painter.drawPolygon(polygon(1, 2, 1, 1));
+  });
+  struct Point {
+    int x, y;
+    int red, green, blue;
+    const char* what;
+  };
+  const Point expected[] = {
+      {74, 108, 255, 0, 0, "the left side libmspub drops"},
+      {108, 74, 0, 255, 0, "the top side in its own colour"},
+      {142, 108, 0, 0, 255, "the right side in its own colour"},
+      {108, 143, 255, 255, 255, "no bottom side, where libmspub draws one"},
+      {108, 108, 0, 0, 0, "a line of its own inside the frame"},
+      {180, 108, 0, 0, 255, "the oval's fill"},
+      {147, 108, 255, 0, 0, "the oval's outline, inside its frame"},
+      {146, 74, 255, 255, 255, "outside the oval"},
+      {78, 180, 0, 255, 0, "the whole outline, 8 points inside"},
+      {72, 216, 255, 255, 255, "outside the frame, where libmspub's stroke reached"},
+      {108, 180, 255, 255, 255, "no fill"},
+      {146, 180, 255, 0, 0, "a shape libmspub does not stroke"},
+  };
+  for (const Point& p : expected) EXPECT_TRUE(is_colour(canvas.pixel(0, p.x, p.y), p.red, p.green, p.blue)) << p.what;
 }
 
 // Several objects read from the document behind libmspub's keep their own order: the later

@@ -498,6 +498,43 @@ TEST(CorpusFills, Publisher98ShapesShowTheirOwnFills) {
   }
 }
 
+// Publisher 98 keeps a shape's first line 2 bytes before where libmspub reads it: an oval's
+// outline and a rectangle's left side. On essai98's page of shapes, the orange rectangle's
+// 8-point left side lies inside its frame (261 to 342 points across, 90 to 135 down), the
+// first circle's 1-point outline runs through (162.5, 429.75), and the rectangle with a
+// picture border, whose 33-point "lines" libmspub drew as a black square, shows no line.
+TEST(CorpusShapes, Publisher98ShapesShowTheirOwnOutlines) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const std::string target = folder.file("outlines.pdf");
+  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.5/essai98.pub", target));
+  const int page = page_with(target, "Title");
+  ASSERT_GT(page, 0);
+  constexpr int scale = 4;
+  const PageImage image = draw_page(target, page, folder.file("outlines"), scale);
+  ASSERT_GT(image.width, 0);
+  struct Point {
+    double x, y;  // points
+    int red, green, blue;
+    const char* what;
+  };
+  const Point points[] = {
+      {262, 112, 255, 102, 0, "the orange left side, at the frame's edge"},
+      {268.5, 112, 255, 102, 0, "the orange left side, 8 points in"},
+      {271, 112, 255, 255, 255, "past the left side: no fill"},
+      {300, 94, 255, 102, 0, "the top side, as libmspub read it"},
+      {162.5, 429.75, 0, 0, 0, "the circle's outline"},
+      {164, 429.75, 255, 255, 255, "inside the circle"},
+      {121, 107, 255, 255, 255, "inside the picture border"},
+  };
+  for (const Point& p : points) {
+    const unsigned char* pixel = image.at(static_cast<int>(p.x * scale), static_cast<int>(p.y * scale));
+    EXPECT_EQ(pixel[0], p.red) << p.what;
+    EXPECT_EQ(pixel[1], p.green) << p.what;
+    EXPECT_EQ(pixel[2], p.blue) << p.what;
+  }
+}
+
 // Publisher 2.0 writes an object's frame 2 bytes before where libmspub reads it, so it put
 // origami's pictures thousands of inches off the page, which came out blank. The folding
 // diagram Publisher's preview shows, yellow and blue areas between lines, is on a page.
