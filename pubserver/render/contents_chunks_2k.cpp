@@ -1,15 +1,14 @@
 #include "contents_chunks_2k.h"
 
 #include <algorithm>
-#include <memory>
 #include <set>
+
+#include "whole_stream.h"
 
 namespace pubserver {
 
 namespace {
 
-// The stream is read whole; far beyond what any real document's Contents holds.
-constexpr std::size_t max_contents_bytes = std::size_t{64} << 20;
 // A group nests in a group at most this deep in any real document.
 constexpr int max_nesting = 64;
 
@@ -196,19 +195,10 @@ std::optional<ContentsChunks2k> read_contents_chunks_2k(std::vector<unsigned cha
 
 std::optional<ContentsChunks2k> read_contents_chunks_2k(librevenge::RVNGInputStream& document) {
   if (!document.isStructured()) return std::nullopt;
-  std::unique_ptr<librevenge::RVNGInputStream> stream(document.getSubStreamByName("Contents"));
-  if (!stream) return std::nullopt;
-  std::vector<unsigned char> contents;
-  stream->seek(0, librevenge::RVNG_SEEK_SET);
-  while (!stream->isEnd() && contents.size() < max_contents_bytes) {
-    unsigned long got = 0;
-    const unsigned char* data = stream->read(65536, got);
-    if (!data || got == 0) break;
-    contents.insert(contents.end(), data, data + got);
-  }
-  if (contents.size() >= max_contents_bytes) return std::nullopt;
+  auto contents = read_whole_stream(document, "Contents");
+  if (!contents) return std::nullopt;
   const bool text_in_contents = !document.existsSubStream("Quill/QuillSub/CONTENTS");
-  return read_contents_chunks_2k(std::move(contents), text_in_contents);
+  return read_contents_chunks_2k(std::move(*contents), text_in_contents);
 }
 
 }  // namespace pubserver

@@ -161,12 +161,16 @@ void PagePainter::endPage() {
                            }, wordart_frame(art, page_)});
     }
   }
+  finish_page(open_page_may_be_left_out_);
+}
+
+void PagePainter::finish_page(bool may_be_left_out) {
   std::vector<PageItem> items = std::move(items_);
   items_.clear();
   if (page_order_.empty()) {
-    write_page(page_, open_page_may_be_left_out_, std::move(items));
+    write_page(page_, may_be_left_out, std::move(items));
   } else {
-    held_pages_.push_back({page_, open_page_may_be_left_out_, std::move(items)});
+    held_pages_.push_back({page_, may_be_left_out, std::move(items)});
   }
 }
 
@@ -249,13 +253,7 @@ void PagePainter::write_pages_of_our_own() {
        ++position) {
     // Sized as the document's last page: a document's pages share one size.
     place_objects_read_from_document(position);
-    std::vector<PageItem> items = std::move(items_);
-    items_.clear();
-    if (page_order_.empty()) {
-      write_page(page_, false, std::move(items));
-    } else {
-      held_pages_.push_back({page_, false, std::move(items)});
-    }
+    finish_page(false);
   }
 }
 

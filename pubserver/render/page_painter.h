@@ -164,6 +164,8 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
     std::vector<PageItem> items;
   };
   void defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint, std::optional<Box> frame = std::nullopt);
+  // The page's items are written now, or held when the pages come in the document's order.
+  void finish_page(bool may_be_left_out);
   void write_page(const Box& page, bool may_be_left_out, std::vector<PageItem> items);
   void write_held_pages();
   void paint_items(std::vector<PageItem> items);

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <memory>
 #include <set>
+
+#include "whole_stream.h"
 
 namespace pubserver {
 
 namespace {
 
-// Streams are read whole; far beyond what any real document's drawing or Contents holds.
-constexpr std::size_t max_stream_bytes = std::size_t{64} << 20;
 // Groups nest a few levels in real documents; a deeper tree is a damaged one.
 constexpr int max_nesting = 32;
 // Longer texts are not WordArt headings; they are left out rather than drawn a letter high.
@@ -580,32 +579,13 @@ std::map<std::size_t, std::vector<WordArt>> place_wordart(EscherShapes shapes,
   return by_page;
 }
 
-namespace {
-
-std::optional<std::vector<unsigned char>> whole_stream(librevenge::RVNGInputStream& document, const char* name) {
-  std::unique_ptr<librevenge::RVNGInputStream> stream(document.getSubStreamByName(name));
-  if (!stream) return std::nullopt;
-  std::vector<unsigned char> bytes;
-  stream->seek(0, librevenge::RVNG_SEEK_SET);
-  while (!stream->isEnd() && bytes.size() < max_stream_bytes) {
-    unsigned long got = 0;
-    const unsigned char* data = stream->read(65536, got);
-    if (!data || got == 0) break;
-    bytes.insert(bytes.end(), data, data + got);
-  }
-  if (bytes.size() >= max_stream_bytes) return std::nullopt;
-  return bytes;
-}
-
-}  // namespace
-
 std::map<std::size_t, std::vector<WordArt>> read_wordart(librevenge::RVNGInputStream& document) {
   if (!document.isStructured()) return {};
-  const auto escher = whole_stream(document, "Escher/EscherStm");
+  const auto escher = read_whole_stream(document, "Escher/EscherStm");
   if (!escher) return {};
   // Most documents hold no WordArt: their Contents is not read a second time for it.
   if (read_escher_shapes(*escher).wordart.empty()) return {};
-  const auto contents = whole_stream(document, "Contents");
+  const auto contents = read_whole_stream(document, "Contents");
   if (!contents) return {};
   EscherShapes shapes = read_escher_shapes(*escher, palette(*contents));
   const auto positions = page_positions(*contents, shapes.top_level);

@@ -38,13 +38,8 @@ bool near(const Rgba& pixel, int red, int green, int blue, int tolerance = 40) {
                                        << "), expected (" << red << ", " << green << ", " << blue << ")";
 }
 
-// A PNG of one colour, made by cairo.
-std::vector<unsigned char> png(double red, double green, double blue, int size = 4) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size, size);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, red, green, blue);
-  cairo_paint(cr);
-  cairo_destroy(cr);
+// The PNG of an image surface, which it takes.
+std::vector<unsigned char> png_of(cairo_surface_t* surface) {
   std::vector<unsigned char> bytes;
   cairo_surface_write_to_png_stream(
       surface,
@@ -56,6 +51,16 @@ std::vector<unsigned char> png(double red, double green, double blue, int size =
       &bytes);
   cairo_surface_destroy(surface);
   return bytes;
+}
+
+// A PNG of one colour, made by cairo.
+std::vector<unsigned char> png(double red, double green, double blue, int size = 4) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size, size);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, red, green, blue);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return png_of(surface);
 }
 
 // A Windows metafile with a window of `window` x `window` units holding one red square
@@ -589,17 +594,7 @@ std::vector<unsigned char> red_over_blue_png() {
   cairo_rectangle(cr, 0, 0, 4, 2);
   cairo_fill(cr);
   cairo_destroy(cr);
-  std::vector<unsigned char> bytes;
-  cairo_surface_write_to_png_stream(
-      surface,
-      [](void* closure, const unsigned char* data, unsigned int length) {
-        auto* out = static_cast<std::vector<unsigned char>*>(closure);
-        out->insert(out->end(), data, data + length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &bytes);
-  cairo_surface_destroy(surface);
-  return bytes;
+  return png_of(surface);
 }
 
 TEST(PainterPictures, PictureTurnsClockwiseWithTheOutlineLibmspubTurned) {
