@@ -2,6 +2,7 @@
 // it saved the file. See README.md.
 //
 //   fidelity_bench FOLDER [--compare PDF_FOLDER] [--images OUT_FOLDER]
+//   fidelity_bench --reference FOLDER [--images OUT_FOLDER]
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
 #include <poppler.h>
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "image_compare.h"
+#include "pdf_pages.h"
+#include "reference_mode.h"
 #include "render/render.h"
 #include "summary_preview.h"
 
@@ -27,23 +30,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct SurfaceRelease {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
+using fidelity::Surface;
+using fidelity::white_image;
 
 struct ApiRelease {
   void operator()(wmfAPI* api) const { wmf_api_destroy(api); }
 };
-
-Surface white_image(int width, int height) {
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-  cairo_t* cr = cairo_create(surface.get());
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  return surface;
-}
 
 // The preview's size in pixels: the metafile's own logical extent (Publisher draws its
 // thumbnails in pixels), with the aspect the clipboard value states where it states one.
@@ -180,35 +172,10 @@ Surface draw_preview(const fidelity::SummaryPreview& preview) {
   return out;
 }
 
-// Page 1 of a PDF drawn by poppler, stretched to the given size, on white.
+// Page 1 of a PDF stretched to the given size, on white.
 Surface draw_pdf_page(const fs::path& pdf, int width, int height) {
-  GError* error = nullptr;
-  gchar* uri = g_filename_to_uri(fs::absolute(pdf).c_str(), nullptr, &error);
-  if (!uri) {
-    g_clear_error(&error);
-    return nullptr;
-  }
-  PopplerDocument* document = poppler_document_new_from_file(uri, nullptr, &error);
-  g_free(uri);
-  if (!document) {
-    g_clear_error(&error);
-    return nullptr;
-  }
-  Surface out;
-  if (PopplerPage* page = poppler_document_get_n_pages(document) > 0 ? poppler_document_get_page(document, 0) : nullptr) {
-    double page_width = 0, page_height = 0;
-    poppler_page_get_size(page, &page_width, &page_height);
-    if (page_width > 0 && page_height > 0) {
-      out = white_image(width, height);
-      cairo_t* cr = cairo_create(out.get());
-      cairo_scale(cr, width / page_width, height / page_height);
-      poppler_page_render(page, cr);
-      cairo_destroy(cr);
-    }
-    g_object_unref(page);
-  }
-  g_object_unref(document);
-  return out;
+  const auto pages = fidelity::PdfPages::open(pdf);
+  return pages ? pages->draw(0, width, height) : nullptr;
 }
 
 std::vector<unsigned char> read_file(const fs::path& path) {
@@ -226,37 +193,17 @@ std::optional<fs::path> other_pdf(const fs::path& folder, const fs::path& relati
   return std::nullopt;
 }
 
-void write_side_by_side(const fs::path& file, const std::vector<cairo_surface_t*>& images) {
-  int width = 0, height = 0;
-  for (cairo_surface_t* image : images) {
-    if (!image) continue;
-    width += cairo_image_surface_get_width(image) + 4;
-    height = std::max(height, cairo_image_surface_get_height(image));
-  }
-  Surface out(cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, width), std::max(1, height)));
-  cairo_t* cr = cairo_create(out.get());
-  cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
-  cairo_paint(cr);
-  double x = 0;
-  for (cairo_surface_t* image : images) {
-    if (!image) continue;
-    cairo_set_source_surface(cr, image, x, 0);
-    cairo_paint(cr);
-    x += cairo_image_surface_get_width(image) + 4;
-  }
-  cairo_destroy(cr);
-  fs::create_directories(file.parent_path());
-  cairo_surface_write_to_png(out.get(), file.c_str());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::optional<fs::path> compare, images;
   std::optional<fs::path> folder;
+  bool against_references = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--compare" || arg == "--images") && i + 1 < argc) {
+    if (arg == "--reference") {
+      against_references = true;
+    } else if ((arg == "--compare" || arg == "--images") && i + 1 < argc) {
       (arg == "--compare" ? compare : images) = fs::path(argv[++i]);
     } else if (!folder && arg.rfind("--", 0) != 0) {
       folder = fs::path(arg);
@@ -265,10 +212,12 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (!folder) {
-    std::fprintf(stderr, "usage: %s FOLDER [--compare PDF_FOLDER] [--images OUT_FOLDER]\n", argv[0]);
+  if (!folder || (against_references && compare)) {
+    std::fprintf(stderr, "usage: %s FOLDER [--compare PDF_FOLDER] [--images OUT_FOLDER]\n"
+                 "       %s --reference FOLDER [--images OUT_FOLDER]\n", argv[0], argv[0]);
     return 2;
   }
+  if (against_references) return fidelity::score_against_references(*folder, images);
   std::vector<fs::path> documents;
   for (const auto& entry : fs::recursive_directory_iterator(*folder)) {
     std::string extension = entry.path().extension().string();
@@ -320,7 +269,7 @@ int main(int argc, char** argv) {
     std::printf("\n");
     if (images) {
       fs::path name = relative;
-      write_side_by_side(*images / name.replace_extension(".png"), {drawn.get(), mine.get(), theirs.get()});
+      fidelity::write_side_by_side(*images / name.replace_extension(".png"), {drawn.get(), mine.get(), theirs.get()});
     }
   }
   std::printf("mean over %d scored documents: ours %.3f", scored, scored ? sum_ours / scored : 0.0);

@@ -1,5 +1,6 @@
 #include "image_compare.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -98,6 +99,30 @@ double blurred_rgb_ssim(cairo_surface_t* a, cairo_surface_t* b) {
     sum += ssim(blur(channel(a, shift), width, height, light), blur(channel(b, shift), width, height, light), width, height);
   }
   return sum / 3;
+}
+
+void write_side_by_side(const std::filesystem::path& file, const std::vector<cairo_surface_t*>& images) {
+  int width = 0, height = 0;
+  for (cairo_surface_t* image : images) {
+    if (!image) continue;
+    width += cairo_image_surface_get_width(image) + 4;
+    height = std::max(height, cairo_image_surface_get_height(image));
+  }
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, width), std::max(1, height));
+  cairo_t* cr = cairo_create(out);
+  cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+  cairo_paint(cr);
+  double x = 0;
+  for (cairo_surface_t* image : images) {
+    if (!image) continue;
+    cairo_set_source_surface(cr, image, x, 0);
+    cairo_paint(cr);
+    x += cairo_image_surface_get_width(image) + 4;
+  }
+  cairo_destroy(cr);
+  std::filesystem::create_directories(file.parent_path());
+  cairo_surface_write_to_png(out, file.c_str());
+  cairo_surface_destroy(out);
 }
 
 }  // namespace fidelity

@@ -5,10 +5,16 @@
 
 #include <cairo.h>
 
+#include <filesystem>
+#include <vector>
+
 namespace fidelity {
 
 // Both surfaces are RGB24 or ARGB32 images of the same size, composited on white.
 // 1 for identical pictures; near 0 for unrelated ones.
 double blurred_rgb_ssim(cairo_surface_t* a, cairo_surface_t* b);
+
+// Writes the images (nulls left out) side by side on grey as one PNG, making its folder.
+void write_side_by_side(const std::filesystem::path& file, const std::vector<cairo_surface_t*>& images);
 
 }  // namespace fidelity
