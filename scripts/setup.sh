@@ -22,6 +22,8 @@ packages=(
   qpdf poppler-utils
   # the fidelity benchmark: PDF pages drawn with poppler onto cairo
   libpoppler-glib-dev
+  # checking the Debian package and the manual page
+  lintian groff-base
 )
 if [[ "${1:-}" == "--windows" ]]; then
   # the Windows build (MinGW-w64 cross compilers) and its tests under Wine
