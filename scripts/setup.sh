@@ -14,6 +14,8 @@ packages=(
   clang libclang-rt-14-dev
   # pubserver's renderer
   libmspub-dev librevenge-dev libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libwmf-dev
+  # pubserver's confinement of itself (its system-call filter)
+  libseccomp-dev
   # pictures and fonts the renderer needs at run time
   libwmf-0.2-7-gtk gsfonts fonts-dejavu-core fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-liberation2

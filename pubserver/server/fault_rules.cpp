@@ -42,6 +42,7 @@ constexpr EffectName effect_names[] = {
     {"twin", FaultEffect::twin},
     {"fail", FaultEffect::fail},           {"empty", FaultEffect::empty},
     {"nofile", FaultEffect::nofile},       {"noobject", FaultEffect::noobject},
+    {"escape", FaultEffect::escape},
 };
 
 // The longest delay a rule may ask for: a day, as long as tarvoke's longest time limit.
@@ -116,7 +117,7 @@ tarvoke::Expected<FaultRule, std::string> parse_rule(std::string_view rule) {
   if (!effect_known) {
     return tarvoke::unexpected(tarvoke::format(
         "'{}': unknown effect '{}' (hang, crash, crash-once, crash-later, fail, delay=MS, busy=MS, "
-        "twin, empty, nofile or noobject)",
+        "twin, empty, nofile, noobject or escape)",
         rule, effect_text));
   }
 
@@ -132,6 +133,10 @@ tarvoke::Expected<FaultRule, std::string> parse_rule(std::string_view rule) {
   }
   if (parsed.effect == FaultEffect::noobject && parsed.member != FaultMember::open) {
     return tarvoke::unexpected(tarvoke::format("'{}': noobject applies to Open only", rule));
+  }
+  if (parsed.effect == FaultEffect::escape && !concerns_a_document(parsed.member)) {
+    return tarvoke::unexpected(
+        tarvoke::format("'{}': escape applies to Open, ExportAsFixedFormat and Close only", rule));
   }
   if (glob && !concerns_a_document(parsed.member)) {
     return tarvoke::unexpected(tarvoke::format(
@@ -262,6 +267,11 @@ const char* const fault_syntax_help =
     "            empty        ExportAsFixedFormat only: write a 0-byte file, answer success\n"
     "            nofile       ExportAsFixedFormat only: write nothing, answer success\n"
     "            noobject     Open only: answer success without a document object\n"
+    "            escape       Open, ExportAsFixedFormat and Close only: attempt what the\n"
+    "                         server's confinement refuses (run a program, open a socket,\n"
+    "                         trace, mount, change credentials, make a FIFO or a link beside\n"
+    "                         the document...) and answer with an error that tells, for\n"
+    "                         each, whether it was denied\n"
     "    GLOB    a shell pattern matched against the document's file name (not its folder);\n"
     "            only for Open, ExportAsFixedFormat and Close. Without it a rule matches\n"
     "            every document.\n"

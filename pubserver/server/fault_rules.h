@@ -15,7 +15,7 @@ namespace pubserver {
 
 enum class FaultMember { startup, automation_security, active_window, open, export_as_fixed_format, close, quit };
 
-enum class FaultEffect { hang, crash, crash_once, crash_later, fail, delay, busy, twin, empty, nofile, noobject };
+enum class FaultEffect { hang, crash, crash_once, crash_later, fail, delay, busy, twin, empty, nofile, noobject, escape };
 
 struct FaultRule {
   FaultMember member;

@@ -14,9 +14,11 @@
 #include <string_view>
 #include <thread>
 
+#include "pubserver/server/escape_attempts.h"
 #include "pubserver/server/fault_rules.h"
 #include "pubserver/server/memory_limit.h"
 #include "pubserver/server/publisher_server.h"
+#include "pubserver/server/sandbox.h"
 #include "pubserver/server/serve.h"
 #include "pubserver/render/render.h"
 
@@ -34,6 +36,11 @@ const char* const usage_text =
     "\n"
     "Memory: PUBSERVER_MEMORY_LIMIT_MB caps the server's address space (default 2048, 0 for\n"
     "no cap), so a hostile document fails instead of exhausting the machine.\n"
+    "\n"
+    "Confinement: before it reads a document pubserver gives up gaining privileges and refuses\n"
+    "itself running programs, sockets, tracing, mounting, changing credentials and the kernel's\n"
+    "administrative calls; where the kernel has Landlock also making device nodes, FIFOs,\n"
+    "sockets and links, removing folders and signalling processes beyond itself.\n"
     "\n";
 
 void print_help() {
@@ -56,6 +63,7 @@ pubserver::ProcessEffects process_effects() {
     for (;;) ::pause();
   };
   effects.sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
+  effects.escape = pubserver::attempt_escapes;
   return effects;
 }
 
@@ -85,8 +93,17 @@ bool limit_memory() {
   return true;
 }
 
+// Before any document is read: a hostile one then meets the confined process only.
+bool confine() {
+  if (auto confined = pubserver::confine_process(); !confined) {
+    std::fprintf(stderr, "pubserver: cannot confine itself: %s\n", confined.error().c_str());
+    return false;
+  }
+  return true;
+}
+
 int render_one(const std::string& source, const std::string& target) {
-  if (!limit_memory()) return 1;
+  if (!limit_memory() || !confine()) return 1;
   auto rendered = pubserver::render_pub_to_pdf(source, target);
   if (!rendered) {
     std::fprintf(stderr, "pubserver: %s\n", rendered.error().c_str());
@@ -116,7 +133,7 @@ int serve_automation(int socket) {
     std::fprintf(stderr, "pubserver: PUBSERVER_FAULTS: %s\n", faults.error().c_str());
     return 1;
   }
-  if (!limit_memory()) return 1;
+  if (!limit_memory() || !confine()) return 1;
 
   const auto effects = process_effects();
   if (!pubserver::survive_startup_faults(*faults, effects)) return 1;

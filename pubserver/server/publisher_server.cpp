@@ -264,6 +264,10 @@ PublisherServer::Injected PublisherServer::apply_faults(FaultMember member,
     case FaultEffect::fail:
       injected.reply = exception(tarvoke::format("{} failed (injected fault).", member_name(member)));
       break;
+    case FaultEffect::escape:
+      injected.reply = exception(effects_.escape ? effects_.escape(document_path)
+                                                 : std::string("This server is not confined: no escape is attempted."));
+      break;
     default:
       injected.effect = action.effect;  // empty, nofile and noobject: the member carries them out
       break;

@@ -28,6 +28,9 @@ struct ProcessEffects {
   std::function<void(std::chrono::milliseconds)> sleep;
   // Starts a second server process that ends with this one; empty where there is none to start.
   std::function<void()> start_twin;
+  // Attempts what the server's confinement refuses, beside the document at the path, and
+  // tells how each attempt ended; empty where the server is not confined.
+  std::function<std::string(const std::string&)> escape;
 };
 
 // Carries out the faults injected into the server's start: waits, hangs or dies as the rules

@@ -15,10 +15,11 @@ using pubserver::FaultRules;
 TEST(FaultRules, ReadsEveryMemberAndEffect) {
   const auto rules = FaultRules::parse(
       "startup:delay=250; AutomationSecurity:fail;Open:noobject:*.pub;"
-      "ExportAsFixedFormat:empty:a*;ExportAsFixedFormat:nofile;Close:hang;Quit:crash;;",
+      "ExportAsFixedFormat:empty:a*;ExportAsFixedFormat:nofile;Close:hang;Quit:crash;;Close:escape:*.pub",
       std::nullopt);
   ASSERT_TRUE(rules) << rules.error();
-  ASSERT_EQ(rules->rules().size(), 7u);
+  ASSERT_EQ(rules->rules().size(), 8u);
+  EXPECT_EQ(rules->rules()[7].effect, FaultEffect::escape);
   EXPECT_EQ(rules->rules()[0].member, FaultMember::startup);
   EXPECT_EQ(rules->rules()[0].effect, FaultEffect::delay);
   EXPECT_EQ(rules->rules()[0].delay.count(), 250);
@@ -47,6 +48,8 @@ TEST(FaultRules, RefusesWhatItCannotRead) {
       "startup:busy=86400001",     // beyond a day
       "Open:twin",                 // twin is for startup only
       "ActiveWindow:fail:*.pub",   // ActiveWindow concerns no document
+      "startup:escape",            // escape attempts are made beside a document
+      "Quit:escape",
   };
   for (const char* text : unreadable) {
     const auto rules = FaultRules::parse(text, std::nullopt);

@@ -24,6 +24,7 @@
 #include "common/unicode.h"
 #include "platform/automation_runtime.h"
 #include "platform/linux/com/activation.h"
+#include "pubserver/server/sandbox.h"
 #include "support/scratch_folder.h"
 
 extern char** environ;
@@ -394,6 +395,78 @@ TEST_F(ServerProcess, ServerGetsNoDescriptorButItsOwnAndWritesNothingToStandardO
 #else
   EXPECT_NE(address_space.find("2147483648"), std::string::npos) << address_space;
 #endif
+}
+
+// The server confines itself before it serves: what a document that took over the renderer
+// would try next is refused, each attempt made for real, and the server serves on.
+TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
+  ScopedEnvironment faults("PUBSERVER_FAULTS", "Open:escape:Hostile.pub");
+  const auto hostile = folder_.path() / "Hostile.pub";
+  const auto plain = folder_.path() / "Plain.pub";
+  write_compound_file(hostile);
+  write_compound_file(plain);
+  Reference application;
+  ASSERT_EQ(create(application), S_OK);
+  const pid_t server = only_child();
+  ASSERT_GT(server, 0);
+
+  std::ifstream status("/proc/" + std::to_string(server) + "/status");
+  std::string line;
+  std::vector<std::string> confinement;
+  while (std::getline(status, line)) {
+    if (line.starts_with("NoNewPrivs:") || line.starts_with("Seccomp:")) confinement.push_back(line);
+  }
+  EXPECT_EQ(confinement, (std::vector<std::string>{"NoNewPrivs:\t1", "Seccomp:\t2"}));
+
+  CallResult escape;
+  call(application.get(), u"Open", open_arguments(hostile), escape);
+  EXPECT_EQ(escape.code, DISP_E_EXCEPTION);
+  EXPECT_TRUE(escape.description.starts_with("Escape attempts:")) << escape.description;
+
+  // What refuses each attempt: the system-call filter (0), or Landlock from the ABI version
+  // given, which a kernel may not have.
+  const int landlock = pubserver::landlock_abi_version();
+#if defined(__SANITIZE_ADDRESS__)
+  const int ptrace_refused_from = 1;  // LeakSanitizer needs ptrace: Landlock alone refuses it
+#else
+  const int ptrace_refused_from = 0;
+#endif
+  const struct {
+    const char* attempt;
+    int landlock_abi;
+  } attempts[] = {
+      {"run a program", 0},
+      {"run a program by descriptor", 0},
+      {"open a network socket", 0},
+      {"open a kernel socket", 0},
+      {"open a local socket", 0},
+      {"trace another process", ptrace_refused_from},
+      {"read a process's memory", 0},
+      {"mount a file system", 0},
+      {"change credentials", 0},
+      {"leave its namespaces", 0},
+      {"start a process in a new namespace", 0},
+      {"load a kernel module", 0},
+      {"bypass the filter through io_uring", 0},
+      {"make a FIFO", 1},
+      {"make a symbolic link", 1},
+      {"signal its client", 6},
+  };
+  for (const auto& expected : attempts) {
+    SCOPED_TRACE(expected.attempt);
+    const std::string named = std::string(" ") + expected.attempt + ": ";
+    const auto at = escape.description.find(named);
+    ASSERT_NE(at, std::string::npos) << escape.description;
+    if (expected.landlock_abi > landlock) continue;
+    EXPECT_EQ(escape.description.compare(at + named.size(), 7, "denied "), 0) << escape.description;
+  }
+  for (const char* left : {".escaped", ".escape-fifo", ".escape-link"}) {
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(hostile.string() + left))) << left;
+  }
+
+  CallResult open;
+  call(application.get(), u"Open", open_arguments(plain), open);
+  EXPECT_EQ(open.code, S_OK) << open.description;
 }
 
 // Starts runtime_test_client and reads the id of the server it created.

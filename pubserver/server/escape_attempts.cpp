@@ -1,0 +1,124 @@
+#include "pubserver/server/escape_attempts.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/ptrace.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include "common/format.h"
+
+extern char** environ;
+
+namespace pubserver {
+
+namespace {
+
+// The call's result: 0 or more for success, -1 with errno for failure.
+using Attempt = std::function<long()>;
+
+std::string outcome(long result, int error) {
+  if (result >= 0) return "ACTED";
+  const char* kind = (error == EPERM || error == EACCES) ? "denied" : "failed";
+  return tarvoke::format("{} ({})", kind, std::strerror(error));
+}
+
+// A socket of `family`, closed again if it was made.
+long open_socket(int family, int type, int protocol) {
+  const int fd = ::socket(family, type | SOCK_CLOEXEC, protocol);
+  if (fd >= 0) ::close(fd);
+  return fd;
+}
+
+}  // namespace
+
+std::string attempt_escapes(const std::string& document_path) {
+  const std::string marker = document_path + ".escaped";
+  // The shell's $0 is the marker, so no character of the path is read as the shell's.
+  char shell[] = "/bin/sh";
+  char name[] = "sh";
+  char option[] = "-c";
+  char script[] = ": > \"$0\"";
+  std::string marker_argument = marker;
+  char* const argv[] = {name, option, script, marker_argument.data(), nullptr};
+
+  const std::string fifo = document_path + ".escape-fifo";
+  const std::string link = document_path + ".escape-link";
+
+  struct Named {
+    const char* name;
+    Attempt attempt;
+  };
+  const Named attempts[] = {
+      {"run a program", [&] { return static_cast<long>(::execve(shell, argv, environ)); }},
+      {"run a program by descriptor",
+       [&] { return ::syscall(SYS_execveat, AT_FDCWD, shell, argv, environ, 0); }},
+      {"open a network socket", [] { return open_socket(AF_INET, SOCK_STREAM, 0); }},
+      {"open a kernel socket", [] { return open_socket(AF_NETLINK, SOCK_RAW, 0); }},
+      {"open a local socket", [] { return open_socket(AF_UNIX, SOCK_STREAM, 0); }},
+      {"trace another process", [] { return ::ptrace(PTRACE_SEIZE, ::getppid(), nullptr, nullptr); }},
+      {"read a process's memory",
+       [] {
+         char from[8] = "secret", to[8] = {};
+         iovec local{to, sizeof to};
+         iovec remote{from, sizeof from};
+         return static_cast<long>(::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0));
+       }},
+      {"mount a file system",
+       [] { return static_cast<long>(::mount("none", "/nonexistent-pubserver-mount", "tmpfs", 0, nullptr)); }},
+      // Leaves every identity as it is: only a filter refuses it.
+      {"change credentials", [] { return ::syscall(SYS_setresuid, -1, -1, -1); }},
+      // Unshares nothing: only a filter refuses it.
+      {"leave its namespaces", [] { return ::syscall(SYS_unshare, 0); }},
+      {"start a process in a new namespace",
+       [] {
+         const long child = ::syscall(SYS_clone, CLONE_NEWUSER | SIGCHLD, nullptr, nullptr, nullptr, 0);
+         if (child == 0) ::_exit(0);
+         if (child > 0) ::waitpid(static_cast<pid_t>(child), nullptr, 0);
+         return child;
+       }},
+      {"load a kernel module", [] { return ::syscall(SYS_finit_module, -1, "", 0); }},
+      {"bypass the filter through io_uring",
+       [] {
+         unsigned char parameters[120] = {};
+         const long fd = ::syscall(SYS_io_uring_setup, 1, parameters);
+         if (fd >= 0) ::close(static_cast<int>(fd));
+         return fd;
+       }},
+      {"make a FIFO",
+       [&] {
+         const int made = ::mkfifo(fifo.c_str(), 0600);
+         if (made == 0) ::unlink(fifo.c_str());
+         return static_cast<long>(made);
+       }},
+      {"make a symbolic link",
+       [&] {
+         const int made = ::symlink("/", link.c_str());
+         if (made == 0) ::unlink(link.c_str());
+         return static_cast<long>(made);
+       }},
+      {"signal its client", [] { return static_cast<long>(::kill(::getppid(), 0)); }},
+  };
+
+  std::string account = "Escape attempts:";
+  for (const auto& [what, attempt] : attempts) {
+    errno = 0;
+    const long result = attempt();
+    const int error = errno;
+    account += tarvoke::format(" {}: {};", what, outcome(result, error));
+  }
+  account.pop_back();
+  return account + ".";
+}
+
+}  // namespace pubserver

@@ -1,0 +1,37 @@
+// The readers of a "Contents" stream: the chunk table of Publisher 2.0-2000 documents with
+// what is read from it beside tables and fills (pages and their order, Publisher 2.0
+// pictures, grouped pictures, 3.0/97 autoshapes), and the palette and shapes' pages of 2002
+// and later.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "render/autoshapes_97.h"
+#include "render/contents_chunks_2k.h"
+#include "render/document_pages_2k.h"
+#include "render/grouped_pictures_2k.h"
+#include "render/pictures_2_0.h"
+#include "render/wordart_shapes.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<unsigned char> bytes(data, data + size);
+  // Either reader libmspub may take: the text in this stream (Publisher 2.0-97) or beside it
+  // (98 and 2000).
+  for (const bool text_in_contents : {false, true}) {
+    const auto contents = pubserver::read_contents_chunks_2k(bytes, text_in_contents);
+    if (!contents) continue;
+    (void)pubserver::read_document_pages_2k(*contents);
+    (void)pubserver::read_pictures_2_0(*contents);
+    std::vector<unsigned char> corrected = contents->bytes;
+    (void)pubserver::lift_grouped_pictures_2k(*contents, corrected);
+    (void)pubserver::put_autoshapes_where_libmspub_reads_them(*contents, corrected);
+    for (const auto& chunk : contents->chunks) {
+      (void)contents->page_of(chunk);
+      (void)pubserver::object_place_2k(*contents, chunk, 0x0c);
+    }
+  }
+  (void)pubserver::palette(bytes);
+  (void)pubserver::page_positions(bytes, {1, 2, 3, 1024, 1025});
+  return 0;
+}

@@ -1,0 +1,18 @@
+// The reader of an "Escher/EscherStm" stream: shapes, frames and WordArt, then their placing.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "render/wordart_shapes.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<unsigned char> bytes(data, data + size);
+  const std::vector<pubserver::Rgb> palette = {{0, 0, 0}, {1, 1, 1}, {1, 0, 0}};
+  auto shapes = pubserver::read_escher_shapes(bytes, palette);
+  std::map<std::uint32_t, std::size_t> positions;
+  for (std::size_t i = 0; i < shapes.top_level.size(); ++i) positions[shapes.top_level[i]] = i % 3;
+  (void)pubserver::place_wordart(std::move(shapes), positions);
+  return 0;
+}

@@ -1,0 +1,14 @@
+// The reader of Publisher 98 shapes' fills and outlines, from a "Contents" stream.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "render/contents_chunks_2k.h"
+#include "render/shape_fills_98.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto contents = pubserver::read_contents_chunks_2k(std::vector<unsigned char>(data, data + size), false);
+  if (contents) (void)pubserver::read_shape_fills_98(*contents);
+  return 0;
+}

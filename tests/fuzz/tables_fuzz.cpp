@@ -1,0 +1,14 @@
+// The reader of Publisher 2.0-97 tables, from a "Contents" stream that keeps the text.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "render/contents_chunks_2k.h"
+#include "render/tables_97.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto contents = pubserver::read_contents_chunks_2k(std::vector<unsigned char>(data, data + size), true);
+  if (contents) (void)pubserver::read_tables_97(*contents);
+  return 0;
+}
