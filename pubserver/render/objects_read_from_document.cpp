@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shape_painting.h"
-#include "table_layout.h"
+#include "render/layout/table_layout.h"
+#include "render/paint/shape_painting.h"
 
 namespace pubserver {
 

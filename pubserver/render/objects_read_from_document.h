@@ -12,11 +12,11 @@
 #include <optional>
 #include <vector>
 
-#include "graphic_style.h"
-#include "pictures_2_0.h"
-#include "shape_fills_98.h"
+#include "render/document/graphic_style.h"
+#include "render/read/pictures_2_0.h"
+#include "render/read/shape_fills_98.h"
+#include "render/read/tables_97.h"
 #include "shape_path.h"
-#include "tables_97.h"
 
 namespace pubserver {
 

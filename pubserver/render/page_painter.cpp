@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shape_painting.h"
-#include "text_cleanup.h"
-#include "wordart_painting.h"
+#include "render/paint/shape_painting.h"
+#include "render/paint/wordart_painting.h"
+#include "render/read/graphic_style_properties.h"
+#include "render/read/properties.h"
+#include "render/read/table_properties.h"
+#include "render/read/text_cleanup.h"
+#include "render/read/text_properties.h"
 
 namespace pubserver {
 
@@ -470,10 +474,6 @@ void PagePainter::insertTab() { append_text("\t"); }
 void PagePainter::insertSpace() { append_text(" "); }
 void PagePainter::insertLineBreak() { append_text("\u2028"); }
 void PagePainter::insertText(const librevenge::RVNGString& text) { append_text(clean_text(text.cstr())); }
-
-void PagePainter::insertField(const librevenge::RVNGPropertyList& list) {
-  if (text(list, "librevenge:field-type") == "text:page-number") append_text(std::to_string(pages_drawn_ + 1));
-}
 
 void PagePainter::openOrderedListLevel(const librevenge::RVNGPropertyList& list) {
   if (lists_.size() >= 32) return;

@@ -10,25 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "embedded_fonts.h"
-#include "graphic_style.h"
-#include "linked_stories.h"
 #include "objects_read_from_document.h"
-#include "page_canvas.h"
+#include "render/document/graphic_style.h"
+#include "render/document/text_flow.h"
+#include "render/layout/linked_stories.h"
+#include "render/layout/table_layout.h"
+#include "render/layout/text_layout.h"
+#include "render/pdf/page_canvas.h"
+#include "render/pdf/page_size.h"
+#include "render/read/embedded_fonts.h"
+#include "render/read/wordart_shapes.h"
 #include "shape_path.h"
-#include "table_layout.h"
-#include "text_flow.h"
-#include "text_layout.h"
-#include "wordart_shapes.h"
 
 namespace pubserver {
-
-// US Letter, for a document that states no page size.
-inline constexpr double letter_width = 612;
-inline constexpr double letter_height = 792;
-// PDF viewers accept pages from 3 to 14,400 points a side.
-inline constexpr double min_page_points = 3;
-inline constexpr double max_page_points = 14400;
 
 class PagePainter final : public librevenge::RVNGDrawingInterface {
  public:
@@ -102,7 +96,8 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   void insertSpace() override;
   void insertText(const librevenge::RVNGString& text) override;
   void insertLineBreak() override;
-  void insertField(const librevenge::RVNGPropertyList& list) override;
+  // libmspub never writes a field.
+  void insertField(const librevenge::RVNGPropertyList&) override {}
 
   void openOrderedListLevel(const librevenge::RVNGPropertyList& list) override;
   void openUnorderedListLevel(const librevenge::RVNGPropertyList& list) override;

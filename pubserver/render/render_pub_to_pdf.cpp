@@ -3,21 +3,21 @@
 #include <exception>
 #include <new>
 
-#include "autoshapes_97.h"
-#include "document_pages_2k.h"
-#include "grouped_pictures_2k.h"
 #include "common/format.h"
-#include "contents_chunks_2k.h"
 #include "page_painter.h"
-#include "pdf_file.h"
-#include "pictures_2_0.h"
-#include "publisher_parse.h"
 #include "quiet_library_logs.h"
 #include "render.h"
-#include "shape_fills_98.h"
-#include "source_file.h"
-#include "wordart_shapes.h"
-#include "tables_97.h"
+#include "render/pdf/pdf_file.h"
+#include "render/read/autoshapes_97.h"
+#include "render/read/contents_chunks_2k.h"
+#include "render/read/document_pages_2k.h"
+#include "render/read/grouped_pictures_2k.h"
+#include "render/read/pictures_2_0.h"
+#include "render/read/publisher_parse.h"
+#include "render/read/shape_fills_98.h"
+#include "render/read/source_file.h"
+#include "render/read/tables_97.h"
+#include "render/read/wordart_shapes.h"
 
 namespace pubserver {
 
