@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "objects_read_from_document.h"
+#include "render/document/document.h"
 #include "render/document/graphic_style.h"
 #include "render/document/text_flow.h"
 #include "render/layout/linked_stories.h"
@@ -30,6 +31,8 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   ~PagePainter() override;
 
   int pages_drawn() const { return pages_drawn_; }
+  // What was drawn, page by page in the order written, each page's items in drawing order.
+  const Document& document() const { return document_; }
 
   // The page libmspub hands over at this position (0 first) is left out of the PDF when it
   // draws nothing: the background page of a Publisher 2.0-2000 document (document_pages_2k.h).
@@ -151,17 +154,19 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
     bool wraps = false;                   // whether it is given the frames in front of it
     Paint paint;
     std::optional<Box> frame;  // where it draws, when known: what places WordArt behind it
+    Item item;                 // what it is, for the document's model
   };
   // A page whose writing waits for the document's end.
   struct HeldPage {
     Box page;
-    bool may_be_left_out = false;
+    Page::Role role = Page::Role::page;
     std::vector<PageItem> items;
   };
-  void defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint, std::optional<Box> frame = std::nullopt);
+  void defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint, std::optional<Box> frame, Item item);
   // The page's items are written now, or held when the pages come in the document's order.
-  void finish_page(bool may_be_left_out);
-  void write_page(const Box& page, bool may_be_left_out, std::vector<PageItem> items);
+  // A background page is left out when it draws nothing.
+  void finish_page(Page::Role role);
+  void write_page(const Box& page, Page::Role role, std::vector<PageItem> items);
   void write_held_pages();
   void paint_items(std::vector<PageItem> items);
   void place_objects_read_from_document(std::size_t position);
@@ -178,6 +183,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   void start_paragraph(const librevenge::RVNGPropertyList& list);
 
   PageCanvas& canvas_;
+  Document document_;
   // Declared before the context that may use its fonts, so that it outlives it.
   EmbeddedFonts embedded_fonts_;
   ContextPtr text_context_;

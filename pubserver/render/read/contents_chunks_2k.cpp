@@ -113,6 +113,7 @@ std::optional<ObjectPlace2k> object_place_2k(const ContentsChunks2k& contents, c
   if (!position) return std::nullopt;
   const ByteReader in(contents.bytes);
   ObjectPlace2k place;
+  place.chunk = chunk.id;
   place.page_position = *position;
   place.behind = contents.comes_before_everything_drawn(page->id, chunk.id);
   place.order = static_cast<std::size_t>(&chunk - contents.chunks.data());

@@ -90,6 +90,7 @@ double coordinate_origin_emu_2k(const ContentsChunks2k& contents);
 // objects read), and its frame as stored at `frame_at`: four signed EMU, left, top, right,
 // bottom. Nothing for a chunk on no page libmspub hands over, too short, or framing nothing.
 struct ObjectPlace2k {
+  uint16_t chunk = 0;  // its id
   std::size_t page_position = 0;
   bool behind = false;
   std::size_t order = 0;

@@ -39,6 +39,7 @@ std::vector<PictureOnPage> read_pictures_2_0(const ContentsChunks2k& contents) {
     if (length == 0 || length > data->end - data->offset - 8) continue;
 
     PictureOnPage read;
+    read.chunk = place->chunk;
     read.page_position = place->page_position;
     read.behind = place->behind;
     read.order = place->order;

@@ -125,6 +125,7 @@ std::vector<ShapeFillOnPage> read_shape_fills_98(const ContentsChunks2k& content
     if (!read.fill_read && !read.outline) continue;
     const auto place = object_place_2k(contents, chunk, frame_at);
     if (!place) continue;
+    read.chunk = place->chunk;
     read.page_position = place->page_position;
     read.behind = place->behind;
     read.order = place->order;

@@ -236,6 +236,7 @@ std::optional<TableOnPage> read_table(const ContentsChunks2k& contents, const Co
   const auto place = object_place_2k(contents, chunk, layout.frame);
   if (!place) return std::nullopt;
   TableOnPage placed;
+  placed.chunk = place->chunk;
   placed.page_position = place->page_position;
   placed.behind = place->behind;
   placed.order = place->order;
