@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shape_painting.h"
-#include "table_layout.h"
+#include "render/layout/table_layout.h"
+#include "render/paint/shape_painting.h"
 
 namespace pubserver {
 
@@ -122,6 +122,15 @@ void draw_outline(cairo_t* cr, const ShapeFillOnPage& read, const Box& frame, co
   line(bottom, frame.right(), frame.bottom() - bottom.width / 2, frame.x, frame.bottom() - bottom.width / 2);
 }
 
+Item read_item(Item::Kind kind, uint16_t chunk, const Box& frame) {
+  Item item;
+  item.kind = kind;
+  item.identity = Identity::chunk(chunk);
+  item.read_by = ReadBy::contents;
+  item.frame = frame;
+  return item;
+}
+
 }  // namespace
 
 void ObjectsReadFromDocument::set_fills(std::vector<ShapeFillOnPage> fills) {
@@ -187,15 +196,17 @@ bool ObjectsReadFromDocument::is_picture_read_here(const librevenge::RVNGBinaryD
   return false;
 }
 
-std::vector<ObjectsReadFromDocument::Item> ObjectsReadFromDocument::items_for_page(std::size_t position,
-                                                                                 const Box& page) const {
-  std::vector<Item> items;
+std::vector<ObjectsReadFromDocument::Placed> ObjectsReadFromDocument::items_for_page(std::size_t position,
+                                                                                   const Box& page) const {
+  std::vector<Placed> items;
   for (const TableOnPage& read : tables_) {
     if (read.page_position != position) continue;
     Table table = read.table;
     table.box = on_page(table.box, page);
     if (frame_is_absurd(table.box, page)) continue;
-    items.push_back({read.behind, read.order, [table = std::move(table)](cairo_t* cr, PangoContext* text) { draw_table(cr, text, table); }});
+    const Item item = read_item(Item::Kind::table, read.chunk, table.box);
+    items.push_back({read.behind, read.order, [table = std::move(table)](cairo_t* cr, PangoContext* text) { draw_table(cr, text, table); },
+                     item});
   }
   for (const PictureOnPage& read : pictures_) {
     if (read.page_position != position) continue;
@@ -205,7 +216,7 @@ std::vector<ObjectsReadFromDocument::Item> ObjectsReadFromDocument::items_for_pa
     picture.data = read.data;
     items.push_back({read.behind, read.order, [picture = std::move(picture), frame, page](cairo_t* cr, PangoContext*) {
                        draw_picture(cr, picture, frame, page);
-                     }});
+                     }, read_item(Item::Kind::picture, read.chunk, frame)});
   }
   for (std::size_t i = 0; i < fills_.size(); ++i) {
     const ShapeFillOnPage& read = fills_[i];
@@ -213,12 +224,18 @@ std::vector<ObjectsReadFromDocument::Item> ObjectsReadFromDocument::items_for_pa
     if (!(read.fill_read && read.fill) && !read.outline) continue;
     const Box frame = on_page(read.frame, page);
     if (frame.empty() || frame_is_absurd(frame, page)) continue;
+    Item item = read_item(Item::Kind::shape, read.chunk, frame);
+    if (read.fill_read) item.fill = read.fill;
+    if (read.outline && !read.outline->empty() && read.outline->front().width > 0) {
+      item.line = read.outline->front().colour;
+      item.line_width = read.outline->front().width;
+    }
     items.push_back({read.behind, read.order, [read, frame, page](cairo_t* cr, PangoContext*) {
                        fill_as_read(cr, read, frame, page);
                        draw_outline(cr, read, frame, page);
-                     }});
+                     }, item});
   }
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
+  std::stable_sort(items.begin(), items.end(), [](const Placed& a, const Placed& b) { return a.order < b.order; });
   return items;
 }
 

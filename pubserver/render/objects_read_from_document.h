@@ -12,11 +12,12 @@
 #include <optional>
 #include <vector>
 
-#include "graphic_style.h"
-#include "pictures_2_0.h"
-#include "shape_fills_98.h"
+#include "render/document/document.h"
+#include "render/document/graphic_style.h"
+#include "render/read/pictures_2_0.h"
+#include "render/read/shape_fills_98.h"
+#include "render/read/tables_97.h"
 #include "shape_path.h"
-#include "tables_97.h"
 
 namespace pubserver {
 
@@ -39,15 +40,16 @@ class ObjectsReadFromDocument {
   bool take_shape(std::size_t position, const Box& page, const std::optional<Box>& drawn, bool closed,
                   GraphicStyle& style, std::function<void(cairo_t*)>& outline_after);
 
-  struct Item {
+  struct Placed {
     bool behind = false;  // behind everything libmspub draws on the page, else in front
     std::size_t order = 0;  // among the items: the earlier lies behind the later
     std::function<void(cairo_t*, PangoContext*)> paint;
+    Item item;  // what it is, for the document's model
   };
   // What the page shows besides what libmspub draws: its tables and pictures, and the fills
   // and outlines of shapes libmspub did not draw (ask once the page's shapes are drawn), in
   // drawing order.
-  std::vector<Item> items_for_page(std::size_t position, const Box& page) const;
+  std::vector<Placed> items_for_page(std::size_t position, const Box& page) const;
 
  private:
   std::vector<TableOnPage> tables_;

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shape_painting.h"
-#include "text_cleanup.h"
-#include "wordart_painting.h"
+#include "render/paint/shape_painting.h"
+#include "render/paint/wordart_painting.h"
+#include "render/read/graphic_style_properties.h"
+#include "render/read/properties.h"
+#include "render/read/table_properties.h"
+#include "render/read/text_cleanup.h"
+#include "render/read/text_properties.h"
 
 namespace pubserver {
 
@@ -82,6 +86,23 @@ std::vector<Box> wrap_obstacles(const Box& area, const std::vector<Box>& in_fron
   return keep_clear;
 }
 
+// libmspub's calls carry no id: what it alone reads is unnamed.
+Item libmspub_item(Item::Kind kind, std::optional<Box> frame) {
+  Item item;
+  item.kind = kind;
+  item.frame = frame;
+  return item;
+}
+
+std::string plain_text(const TextFlow& flow) {
+  std::string text;
+  for (const Paragraph& paragraph : flow.paragraphs) {
+    if (!text.empty()) text += '\n';
+    for (const TextRun& run : paragraph.runs) text += run.text;
+  }
+  return text;
+}
+
 }  // namespace
 
 PagePainter::PagePainter(PageCanvas& canvas) : canvas_(canvas), text_context_(make_text_context()) {}
@@ -100,7 +121,9 @@ void PagePainter::startDocument(const librevenge::RVNGPropertyList&) {}
 void PagePainter::defineEmbeddedFont(const librevenge::RVNGPropertyList& list) {
   if (text(list, "librevenge:mime-type") != "application/vnd.ms-fontobject" || !list["office:binary-data"]) return;
   const librevenge::RVNGBinaryData data(list["office:binary-data"]->getStr());
-  if (!embedded_fonts_.add(text(list, "librevenge:name"), data.getDataBuffer(), data.size())) return;
+  const std::string name = text(list, "librevenge:name");
+  if (!embedded_fonts_.add(name, data.getDataBuffer(), data.size())) return;
+  document_.embedded_fonts.push_back(name);
   // Text is laid out from now on with the document's fonts as well as the system's.
   text_context_ = make_text_context(embedded_fonts_.font_map());
 }
@@ -119,19 +142,20 @@ void PagePainter::endDocument() {
 }
 
 void PagePainter::setDocumentMetaData(const librevenge::RVNGPropertyList& list) {
-  auto pass = [&](PageCanvas::Metadata key, std::initializer_list<const char*> names) {
+  auto pass = [&](PageCanvas::Metadata key, const char* label, std::initializer_list<const char*> names) {
     for (const char* name : names) {
       const std::string value = clean_text(text(list, name));
       if (!value.empty()) {
         canvas_.set_metadata(key, value);
+        document_.metadata[label] = value;
         return;
       }
     }
   };
-  pass(PageCanvas::Metadata::title, {"dc:title"});
-  pass(PageCanvas::Metadata::author, {"dc:creator", "meta:initial-creator"});
-  pass(PageCanvas::Metadata::subject, {"dc:subject"});
-  pass(PageCanvas::Metadata::keywords, {"meta:keyword"});
+  pass(PageCanvas::Metadata::title, "title", {"dc:title"});
+  pass(PageCanvas::Metadata::author, "author", {"dc:creator", "meta:initial-creator"});
+  pass(PageCanvas::Metadata::subject, "subject", {"dc:subject"});
+  pass(PageCanvas::Metadata::keywords, "keywords", {"meta:keyword"});
 }
 
 void PagePainter::startPage(const librevenge::RVNGPropertyList& list) {
@@ -156,26 +180,43 @@ void PagePainter::endPage() {
       std::vector<std::optional<Box>> frames;
       for (const PageItem& item : items_) frames.push_back(item.frame);
       const auto slot = items_.begin() + static_cast<std::ptrdiff_t>(wordart_slot(art, frames, page_));
+      Item item;
+      item.kind = Item::Kind::wordart;
+      item.identity = Identity::shape(art.shape);
+      item.read_by = ReadBy::escher;
+      item.frame = wordart_frame(art, page_);
+      item.fill = art.fill;
+      item.line = art.line;
+      if (art.line) item.line_width = art.line_width;
+      item.text = art.text;
       items_.insert(slot, {std::nullopt, false, [this, art](cairo_t* cr, const std::vector<Box>&) {
                              paint_wordart(cr, text_context_.get(), art, page_);
-                           }, wordart_frame(art, page_)});
+                           }, item.frame, item});
     }
   }
-  finish_page(open_page_may_be_left_out_);
+  finish_page(open_page_may_be_left_out_ ? Page::Role::background : Page::Role::page);
 }
 
-void PagePainter::finish_page(bool may_be_left_out) {
+void PagePainter::finish_page(Page::Role role) {
   std::vector<PageItem> items = std::move(items_);
   items_.clear();
   if (page_order_.empty()) {
-    write_page(page_, may_be_left_out, std::move(items));
+    write_page(page_, role, std::move(items));
   } else {
-    held_pages_.push_back({page_, may_be_left_out, std::move(items)});
+    held_pages_.push_back({page_, role, std::move(items)});
   }
 }
 
-void PagePainter::write_page(const Box& page, bool may_be_left_out, std::vector<PageItem> items) {
-  if (may_be_left_out && items.empty()) return;
+void PagePainter::write_page(const Box& page, Page::Role role, std::vector<PageItem> items) {
+  Page& recorded = document_.pages.emplace_back();
+  recorded.role = role;
+  recorded.width = page.width;
+  recorded.height = page.height;
+  for (const PageItem& item : items) recorded.items.push_back(item.item);
+  if (role == Page::Role::background && items.empty()) {
+    recorded.written = false;
+    return;
+  }
   if (!page_surface_) page_surface_ = canvas_.begin_page(page.width, page.height);
   paint_items(std::move(items));
   canvas_.end_page();
@@ -196,7 +237,7 @@ void PagePainter::write_held_pages() {
     HeldPage& page = held[position];
     // Text boxes are measured against the page they are painted on.
     page_ = page.page;
-    write_page(page.page, page.may_be_left_out, std::move(page.items));
+    write_page(page.page, page.role, std::move(page.items));
   }
 }
 
@@ -206,9 +247,9 @@ void PagePainter::endMasterPage() { master_depth_ = std::max(0, master_depth_ - 
 
 void PagePainter::setStyle(const librevenge::RVNGPropertyList& list) { style_ = read_graphic_style(list); }
 
-void PagePainter::defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint, std::optional<Box> frame) {
+void PagePainter::defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint, std::optional<Box> frame, Item item) {
   if (!page_open_ || master_depth_ > 0) return;
-  items_.push_back({keeps_text_clear, wraps, std::move(paint), frame});
+  items_.push_back({keeps_text_clear, wraps, std::move(paint), frame, std::move(item)});
 }
 
 std::optional<Box> PagePainter::path_extents(const librevenge::RVNGPropertyList& list,
@@ -253,17 +294,17 @@ void PagePainter::write_pages_of_our_own() {
        ++position) {
     // Sized as the document's last page: a document's pages share one size.
     place_objects_read_from_document(position);
-    finish_page(false);
+    finish_page(Page::Role::read_here);
   }
 }
 
 void PagePainter::place_objects_read_from_document(std::size_t position) {
   if (master_depth_ > 0) return;
   std::size_t behind = 0;
-  for (ObjectsReadFromDocument::Item& item : read_.items_for_page(position, page_)) {
+  for (ObjectsReadFromDocument::Placed& item : read_.items_for_page(position, page_)) {
     PageItem placed{std::nullopt, false, [this, paint = std::move(item.paint)](cairo_t* cr, const std::vector<Box>&) {
                       paint(cr, text_context_.get());
-                    }, std::nullopt};
+                    }, std::nullopt, std::move(item.item)};
     items_.insert(item.behind ? items_.begin() + static_cast<std::ptrdiff_t>(behind++) : items_.end(), std::move(placed));
   }
 }
@@ -282,12 +323,19 @@ void PagePainter::draw_shape(const librevenge::RVNGPropertyList& list,
   // Measured only where it counts: WordArt on the page is placed by the frames of the shapes.
   const std::optional<Box> frame =
       picture || wordart_.count(pages_handed_over_ - 1) ? path_extents(list, append) : std::nullopt;
+  Item item = libmspub_item(picture ? Item::Kind::picture : fill ? Item::Kind::shape : Item::Kind::line,
+                            frame ? frame : path_extents(list, append, true));
+  if (fill && style.fill == GraphicStyle::Fill::solid) item.fill = style.fill_colour;
+  if (style.stroke) {
+    item.line = style.stroke_colour;
+    item.line_width = style.stroke_width;
+  }
   defer(picture ? frame : std::nullopt, false,
         [this, list, append, fill, style, outline_after](cairo_t* cr, const std::vector<Box>&) {
           if (append(cr, list)) paint_current_path(cr, style, fill, page_);
           if (outline_after) outline_after(cr);
         },
-        frame);
+        frame, std::move(item));
 }
 
 void PagePainter::drawRectangle(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_rectangle, true); }
@@ -309,7 +357,7 @@ void PagePainter::drawGraphicObject(const librevenge::RVNGPropertyList& list) {
         [this, picture = std::move(picture), frame](cairo_t* cr, const std::vector<Box>&) {
           draw_picture(cr, picture, frame, page_);
         },
-        sound ? std::optional<Box>(frame) : std::nullopt);
+        sound ? std::optional<Box>(frame) : std::nullopt, libmspub_item(Item::Kind::picture, frame));
 }
 
 void PagePainter::startTextObject(const librevenge::RVNGPropertyList& list) {
@@ -335,9 +383,11 @@ void PagePainter::endTextObject() {
   text_object_.reset();
   if (object.flow.empty() || object.box.empty() || frame_is_absurd(object.box, page_)) return;
   const Box box = object.box;
+  Item item = libmspub_item(Item::Kind::text, box);
+  item.text = plain_text(object.flow);
   defer(box, true, [this, object = std::move(object)](cairo_t* cr, const std::vector<Box>& in_front) {
     paint_text_object(cr, object, in_front);
-  }, box);
+  }, box, std::move(item));
 }
 
 void PagePainter::paint_text_object(cairo_t* cr, const TextObject& object, const std::vector<Box>& in_front) {
@@ -434,7 +484,7 @@ void PagePainter::endTableObject() {
   const Box frame = table.box;
   defer(std::nullopt, false, [this, table = std::move(table)](cairo_t* cr, const std::vector<Box>&) {
     draw_table(cr, text_context_.get(), table);
-  }, frame);
+  }, frame, libmspub_item(Item::Kind::table, frame));
 }
 
 TextFlow* PagePainter::text_target() {
@@ -470,10 +520,6 @@ void PagePainter::insertTab() { append_text("\t"); }
 void PagePainter::insertSpace() { append_text(" "); }
 void PagePainter::insertLineBreak() { append_text("\u2028"); }
 void PagePainter::insertText(const librevenge::RVNGString& text) { append_text(clean_text(text.cstr())); }
-
-void PagePainter::insertField(const librevenge::RVNGPropertyList& list) {
-  if (text(list, "librevenge:field-type") == "text:page-number") append_text(std::to_string(pages_drawn_ + 1));
-}
 
 void PagePainter::openOrderedListLevel(const librevenge::RVNGPropertyList& list) {
   if (lists_.size() >= 32) return;

@@ -10,25 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "embedded_fonts.h"
-#include "graphic_style.h"
-#include "linked_stories.h"
 #include "objects_read_from_document.h"
-#include "page_canvas.h"
+#include "render/document/document.h"
+#include "render/document/graphic_style.h"
+#include "render/document/text_flow.h"
+#include "render/layout/linked_stories.h"
+#include "render/layout/table_layout.h"
+#include "render/layout/text_layout.h"
+#include "render/pdf/page_canvas.h"
+#include "render/pdf/page_size.h"
+#include "render/read/embedded_fonts.h"
+#include "render/read/wordart_shapes.h"
 #include "shape_path.h"
-#include "table_layout.h"
-#include "text_flow.h"
-#include "text_layout.h"
-#include "wordart_shapes.h"
 
 namespace pubserver {
-
-// US Letter, for a document that states no page size.
-inline constexpr double letter_width = 612;
-inline constexpr double letter_height = 792;
-// PDF viewers accept pages from 3 to 14,400 points a side.
-inline constexpr double min_page_points = 3;
-inline constexpr double max_page_points = 14400;
 
 class PagePainter final : public librevenge::RVNGDrawingInterface {
  public:
@@ -36,6 +31,8 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   ~PagePainter() override;
 
   int pages_drawn() const { return pages_drawn_; }
+  // What was drawn, page by page in the order written, each page's items in drawing order.
+  const Document& document() const { return document_; }
 
   // The page libmspub hands over at this position (0 first) is left out of the PDF when it
   // draws nothing: the background page of a Publisher 2.0-2000 document (document_pages_2k.h).
@@ -102,7 +99,8 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   void insertSpace() override;
   void insertText(const librevenge::RVNGString& text) override;
   void insertLineBreak() override;
-  void insertField(const librevenge::RVNGPropertyList& list) override;
+  // libmspub never writes a field.
+  void insertField(const librevenge::RVNGPropertyList&) override {}
 
   void openOrderedListLevel(const librevenge::RVNGPropertyList& list) override;
   void openUnorderedListLevel(const librevenge::RVNGPropertyList& list) override;
@@ -156,17 +154,19 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
     bool wraps = false;                   // whether it is given the frames in front of it
     Paint paint;
     std::optional<Box> frame;  // where it draws, when known: what places WordArt behind it
+    Item item;                 // what it is, for the document's model
   };
   // A page whose writing waits for the document's end.
   struct HeldPage {
     Box page;
-    bool may_be_left_out = false;
+    Page::Role role = Page::Role::page;
     std::vector<PageItem> items;
   };
-  void defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint, std::optional<Box> frame = std::nullopt);
+  void defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint, std::optional<Box> frame, Item item);
   // The page's items are written now, or held when the pages come in the document's order.
-  void finish_page(bool may_be_left_out);
-  void write_page(const Box& page, bool may_be_left_out, std::vector<PageItem> items);
+  // A background page is left out when it draws nothing.
+  void finish_page(Page::Role role);
+  void write_page(const Box& page, Page::Role role, std::vector<PageItem> items);
   void write_held_pages();
   void paint_items(std::vector<PageItem> items);
   void place_objects_read_from_document(std::size_t position);
@@ -183,6 +183,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   void start_paragraph(const librevenge::RVNGPropertyList& list);
 
   PageCanvas& canvas_;
+  Document document_;
   // Declared before the context that may use its fonts, so that it outlives it.
   EmbeddedFonts embedded_fonts_;
   ContextPtr text_context_;

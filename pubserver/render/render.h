@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/expected.h"
+#include "render/document/document.h"
 
 namespace pubserver {
 
@@ -17,4 +18,8 @@ enum class TargetWrite { through_temporary, in_place };
 // user can act on, and leaves nothing at `target`.
 tarvoke::Expected<tarvoke::Ok, std::string> render_pub_to_pdf(const std::string& source, const std::string& target,
                                                               TargetWrite write = TargetWrite::through_temporary);
+
+// What the document at `source` holds, as the renderer reads it (document/dump.h prints it);
+// the same failures as render_pub_to_pdf.
+tarvoke::Expected<Document, std::string> read_pub_document(const std::string& source);
 }

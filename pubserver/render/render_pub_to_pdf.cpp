@@ -1,23 +1,25 @@
 #include <librevenge-stream/librevenge-stream.h>
 
 #include <exception>
+#include <functional>
 #include <new>
 
-#include "autoshapes_97.h"
-#include "document_pages_2k.h"
-#include "grouped_pictures_2k.h"
 #include "common/format.h"
-#include "contents_chunks_2k.h"
 #include "page_painter.h"
-#include "pdf_file.h"
-#include "pictures_2_0.h"
-#include "publisher_parse.h"
 #include "quiet_library_logs.h"
 #include "render.h"
-#include "shape_fills_98.h"
-#include "source_file.h"
-#include "wordart_shapes.h"
-#include "tables_97.h"
+#include "render/pdf/page_canvas.h"
+#include "render/pdf/pdf_file.h"
+#include "render/read/autoshapes_97.h"
+#include "render/read/contents_chunks_2k.h"
+#include "render/read/document_pages_2k.h"
+#include "render/read/grouped_pictures_2k.h"
+#include "render/read/pictures_2_0.h"
+#include "render/read/publisher_parse.h"
+#include "render/read/shape_fills_98.h"
+#include "render/read/source_file.h"
+#include "render/read/tables_97.h"
+#include "render/read/wordart_shapes.h"
 
 namespace pubserver {
 
@@ -25,13 +27,26 @@ namespace {
 
 using Result = tarvoke::Expected<tarvoke::Ok, std::string>;
 
-enum class Attempt { drawn, parse_failed };
+// Pages drawn for their model alone: a surface a point square, which cairo clips everything to.
+class UnseenCanvas final : public PageCanvas {
+ public:
+  ~UnseenCanvas() override { end_page(); }
+  cairo_surface_t* begin_page(double, double) override {
+    end_page();
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    return surface_;
+  }
+  void end_page() override {
+    if (surface_) cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+  }
 
-tarvoke::Expected<Attempt, std::string> draw_document(librevenge::RVNGInputStream& input, const std::string& target,
-                                                      TargetWrite write, bool hide_property_streams) {
-  auto pdf = PdfFile::create(target, write == TargetWrite::in_place);
-  if (!pdf) return tarvoke::unexpected(std::move(pdf.error()));
-  PagePainter painter(**pdf);
+ private:
+  cairo_surface_t* surface_ = nullptr;
+};
+
+// Reads the document at `input` and draws it with `painter`: false when libmspub cannot parse it.
+bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, bool hide_property_streams) {
   // What libmspub drops or misreads in Publisher 2.0-2000 documents, read from their Contents
   // stream: drawn by the painter, or corrected in a copy of the stream that libmspub reads.
   std::optional<std::vector<unsigned char>> contents_for_libmspub;
@@ -51,15 +66,16 @@ tarvoke::Expected<Attempt, std::string> draw_document(librevenge::RVNGInputStrea
     if (changed) contents_for_libmspub = std::move(corrected);
   }
   painter.add_wordart(read_wordart(input));
-  // The PDF file is dropped unseen (its destructor removes it) when the parse fails.
   const auto* replacement = contents_for_libmspub ? &*contents_for_libmspub : nullptr;
-  if (!parse_publisher_document(input, painter, hide_property_streams, replacement)) return Attempt::parse_failed;
-  auto committed = (*pdf)->commit();
-  if (!committed) return tarvoke::unexpected(std::move(committed.error()));
-  return Attempt::drawn;
+  return parse_publisher_document(input, painter, hide_property_streams, replacement);
 }
 
-Result render(const std::string& source, const std::string& target, TargetWrite write) {
+enum class Attempt { drawn, parse_failed };
+
+// One try at the whole document: `draw` answers whether libmspub could parse it.
+using Draw = std::function<tarvoke::Expected<Attempt, std::string>(librevenge::RVNGInputStream&, bool hide_property_streams)>;
+
+Result read_and_draw(const std::string& source, const Draw& draw) {
   auto bytes = read_source_file(source);
   if (!bytes) return tarvoke::unexpected(std::move(bytes.error()));
   librevenge::RVNGStringStream input(bytes->data(), static_cast<unsigned int>(bytes->size()));
@@ -70,25 +86,57 @@ Result render(const std::string& source, const std::string& target, TargetWrite 
   }
   for (const bool hide_property_streams : {false, true}) {
     if (hide_property_streams && !has_property_streams(input)) break;
-    auto attempt = draw_document(input, target, write, hide_property_streams);
+    auto attempt = draw(input, hide_property_streams);
     if (!attempt) return tarvoke::unexpected(std::move(attempt.error()));
     if (*attempt == Attempt::drawn) return tarvoke::Ok{};
   }
   return tarvoke::unexpected(tarvoke::format("{} is damaged: Publisher's data in it cannot be read", source));
 }
 
-}  // namespace
-
-Result render_pub_to_pdf(const std::string& source, const std::string& target, TargetWrite write) {
+Result guarded(const std::string& source, const std::function<Result()>& work) {
   quiet_library_logs();
   try {
-    return render(source, target, write);
+    return work();
   } catch (const std::bad_alloc&) {
     return tarvoke::unexpected(tarvoke::format("not enough memory to convert {}", source));
   } catch (const std::exception& error) {
     // libmspub reports some faults of a document by throwing.
     return tarvoke::unexpected(tarvoke::format("{} is damaged: {}", source, error.what()));
   }
+}
+
+}  // namespace
+
+Result render_pub_to_pdf(const std::string& source, const std::string& target, TargetWrite write) {
+  return guarded(source, [&] {
+    return read_and_draw(source, [&](librevenge::RVNGInputStream& input, bool hide_property_streams)
+                                     -> tarvoke::Expected<Attempt, std::string> {
+      auto pdf = PdfFile::create(target, write == TargetWrite::in_place);
+      if (!pdf) return tarvoke::unexpected(std::move(pdf.error()));
+      PagePainter painter(**pdf);
+      // The PDF file is dropped unseen (its destructor removes it) when the parse fails.
+      if (!draw_document(input, painter, hide_property_streams)) return Attempt::parse_failed;
+      auto committed = (*pdf)->commit();
+      if (!committed) return tarvoke::unexpected(std::move(committed.error()));
+      return Attempt::drawn;
+    });
+  });
+}
+
+tarvoke::Expected<Document, std::string> read_pub_document(const std::string& source) {
+  Document document;
+  auto read = guarded(source, [&] {
+    return read_and_draw(source, [&](librevenge::RVNGInputStream& input, bool hide_property_streams)
+                                     -> tarvoke::Expected<Attempt, std::string> {
+      UnseenCanvas canvas;
+      PagePainter painter(canvas);
+      if (!draw_document(input, painter, hide_property_streams)) return Attempt::parse_failed;
+      document = painter.document();
+      return Attempt::drawn;
+    });
+  });
+  if (!read) return tarvoke::unexpected(std::move(read.error()));
+  return document;
 }
 
 }  // namespace pubserver

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "properties.h"
+#include "render/read/properties.h"
 
 namespace pubserver {
 

@@ -4,17 +4,9 @@
 #include <cairo.h>
 #include <librevenge/librevenge.h>
 
-namespace pubserver {
+#include "render/document/box.h"
 
-struct Box {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-  double right() const { return x + width; }
-  double bottom() const { return y + height; }
-  bool empty() const { return !(width > 0 && height > 0); }
-};
+namespace pubserver {
 
 // svg:points of a polygon or polyline. Returns false when there are fewer than two points.
 bool append_points(cairo_t* cr, const librevenge::RVNGPropertyListVector& points, bool close);

@@ -20,6 +20,7 @@
 #include "pubserver/server/publisher_server.h"
 #include "pubserver/server/sandbox.h"
 #include "pubserver/server/serve.h"
+#include "pubserver/render/document/dump.h"
 #include "pubserver/render/render.h"
 
 namespace {
@@ -28,11 +29,13 @@ constexpr int exit_usage = 2;
 
 const char* const usage_text =
     "usage: pubserver --render SOURCE.pub TARGET.pdf\n"
+    "       pubserver --dump SOURCE.pub\n"
     "       pubserver --help\n"
     "\n"
     "--render renders one Publisher document to PDF: exit code 0, or a message on standard\n"
-    "error and exit code 1. The automation runtime starts pubserver itself with\n"
-    "--automation-fd N, N being its end of the conversation.\n"
+    "error and exit code 1. --dump prints what the renderer reads in a document, a page, an\n"
+    "item, a font or a property a line, and fails as --render does. The automation runtime\n"
+    "starts pubserver itself with --automation-fd N, N being its end of the conversation.\n"
     "\n"
     "Memory: PUBSERVER_MEMORY_LIMIT_MB caps the server's address space (default 2048, 0 for\n"
     "no cap), so a hostile document fails instead of exhausting the machine.\n"
@@ -112,6 +115,17 @@ int render_one(const std::string& source, const std::string& target) {
   return 0;
 }
 
+int dump_one(const std::string& source) {
+  if (!limit_memory()) return 1;
+  auto document = pubserver::read_pub_document(source);
+  if (!document) {
+    std::fprintf(stderr, "pubserver: %s\n", document.error().c_str());
+    return 1;
+  }
+  const std::string text = pubserver::dump(*document);
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 std::optional<int> parse_descriptor(std::string_view text) {
   int fd = -1;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
@@ -158,6 +172,13 @@ int main(int argc, char** argv) {
       return exit_usage;
     }
     return render_one(argv[2], argv[3]);
+  }
+  if (command == "--dump") {
+    if (argc != 3) {
+      usage_error("--dump takes a source");
+      return exit_usage;
+    }
+    return dump_one(argv[2]);
   }
   if (command == "--automation-fd") {
     const auto socket = argc == 3 ? parse_descriptor(argv[2]) : std::nullopt;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "render/embedded_fonts.h"
-#include "render/font_substitution.h"
+#include "render/layout/font_substitution.h"
+#include "render/read/embedded_fonts.h"
 
 namespace pubserver {
 namespace {

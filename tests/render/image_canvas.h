@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "render/page_canvas.h"
+#include "render/pdf/page_canvas.h"
 
 namespace pubserver::testing {
 

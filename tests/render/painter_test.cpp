@@ -15,7 +15,7 @@
 #include "image_canvas.h"
 #include "property_lists.h"
 #include "render/page_painter.h"
-#include "render/wordart_painting.h"
+#include "render/paint/wordart_painting.h"
 
 namespace pubserver {
 namespace {

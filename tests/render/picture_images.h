@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "render/picture.h"
-#include "render/shape_painting.h"
+#include "render/paint/picture.h"
+#include "render/paint/shape_painting.h"
 
 namespace pubserver::testing {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "contents_builder.h"
-#include "render/contents_chunks_2k.h"
-#include "render/pictures_2_0.h"
+#include "render/read/contents_chunks_2k.h"
+#include "render/read/pictures_2_0.h"
 
 namespace pubserver {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "contents_builder.h"
-#include "render/contents_chunks_2k.h"
-#include "render/shape_fills_98.h"
+#include "render/read/contents_chunks_2k.h"
+#include "render/read/shape_fills_98.h"
 
 namespace pubserver {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "render/contents_chunks_2k.h"
-#include "render/tables_97.h"
+#include "render/read/contents_chunks_2k.h"
+#include "render/read/tables_97.h"
 
 namespace pubserver {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "render/pdf_file.h"
+#include "render/pdf/pdf_file.h"
 #include "scratch_folder.h"
 
 namespace pubserver {

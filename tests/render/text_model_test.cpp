@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "contents_builder.h"
-#include "render/autoshapes_97.h"
-#include "render/document_pages_2k.h"
-#include "render/grouped_pictures_2k.h"
-#include "render/linked_stories.h"
-#include "render/properties.h"
-#include "render/text_cleanup.h"
-#include "render/text_flow.h"
+#include "render/document/text_flow.h"
+#include "render/layout/linked_stories.h"
+#include "render/read/autoshapes_97.h"
+#include "render/read/document_pages_2k.h"
+#include "render/read/grouped_pictures_2k.h"
+#include "render/read/properties.h"
+#include "render/read/text_cleanup.h"
+#include "render/read/text_properties.h"
 
 namespace pubserver {
 namespace {

@@ -17,10 +17,10 @@
 #include "picture_images.h"
 #include "property_lists.h"
 #include "render/page_painter.h"
-#include "render/picture.h"
-#include "render/shape_painting.h"
-#include "render/wmf_dib.h"
-#include "render/wmf_player.h"
+#include "render/paint/picture.h"
+#include "render/paint/shape_painting.h"
+#include "render/paint/wmf/wmf_dib.h"
+#include "render/paint/wmf/wmf_player.h"
 #include "scratch_folder.h"
 
 namespace pubserver {

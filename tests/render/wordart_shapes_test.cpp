@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "render/wordart_shapes.h"
+#include "render/read/wordart_shapes.h"
 
 namespace pubserver {
 namespace {

@@ -1,4 +1,4 @@
-// pubserver as a program: --render, --help, and start-up errors on standard error.
+// pubserver as a program: --render, --dump, --help, and start-up errors on standard error.
 
 #include <gtest/gtest.h>
 
@@ -81,8 +81,8 @@ TEST(PubserverCommandLine, RenderFailsCleanlyAndUsageErrorsAreTold) {
   EXPECT_FALSE(std::filesystem::exists(target));
 
   for (const auto& arguments : std::vector<std::vector<std::string>>{
-           {}, {"--render", "only-one.pub"}, {"--frobnicate"}, {"--automation-fd", "999"},
-           {"--automation-fd", "x"}}) {
+           {}, {"--render", "only-one.pub"}, {"--dump"}, {"--dump", "one.pub", "two.pub"}, {"--frobnicate"},
+           {"--automation-fd", "999"}, {"--automation-fd", "x"}}) {
     const auto run = run_pubserver(arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("usage: pubserver"), std::string::npos);
@@ -132,6 +132,16 @@ TEST(PubserverCommandLine, RendersACorpusDocument) {
                                  environment);
   EXPECT_EQ(old.status, 1);
   EXPECT_FALSE(old.err.empty());
+
+  // The model of what was read: on standard output, or a failure as --render tells it.
+  const auto dump = run_pubserver({"--dump", (corpus / "poi" / "Sample.pub").string()}, environment);
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  EXPECT_EQ(dump.out.rfind("page 1 page size ", 0), 0u) << dump.out;
+  EXPECT_TRUE(dump.err.empty()) << dump.err;
+  const auto unreadable = run_pubserver({"--dump", (corpus / "libmspub-test" / "1.0" / "EMPTY1.PUB").string()}, environment);
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_EQ(unreadable.err, old.err);
+  EXPECT_TRUE(unreadable.out.empty());
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// A document as it was read: its pages in the document's order, each with its items in
+// drawing order. Every item says which object of the file it is, where it lies and how it
+// looks; `dump.h` prints it for people and tests.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "box.h"
+#include "rgb.h"
+
+namespace pubserver {
+
+// Which object of the file an item is: the chunk id of a Publisher 2.0-2000 document, or the
+// shape id of a 2002+ one. libmspub's calls carry no id: what only it read is unnamed.
+struct Identity {
+  enum class Kind { unnamed, chunk, shape };
+  Kind kind = Kind::unnamed;
+  uint32_t id = 0;
+  static Identity chunk(uint32_t id) { return {Kind::chunk, id}; }
+  static Identity shape(uint32_t id) { return {Kind::shape, id}; }
+};
+
+// Who read an item: libmspub, or one of our readers of the file's own streams.
+enum class ReadBy { libmspub, contents, escher };
+
+struct Item {
+  enum class Kind { shape, line, picture, text, table, wordart, outline };
+  Kind kind = Kind::shape;
+  Identity identity;
+  ReadBy read_by = ReadBy::libmspub;
+  std::optional<Box> frame;  // points from the page's top left corner; nothing when not measured
+  std::optional<Rgb> fill;
+  std::optional<Rgb> line;
+  double line_width = 0;
+  std::string text;  // the text a text box, table or WordArt holds, whole
+};
+
+struct Page {
+  enum class Role {
+    page,        // a page libmspub hands over
+    background,  // the background page of a Publisher 2.0-2000 document, left out when blank
+    read_here,   // a page libmspub passes by, written with what was read for it here
+  };
+  Role role = Role::page;
+  double width = 0;
+  double height = 0;
+  bool written = true;  // false: left out of the PDF
+  std::vector<Item> items;
+};
+
+struct Document {
+  std::vector<Page> pages;
+  std::vector<std::string> embedded_fonts;   // as the document names them
+  std::map<std::string, std::string> metadata;  // title, author, subject, keywords
+};
+
+}  // namespace pubserver

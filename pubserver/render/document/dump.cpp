@@ -1,0 +1,108 @@
+#include "dump.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace pubserver {
+
+namespace {
+
+std::string points(double value) {
+  // Never "-0.00".
+  if (std::abs(value) < 0.005) value = 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+std::string colour(const Rgb& rgb) {
+  auto channel = [](double value) { return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); };
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", channel(rgb.red), channel(rgb.green), channel(rgb.blue));
+  return text;
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      default: out += c;
+    }
+  }
+  return out + '"';
+}
+
+const char* role_name(Page::Role role) {
+  switch (role) {
+    case Page::Role::page: return "page";
+    case Page::Role::background: return "background";
+    case Page::Role::read_here: return "read-here";
+  }
+  return "page";
+}
+
+const char* kind_name(Item::Kind kind) {
+  switch (kind) {
+    case Item::Kind::shape: return "shape";
+    case Item::Kind::line: return "line";
+    case Item::Kind::picture: return "picture";
+    case Item::Kind::text: return "text";
+    case Item::Kind::table: return "table";
+    case Item::Kind::wordart: return "wordart";
+    case Item::Kind::outline: return "outline";
+  }
+  return "shape";
+}
+
+std::string identity(const Identity& id) {
+  char text[32];
+  switch (id.kind) {
+    case Identity::Kind::chunk: std::snprintf(text, sizeof text, "chunk:%u", id.id); return text;
+    case Identity::Kind::shape: std::snprintf(text, sizeof text, "shape:%u", id.id); return text;
+    case Identity::Kind::unnamed: break;
+  }
+  return "unnamed";
+}
+
+const char* reader_name(ReadBy by) {
+  switch (by) {
+    case ReadBy::libmspub: return "libmspub";
+    case ReadBy::contents: return "contents";
+    case ReadBy::escher: return "escher";
+  }
+  return "libmspub";
+}
+
+}  // namespace
+
+std::string dump(const Document& document) {
+  std::string out;
+  for (std::size_t p = 0; p < document.pages.size(); ++p) {
+    const Page& page = document.pages[p];
+    out += "page " + std::to_string(p + 1) + ' ' + role_name(page.role) + " size " + points(page.width) + ' ' +
+           points(page.height) + (page.written ? "" : " left-out") + '\n';
+    for (std::size_t i = 0; i < page.items.size(); ++i) {
+      const Item& item = page.items[i];
+      out += "  item " + std::to_string(i + 1) + ' ' + kind_name(item.kind) + ' ' + identity(item.identity) + " by " +
+             reader_name(item.read_by);
+      if (item.frame) {
+        out += " frame " + points(item.frame->x) + ' ' + points(item.frame->y) + ' ' + points(item.frame->width) + ' ' +
+               points(item.frame->height);
+      }
+      if (item.fill) out += " fill " + colour(*item.fill);
+      if (item.line) out += " line " + colour(*item.line) + ' ' + points(item.line_width);
+      if (!item.text.empty()) out += " text " + quoted(item.text);
+      out += '\n';
+    }
+  }
+  for (const std::string& font : document.embedded_fonts) out += "font " + quoted(font) + " embedded\n";
+  for (const auto& [key, value] : document.metadata) out += "metadata " + key + ' ' + quoted(value) + '\n';
+  return out;
+}
+
+}  // namespace pubserver

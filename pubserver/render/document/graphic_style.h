@@ -1,0 +1,55 @@
+#pragma once
+// How a shape is filled and stroked.
+
+#include <librevenge/librevenge.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rgb.h"
+
+namespace pubserver {
+
+struct GradientStop {
+  double offset = 0;  // 0..1
+  Rgb colour;
+  double opacity = 1;
+};
+
+struct Gradient {
+  enum class Kind { linear, axial, radial };
+  Kind kind = Kind::linear;
+  double angle_degrees = 0;  // counter-clockwise; 0 runs from the top down
+  double centre_x = 0.5;     // fractions of the shape's box, for radial gradients
+  double centre_y = 0.5;
+  std::vector<GradientStop> stops;  // at least two, in offset order
+};
+
+struct Picture {
+  librevenge::RVNGBinaryData data;
+  std::string mime_type;
+  double rotation_degrees = 0;  // clockwise, as libmspub turns the outline it fills
+  bool tiled = false;
+  // Publisher's recolouring: the picture shown in tints of this colour, its darkest parts in
+  // the colour itself and its lightest in white.
+  std::optional<Rgb> recolour;
+};
+
+struct GraphicStyle {
+  enum class Fill { none, solid, gradient, bitmap };
+  Fill fill = Fill::none;
+  Rgb fill_colour;
+  double fill_opacity = 1;
+  bool even_odd = false;
+  Gradient gradient;
+  Picture picture;
+
+  bool stroke = false;
+  Rgb stroke_colour;
+  double stroke_opacity = 1;
+  double stroke_width = 0;  // points; 0 draws the thinnest visible line
+  std::vector<double> dashes;  // points, on/off; empty for a solid line
+};
+
+}  // namespace pubserver

@@ -1,0 +1,34 @@
+#pragma once
+// WordArt: text stretched to its frame, in a look of its own.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "box.h"
+#include "rgb.h"
+
+namespace pubserver {
+
+struct WordArt {
+  uint32_t shape = 0;  // the Contents shape it belongs to
+  std::string text;    // UTF-8, '\n' between lines
+  std::string font;    // as the document names it
+  // In points, measured from the page's centre, as Publisher anchors shapes.
+  Box frame;
+  double rotation_degrees = 0;  // clockwise, about the frame's centre
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  enum class Align { centre, left, right };
+  Align align = Align::centre;
+  std::optional<Rgb> fill;  // nothing: the letters are not filled
+  std::optional<Rgb> line;  // nothing: the letters have no outline
+  double line_width = 0.75;
+  // The frames of the shapes on its page that are drawn after it and overlap it, measured
+  // like its own: what it must be drawn behind.
+  std::vector<Box> in_front;
+};
+
+}  // namespace pubserver

@@ -1,0 +1,71 @@
+#pragma once
+// Lays out a text flow with Pango at a given width and draws it in a box.
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "render/document/box.h"
+#include "render/document/text_flow.h"
+
+namespace pubserver {
+
+// Publisher's size for text that states none.
+inline constexpr double default_font_points = 10.0;
+
+struct GObjectRelease {
+  void operator()(void* object) const { g_object_unref(object); }
+};
+using LayoutPtr = std::unique_ptr<PangoLayout, GObjectRelease>;
+using ContextPtr = std::unique_ptr<PangoContext, GObjectRelease>;
+
+// A Pango context that measures in points, without hinting or rounding, so that the
+// measured layout is the one the PDF shows at any zoom; with the system's fonts, or with
+// `fonts` when given.
+ContextPtr make_text_context(PangoFontMap* fonts = nullptr);
+
+// Text effects Pango has no attribute for (outlines, shadows, relief, dotted and dashed
+// underlines), over a range of bytes of a layout's text.
+struct TextEffect {
+  size_t start = 0;
+  size_t end = 0;
+  SpanStyle style;
+};
+
+struct PlacedParagraph {
+  LayoutPtr layout;
+  // The same lines unjustified, kept only for a justified paragraph with a line that holds a
+  // single word: Pango spreads such a line letter by letter, Publisher leaves it unstretched.
+  LayoutPtr unjustified;
+  std::vector<TextEffect> effects;
+  double x = 0;  // from the box's left edge
+  double y = 0;  // from the box's top edge
+  // Where the layout's text begins in the flow.
+  size_t paragraph = 0;
+  size_t byte = 0;
+  // A line placed beside something it must keep clear of: the layout holds the rest of the
+  // paragraph at this line's width, and only its first line is this one.
+  bool first_line_only = false;
+};
+
+struct LaidOutText {
+  std::vector<PlacedParagraph> paragraphs;
+  double height = 0;
+};
+
+// `keep_clear` holds rectangles, in the same coordinates as the result, that no line may
+// touch: the lines beside them are shortened to the widest free stretch, or moved below.
+LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double width,
+                         const std::vector<Box>& keep_clear = {});
+
+// Draws the lines at (x, y). A line that ends more than half its height below `bottom` is
+// overflow: Publisher keeps it out of sight, and so do we. Returns where the overflow
+// begins, or nothing when every line was drawn.
+std::optional<TextPosition> draw_text(cairo_t* cr, const LaidOutText& text, double x, double y,
+                                      double bottom = std::numeric_limits<double>::infinity());
+
+}  // namespace pubserver

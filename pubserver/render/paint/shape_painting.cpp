@@ -1,0 +1,234 @@
+#include "shape_painting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "picture.h"
+#include "render/paint/wmf/wmf_player.h"
+
+namespace pubserver {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double thinnest_line = 0.5;
+
+struct PatternRelease {
+  void operator()(cairo_pattern_t* pattern) const { cairo_pattern_destroy(pattern); }
+};
+using PatternPtr = std::unique_ptr<cairo_pattern_t, PatternRelease>;
+
+void add_stop(cairo_pattern_t* pattern, double offset, const GradientStop& stop) {
+  cairo_pattern_add_color_stop_rgba(pattern, std::clamp(offset, 0.0, 1.0), stop.colour.red, stop.colour.green,
+                                    stop.colour.blue, stop.opacity);
+}
+
+PatternPtr gradient_pattern(const Gradient& gradient, const Box& box) {
+  const double cx = box.x + box.width / 2;
+  const double cy = box.y + box.height / 2;
+  if (gradient.kind == Gradient::Kind::radial) {
+    const double centre_x = box.x + gradient.centre_x * box.width;
+    const double centre_y = box.y + gradient.centre_y * box.height;
+    const double reach_x = std::max(centre_x - box.x, box.right() - centre_x);
+    const double reach_y = std::max(centre_y - box.y, box.bottom() - centre_y);
+    PatternPtr pattern(
+        cairo_pattern_create_radial(centre_x, centre_y, 0, centre_x, centre_y, std::hypot(reach_x, reach_y)));
+    // The start colour is on the outside, the end colour at the centre.
+    for (auto stop = gradient.stops.rbegin(); stop != gradient.stops.rend(); ++stop) add_stop(pattern.get(), 1 - stop->offset, *stop);
+    return pattern;
+  }
+  // At 0 degrees the gradient runs from the top down; the angle turns it counter-clockwise.
+  const double angle = gradient.angle_degrees * pi / 180.0;
+  const double dx = std::sin(angle);
+  const double dy = std::cos(angle);
+  const double reach = std::fabs(box.width / 2 * dx) + std::fabs(box.height / 2 * dy);
+  PatternPtr pattern(cairo_pattern_create_linear(cx - dx * reach, cy - dy * reach, cx + dx * reach, cy + dy * reach));
+  if (gradient.kind == Gradient::Kind::axial) {
+    // The start colour at both edges, the end colour along the middle.
+    for (auto stop = gradient.stops.rbegin(); stop != gradient.stops.rend(); ++stop) add_stop(pattern.get(), (1 - stop->offset) / 2, *stop);
+    for (const GradientStop& stop : gradient.stops) add_stop(pattern.get(), (1 + stop.offset) / 2, stop);
+  } else {
+    for (const GradientStop& stop : gradient.stops) add_stop(pattern.get(), stop.offset, stop);
+  }
+  return pattern;
+}
+
+Box path_extents(cairo_t* cr) {
+  double x1 = 0;
+  double y1 = 0;
+  double x2 = 0;
+  double y2 = 0;
+  cairo_path_extents(cr, &x1, &y1, &x2, &y2);
+  return {x1, y1, x2 - x1, y2 - y1};
+}
+
+// The unturned frame of a turned picture: the path's outline is the frame already turned,
+// so the frame is its size measured along the picture's own axes.
+Box unturned_frame(cairo_t* cr, double rotation_degrees) {
+  const Box outer = path_extents(cr);
+  const double angle = std::fmod(rotation_degrees, 360.0) * pi / 180.0;
+  if (!std::isfinite(angle) || std::fabs(std::sin(angle)) < 1e-6) return outer;
+  const double cx = outer.x + outer.width / 2;
+  const double cy = outer.y + outer.height / 2;
+  cairo_matrix_t turn;
+  cairo_matrix_init_translate(&turn, cx, cy);
+  cairo_matrix_rotate(&turn, -angle);
+  cairo_matrix_translate(&turn, -cx, -cy);
+  double min_x = HUGE_VAL;
+  double min_y = HUGE_VAL;
+  double max_x = -HUGE_VAL;
+  double max_y = -HUGE_VAL;
+  cairo_path_t* path = cairo_copy_path(cr);
+  for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+    for (int j = 1; j < path->data[i].header.length; ++j) {
+      double x = path->data[i + j].point.x;
+      double y = path->data[i + j].point.y;
+      cairo_matrix_transform_point(&turn, &x, &y);
+      min_x = std::min(min_x, x);
+      min_y = std::min(min_y, y);
+      max_x = std::max(max_x, x);
+      max_y = std::max(max_y, y);
+    }
+  }
+  cairo_path_destroy(path);
+  if (!(max_x > min_x) || !(max_y > min_y)) return outer;
+  return {min_x, min_y, max_x - min_x, max_y - min_y};
+}
+
+void fill_with_picture(cairo_t* cr, const GraphicStyle& style, const Box& page) {
+  const Box frame = unturned_frame(cr, style.picture.rotation_degrees);
+  cairo_save(cr);
+  cairo_clip(cr);
+  draw_picture(cr, style.picture, frame, page);
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+bool frame_is_absurd(const Box& frame, const Box& page) {
+  const double limit = max_frame_to_page * std::max(page.width, page.height);
+  return !(frame.width <= limit && frame.height <= limit) || !std::isfinite(frame.x) || !std::isfinite(frame.y) ||
+         frame.x > page.right() + limit || frame.y > page.bottom() + limit || frame.right() < page.x - limit ||
+         frame.bottom() < page.y - limit;
+}
+
+namespace {
+
+void recolour_picture(cairo_surface_t* image, const Rgb& colour) {
+  cairo_surface_flush(image);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const bool has_alpha = cairo_image_surface_get_format(image) == CAIRO_FORMAT_ARGB32;
+  if (!data || (!has_alpha && cairo_image_surface_get_format(image) != CAIRO_FORMAT_RGB24)) return;
+  const double target[3] = {colour.red, colour.green, colour.blue};
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t pixel = row[x];
+      const uint32_t alpha = has_alpha ? pixel >> 24 : 255;
+      if (alpha == 0) continue;
+      // Premultiplied channels: the lightness of the colour itself is their ratio to alpha.
+      const double lightness = (0.299 * ((pixel >> 16) & 0xff) + 0.587 * ((pixel >> 8) & 0xff) + 0.114 * (pixel & 0xff)) / alpha;
+      uint32_t out = has_alpha ? alpha << 24 : pixel & 0xff000000;
+      for (int channel = 0; channel < 3; ++channel) {
+        const double value = target[channel] + (1 - target[channel]) * std::clamp(lightness, 0.0, 1.0);
+        out |= static_cast<uint32_t>(std::lround(value * alpha)) << (16 - 8 * channel);
+      }
+      row[x] = out;
+    }
+  }
+  cairo_surface_mark_dirty(image);
+}
+
+}  // namespace
+
+void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const Box& page) {
+  if (frame.empty() || frame_is_absurd(frame, page)) return;
+  const int max_width = std::clamp(static_cast<int>(frame.width / 72 * picture_dots_per_inch), 1, max_picture_pixels);
+  const int max_height = std::clamp(static_cast<int>(frame.height / 72 * picture_dots_per_inch), 1, max_picture_pixels);
+  // The frame, turned clockwise as libmspub turns the outline the picture fills, becomes
+  // the drawing's space from (0, 0) to (frame.width, frame.height).
+  auto enter_frame = [&] {
+    cairo_save(cr);
+    cairo_translate(cr, frame.x + frame.width / 2, frame.y + frame.height / 2);
+    cairo_rotate(cr, picture.rotation_degrees * pi / 180.0);
+    cairo_translate(cr, -frame.width / 2, -frame.height / 2);
+    cairo_rectangle(cr, 0, 0, frame.width, frame.height);
+    cairo_clip(cr);
+  };
+  const unsigned char* data = picture.data.getDataBuffer();
+  const std::size_t size = picture.data.size();
+  // Tiles and recolouring work on the picture's pixels, so those metafiles stay bitmaps.
+  if (!picture.tiled && !picture.recolour && data && sniff_picture_format(data, size) == PictureFormat::wmf) {
+    enter_frame();
+    const bool drawn = draw_wmf_as_vectors(cr, data, size, frame.width, frame.height, max_width, max_height);
+    cairo_restore(cr);
+    if (drawn) return;
+  }
+  SurfacePtr image = decode_picture(data, size, max_width, max_height);
+  if (!image) return;
+  const int width = cairo_image_surface_get_width(image.get());
+  const int height = cairo_image_surface_get_height(image.get());
+  if (width <= 0 || height <= 0) return;
+  if (picture.recolour) recolour_picture(image.get(), *picture.recolour);
+
+  enter_frame();
+  if (picture.tiled) {
+    // Tiles keep the picture's size at the decoding resolution.
+    const double scale = 72.0 / picture_dots_per_inch;
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_surface(cr, image.get(), 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+  } else {
+    cairo_scale(cr, frame.width / width, frame.height / height);
+    cairo_set_source_surface(cr, image.get(), 0, 0);
+    // Stretched pictures keep their edges sharp instead of fading into transparency.
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  }
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+void paint_current_path(cairo_t* cr, const GraphicStyle& style, bool fill, const Box& page) {
+  cairo_set_fill_rule(cr, style.even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  if (fill) {
+    switch (style.fill) {
+      case GraphicStyle::Fill::none:
+        break;
+      case GraphicStyle::Fill::solid:
+        cairo_set_source_rgba(cr, style.fill_colour.red, style.fill_colour.green, style.fill_colour.blue,
+                              style.fill_opacity);
+        cairo_fill_preserve(cr);
+        break;
+      case GraphicStyle::Fill::gradient: {
+        const Box box = path_extents(cr);
+        if (!box.empty()) {
+          PatternPtr pattern = gradient_pattern(style.gradient, box);
+          cairo_set_source(cr, pattern.get());
+          cairo_fill_preserve(cr);
+        }
+        break;
+      }
+      case GraphicStyle::Fill::bitmap:
+        fill_with_picture(cr, style, page);
+        break;
+    }
+  }
+  if (style.stroke) {
+    cairo_set_source_rgba(cr, style.stroke_colour.red, style.stroke_colour.green, style.stroke_colour.blue,
+                          style.stroke_opacity);
+    cairo_set_line_width(cr, std::max(style.stroke_width, thinnest_line));
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    if (!style.dashes.empty()) {
+      cairo_set_dash(cr, style.dashes.data(), static_cast<int>(style.dashes.size()), 0);
+    }
+    cairo_stroke_preserve(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+  }
+  cairo_new_path(cr);
+}
+
+}  // namespace pubserver

@@ -1,0 +1,29 @@
+#pragma once
+// Fills and strokes the current path of a cairo context as a GraphicStyle says.
+
+#include <cairo.h>
+
+#include "render/document/box.h"
+#include "render/document/graphic_style.h"
+
+namespace pubserver {
+
+// Pictures are decoded at this resolution at most, and never beyond this many pixels a
+// side: memory stays bounded whatever size a damaged file claims for a frame.
+inline constexpr double picture_dots_per_inch = 200.0;
+inline constexpr int max_picture_pixels = 3000;
+
+// A frame this many times larger than the page is a misread one (libmspub hands such
+// frames over for some old files); drawing it would only cost time and memory.
+inline constexpr double max_frame_to_page = 10.0;
+
+bool frame_is_absurd(const Box& frame, const Box& page);
+
+// Consumes the current path. `fill` is false for open shapes (polylines), which are only
+// stroked.
+void paint_current_path(cairo_t* cr, const GraphicStyle& style, bool fill, const Box& page);
+
+// Draws a picture into `frame`, turned clockwise about the frame's centre.
+void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const Box& page);
+
+}  // namespace pubserver

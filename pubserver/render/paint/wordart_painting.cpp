@@ -1,0 +1,110 @@
+#include "wordart_painting.h"
+
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <memory>
+
+#include "render/layout/font_substitution.h"
+#include "render/layout/text_layout.h"
+#include "shape_painting.h"
+
+namespace pubserver {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// The letters are laid out at this size and then stretched: any size would do, a large one
+// keeps Pango's rounding out of the stretch.
+constexpr double layout_points = 72;
+
+struct FontDescriptionRelease {
+  void operator()(PangoFontDescription* description) const { pango_font_description_free(description); }
+};
+
+struct AttributesRelease {
+  void operator()(PangoAttrList* list) const { pango_attr_list_unref(list); }
+};
+
+}  // namespace
+
+Box wordart_frame(const WordArt& art, const Box& page) {
+  return Box{page.width / 2 + art.frame.x, page.height / 2 + art.frame.y, art.frame.width, art.frame.height};
+}
+
+std::size_t wordart_slot(const WordArt& art, const std::vector<std::optional<Box>>& frames, const Box& page) {
+  // libmspub draws a shape's outline and text box on the frame its anchor gives; a shape it
+  // draws elsewhere (turned, or an arrow's head) is not found, and the WordArt stays in front.
+  constexpr double tolerance = 0.5;
+  const auto same = [&](const Box& a, const Box& b) {
+    return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance &&
+           std::abs(a.right() - b.right()) <= tolerance && std::abs(a.bottom() - b.bottom()) <= tolerance;
+  };
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (!frames[i]) continue;
+    for (const Box& front : art.in_front) {
+      if (same(*frames[i], Box{page.width / 2 + front.x, page.height / 2 + front.y, front.width, front.height})) return i;
+    }
+  }
+  return frames.size();
+}
+
+void paint_wordart(cairo_t* cr, PangoContext* context, const WordArt& art, const Box& page) {
+  const Box frame = wordart_frame(art, page);
+  if (frame.empty() || frame_is_absurd(frame, page) || (!art.fill && !art.line)) return;
+
+  LayoutPtr layout(pango_layout_new(context));
+  const FontChoice font = substitute_font(art.font.empty() ? "Arial" : art.font);
+  std::unique_ptr<PangoFontDescription, FontDescriptionRelease> description(pango_font_description_new());
+  pango_font_description_set_family(description.get(), font.families.c_str());
+  pango_font_description_set_absolute_size(description.get(), layout_points * PANGO_SCALE);
+  pango_font_description_set_weight(description.get(), art.bold || font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(description.get(), art.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_layout_set_font_description(layout.get(), description.get());
+  if (art.underline) {
+    std::unique_ptr<PangoAttrList, AttributesRelease> attributes(pango_attr_list_new());
+    pango_attr_list_insert(attributes.get(), pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    pango_layout_set_attributes(layout.get(), attributes.get());
+  }
+  const PangoAlignment alignment = art.align == WordArt::Align::left    ? PANGO_ALIGN_LEFT
+                                   : art.align == WordArt::Align::right ? PANGO_ALIGN_RIGHT
+                                                                        : PANGO_ALIGN_CENTER;
+  pango_layout_set_alignment(layout.get(), alignment);
+  pango_layout_set_text(layout.get(), art.text.c_str(), static_cast<int>(art.text.size()));
+
+  // Plain WordArt stretches the letters themselves, not their line boxes, to the frame.
+  PangoRectangle ink{};
+  pango_layout_get_extents(layout.get(), &ink, nullptr);
+  const double ink_width = static_cast<double>(ink.width) / PANGO_SCALE;
+  const double ink_height = static_cast<double>(ink.height) / PANGO_SCALE;
+  if (!(ink_width > 0) || !(ink_height > 0)) return;
+
+  cairo_save(cr);
+  if (art.rotation_degrees != 0 && std::isfinite(art.rotation_degrees)) {
+    const double cx = frame.x + frame.width / 2;
+    const double cy = frame.y + frame.height / 2;
+    cairo_translate(cr, cx, cy);
+    cairo_rotate(cr, art.rotation_degrees * pi / 180.0);
+    cairo_translate(cr, -cx, -cy);
+  }
+  cairo_translate(cr, frame.x, frame.y);
+  cairo_scale(cr, frame.width / ink_width, frame.height / ink_height);
+  cairo_translate(cr, -static_cast<double>(ink.x) / PANGO_SCALE, -static_cast<double>(ink.y) / PANGO_SCALE);
+  if (art.fill) {
+    // Shown as text, not as outlines, so that the PDF's text can be searched and copied.
+    cairo_set_source_rgb(cr, art.fill->red, art.fill->green, art.fill->blue);
+    pango_cairo_show_layout(cr, layout.get());
+  }
+  if (art.line) pango_cairo_layout_path(cr, layout.get());
+  cairo_restore(cr);
+  if (art.line) {
+    // Stroked in the page's own units: a stretched pen would draw thick and thin strokes.
+    cairo_set_source_rgb(cr, art.line->red, art.line->green, art.line->blue);
+    cairo_set_line_width(cr, art.line_width);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+  }
+}
+
+}  // namespace pubserver

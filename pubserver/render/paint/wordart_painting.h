@@ -1,0 +1,27 @@
+#pragma once
+// Draws WordArt read by wordart_shapes.h: its text stretched to fill its frame, letters
+// filled and outlined in the shape's own colours.
+
+#include <cairo.h>
+#include <pango/pango.h>
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "render/document/box.h"
+#include "render/read/wordart_shapes.h"
+
+namespace pubserver {
+
+// `page` places the frame, which WordArt measures from the page's centre.
+void paint_wordart(cairo_t* cr, PangoContext* context, const WordArt& art, const Box& page);
+
+// The WordArt's frame on `page`, in the page's own coordinates.
+Box wordart_frame(const WordArt& art, const Box& page);
+
+// Where among what a page draws (the frames of its items, in drawing order, where known) the
+// WordArt goes: before the first item that is a shape in front of it, else after them all.
+std::size_t wordart_slot(const WordArt& art, const std::vector<std::optional<Box>>& frames, const Box& page);
+
+}  // namespace pubserver

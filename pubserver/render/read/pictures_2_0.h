@@ -1,0 +1,33 @@
+#pragma once
+// The pictures of Publisher 2.0 documents, which libmspub places nowhere near their frames.
+//
+// Publisher 2.0 writes its object chunks 2 bytes shorter at the front than 3.0 and later:
+// the frame begins at 4, where libmspub reads a turn, and libmspub reads the frame from 6,
+// so every object of a 2.0 document comes out turned and thousands of inches away. For a
+// picture the frame is read here from 4; its data from the picture-data chunk it holds
+// (a length at 4, then the bytes: the same data libmspub hands over, by which the painter
+// knows libmspub's misplaced copy and leaves it out).
+
+#include <librevenge/librevenge.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "contents_chunks_2k.h"
+#include "render/document/box.h"
+
+namespace pubserver {
+
+struct PictureOnPage {
+  uint16_t chunk = 0;  // the id of the chunk it was read from
+  std::size_t page_position = 0;  // among the pages libmspub hands over, 0 first
+  bool behind = false;            // before everything libmspub draws on its page
+  std::size_t order = 0;  // the chunk's place in the chunk table, which lists objects in drawing order
+  Box frame;                      // points, measured from the centre of the page
+  librevenge::RVNGBinaryData data;
+};
+
+// Nothing for other versions.
+std::vector<PictureOnPage> read_pictures_2_0(const ContentsChunks2k& contents);
+
+}  // namespace pubserver

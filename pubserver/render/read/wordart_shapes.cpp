@@ -1,0 +1,582 @@
+#include "wordart_shapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <set>
+
+#include "byte_reader.h"
+#include "whole_stream.h"
+
+namespace pubserver {
+
+namespace {
+
+// Groups nest a few levels in real documents; a deeper tree is a damaged one.
+constexpr int max_nesting = 32;
+// Longer texts are not WordArt headings; they are left out rather than drawn a letter high.
+constexpr std::size_t max_text_units = 4096;
+
+constexpr double emus_per_point = 12700;
+
+// Escher record types.
+constexpr uint16_t drawing_group_container = 0xf000;
+constexpr uint16_t drawing_container = 0xf002;
+constexpr uint16_t group_container = 0xf003;
+constexpr uint16_t shape_container = 0xf004;
+constexpr uint16_t shape_record = 0xf00a;
+constexpr uint16_t options_record = 0xf00b;
+constexpr uint16_t client_anchor = 0xf010;
+constexpr uint16_t client_data = 0xf011;
+constexpr uint16_t tertiary_options_record = 0xf122;
+
+constexpr uint16_t plain_wordart_shape = 136;
+constexpr uint32_t group_flag = 0x1;
+
+// Option ids, without their "complex" bit (0x8000) and "blip" bit (0x4000).
+constexpr uint16_t rotation_option = 0x0004;
+constexpr uint16_t text_option = 0x00c0;
+constexpr uint16_t align_option = 0x00c2;
+constexpr uint16_t font_option = 0x00c5;
+constexpr uint16_t text_flags_option = 0x00ff;
+constexpr uint16_t fill_colour_option = 0x0181;
+constexpr uint16_t fill_flags_option = 0x01bf;
+constexpr uint16_t line_colour_option = 0x01c0;
+constexpr uint16_t line_width_option = 0x01cb;
+constexpr uint16_t line_flags_option = 0x01ff;
+
+// Client data and client anchor ids, as libmspub reads them.
+constexpr uint16_t shape_id_field = 0x6801;
+constexpr uint16_t anchor_fields[] = {0x2001, 0x2002, 0x2003, 0x2004};
+
+
+// ---- The Escher stream -------------------------------------------------------------------
+
+struct Record {
+  uint16_t version_and_instance = 0;
+  uint16_t type = 0;
+  std::size_t body = 0;  // offset of the contents
+  std::size_t length = 0;
+  std::size_t next = 0;  // offset of the record after this one
+  uint16_t instance() const { return version_and_instance >> 4; }
+};
+
+// The records between `begin` and `end`, each checked to lie inside them; a record that
+// claims more than is left ends the list.
+std::vector<Record> records(const ByteReader& in, std::size_t begin, std::size_t end) {
+  std::vector<Record> found;
+  std::size_t at = begin;
+  while (at < end && end - at >= 8) {
+    Record record{in.word(at), in.word(at + 2), at + 8, in.dword(at + 4), 0};
+    if (record.length > end - record.body) break;
+    record.next = record.body + record.length;
+    // Drawing containers are followed by four bytes of their own, as libmspub skips them.
+    if (record.type == drawing_container || record.type == drawing_group_container) {
+      record.next = std::min(end, record.next + 4);
+    }
+    found.push_back(record);
+    at = record.next;
+  }
+  return found;
+}
+
+const Record* first_of(const std::vector<Record>& list, uint16_t type) {
+  const auto found = std::find_if(list.begin(), list.end(), [&](const Record& r) { return r.type == type; });
+  return found == list.end() ? nullptr : &*found;
+}
+
+// An id/value list (client data, client anchor): four bytes libmspub skips, then pairs of a
+// 16-bit id and a 32-bit value.
+std::map<uint16_t, uint32_t> field_values(const ByteReader& in, const Record& record) {
+  std::map<uint16_t, uint32_t> values;
+  for (std::size_t at = record.body + 4; at + 6 <= record.body + record.length; at += 6) {
+    values[in.word(at)] = in.dword(at + 2);
+  }
+  return values;
+}
+
+struct Options {
+  std::map<uint16_t, uint32_t> values;
+  std::map<uint16_t, std::pair<std::size_t, std::size_t>> complex;  // offset and length of the data
+  bool complex_whole = true;  // whether every complex value lay inside the record
+};
+
+// An options record: a table of 6-byte entries, then the data of the complex ones, in the
+// table's order, each as long as its entry's value says.
+Options read_options(const ByteReader& in, const Record& record) {
+  Options options;
+  const std::size_t end = record.body + record.length;
+  const std::size_t count = record.instance();
+  if (count * 6 > record.length) {
+    options.complex_whole = false;
+    return options;
+  }
+  std::size_t data = record.body + count * 6;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t entry = record.body + i * 6;
+    const uint16_t id = in.word(entry);
+    const uint32_t value = in.dword(entry + 2);
+    const uint16_t number = id & 0x3fff;
+    options.values[number] = value;
+    if (id & 0x8000) {
+      if (value > end - data) {
+        options.complex_whole = false;
+        data = end;
+        continue;
+      }
+      options.complex[number] = {data, value};
+      data += value;
+    }
+  }
+  return options;
+}
+
+void append_utf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xc0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3f));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xe0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (code & 0x3f));
+  } else {
+    out += static_cast<char>(0xf0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (code & 0x3f));
+  }
+}
+
+// A UTF-16 string that ends at its first NUL or at the end of its data. Control characters
+// other than line breaks are dropped; a lone surrogate becomes U+FFFD.
+std::optional<std::string> utf16_text(const ByteReader& in, std::pair<std::size_t, std::size_t> place) {
+  const auto [offset, length] = place;
+  if (!in.has(offset, length) || length / 2 > max_text_units) return std::nullopt;
+  std::string out;
+  for (std::size_t at = offset; at + 2 <= offset + length; at += 2) {
+    uint32_t code = in.word(at);
+    if (code == 0) break;
+    if (code >= 0xd800 && code < 0xdc00 && at + 4 <= offset + length && in.word(at + 2) >= 0xdc00 &&
+        in.word(at + 2) < 0xe000) {
+      code = 0x10000 + ((code - 0xd800) << 10) + (in.word(at + 2) - 0xdc00);
+      at += 2;
+    } else if (code >= 0xd800 && code < 0xe000) {
+      code = 0xfffd;
+    }
+    if (code == '\r') {
+      if (at + 4 <= offset + length && in.word(at + 2) == '\n') at += 2;
+      code = '\n';
+    }
+    if (code < 0x20 && code != '\n') continue;
+    append_utf8(out, code);
+  }
+  return out;
+}
+
+Rgb rgb_of(uint32_t value) {
+  return Rgb{(value & 0xff) / 255.0, ((value >> 8) & 0xff) / 255.0, ((value >> 16) & 0xff) / 255.0};
+}
+
+// A colour option: 0x00bbggrr, or 0x08 in the top byte for an entry of the document's
+// palette. Anything else, and an entry the palette lacks, is black, as libmspub draws such
+// colours for the shapes it hands over.
+Rgb colour_of(uint32_t value, const std::vector<Rgb>& palette) {
+  if (value >> 24 == 0) return rgb_of(value);
+  const std::size_t index = value & 0xffffff;
+  return value >> 24 == 0x08 && index < palette.size() ? palette[index] : Rgb{};
+}
+
+// A boolean of a set whose upper half says which bits of the lower half are set at all.
+bool flag(const Options& options, uint16_t id, unsigned bit, bool otherwise) {
+  const auto found = options.values.find(id);
+  if (found == options.values.end() || !(found->second & (1u << (bit + 16)))) return otherwise;
+  return (found->second >> bit) & 1;
+}
+
+std::optional<uint32_t> value(const Options& options, uint16_t id) {
+  const auto found = options.values.find(id);
+  if (found == options.values.end()) return std::nullopt;
+  return found->second;
+}
+
+struct Placement {
+  Box frame;  // points, from the page's centre
+  double rotation_degrees = 0;
+};
+
+// Where a top-level shape lies, from its client anchor, as libmspub places it.
+std::optional<Placement> placement_of(const ByteReader& in, const std::vector<Record>& parts) {
+  const Record* anchor_at = first_of(parts, client_anchor);
+  if (!anchor_at) return std::nullopt;
+  const auto anchor = field_values(in, *anchor_at);
+  int32_t corners[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    const auto found = anchor.find(anchor_fields[i]);
+    if (found == anchor.end()) return std::nullopt;
+    corners[i] = static_cast<int32_t>(found->second);
+  }
+  Placement place;
+  const double x1 = std::min(corners[0], corners[2]) / emus_per_point;
+  const double y1 = std::min(corners[1], corners[3]) / emus_per_point;
+  place.frame = Box{x1, y1, std::max(corners[0], corners[2]) / emus_per_point - x1,
+                    std::max(corners[1], corners[3]) / emus_per_point - y1};
+  const Record* options_at = first_of(parts, options_record);
+  const auto rotation = options_at ? value(read_options(in, *options_at), rotation_option) : std::nullopt;
+  if (!rotation) return place;
+  const double degrees = std::fmod(static_cast<int32_t>(*rotation) / 65536.0, 360.0);
+  place.rotation_degrees = degrees < 0 ? degrees + 360 : degrees;
+  // The anchor of a shape turned nearer upright than flat holds its turned frame, as
+  // libmspub reads it: the frame itself is the anchor's turned a quarter about its centre.
+  const bool quarter = (place.rotation_degrees >= 45 && place.rotation_degrees < 135) ||
+                       (place.rotation_degrees >= 225 && place.rotation_degrees < 315);
+  if (quarter) {
+    const Box turned = place.frame;
+    place.frame = Box{turned.x + turned.width / 2 - turned.height / 2, turned.y + turned.height / 2 - turned.width / 2,
+                      turned.height, turned.width};
+  }
+  return place;
+}
+
+// The WordArt of one shape container, when it is plain WordArt with text that can be read.
+std::optional<WordArt> wordart_of(const ByteReader& in, const std::vector<Record>& parts, uint32_t id,
+                                  const std::vector<Rgb>& palette) {
+  const Record* shape = first_of(parts, shape_record);
+  const Record* options_at = first_of(parts, options_record);
+  const auto place = placement_of(in, parts);
+  if (!shape || !options_at || !place || shape->instance() != plain_wordart_shape) return std::nullopt;
+  Options options = read_options(in, *options_at);
+  if (!options.complex_whole || !options.complex.count(text_option)) return std::nullopt;
+  // The "WordArt" flag; Publisher sets it on every WordArt shape.
+  if (!flag(options, text_flags_option, 14, false)) return std::nullopt;
+  if (const Record* tertiary = first_of(parts, tertiary_options_record)) {
+    // Line and fill choices may sit in the second table; the first one's win.
+    Options more = read_options(in, *tertiary);
+    for (const auto& [number, v] : more.values) options.values.emplace(number, v);
+  }
+
+  WordArt art;
+  art.shape = id;
+  const auto text = utf16_text(in, options.complex.at(text_option));
+  if (!text || text->find_first_not_of(" \n") == std::string::npos) return std::nullopt;
+  art.text = *text;
+  if (options.complex.count(font_option)) art.font = utf16_text(in, options.complex.at(font_option)).value_or("");
+  art.frame = place->frame;
+  art.rotation_degrees = place->rotation_degrees;
+  art.bold = flag(options, text_flags_option, 5, false);
+  art.italic = flag(options, text_flags_option, 4, false);
+  art.underline = flag(options, text_flags_option, 3, false);
+  switch (value(options, align_option).value_or(1)) {
+    case 2: art.align = WordArt::Align::left; break;
+    case 3: art.align = WordArt::Align::right; break;
+    default: art.align = WordArt::Align::centre; break;
+  }
+  // Unset, a shape is filled white and outlined in black three quarters of a point wide.
+  if (flag(options, fill_flags_option, 4, true)) {
+    art.fill = colour_of(value(options, fill_colour_option).value_or(0xffffff), palette);
+  }
+  if (flag(options, line_flags_option, 3, true)) {
+    art.line = colour_of(value(options, line_colour_option).value_or(0), palette);
+    art.line_width = std::clamp(value(options, line_width_option).value_or(9525) / emus_per_point, 0.0, 100.0);
+  }
+  return art;
+}
+
+// The shape id libmspub files a shape container under, and whether it is a group's own shape.
+std::optional<uint32_t> shape_id(const ByteReader& in, const std::vector<Record>& parts, bool& leads_group) {
+  const Record* shape = first_of(parts, shape_record);
+  leads_group = shape && shape->length >= 8 && (in.dword(shape->body + 4) & group_flag);
+  const Record* data = first_of(parts, client_data);
+  if (!data) return std::nullopt;
+  const auto values = field_values(in, *data);
+  const auto found = values.find(shape_id_field);
+  if (found == values.end()) return std::nullopt;
+  return found->second;
+}
+
+void read_group(const ByteReader& in, const Record& group, int depth, bool top, const std::vector<Rgb>& palette,
+                EscherShapes& out) {
+  if (depth > max_nesting) return;
+  for (const Record& child : records(in, group.body, group.body + group.length)) {
+    if (child.type == group_container) {
+      // A group is one object of its page, filed under the id of its own leading shape.
+      if (top) {
+        for (const Record& member : records(in, child.body, child.body + child.length)) {
+          if (member.type != shape_container) continue;
+          bool leads = false;
+          const auto parts = records(in, member.body, member.body + member.length);
+          if (const auto id = shape_id(in, parts, leads); id && leads) {
+            out.top_level.push_back(*id);
+            if (const auto place = placement_of(in, parts)) out.frames[*id] = place->frame;
+          }
+          break;
+        }
+      }
+      read_group(in, child, depth + 1, false, palette, out);
+    } else if (child.type == shape_container) {
+      bool leads = false;
+      const auto parts = records(in, child.body, child.body + child.length);
+      const auto id = shape_id(in, parts, leads);
+      if (!id || leads) continue;
+      // WordArt inside a group is placed by its group's frame; left as libmspub leaves it.
+      if (!top) continue;
+      out.top_level.push_back(*id);
+      if (const auto place = placement_of(in, parts)) out.frames[*id] = place->frame;
+      if (auto art = wordart_of(in, parts, *id, palette)) out.wordart.push_back(std::move(*art));
+    }
+  }
+}
+
+// ---- The Contents stream -----------------------------------------------------------------
+
+// Block types, their data lengths (-1: a 32-bit length that counts itself comes first), as
+// libmspub reads them.
+int block_data_length(uint8_t type) {
+  switch (type) {
+    case 0x78: case 0x05: case 0x08: case 0x0a: return 0;
+    case 0x10: case 0x12: case 0x18: case 0x1a: case 0x07: return 2;
+    case 0x20: case 0x22: case 0x58: case 0x68: case 0x70: case 0xb8: return 4;
+    case 0x28: return 8;
+    case 0x38: return 16;
+    case 0x48: return 24;
+    case 0xc0: case 0x80: case 0x82: case 0x88: case 0x8a: case 0x90: case 0x98: case 0xa0: return -1;
+    default: return 0;
+  }
+}
+
+constexpr uint8_t directory_block = 0x90;
+constexpr uint8_t container_block = 0x88;
+constexpr uint8_t string_block = 0xc0;
+constexpr uint8_t shape_id_block = 0x70;
+
+constexpr uint32_t page_chunk = 0x43;
+constexpr uint32_t document_chunk = 0x44;
+constexpr uint32_t palette_chunk = 0x5c;
+constexpr uint8_t dummy_block = 0x78;
+
+struct Block {
+  uint8_t id = 0;
+  uint8_t type = 0;
+  std::size_t data = 0;    // offset of its data
+  std::size_t end = 0;     // offset after it
+  uint32_t value = 0;      // the data of a block of 1, 2 or 4 bytes
+  bool nested = false;     // whether its data is more blocks (or a string)
+};
+
+// The block at `at`, or nothing when it does not fit before `end`.
+std::optional<Block> block_at(const ByteReader& in, std::size_t at, std::size_t end) {
+  if (at >= end || end - at < 2) return std::nullopt;
+  Block block{in.byte(at), in.byte(at + 1), at + 2, 0, 0, false};
+  const int length = block_data_length(block.type);
+  if (length < 0) {
+    if (end - block.data < 4) return std::nullopt;
+    const uint32_t size = in.dword(block.data);
+    if (size < 4 || size > end - block.data) return std::nullopt;
+    block.end = block.data + size;
+    block.nested = true;
+    return block;
+  }
+  if (static_cast<std::size_t>(length) > end - block.data) return std::nullopt;
+  block.end = block.data + length;
+  if (length == 1) block.value = in.byte(block.data);
+  if (length == 2) block.value = in.word(block.data);
+  if (length == 4) block.value = in.dword(block.data);
+  return block;
+}
+
+// The blocks from `at` to `end`, stopping at the first that does not fit.
+std::vector<Block> blocks(const ByteReader& in, std::size_t at, std::size_t end) {
+  std::vector<Block> found;
+  while (auto block = block_at(in, at, end)) {
+    found.push_back(*block);
+    at = block->end;
+  }
+  return found;
+}
+
+struct Chunk {
+  uint32_t type = 0;
+  std::size_t offset = 0;
+};
+
+// A chunk's blocks: a 32-bit length that counts itself, then blocks; nothing for a chunk
+// that does not fit in the stream.
+std::optional<std::vector<Block>> chunk_blocks(const ByteReader& in, std::size_t offset) {
+  if (!in.has(offset, 4)) return std::nullopt;
+  const uint32_t length = in.dword(offset);
+  if (length < 4 || !in.has(offset, length)) return std::nullopt;
+  return blocks(in, offset + 4, offset + length);
+}
+
+// libmspub never hands over the pages it files under these ids.
+bool is_dummy_page(uint32_t id) { return id == 0x10d || id == 0x110 || id == 0x113 || id == 0x117; }
+
+// The chunks of a 2002+ Contents stream by id: its directory, where every block is one id in
+// turn and a container among them a chunk. Empty for other streams.
+std::map<uint32_t, Chunk> directory(const ByteReader& in) {
+  // 2002 and later open with E8 AC 2C 00; their chunk directory hangs off a trailer.
+  if (!in.has(0, 0x1e) || in.word(0) != 0xace8 || in.word(2) != 0x002c) return {};
+  const std::size_t trailer = in.dword(0x1a);
+  if (!in.has(trailer, 4)) return {};
+  std::map<uint32_t, Chunk> chunks;
+  std::size_t at = trailer + 4;
+  for (int part = 0; part < 3; ++part) {
+    const auto block = block_at(in, at, in.size());
+    if (!block) break;
+    // Like libmspub, the part after a nested one other than the directory or a string is
+    // read from inside it.
+    at = block->nested && block->type != directory_block && block->type != string_block ? block->data + 4 : block->end;
+    if (block->type != directory_block) continue;
+    uint32_t id = 0;
+    for (const Block& entry : blocks(in, block->data + 4, block->end)) {
+      const uint32_t this_id = id++;
+      if (entry.type != container_block) continue;
+      std::optional<uint32_t> type;
+      std::optional<std::size_t> offset;
+      for (const Block& field : blocks(in, entry.data + 4, entry.end)) {
+        if (field.id == 0x2) type = field.value;
+        if (field.id == 0x4) offset = field.value;
+      }
+      if (!type || !offset) continue;
+      chunks[this_id] = Chunk{*type, *offset};
+    }
+  }
+  return chunks;
+}
+
+}  // namespace
+
+EscherShapes read_escher_shapes(const std::vector<unsigned char>& escher, const std::vector<Rgb>& palette) {
+  const ByteReader in(escher);
+  EscherShapes out;
+  for (const Record& drawing : records(in, 0, in.size())) {
+    if (drawing.type != drawing_container) continue;
+    for (const Record& group : records(in, drawing.body, drawing.body + drawing.length)) {
+      if (group.type == group_container) read_group(in, group, 0, true, palette, out);
+    }
+  }
+  return out;
+}
+
+std::vector<Rgb> palette(const std::vector<unsigned char>& contents) {
+  const ByteReader in(contents);
+  std::vector<Rgb> colours;
+  for (const auto& [id, chunk] : directory(in)) {
+    if (chunk.type != palette_chunk) continue;
+    for (const Block& block : chunk_blocks(in, chunk.offset).value_or(std::vector<Block>{})) {
+      if (block.type != 0xa0 || !block.nested) continue;
+      for (const Block& entry : blocks(in, block.data + 4, block.end)) {
+        // An empty entry still takes its place, as black.
+        if (entry.type == dummy_block) colours.push_back(Rgb{});
+        if (entry.type != container_block) continue;
+        for (const Block& field : blocks(in, entry.data + 4, entry.end)) {
+          if (field.id == 0x1) colours.push_back(rgb_of(field.value));
+        }
+      }
+    }
+  }
+  // libmspub puts black first in a palette of fewer than eight colours, and so counts the
+  // document's entries from 1.
+  if (colours.size() < 8) colours.insert(colours.begin(), Rgb{});
+  return colours;
+}
+
+std::map<uint32_t, std::size_t> page_positions(const std::vector<unsigned char>& contents,
+                                               const std::vector<uint32_t>& top_level_shapes) {
+  const ByteReader in(contents);
+  std::map<uint32_t, Chunk> chunks = directory(in);
+  const auto document = std::find_if(chunks.begin(), chunks.end(), [](const auto& c) { return c.second.type == document_chunk; });
+  if (document == chunks.end()) return {};
+
+  // The pages in the document's order.
+  const auto document_blocks = chunk_blocks(in, document->second.offset);
+  if (!document_blocks) return {};
+  std::vector<uint32_t> order;
+  for (const Block& block : *document_blocks) {
+    if (block.id != 0x2 || !block.nested) continue;
+    for (const Block& entry : blocks(in, block.data + 4, block.end)) {
+      if (entry.id == 0) order.push_back(entry.value);
+    }
+  }
+
+  // Each page's own shapes, and which pages are masters.
+  std::map<uint32_t, uint32_t> page_of_shape;
+  std::set<uint32_t> pages;
+  std::set<uint32_t> masters;
+  for (const auto& [id, chunk] : chunks) {
+    if (chunk.type != page_chunk || is_dummy_page(id)) continue;
+    const auto page_blocks = chunk_blocks(in, chunk.offset);
+    if (!page_blocks) continue;
+    pages.insert(id);
+    for (const Block& block : *page_blocks) {
+      if (block.id == 0x2 && block.nested) {
+        for (const Block& entry : blocks(in, block.data + 4, block.end)) {
+          if (entry.type == shape_id_block) page_of_shape[entry.value] = id;
+        }
+      }
+      if (block.id == 0xe && block.type == string_block) {
+        for (std::size_t byte = block.data + 4; byte < block.end; ++byte) {
+          if (in.byte(byte) != 0) masters.insert(id);
+        }
+      }
+    }
+  }
+  if (order.empty()) order.assign(pages.begin(), pages.end());
+
+  // libmspub hands over, in that order, the pages that are not masters and hold a shape.
+  std::set<uint32_t> holding;
+  for (const uint32_t shape : top_level_shapes) {
+    if (const auto found = page_of_shape.find(shape); found != page_of_shape.end()) holding.insert(found->second);
+  }
+  std::map<uint32_t, std::size_t> position_of_page;
+  std::size_t next = 0;
+  for (const uint32_t page : order) {
+    if (!pages.count(page) || masters.count(page) || !holding.count(page)) continue;
+    // A page listed twice is handed over twice; its shapes are placed on the first.
+    position_of_page.emplace(page, next++);
+  }
+  std::map<uint32_t, std::size_t> positions;
+  for (const uint32_t shape : top_level_shapes) {
+    const auto page = page_of_shape.find(shape);
+    if (page == page_of_shape.end()) continue;
+    const auto position = position_of_page.find(page->second);
+    if (position != position_of_page.end()) positions[shape] = position->second;
+  }
+  return positions;
+}
+
+std::map<std::size_t, std::vector<WordArt>> place_wordart(EscherShapes shapes,
+                                                          const std::map<uint32_t, std::size_t>& positions) {
+  std::map<std::size_t, std::vector<WordArt>> by_page;
+  for (WordArt& art : shapes.wordart) {
+    const auto position = positions.find(art.shape);
+    if (position == positions.end()) continue;
+    const auto self = std::find(shapes.top_level.begin(), shapes.top_level.end(), art.shape);
+    for (auto later = self == shapes.top_level.end() ? self : std::next(self); later != shapes.top_level.end(); ++later) {
+      const auto page = positions.find(*later);
+      const auto frame = shapes.frames.find(*later);
+      if (page == positions.end() || page->second != position->second || frame == shapes.frames.end()) continue;
+      const Box& f = frame->second;
+      const Box& a = art.frame;
+      if (f.x < a.right() && f.right() > a.x && f.y < a.bottom() && f.bottom() > a.y) art.in_front.push_back(f);
+    }
+    by_page[position->second].push_back(std::move(art));
+  }
+  return by_page;
+}
+
+std::map<std::size_t, std::vector<WordArt>> read_wordart(librevenge::RVNGInputStream& document) {
+  if (!document.isStructured()) return {};
+  const auto escher = read_whole_stream(document, "Escher/EscherStm");
+  if (!escher) return {};
+  // Most documents hold no WordArt: their Contents is not read a second time for it.
+  if (read_escher_shapes(*escher).wordart.empty()) return {};
+  const auto contents = read_whole_stream(document, "Contents");
+  if (!contents) return {};
+  EscherShapes shapes = read_escher_shapes(*escher, palette(*contents));
+  const auto positions = page_positions(*contents, shapes.top_level);
+  return place_wordart(std::move(shapes), positions);
+}
+
+}  // namespace pubserver

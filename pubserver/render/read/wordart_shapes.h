@@ -1,0 +1,57 @@
+#pragma once
+// WordArt of Publisher 2002 and later documents: its text and look, read from the
+// "Escher/EscherStm" stream, and its page, read from the "Contents" stream.
+//
+// libmspub reads none of a WordArt shape's text properties, and such a shape has no fill or
+// line that libmspub knows of, so nothing of it reaches the painter: a heading made with
+// WordArt is simply missing. Only plain WordArt is read (the kind that stretches its text
+// to its frame); the arched and waved kinds would need their warp.
+
+#include <librevenge-stream/librevenge-stream.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "render/document/box.h"
+#include "render/document/rgb.h"
+#include "render/document/wordart.h"
+
+namespace pubserver {
+
+struct EscherShapes {
+  // The shapes libmspub draws as objects of their own, in drawing order: what decides
+  // whether a page holds anything, and so whether libmspub hands it over.
+  std::vector<uint32_t> top_level;
+  std::map<uint32_t, Box> frames;  // of the top-level shapes that have one
+  std::vector<WordArt> wordart;
+};
+
+// From the bytes of an "Escher/EscherStm" stream; `palette` gives the colours that name an
+// entry of the document's palette. A WordArt shape whose text cannot be read whole is left
+// out; a damaged stream gives what was read before the damage.
+EscherShapes read_escher_shapes(const std::vector<unsigned char>& escher, const std::vector<Rgb>& palette = {});
+
+// The document's palette, from the bytes of a 2002+ "Contents" stream, numbered as libmspub
+// numbers it.
+std::vector<Rgb> palette(const std::vector<unsigned char>& contents);
+
+// Where each of `shapes` lies: the position of its page among the pages libmspub hands over
+// (0 first), from the bytes of a 2002+ "Contents" stream. Shapes of master pages, and shapes
+// whose page cannot be told, are missing from the answer.
+std::map<uint32_t, std::size_t> page_positions(const std::vector<unsigned char>& contents,
+                                               const std::vector<uint32_t>& top_level_shapes);
+
+// The WordArt of `shapes` by the position of its page, given each shape's (page_positions),
+// with the shapes in front of it; WordArt whose page is not known is left out.
+std::map<std::size_t, std::vector<WordArt>> place_wordart(EscherShapes shapes,
+                                                          const std::map<uint32_t, std::size_t>& positions);
+
+// The document's WordArt by the position of its page among the pages libmspub hands over;
+// empty for other versions and for streams that cannot be read.
+std::map<std::size_t, std::vector<WordArt>> read_wordart(librevenge::RVNGInputStream& document);
+
+}  // namespace pubserver

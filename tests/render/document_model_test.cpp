@@ -1,0 +1,113 @@
+// The document model as text: the dump's form on hand-made documents, and what the renderer
+// reads from real documents, checked on the model instead of on pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "render/document/document.h"
+#include "render/document/dump.h"
+#include "render/render.h"
+
+namespace pubserver {
+namespace {
+
+Item item(Item::Kind kind, Identity identity, ReadBy by, std::optional<Box> frame) {
+  Item made;
+  made.kind = kind;
+  made.identity = identity;
+  made.read_by = by;
+  made.frame = frame;
+  return made;
+}
+
+TEST(DocumentDump, PrintsEachPageItemFontAndPropertyOnALineOfItsOwn) {
+  Item shape = item(Item::Kind::shape, Identity::chunk(18), ReadBy::contents, Box{-0.001, 36, 144.127, 72});
+  shape.fill = Rgb{1, 0.5, 0};
+  shape.line = Rgb{0, 0, 0};
+  shape.line_width = 0.75;
+  Item words = item(Item::Kind::wordart, Identity::shape(1025), ReadBy::escher, Box{10, 20, 30, 40});
+  words.text = "Say \"hi\"\\\nthere";
+  Page first;
+  first.width = 612;
+  first.height = 792;
+  first.items = {shape, item(Item::Kind::text, {}, ReadBy::libmspub, std::nullopt), words};
+  Page background;
+  background.role = Page::Role::background;
+  background.width = 612;
+  background.height = 792;
+  background.written = false;
+  Page read_here;
+  read_here.role = Page::Role::read_here;
+  read_here.width = 396;
+  read_here.height = 612;
+  read_here.items = {item(Item::Kind::table, Identity::chunk(7), ReadBy::contents, Box{0, 0, 100, 50})};
+  Document document;
+  document.pages = {first, background, read_here};
+  document.embedded_fonts = {"Gill Sans"};
+  document.metadata = {{"title", "Spring"}, {"author", "A. N. Other"}};
+
+  EXPECT_EQ(dump(document),
+            "page 1 page size 612.00 792.00\n"
+            "  item 1 shape chunk:18 by contents frame 0.00 36.00 144.13 72.00 fill #ff8000 line #000000 0.75\n"
+            "  item 2 text unnamed by libmspub\n"
+            "  item 3 wordart shape:1025 by escher frame 10.00 20.00 30.00 40.00 text \"Say \\\"hi\\\"\\\\\\nthere\"\n"
+            "page 2 background size 612.00 792.00 left-out\n"
+            "page 3 read-here size 396.00 612.00\n"
+            "  item 1 table chunk:7 by contents frame 0.00 0.00 100.00 50.00\n"
+            "font \"Gill Sans\" embedded\n"
+            "metadata author \"A. N. Other\"\n"
+            "metadata title \"Spring\"\n");
+}
+
+TEST(DocumentDump, AnEmptyDocumentPrintsNothing) { EXPECT_EQ(dump(Document{}), ""); }
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Facts of real documents, read into the model: each line must be in the document's dump.
+struct ReadingFact {
+  const char* file;  // under the corpus
+  std::vector<std::string> lines;
+};
+
+class DocumentModel : public ::testing::TestWithParam<ReadingFact> {};
+
+TEST_P(DocumentModel, HoldsWhatTheDocumentSays) {
+  const std::filesystem::path corpus = TARVOKE_CORPUS;
+  if (corpus.empty()) GTEST_SKIP() << "no corpus";
+  const ReadingFact& fact = GetParam();
+  const auto document = read_pub_document((corpus / fact.file).string());
+  ASSERT_TRUE(document) << document.error();
+  const std::string text = dump(*document);
+  const std::vector<std::string> lines = lines_of(text);
+  for (const std::string& expected : fact.lines) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\nin:\n" << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<ReadingFact>{
+    {"libmspub-test/3.0/tablev3.PUB",
+     {"page 1 read-here size 612.00 792.00", "  item 1 table chunk:460 by contents frame 99.00 99.00 469.80 413.70",
+      "page 2 read-here size 612.00 792.00", "page 3 background size 612.00 792.00 left-out"}},
+    {"libmspub-test/8.0/essai97.pub",
+     {"page 3 read-here size 612.00 792.00", "  item 1 table chunk:367 by contents frame 157.50 130.50 232.88 230.63",
+      "page 5 background size 612.00 792.00 left-out"}},
+    {"libmspub-test/8.5/wizard98.pub",
+     {"  item 22 shape chunk:346 by contents frame 36.00 36.00 59.79 58.20 fill #ff0000",
+      "  item 24 shape chunk:348 by contents frame 95.79 36.00 59.79 58.20 fill #ffcc00"}},
+    {"libmspub-test/8.5/pub98t1.pub", {"page 1 page size 792.00 612.00"}},
+    {"poi/SampleNewsletter.pub",
+     {"  item 45 wordart shape:293 by escher frame 306.14 442.20 96.38 33.99 fill #ffffff line #000000 0.75 text \"Liberty\""}},
+    {"poi/Sample.pub", {"page 2 page size 595.28 841.89", "metadata author \"Nick Burch\""}},
+}));
+
+}  // namespace
+}  // namespace pubserver
