@@ -183,8 +183,7 @@ tarvoke::Expected<Confinement, std::string> confine_process() {
     return tarvoke::unexpected(tarvoke::format("cannot give up gaining privileges: {}", reason(errno)));
   }
   Confinement confinement;
-  // Landlock first: its own calls are not refused by the filter, but its ruleset's descriptor
-  // is best closed before anything else runs.
+  // Landlock is taken where the kernel offers it; the filter below is required.
   confinement.landlock_abi = apply_landlock();
   if (auto loaded = load_system_call_filter(); !loaded) return tarvoke::unexpected(std::move(loaded.error()));
   return confinement;
