@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/autoshapes_97.h"
-#include "render/contents_chunks_2k.h"
-#include "render/document_pages_2k.h"
-#include "render/grouped_pictures_2k.h"
-#include "render/pictures_2_0.h"
-#include "render/wordart_shapes.h"
+#include "render/read/autoshapes_97.h"
+#include "render/read/contents_chunks_2k.h"
+#include "render/read/document_pages_2k.h"
+#include "render/read/grouped_pictures_2k.h"
+#include "render/read/pictures_2_0.h"
+#include "render/read/wordart_shapes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<unsigned char> bytes(data, data + size);

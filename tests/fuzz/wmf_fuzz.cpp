@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "render/wmf_picture.h"
-#include "render/wmf_player.h"
-#include "render/wmf_records.h"
+#include "render/paint/wmf/wmf_picture.h"
+#include "render/paint/wmf/wmf_player.h"
+#include "render/paint/wmf/wmf_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   (void)pubserver::read_wmf_records(data, size);
