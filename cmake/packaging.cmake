@@ -34,7 +34,10 @@ else()
   # wrapping where Publisher put it.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libwmf-0.2-7-gtk, gsfonts, fonts-dejavu-core, fonts-dejavu-extra, fonts-crosextra-carlito, fonts-crosextra-caladea, fonts-liberation2, fonts-urw-base35")
+      "libwmf-0.2-7-gtk, gsfonts, fonts-dejavu-core, fonts-dejavu-extra, fonts-crosextra-carlito, fonts-crosextra-caladea, fonts-liberation2, fonts-urw-base35, fonts-roboto-unhinted, fonts-ebgaramond, fonts-comic-neue, fonts-font-awesome, fonts-symbola")
+  # The large font packages (Chinese, Japanese and Korean; the other scripts): without them such
+  # text is left out, and each document that needs them says so.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, fonts-noto-core")
 endif()
 
 include(CPack)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "drawable_text.h"
 #include "embedded_fonts.h"
 #include "graphic_style.h"
 #include "linked_stories.h"
@@ -36,6 +37,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   ~PagePainter() override;
 
   int pages_drawn() const { return pages_drawn_; }
+  const FontUse& font_use() const { return font_use_; }
 
   // The page libmspub hands over at this position (0 first) is left out of the PDF when it
   // draws nothing: the background page of a Publisher 2.0-2000 document (document_pages_2k.h).
@@ -180,6 +182,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
                   bool fill);
   TextFlow* text_target();
   void append_text(std::string_view clean);
+  bool font_has(char32_t character) const;
   void start_paragraph(const librevenge::RVNGPropertyList& list);
 
   PageCanvas& canvas_;
@@ -203,6 +206,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   std::optional<Table> table_;
   std::optional<size_t> table_cell_;
   SpanStyle span_;
+  FontUse font_use_;
   std::vector<ListLevel> lists_;
   LinkedStories stories_;
   std::map<std::size_t, std::vector<WordArt>> wordart_;

@@ -5,6 +5,8 @@
 
 #include "autoshapes_97.h"
 #include "document_pages_2k.h"
+#include "font_config.h"
+#include "font_substitution.h"
 #include "grouped_pictures_2k.h"
 #include "common/format.h"
 #include "contents_chunks_2k.h"
@@ -27,8 +29,18 @@ using Result = tarvoke::Expected<tarvoke::Ok, std::string>;
 
 enum class Attempt { drawn, parse_failed };
 
+RenderReport report_of(const FontUse& use) {
+  RenderReport report;
+  report.characters_not_drawn = use.characters_left_out;
+  for (const auto& [name, carried] : use.families) {
+    report.faces.emplace_back(name, carried ? name : chosen_face(shared_font_config(), font_family(name)));
+  }
+  return report;
+}
+
 tarvoke::Expected<Attempt, std::string> draw_document(librevenge::RVNGInputStream& input, const std::string& target,
-                                                      TargetWrite write, bool hide_property_streams) {
+                                                      TargetWrite write, bool hide_property_streams,
+                                                      RenderReport* report) {
   auto pdf = PdfFile::create(target, write == TargetWrite::in_place);
   if (!pdf) return tarvoke::unexpected(std::move(pdf.error()));
   PagePainter painter(**pdf);
@@ -56,10 +68,11 @@ tarvoke::Expected<Attempt, std::string> draw_document(librevenge::RVNGInputStrea
   if (!parse_publisher_document(input, painter, hide_property_streams, replacement)) return Attempt::parse_failed;
   auto committed = (*pdf)->commit();
   if (!committed) return tarvoke::unexpected(std::move(committed.error()));
+  if (report) *report = report_of(painter.font_use());
   return Attempt::drawn;
 }
 
-Result render(const std::string& source, const std::string& target, TargetWrite write) {
+Result render(const std::string& source, const std::string& target, TargetWrite write, RenderReport* report) {
   auto bytes = read_source_file(source);
   if (!bytes) return tarvoke::unexpected(std::move(bytes.error()));
   librevenge::RVNGStringStream input(bytes->data(), static_cast<unsigned int>(bytes->size()));
@@ -70,7 +83,7 @@ Result render(const std::string& source, const std::string& target, TargetWrite 
   }
   for (const bool hide_property_streams : {false, true}) {
     if (hide_property_streams && !has_property_streams(input)) break;
-    auto attempt = draw_document(input, target, write, hide_property_streams);
+    auto attempt = draw_document(input, target, write, hide_property_streams, report);
     if (!attempt) return tarvoke::unexpected(std::move(attempt.error()));
     if (*attempt == Attempt::drawn) return tarvoke::Ok{};
   }
@@ -79,10 +92,11 @@ Result render(const std::string& source, const std::string& target, TargetWrite 
 
 }  // namespace
 
-Result render_pub_to_pdf(const std::string& source, const std::string& target, TargetWrite write) {
+Result render_pub_to_pdf(const std::string& source, const std::string& target, TargetWrite write,
+                          RenderReport* report) {
   quiet_library_logs();
   try {
-    return render(source, target, write);
+    return render(source, target, write, report);
   } catch (const std::bad_alloc&) {
     return tarvoke::unexpected(tarvoke::format("not enough memory to convert {}", source));
   } catch (const std::exception& error) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <thread>
 
+#include "common/format.h"
 #include "pubserver/server/fault_rules.h"
 #include "pubserver/server/memory_limit.h"
 #include "pubserver/server/publisher_server.h"
@@ -87,10 +88,18 @@ bool limit_memory() {
 
 int render_one(const std::string& source, const std::string& target) {
   if (!limit_memory()) return 1;
-  auto rendered = pubserver::render_pub_to_pdf(source, target);
+  pubserver::RenderReport report;
+  auto rendered = pubserver::render_pub_to_pdf(source, target, pubserver::TargetWrite::through_temporary, &report);
   if (!rendered) {
     std::fprintf(stderr, "pubserver: %s\n", rendered.error().c_str());
     return 1;
+  }
+  // The PDF is written; what it lacks is said, once per document.
+  if (report.characters_not_drawn > 0) {
+    const std::string warning = tarvoke::format(
+        "pubserver: warning: {}: {} characters have no installed font that draws them and are left out\n", source,
+        report.characters_not_drawn);
+    std::fputs(warning.c_str(), stderr);
   }
   return 0;
 }
