@@ -19,7 +19,7 @@ packages=(
   fonts-liberation2
   fonts-dejavu-extra fonts-urw-base35
   # faces for the families and scripts real documents name (pubserver/fonts/pubserver-fonts.conf):
-  # Roboto (and Roboto Condensed for Franklin Gothic's condensed weights); Garamond; Comic Sans;
+  # Roboto; Garamond; Comic Sans;
   # FontAwesome's icons; Wingdings' and Webdings' pictographs (Symbola);
   # Chinese, Japanese and Korean (Microsoft YaHei, JhengHei, PMingLiU, Batang: Noto CJK);
   # Segoe UI (Noto Sans) and the scripts no other face here has (Indic, Thai, Ethiopic...: Noto)

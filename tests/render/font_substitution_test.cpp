@@ -94,7 +94,7 @@ TEST(FontSubstitution, FontconfigGivesTheFacesOurFileNames) {
       {"Verdana", "DejaVu Sans"},
       {"Tahoma", "DejaVu Sans*"},
       {"Georgia", "DejaVu Serif*"},
-      {"Franklin Gothic Book", "Roboto"},
+      {"Franklin Gothic Book", "Liberation Sans"},
       {"Comic Sans MS", "Comic Neue"},
       {"Microsoft YaHei", "Noto Sans CJK SC"},
       {"Microsoft YaHei UI", "Noto Sans CJK SC"},
