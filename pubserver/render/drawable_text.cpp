@@ -46,6 +46,10 @@ char32_t next_character(std::string_view text, std::size_t& at) {
   return code;
 }
 
+// U+FFFC stands in the text where an object sits (Publisher's inline pictures and fields); the
+// object is drawn, or not, on its own, and the stand-in never is: fonts that have it draw a box.
+constexpr char32_t object_replacement = 0xfffc;
+
 }  // namespace
 
 std::string drawable_text(std::string_view font_name, std::string_view text, const CharacterCoverage& covered,
@@ -60,6 +64,7 @@ std::string drawable_text(std::string_view font_name, std::string_view text, con
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t start = at;
     const char32_t c = next_character(text, at);
+    if (c == object_replacement) continue;
     if (needs_no_glyph(c) || covered(c)) {
       out.append(text.substr(start, at - start));
     } else {

@@ -29,7 +29,8 @@ using CharacterCoverage = std::function<bool(char32_t)>;
 // Valid UTF-8 text set in the font the document names `font_name`, as it is drawn: symbol
 // fonts' codes as Unicode, and without the characters `covered` says no font has (counted in
 // `left_out`). Spaces, line breaks and characters that are never drawn (joiners, marks of
-// direction) are always kept: Pango places them without a glyph.
+// direction) are always kept: Pango places them without a glyph. The stand-in for an object
+// in the text (U+FFFC) is dropped.
 std::string drawable_text(std::string_view font_name, std::string_view text, const CharacterCoverage& covered,
                           std::size_t& left_out);
 

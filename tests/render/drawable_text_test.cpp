@@ -28,6 +28,8 @@ TEST(DrawableText, CharactersNoFontHasAreLeftOutAndCounted) {
       {"Calibri", "\uf0b7", "", 1},
       // Spaces, breaks and characters that draw nothing need no font.
       {"Calibri", "a\tb\u2028c\u00a0d\u200de\u3000f\ufe0f\u00ad", "a\tb\u2028c\u00a0d\u200de\u3000f\ufe0f\u00ad", 0},
+      // The stand-in for an object in the text is no character to draw, nor one missing.
+      {"Calibri", "a\ufffcb", "ab", 0},
       {"", "", "", 0},
   };
   for (const Case& c : cases) {
