@@ -77,8 +77,16 @@ else()
       fonts-crosextra-caladea
       fonts-liberation2
       fonts-urw-base35
+      fonts-roboto-unhinted
+      fonts-ebgaramond
+      fonts-comic-neue
+      fonts-font-awesome
+      fonts-symbola
   )
   list(JOIN tarvoke_runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+  # The large font packages (Chinese, Japanese and Korean; the other scripts): without them such
+  # text is left out, and each document that needs them says so.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, fonts-noto-core")
 endif()
 
 include(CPack)

@@ -20,6 +20,13 @@ packages=(
   libwmf-0.2-7-gtk gsfonts fonts-dejavu-core fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-liberation2
   fonts-dejavu-extra fonts-urw-base35
+  # faces for the families and scripts real documents name (pubserver/fonts/pubserver-fonts.conf):
+  # Roboto; Garamond; Comic Sans;
+  # FontAwesome's icons; Wingdings' and Webdings' pictographs (Symbola);
+  # Chinese, Japanese and Korean (Microsoft YaHei, JhengHei, PMingLiU, Batang: Noto CJK);
+  # Segoe UI (Noto Sans) and the scripts no other face here has (Indic, Thai, Ethiopic...: Noto)
+  fonts-roboto-unhinted fonts-ebgaramond fonts-comic-neue fonts-font-awesome fonts-symbola
+  fonts-noto-cjk fonts-noto-core
   # checking PDFs in tests
   qpdf poppler-utils
   # the fidelity benchmark: PDF pages drawn with poppler onto cairo

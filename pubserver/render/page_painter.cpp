@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/fonts/font_config.h"
+#include "render/layout/font_substitution.h"
 #include "render/paint/shape_painting.h"
 #include "render/paint/wordart_painting.h"
 #include "render/read/graphic_style_properties.h"
@@ -494,7 +496,22 @@ TextFlow* PagePainter::text_target() {
 }
 
 void PagePainter::append_text(std::string_view clean) {
-  if (TextFlow* flow = text_target()) flow->append(span_, clean);
+  TextFlow* flow = text_target();
+  if (!flow) return;
+  const auto has = [this](char32_t character) { return font_has(character); };
+  flow->append(span_, drawable_text(span_.font_name, clean, has, font_use_.characters_left_out));
+}
+
+bool PagePainter::font_has(char32_t character) const {
+  if (span_.font_embedded && embedded_fonts_.covers(character)) return true;
+  // A private-use character means something only in the font that defines it (FontAwesome's
+  // icons): drawn by any other font that has one, it would be some other picture.
+  const bool private_use = (character >= 0xe000 && character <= 0xf8ff) || character >= 0xf0000;
+  if (private_use) {
+    return chosen_face_has(shared_font_config(), font_family(span_.font_name.empty() ? "Times New Roman" : span_.font_name),
+                           character);
+  }
+  return installed_font_coverage().covers(character);
 }
 
 void PagePainter::start_paragraph(const librevenge::RVNGPropertyList& list) {
@@ -508,6 +525,7 @@ void PagePainter::openParagraph(const librevenge::RVNGPropertyList& list) { star
 void PagePainter::openSpan(const librevenge::RVNGPropertyList& list) {
   span_ = read_span_style(list);
   span_.font_embedded = embedded_fonts_.has(span_.font_name);
+  if (!span_.font_name.empty()) font_use_.families.emplace(span_.font_name, span_.font_embedded);
   TextFlow* flow = text_target();
   if (flow && !flow->paragraphs.empty() && !flow->paragraphs.back().first_span) {
     flow->paragraphs.back().first_span = span_;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "render/layout/drawable_text.h"
 #include "objects_read_from_document.h"
 #include "render/document/document.h"
 #include "render/document/graphic_style.h"
@@ -33,6 +34,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   int pages_drawn() const { return pages_drawn_; }
   // What was drawn, page by page in the order written, each page's items in drawing order.
   const Document& document() const { return document_; }
+  const FontUse& font_use() const { return font_use_; }
 
   // The page libmspub hands over at this position (0 first) is left out of the PDF when it
   // draws nothing: the background page of a Publisher 2.0-2000 document (document_pages_2k.h).
@@ -180,6 +182,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
                   bool fill);
   TextFlow* text_target();
   void append_text(std::string_view clean);
+  bool font_has(char32_t character) const;
   void start_paragraph(const librevenge::RVNGPropertyList& list);
 
   PageCanvas& canvas_;
@@ -204,6 +207,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   std::optional<Table> table_;
   std::optional<size_t> table_cell_;
   SpanStyle span_;
+  FontUse font_use_;
   std::vector<ListLevel> lists_;
   LinkedStories stories_;
   std::map<std::size_t, std::vector<WordArt>> wordart_;

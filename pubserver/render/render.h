@@ -1,7 +1,10 @@
 #pragma once
 // The renderer behind "ExportAsFixedFormat": one Publisher document to one PDF.
 
+#include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/expected.h"
 #include "render/document/document.h"
@@ -14,10 +17,21 @@ namespace pubserver {
 // (so that a server killed half-way leaves no second name behind).
 enum class TargetWrite { through_temporary, in_place };
 
+// What a rendered document showed of its fonts.
+struct RenderReport {
+  // Characters no installed font has (nor a font the document carries): left out of the PDF
+  // rather than drawn as boxes.
+  std::size_t characters_not_drawn = 0;
+  // Each font the document's text names, and the face its text is drawn with.
+  std::vector<std::pair<std::string, std::string>> faces;
+};
+
 // Renders the document at `source` to a PDF at `target`. On failure returns a description a
-// user can act on, and leaves nothing at `target`.
+// user can act on, and leaves nothing at `target`. `report`, when given, is filled for a
+// document rendered.
 tarvoke::Expected<tarvoke::Ok, std::string> render_pub_to_pdf(const std::string& source, const std::string& target,
-                                                              TargetWrite write = TargetWrite::through_temporary);
+                                                              TargetWrite write = TargetWrite::through_temporary,
+                                                              RenderReport* report = nullptr);
 
 // What the document at `source` holds, as the renderer reads it (document/dump.h prints it);
 // the same failures as render_pub_to_pdf.

@@ -8,6 +8,8 @@
 #include "page_painter.h"
 #include "quiet_library_logs.h"
 #include "render.h"
+#include "render/fonts/font_config.h"
+#include "render/layout/font_substitution.h"
 #include "render/pdf/page_canvas.h"
 #include "render/pdf/pdf_file.h"
 #include "render/read/autoshapes_97.h"
@@ -44,6 +46,17 @@ class UnseenCanvas final : public PageCanvas {
  private:
   cairo_surface_t* surface_ = nullptr;
 };
+
+// What the document's text asked of the fonts: the face drawn for each font it names, and how
+// many characters no face has.
+RenderReport report_of(const FontUse& use) {
+  RenderReport report;
+  report.characters_not_drawn = use.characters_left_out;
+  for (const auto& [name, carried] : use.families) {
+    report.faces.emplace_back(name, carried ? name : chosen_face(shared_font_config(), font_family(name)));
+  }
+  return report;
+}
 
 // Reads the document at `input` and draws it with `painter`: false when libmspub cannot parse it.
 bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, bool hide_property_streams) {
@@ -107,7 +120,8 @@ Result guarded(const std::string& source, const std::function<Result()>& work) {
 
 }  // namespace
 
-Result render_pub_to_pdf(const std::string& source, const std::string& target, TargetWrite write) {
+Result render_pub_to_pdf(const std::string& source, const std::string& target, TargetWrite write,
+                          RenderReport* report) {
   return guarded(source, [&] {
     return read_and_draw(source, [&](librevenge::RVNGInputStream& input, bool hide_property_streams)
                                      -> tarvoke::Expected<Attempt, std::string> {
@@ -118,6 +132,7 @@ Result render_pub_to_pdf(const std::string& source, const std::string& target, T
       if (!draw_document(input, painter, hide_property_streams)) return Attempt::parse_failed;
       auto committed = (*pdf)->commit();
       if (!committed) return tarvoke::unexpected(std::move(committed.error()));
+      if (report) *report = report_of(painter.font_use());
       return Attempt::drawn;
     });
   });
@@ -132,6 +147,9 @@ tarvoke::Expected<Document, std::string> read_pub_document(const std::string& so
       PagePainter painter(canvas);
       if (!draw_document(input, painter, hide_property_streams)) return Attempt::parse_failed;
       document = painter.document();
+      const RenderReport fonts = report_of(painter.font_use());
+      document.text_faces = fonts.faces;
+      document.characters_not_drawn = fonts.characters_not_drawn;
       return Attempt::drawn;
     });
   });

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <thread>
 
+#include "common/format.h"
 #include "pubserver/server/escape_attempts.h"
 #include "pubserver/server/fault_rules.h"
 #include "pubserver/server/memory_limit.h"
@@ -107,16 +108,24 @@ bool confine() {
 
 int render_one(const std::string& source, const std::string& target) {
   if (!limit_memory() || !confine()) return 1;
-  auto rendered = pubserver::render_pub_to_pdf(source, target);
+  pubserver::RenderReport report;
+  auto rendered = pubserver::render_pub_to_pdf(source, target, pubserver::TargetWrite::through_temporary, &report);
   if (!rendered) {
     std::fprintf(stderr, "pubserver: %s\n", rendered.error().c_str());
     return 1;
+  }
+  // The PDF is written; what it lacks is said, once per document.
+  if (report.characters_not_drawn > 0) {
+    const std::string warning = tarvoke::format(
+        "pubserver: warning: {}: {} characters have no installed font that draws them and are left out\n", source,
+        report.characters_not_drawn);
+    std::fputs(warning.c_str(), stderr);
   }
   return 0;
 }
 
 int dump_one(const std::string& source) {
-  if (!limit_memory()) return 1;
+  if (!limit_memory() || !confine()) return 1;
   auto document = pubserver::read_pub_document(source);
   if (!document) {
     std::fprintf(stderr, "pubserver: %s\n", document.error().c_str());

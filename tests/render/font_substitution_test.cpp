@@ -1,74 +1,181 @@
-// Fonts that Publisher documents name, and what they are drawn with here.
+// Fonts that Publisher documents name, and the faces they are drawn with here.
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "render/fonts/font_config.h"
 #include "render/layout/font_substitution.h"
 #include "render/read/embedded_fonts.h"
 
 namespace pubserver {
 namespace {
 
-std::string first_family(const FontChoice& choice) { return choice.families.substr(0, choice.families.find(',')); }
+struct ConfigRelease {
+  void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+};
+using ConfigPtr = std::unique_ptr<FcConfig, ConfigRelease>;
 
-TEST(FontSubstitution, MetricTwinsAndNearestFonts) {
+// What fontconfig gives for a pattern of one family: the face's family and weight.
+struct Match {
+  std::string family;
+  int weight = 0;
+};
+
+Match match(FcConfig* config, const std::string& family) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* found = FcFontMatch(config, pattern, &result);
+  Match out;
+  FcChar8* name = nullptr;
+  if (found && FcPatternGetString(found, FC_FAMILY, 0, &name) == FcResultMatch) out.family = reinterpret_cast<char*>(name);
+  if (found) FcPatternGetInteger(found, FC_WEIGHT, 0, &out.weight);
+  if (found) FcPatternDestroy(found);
+  FcPatternDestroy(pattern);
+  return out;
+}
+
+bool installed(FcConfig* config, const std::string& family) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* fonts = FcFontList(config, pattern, objects);
+  const bool found = fonts && fonts->nfont > 0;
+  if (fonts) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+bool starts_with(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+TEST(FontSubstitution, OurFileIsFoundBesideTheProgram) {
+  const auto file = font_substitutes_file();
+  ASSERT_TRUE(file) << "pubserver-fonts.conf is not beside the test program";
+  EXPECT_EQ(file->filename(), "pubserver-fonts.conf");
+}
+
+// The family as Publisher names it, and the face fontconfig gives with our file loaded: the
+// metric twin where there is one, else the closest face in width and kind; a family installed
+// here is itself. `family` is the face's family or, ending in '*', its start.
+TEST(FontSubstitution, FontconfigGivesTheFacesOurFileNames) {
+  ConfigPtr config(new_font_config());
+  ASSERT_TRUE(config);
   struct Case {
     const char* publisher_name;
     const char* family;
-    bool bold;
   };
   const Case cases[] = {
-      {"Calibri", "Carlito", false},
-      {"Cambria", "Caladea", false},
-      {"Arial", "Liberation Sans", false},
-      {"  arial  ", "Liberation Sans", false},
-      {"TIMES NEW ROMAN", "Liberation Serif", false},
-      {"Courier New", "Liberation Mono", false},
-      {"Helvetica", "Liberation Sans", false},
-      {"Arial Narrow", "Nimbus Sans Narrow", false},
-      {"Century Gothic", "URW Gothic", false},
-      {"Book Antiqua", "P052", false},
-      {"Arial Black", "Liberation Sans", true},
-      {"Franklin Gothic Demi Cond", "Nimbus Sans Narrow", true},
-      {"Gill Sans MT", "Liberation Sans", false},
-      {"Garamond", "Liberation Serif", false},
+      {"Roboto", "Roboto"},
+      {"Calibri", "Carlito"},
+      {"Cambria", "Caladea"},
+      {"Arial", "Liberation Sans"},
+      {"ARIAL", "Liberation Sans"},
+      {"Times New Roman", "Liberation Serif"},
+      {"Courier New", "Liberation Mono"},
+      {"Arial Narrow", "Nimbus Sans Narrow"},
+      {"Century Gothic", "URW Gothic"},
+      {"Book Antiqua", "P052"},
+      {"Century Schoolbook", "C059"},
+      {"Symbol", "Liberation Serif"},
+      {"Garamond", "EB Garamond*"},
+      {"Corbel", "Carlito"},
+      {"Gill Sans MT", "Carlito"},
+      {"Constantia", "Caladea"},
+      {"Verdana", "DejaVu Sans"},
+      {"Tahoma", "DejaVu Sans*"},
+      {"Georgia", "DejaVu Serif*"},
+      {"Franklin Gothic Book", "Liberation Sans"},
+      {"Comic Sans MS", "Comic Neue"},
+      {"Microsoft YaHei", "Noto Sans CJK SC"},
+      {"Microsoft YaHei UI", "Noto Sans CJK SC"},
+      {"Microsoft JhengHei", "Noto Sans CJK TC"},
+      {"PMingLiU", "Noto Serif CJK TC"},
+      {"Batang", "Noto Serif CJK KR"},
+      {"FontAwesome", "FontAwesome"},
+      {"Wingdings", "DejaVu Sans"},
   };
   for (const Case& c : cases) {
-    const FontChoice choice = substitute_font(c.publisher_name);
-    EXPECT_EQ(choice.families, c.family) << c.publisher_name;
-    EXPECT_EQ(choice.bold, c.bold) << c.publisher_name;
+    const std::string expected = c.family;
+    const std::string chosen = chosen_face(config.get(), c.publisher_name);
+    if (expected.back() == '*') {
+      EXPECT_TRUE(starts_with(chosen, expected.substr(0, expected.size() - 1))) << c.publisher_name << " -> " << chosen;
+    } else {
+      EXPECT_EQ(chosen, expected) << c.publisher_name;
+    }
+    EXPECT_EQ(match(config.get(), c.publisher_name).family, chosen) << c.publisher_name;
   }
 }
 
-TEST(FontSubstitution, UnlistedNamesKeepTheirNameAndFallBackByKind) {
-  EXPECT_EQ(substitute_font("Futura Sans").families, "Futura Sans, Liberation Sans");
-  EXPECT_EQ(substitute_font("Andale Mono").families, "Andale Mono, Liberation Mono");
-  EXPECT_EQ(substitute_font("Sylfaen").families, "Sylfaen, Liberation Serif");
-  // A comma would split the name into two families; control characters are no name.
-  EXPECT_EQ(substitute_font("Evil, Sans").families, "Liberation Sans");
-  EXPECT_EQ(substitute_font(std::string("Bad\x01Name")).families, "Liberation Serif");
-  EXPECT_EQ(substitute_font("").families, "Liberation Serif");
+// Families nobody named are left to fontconfig's own rules, which know a serif from a sans.
+TEST(FontSubstitution, UnnamedFamiliesGetFontconfigsFaceOfTheirKind) {
+  ConfigPtr config(new_font_config());
+  ASSERT_TRUE(config);
+  const std::string sans = chosen_face(config.get(), "sans-serif");
+  const std::string serif = chosen_face(config.get(), "serif");
+  ASSERT_NE(sans, serif);
+  EXPECT_EQ(chosen_face(config.get(), "Foo Sans"), sans);
+  EXPECT_EQ(chosen_face(config.get(), "Bookman"), "URW Bookman");
+  EXPECT_EQ(chosen_face(config.get(), "Nimbus Roman"), "Nimbus Roman");
 }
 
-// A substitute that is not installed silently falls back to a wider font, which is
-// the very re-wrapping the table exists to prevent: scripts/setup.sh must install it.
-TEST(FontSubstitution, EverySubstituteIsInstalled) {
-  ASSERT_TRUE(FcInit());
-  for (const char* name : {"Calibri", "Cambria", "Arial", "Times New Roman", "Courier New", "Arial Narrow",
-                           "Century Gothic", "Bookman Old Style", "Book Antiqua", "Century Schoolbook", "Symbol",
-                           "Verdana", "Tahoma", "Georgia", "Rockwell", "Monotype Corsiva"}) {
-    const std::string family = first_family(substitute_font(name));
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
-    EXPECT_TRUE(fonts && fonts->nfont > 0) << name << " -> " << family << " is not installed";
-    if (fonts) FcFontSetDestroy(fonts);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
+// A name that is a heavy weight of a family is drawn in that weight.
+TEST(FontSubstitution, HeavyNamesAreDrawnBold) {
+  ConfigPtr config(new_font_config());
+  ASSERT_TRUE(config);
+  for (const char* name : {"Arial Black", "Franklin Gothic Demi", "Impact", "Elephant"}) {
+    EXPECT_GE(match(config.get(), name).weight, FC_WEIGHT_BOLD) << name;
   }
+  EXPECT_LT(match(config.get(), "Arial").weight, FC_WEIGHT_BOLD);
+}
+
+// A face our file names that is not installed silently falls back to another, which is the very
+// re-wrapping the file exists to prevent: scripts/setup.sh must install every one.
+TEST(FontSubstitution, EveryFaceOurFileNamesIsInstalled) {
+  const auto file = font_substitutes_file();
+  ASSERT_TRUE(file);
+  std::ifstream in(*file);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ConfigPtr config(new_font_config());
+  ASSERT_TRUE(config);
+  const std::regex accepted("<accept>(.*?)</accept>");
+  const std::regex family("<family>([^<]*)</family>");
+  int faces = 0;
+  for (std::sregex_iterator list(text.begin(), text.end(), accepted), end; list != end; ++list) {
+    const std::string families = (*list)[1];
+    for (std::sregex_iterator one(families.begin(), families.end(), family); one != end; ++one) {
+      const std::string name = (*one)[1];
+      ++faces;
+      EXPECT_TRUE(installed(config.get(), name)) << name << " is not installed";
+    }
+  }
+  EXPECT_GT(faces, 0);
+}
+
+TEST(FontSubstitution, PangoIsAskedForTheDocumentsNameWhenItIsOneFamily) {
+  struct Case {
+    std::string name;
+    const char* family;
+  };
+  const Case cases[] = {
+      {"Calibri", "Calibri"},
+      {"  Times New Roman ", "Times New Roman"},
+      // A comma would split the name into two families; control characters are no name.
+      {"Evil, Sans", "sans-serif"},
+      {"Bad\x01Name", "sans-serif"},
+      {"", "sans-serif"},
+      {std::string(65, 'a'), "sans-serif"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(font_family(c.name), c.family) << c.name;
 }
 
 // An Embedded OpenType value: the fixed header (sizes, version, flags, magic number), a

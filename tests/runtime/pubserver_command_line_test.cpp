@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -122,6 +123,7 @@ TEST(PubserverCommandLine, RendersACorpusDocument) {
   const auto run = run_pubserver({"--render", (corpus / "poi" / "Sample.pub").string(), target.string()},
                                  environment);
   EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "") << "every character has a font";
   std::ifstream pdf(target, std::ios::binary);
   std::string start(5, '\0');
   pdf.read(start.data(), 5);
@@ -142,6 +144,30 @@ TEST(PubserverCommandLine, RendersACorpusDocument) {
   EXPECT_EQ(unreadable.status, 1);
   EXPECT_EQ(unreadable.err, old.err);
   EXPECT_TRUE(unreadable.out.empty());
+}
+
+// On a machine whose only font is FontAwesome, the document's letters have no font: the PDF is
+// still written, without them, and one warning line says how many were left out.
+TEST(PubserverCommandLine, CharactersNoFontHasAreToldInOneWarningLine) {
+  const std::filesystem::path corpus = TARVOKE_CORPUS;
+  if (corpus.empty()) GTEST_SKIP() << "no corpus";
+  tarvoke::testing_support::ScratchFolder folder;
+  const auto suppressions = folder.path() / "lsan.supp";
+  std::ofstream(suppressions) << "leak:libfontconfig\n";
+  const auto fonts = folder.path() / "fonts.conf";
+  std::ofstream(fonts) << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                       << "  <dir>/usr/share/fonts/truetype/font-awesome</dir>\n"
+                       << "  <cachedir>" << (folder.path() / "cache").string() << "</cachedir>\n</fontconfig>\n";
+  const auto source = corpus / "poi" / "Sample.pub";
+  const auto run = run_pubserver({"--render", source.string(), (folder.path() / "Sample.pdf").string()},
+                                 {"LSAN_OPTIONS=suppressions=" + suppressions.string(), "FONTCONFIG_FILE=" + fonts.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "Sample.pdf"));
+  const std::string start = "pubserver: warning: " + source.string() + ": ";
+  EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+  EXPECT_NE(run.err.find(" characters have no installed font that draws them and are left out\n"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // drawing order. Every item says which object of the file it is, where it lies and how it
 // looks; `dump.h` prints it for people and tests.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "box.h"
@@ -55,6 +57,10 @@ struct Page {
 struct Document {
   std::vector<Page> pages;
   std::vector<std::string> embedded_fonts;   // as the document names them
+  // Each font the text names, as the document names it, and the face its text is drawn with.
+  std::vector<std::pair<std::string, std::string>> text_faces;
+  // Characters no face has (nor a font the document carries): left out rather than drawn as boxes.
+  std::size_t characters_not_drawn = 0;
   std::map<std::string, std::string> metadata;  // title, author, subject, keywords
 };
 

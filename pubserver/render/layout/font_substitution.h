@@ -1,22 +1,16 @@
 #pragma once
-// Publisher documents name Windows fonts that a Linux machine does not have. Each is drawn
-// with an installed font of the same advance widths where one exists (Carlito for Calibri,
-// Liberation for Arial, Times New Roman and Courier New, the URW fonts for the PostScript
-// classics), so that lines break where Publisher broke them and headings keep their width.
-// Fonts without such a twin get the installed font closest in width and kind.
+// Publisher documents name Windows fonts that a Linux machine does not have. Which installed
+// font draws each is fontconfig's choice (font_config.h): Pango is asked for the document's
+// own name of the font.
 
 #include <string>
 #include <string_view>
 
 namespace pubserver {
 
-struct FontChoice {
-  // A Pango family list: the font to use, then the fallbacks.
-  std::string families;
-  // Some names are a weight of a family ("Arial Black", "Franklin Gothic Demi").
-  bool bold = false;
-};
-
-FontChoice substitute_font(std::string_view publisher_name);
+// The family to ask Pango for: the document's name of the font, trimmed. A name Pango cannot
+// take as one family (a comma would make it two; control characters) is asked for as
+// "sans-serif", what fontconfig gives any name it does not know.
+std::string font_family(std::string_view publisher_name);
 
 }  // namespace pubserver

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "render/fonts/font_config.h"
 #include "font_substitution.h"
 
 namespace pubserver {
@@ -36,14 +37,13 @@ guint16 channel(double value) { return static_cast<guint16>(std::lround(std::cla
 double font_points(const SpanStyle& style) { return style.size_points.value_or(default_font_points) * style.size_factor; }
 
 FontDescriptionPtr font_description(const SpanStyle& style) {
-  const FontChoice font = substitute_font(style.font_name.empty() ? "Times New Roman" : style.font_name);
-  // A font the document carries comes first; the substitute still draws what it lacks.
-  const std::string families = style.font_embedded ? style.font_name + "," + font.families : font.families;
+  const std::string family = font_family(style.font_name.empty() ? "Times New Roman" : style.font_name);
+  // A font the document carries comes first; the installed faces still draw what it lacks.
+  const std::string families = style.font_embedded ? style.font_name + "," + family : family;
   FontDescriptionPtr description(pango_font_description_new());
   pango_font_description_set_family(description.get(), families.c_str());
   pango_font_description_set_absolute_size(description.get(), std::max(0.5, font_points(style)) * PANGO_SCALE);
-  pango_font_description_set_weight(description.get(),
-                                    style.bold || font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_weight(description.get(), style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
   pango_font_description_set_style(description.get(), style.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   return description;
 }
@@ -229,7 +229,7 @@ PlacedParagraph place(LayoutPtr layout, const Paragraph& paragraph, double x, do
 }  // namespace
 
 ContextPtr make_text_context(PangoFontMap* fonts) {
-  ContextPtr context(pango_font_map_create_context(fonts ? fonts : pango_cairo_font_map_get_default()));
+  ContextPtr context(pango_font_map_create_context(fonts ? fonts : shared_font_map()));
   pango_cairo_context_set_resolution(context.get(), 72.0);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);

@@ -55,11 +55,10 @@ void paint_wordart(cairo_t* cr, PangoContext* context, const WordArt& art, const
   if (frame.empty() || frame_is_absurd(frame, page) || (!art.fill && !art.line)) return;
 
   LayoutPtr layout(pango_layout_new(context));
-  const FontChoice font = substitute_font(art.font.empty() ? "Arial" : art.font);
   std::unique_ptr<PangoFontDescription, FontDescriptionRelease> description(pango_font_description_new());
-  pango_font_description_set_family(description.get(), font.families.c_str());
+  pango_font_description_set_family(description.get(), font_family(art.font.empty() ? "Arial" : art.font).c_str());
   pango_font_description_set_absolute_size(description.get(), layout_points * PANGO_SCALE);
-  pango_font_description_set_weight(description.get(), art.bold || font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_weight(description.get(), art.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
   pango_font_description_set_style(description.get(), art.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   pango_layout_set_font_description(layout.get(), description.get());
   if (art.underline) {

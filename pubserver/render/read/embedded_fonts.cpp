@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "render/fonts/font_config.h"
+
 namespace pubserver {
 
 namespace {
@@ -75,6 +77,7 @@ std::optional<std::vector<unsigned char>> font_from_eot(const unsigned char* dat
 EmbeddedFonts::~EmbeddedFonts() {
   if (font_map_) g_object_unref(font_map_);
   if (config_) FcConfigDestroy(static_cast<FcConfig*>(config_));
+  if (characters_) FcCharSetDestroy(static_cast<FcCharSet*>(characters_));
   for (const int fd : files_) ::close(fd);
 }
 
@@ -95,17 +98,28 @@ bool EmbeddedFonts::add(std::string_view name, const unsigned char* eot, std::si
   for (int i = 0; pattern && FcPatternGetString(pattern, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
     named = named || lower(reinterpret_cast<const char*>(family)) == lower(name);
   }
+  FcCharSet* font_characters = nullptr;
+  FcCharSet* characters = pattern && FcPatternGetCharSet(pattern, FC_CHARSET, 0, &font_characters) == FcResultMatch
+                              ? FcCharSetCopy(font_characters)
+                              : nullptr;
   if (pattern) FcPatternDestroy(pattern);
   if (!named) {
+    if (characters) FcCharSetDestroy(characters);
     ::close(fd);
     return false;
   }
-  if (!config_) config_ = FcInitLoadConfigAndFonts();
+  if (!config_) config_ = new_font_config();
   if (!font_map_) font_map_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   auto* config = static_cast<FcConfig*>(config_);
   if (!config || !font_map_ || !FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) {
+    if (characters) FcCharSetDestroy(characters);
     ::close(fd);
     return false;
+  }
+  if (characters) {
+    if (!characters_) characters_ = FcCharSetCreate();
+    if (characters_) FcCharSetMerge(static_cast<FcCharSet*>(characters_), characters, nullptr);
+    FcCharSetDestroy(characters);
   }
   // The file is read again whenever a size or style of the font is first drawn.
   files_.push_back(fd);
@@ -116,5 +130,9 @@ bool EmbeddedFonts::add(std::string_view name, const unsigned char* eot, std::si
 }
 
 bool EmbeddedFonts::has(std::string_view name) const { return families_.count(lower(name)) > 0; }
+
+bool EmbeddedFonts::covers(char32_t character) const {
+  return characters_ && FcCharSetHasChar(static_cast<const FcCharSet*>(characters_), static_cast<FcChar32>(character));
+}
 
 }  // namespace pubserver

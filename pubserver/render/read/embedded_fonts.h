@@ -35,6 +35,8 @@ class EmbeddedFonts {
   bool add(std::string_view name, const unsigned char* eot, std::size_t size);
   // Whether text in the font named `name` can be drawn with an embedded font.
   bool has(std::string_view name) const;
+  // Whether one of the fonts taken has a character.
+  bool covers(char32_t character) const;
   // The fonts to lay out text with: the system's and the embedded ones. Nothing until a font
   // was taken.
   PangoFontMap* font_map() const { return font_map_; }
@@ -44,6 +46,7 @@ class EmbeddedFonts {
   PangoFontMap* font_map_ = nullptr;
   std::vector<int> files_;
   std::set<std::string> families_;  // lower case
+  void* characters_ = nullptr;      // FcCharSet of the fonts taken
 };
 
 }  // namespace pubserver

@@ -680,11 +680,9 @@ bool Player::text(const WmfRecord& r) {
   if (font.height == 0) return false;
 
   if (!text_context_) text_context_ = make_text_context();
-  const FontChoice choice = substitute_font(font.face);
   std::unique_ptr<PangoFontDescription, FontDescriptionRelease> description(pango_font_description_new());
-  pango_font_description_set_family(description.get(), choice.families.c_str());
-  pango_font_description_set_weight(description.get(),
-                                    font.weight >= 600 || choice.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_family(description.get(), font_family(font.face).c_str());
+  pango_font_description_set_weight(description.get(), font.weight >= 600 ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
   pango_font_description_set_style(description.get(), font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   double em = length_y(font.height);
   pango_font_description_set_absolute_size(description.get(), em * PANGO_SCALE);

@@ -1,0 +1,105 @@
+// Documents that name Roboto, Chinese faces, FontAwesome and the symbol fonts draw real glyphs
+// of installed faces, the PDF's text layer holds the characters, and a character no font has
+// is counted and left out rather than drawn as a box of hex digits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf_tools.h"
+#include "property_lists.h"
+#include "render/page_painter.h"
+#include "render/pdf/pdf_file.h"
+#include "scratch_folder.h"
+
+// LeakSanitizer's switches, present only in builds with it.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
+namespace pubserver {
+namespace {
+
+using testing::box;
+using testing::page;
+using testing::quoted;
+using testing::run_tool;
+using testing::ScratchFolder;
+
+struct Run {
+  const char* font;
+  std::string text;
+};
+
+// One page with a text box per run, written to `target`; the painter's account of its fonts.
+FontUse draw_runs(const std::string& target, const std::vector<Run>& runs) {
+  auto pdf = PdfFile::create(target, true);
+  EXPECT_TRUE(pdf);
+  if (!pdf) return {};
+  PagePainter painter(**pdf);
+  painter.startDocument({});
+  painter.startPage(page(6, 1.0 + static_cast<double>(runs.size())));
+  double y = 0.5;
+  for (const Run& run : runs) {
+    painter.setStyle({});
+    painter.startTextObject(box(0.5, y, 5, 0.8));
+    painter.openParagraph({});
+    librevenge::RVNGPropertyList span;
+    span.insert("style:font-name", run.font);
+    span.insert("fo:font-size", 18.0 / 72);
+    painter.openSpan(span);
+    painter.insertText(run.text.c_str());
+    painter.closeSpan();
+    painter.closeParagraph();
+    painter.endTextObject();
+    y += 1;
+  }
+  painter.endPage();
+  painter.endDocument();
+  const FontUse use = painter.font_use();
+  // cairo 1.16 loses a buffer of some 800 bytes per CID-keyed CFF font from a collection (Noto
+  // Sans and Serif CJK) when it finishes the PDF: cairo's loss, kept out of LeakSanitizer's count.
+  if (__lsan_disable) __lsan_disable();
+  EXPECT_TRUE((*pdf)->commit());
+  if (__lsan_enable) __lsan_enable();
+  return use;
+}
+
+TEST(FontsDrawn, EachScriptIsDrawnWithAFaceThatHasItAndKeepsItsText) {
+  ScratchFolder folder;
+  const std::string target = folder.file("out.pdf");
+  const FontUse use = draw_runs(target, {
+                                            {"Roboto", "Poster in Roboto"},
+                                            {"Microsoft JhengHei", "\u4e2d\u6587\u6a19\u7c64"},
+                                            {"PMingLiU", "\u81fa\u7063"},
+                                            {"FontAwesome", "\uf015\uf0e0"},
+                                            {"Wingdings", "J\uf0fc"},
+                                            {"Symbol", "\uf0b7 a\uf062"},
+                                        });
+  EXPECT_EQ(use.characters_left_out, 0u);
+  const std::string fonts = run_tool("pdffonts " + quoted(target)).output;
+  for (const char* face : {"Roboto", "NotoSansCJK", "NotoSerifCJK", "FontAwesome", "DejaVuSans", "LiberationSerif"}) {
+    EXPECT_NE(fonts.find(face), std::string::npos) << face << " is not in\n" << fonts;
+  }
+  const std::string text = run_tool("pdftotext -enc UTF-8 " + quoted(target) + " -").output;
+  for (const char* words : {"Poster in Roboto", "\u4e2d\u6587\u6a19\u7c64", "\u81fa\u7063", "\u263a\u2713",
+                            "\u2022 \u03b1\u03b2"}) {
+    EXPECT_NE(text.find(words), std::string::npos) << words << " is not in\n" << text;
+  }
+}
+
+TEST(FontsDrawn, ACharacterNoFontHasIsCountedAndNotDrawn) {
+  ScratchFolder folder;
+  const std::string target = folder.file("out.pdf");
+  const FontUse use = draw_runs(target, {{"Calibri", "before\U0010FFFD\U0010FFFCafter"}, {"Calibri", "\uf0b7"}});
+  EXPECT_EQ(use.characters_left_out, 3u);
+  const std::string text = run_tool("pdftotext -enc UTF-8 " + quoted(target) + " -").output;
+  EXPECT_NE(text.find("beforeafter"), std::string::npos) << text;
+  // Pango's box of a missing glyph shows its code in hex digits.
+  EXPECT_EQ(text.find("10FFFD"), std::string::npos) << text;
+  EXPECT_EQ(text.find("F0B7"), std::string::npos) << text;
+  ASSERT_EQ(use.families.size(), 1u);
+  EXPECT_EQ(use.families.begin()->first, "Calibri");
+}
+
+}  // namespace
+}  // namespace pubserver
