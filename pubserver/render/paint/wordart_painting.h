@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "render/document/box.h"
-#include "render/read/wordart_shapes.h"
+#include "render/document/wordart.h"
 
 namespace pubserver {
 

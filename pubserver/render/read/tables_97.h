@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "contents_chunks_2k.h"
-#include "render/layout/table_layout.h"
+#include "render/document/table.h"
 
 namespace pubserver {
 
