@@ -48,6 +48,8 @@ TEST(DocumentDump, PrintsEachPageItemFontAndPropertyOnALineOfItsOwn) {
   Document document;
   document.pages = {first, background, read_here};
   document.embedded_fonts = {"Gill Sans"};
+  document.text_faces = {{"Gill Sans", "Gill Sans"}, {"Calibri", "Carlito"}};
+  document.characters_not_drawn = 3;
   document.metadata = {{"title", "Spring"}, {"author", "A. N. Other"}};
 
   EXPECT_EQ(dump(document),
@@ -59,6 +61,9 @@ TEST(DocumentDump, PrintsEachPageItemFontAndPropertyOnALineOfItsOwn) {
             "page 3 read-here size 396.00 612.00\n"
             "  item 1 table chunk:7 by contents frame 0.00 0.00 100.00 50.00\n"
             "font \"Gill Sans\" embedded\n"
+            "text font \"Gill Sans\" drawn with \"Gill Sans\"\n"
+            "text font \"Calibri\" drawn with \"Carlito\"\n"
+            "characters not drawn 3\n"
             "metadata author \"A. N. Other\"\n"
             "metadata title \"Spring\"\n");
 }
@@ -107,6 +112,9 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"poi/SampleNewsletter.pub",
      {"  item 45 wordart shape:293 by escher frame 306.14 442.20 96.38 33.99 fill #ffffff line #000000 0.75 text \"Liberty\""}},
     {"poi/Sample.pub", {"page 2 page size 595.28 841.89", "metadata author \"Nick Burch\""}},
+    // Each font the text names, with the face fontconfig gives under our configuration.
+    {"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub",
+     {"text font \"Times New Roman\" drawn with \"Liberation Serif\"", "characters not drawn 0"}},
 }));
 
 }  // namespace

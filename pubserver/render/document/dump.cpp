@@ -102,7 +102,10 @@ std::string dump(const Document& document) {
   }
   for (const std::string& font : document.embedded_fonts) out += "font " + quoted(font) + " embedded\n";
   for (const auto& [named, face] : document.text_faces) out += "text font " + quoted(named) + " drawn with " + quoted(face) + '\n';
-  out += "characters not drawn " + std::to_string(document.characters_not_drawn) + '\n';
+  // Said wherever there is text, so that 0 is read as "every character drawn".
+  if (!document.text_faces.empty() || document.characters_not_drawn > 0) {
+    out += "characters not drawn " + std::to_string(document.characters_not_drawn) + '\n';
+  }
   for (const auto& [key, value] : document.metadata) out += "metadata " + key + ' ' + quoted(value) + '\n';
   return out;
 }
