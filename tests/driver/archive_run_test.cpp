@@ -19,6 +19,8 @@ namespace {
 
 using testing_support::CapturingSink;
 
+const std::string whole_pdf = "%PDF-1.4\n%%EOF\n";
+
 // Converts by writing the target (its folder made), fails a source whose name starts with
 // "bad", and tells the run's recorder as the real worker does.
 void writing_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter& converted, Counter& failed,
@@ -30,7 +32,7 @@ void writing_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter& conv
       platform::print_out("FAIL {} (damaged)\n", job->source);
     } else {
       fs::create_directories(fs::path(job->target).parent_path());
-      std::ofstream(job->target) << "%PDF";
+      std::ofstream(job->target) << whole_pdf;
       ++converted;
       platform::print_out("OK   {}\n", job->target);
     }
@@ -186,7 +188,7 @@ TEST_F(ArchiveRun, TheReportHasOneRowPerSourceWithItsOutcome) {
   touch("x/z2.pub");
   touch("x/current.pub");
   fs::last_write_time(root_ / "x" / "current.pub", fs::file_time_type::clock::now() - std::chrono::hours(1));
-  std::ofstream(root_ / "x" / "current.pdf") << "%PDF";
+  std::ofstream(root_ / "x" / "current.pdf") << whole_pdf;
   setenv("TARVOKE_REPORT", "report.csv", 1);
   setenv("TARVOKE_SKIP_CURRENT", "1", 1);
   setenv("TARVOKE_WORKERS", "1", 1);
@@ -220,12 +222,77 @@ TEST_F(ArchiveRun, TheReportHasOneRowPerSourceWithItsOutcome) {
 
 TEST_F(ArchiveRun, AReportThatCannotBeWrittenIsAWarningAndTheRunGoesOn) {
   touch("x/a.pub");
-  setenv("TARVOKE_REPORT", "no/such/folder/report.csv", 1);
+  fs::create_directory(root_ / "folder");
+  ASSERT_EQ(mkfifo((root_ / "report.fifo").c_str(), 0644), 0);  // no reader: opening it to write would wait
+  const struct {
+    const char* report;
+    const char* reason;
+  } cases[] = {
+      {"no/such/folder/report.csv", "it cannot be created: "},
+      {"folder", "it is not a regular file"},
+      {"report.fifo", "it is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    fs::remove(root_ / "x" / "a.pdf");
+    setenv("TARVOKE_REPORT", c.report, 1);
+    CapturingSink sink;
+    EXPECT_EQ(run({"x"}, writing_worker), 0);
+    EXPECT_EQ(sink.err().rfind(std::string("warning: no report is written to ") + c.report + ": " + c.reason, 0), 0u)
+        << sink.err();
+    EXPECT_TRUE(fs::exists(root_ / "x" / "a.pdf"));
+  }
+  EXPECT_TRUE(fs::is_fifo(root_ / "report.fifo"));
+}
+
+TEST_F(ArchiveRun, AReportOnAFileTheRunConvertsOrWritesStopsTheRunAndChangesNothing) {
+  touch("x/a.pub");
+  touch("x/b.pub");
+  std::ofstream(root_ / "x" / "a.pdf") << whole_pdf;  // current: the report would have counted as it
+  fs::create_symlink(root_ / "x" / "a.pub", root_ / "link.csv");
+  const struct {
+    const char* report;
+    const char* output_folder;
+    std::string error;
+  } cases[] = {
+      {"x/a.pub", nullptr, "x/a.pub is " + abs("x/a.pub") + ", a file to convert"},
+      {"link.csv", nullptr, "link.csv is " + abs("x/a.pub") + ", a file to convert"},
+      {"x/a.pdf", nullptr, "x/a.pdf is the PDF of " + abs("x/a.pub")},
+      {"x/./b.pdf", nullptr, "x/./b.pdf is the PDF of " + abs("x/b.pub")},
+      {"out/x/b.pdf", "out", "out/x/b.pdf is the PDF of " + abs("x/b.pub")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    unset_settings();
+    setenv("TARVOKE_REPORT", c.report, 1);
+    setenv("TARVOKE_SKIP_CURRENT", "1", 1);
+    if (c.output_folder != nullptr) setenv("TARVOKE_OUTPUT_DIR", c.output_folder, 1);
+    CapturingSink sink;
+    bool worker_ran = false;
+    const int code = run({"x"}, [&](std::uint64_t, WorkerSlot&, JobReceiver&, Counter&, Counter&, const RunConfig&) {
+      worker_ran = true;
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(worker_ran);
+    EXPECT_EQ(sink.out(), prompt);
+    EXPECT_EQ(sink.err(), "error: TARVOKE_REPORT: " + c.error + "; nothing was converted\n");
+    EXPECT_EQ(read_all(root_ / "x" / "a.pub"), "x");
+    EXPECT_EQ(read_all(root_ / "x" / "a.pdf"), whole_pdf);
+    EXPECT_FALSE(fs::exists(root_ / "x" / "b.pdf"));
+    EXPECT_FALSE(fs::exists(root_ / "out"));
+  }
+}
+
+TEST_F(ArchiveRun, AReportInsideAnOutputFolderNotMadeYetIsWritten) {
+  touch("x/a.pub");
+  setenv("TARVOKE_OUTPUT_DIR", "out", 1);
+  setenv("TARVOKE_REPORT", "out/reports/run.csv", 1);
   CapturingSink sink;
   EXPECT_EQ(run({"x"}, writing_worker), 0);
-  EXPECT_EQ(sink.err().rfind("warning: no report is written to no/such/folder/report.csv: it cannot be created: ", 0), 0u)
-      << sink.err();
-  EXPECT_TRUE(fs::exists(root_ / "x" / "a.pdf"));
+  EXPECT_EQ(sink.err(), "");
+  const auto rows = testing_support::read_csv(read_all(root_ / "out" / "reports" / "run.csv"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][2], "converted");
 }
 
 TEST_F(ArchiveRun, ShardsTogetherTakeEveryFileOnceAndCountOnlyTheirOwn) {
