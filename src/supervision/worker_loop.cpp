@@ -45,11 +45,16 @@ SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
       job = std::move(worker.pending);
       worker.pending.reset();
     } else {
+      if (stopping(worker)) return SessionEnd::retire;
       job = worker.jobs.take();
       if (!job) return SessionEnd::retire;
       worker.started = platform::MonotonicClock::now();
     }
-    if (stopping(worker)) return SessionEnd::retire;  // taken as the stop came: not begun
+    if (stopping(worker)) {
+      // Taken, or waiting for its retry, as the stop came: not begun.
+      worker.watch.release();
+      return SessionEnd::retire;
+    }
     const std::uint64_t attempts = worker.restarts + 1;
 
     worker.watch.hold(*job, attempts, worker.started);
