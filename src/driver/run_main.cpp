@@ -4,8 +4,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <unordered_set>
 
 #include "common/format.h"
+#include "conversion/debris_recovery.h"
+#include "conversion/run_locks.h"
 #include "discovery/discovery.h"
 #include "driver/archive_settings.h"
 #include "driver/end_pause.h"
@@ -63,6 +66,29 @@ std::uint64_t take_out_current(std::vector<Job>& jobs, RunRecord& record) {
     return true;
   });
   return current;
+}
+
+// The folders of the targets, each once.
+std::vector<platform::NativeString> target_folders(const std::vector<Job>& jobs) {
+  std::vector<platform::NativeString> folders;
+  std::unordered_set<platform::NativeString> seen;
+  for (const Job& job : jobs) {
+    platform::NativeString folder = job.target.substr(0, platform::file_name_start(job.target));
+    if (!folder.empty() && seen.insert(folder).second) folders.push_back(std::move(folder));
+  }
+  return folders;
+}
+
+void report_recovered(const RecoveredDebris& recovered) {
+  for (const auto& [backup, target] : recovered.restored) {
+    platform::print_err("recovered: {} put back from {}, where a run that ended early left it\n",
+                        platform::display_path(target), platform::display_path(backup));
+  }
+  if (recovered.temporaries + recovered.superseded > 0) {
+    platform::print_err("recovered: {} temporary file(s) and {} replaced PDF(s) that runs which ended early left "
+                        "beside the targets deleted\n",
+                        recovered.temporaries, recovered.superseded);
+  }
 }
 
 int stopped_code(const RunStop& stop) { return exit_code::stopped + stop.signal(); }
@@ -139,13 +165,15 @@ int run_driver(const std::vector<platform::NativeString>& operands, const Worker
     platform::print_out("FAIL {} ({})\n", platform::display_path(clash.source), reason);
     record.row(ReportRow{clash.source, clash.target, "failed", 0, 0.0, reason});
   }
+  // Before what is current is judged: a PDF put back from a backup may be.
+  report_recovered(recover_debris(target_folders(jobs)));
   const std::uint64_t current = settings->skip_current ? take_out_current(jobs, record) : 0;
 
   // Counted as before clashes were taken out, so a run without the archive settings starts the
   // workers it always did. With nothing left to convert (all current, or a shard that got no
   // file) no worker starts, but an unreadable setting is still named.
   RunConfig config = load_run_config(std::max<std::uint64_t>(jobs.size() + clashes.size(), 1));
-  if (jobs.empty()) config.workers = 0;
+  if (jobs.empty() || stop.requested()) config.workers = 0;
   PoolCounts counts;
   if (!jobs.empty() && !stop.requested()) {
     config.recorder = &record;
@@ -154,6 +182,7 @@ int run_driver(const std::vector<platform::NativeString>& operands, const Worker
     counts = run_pool(jobs, config, worker, watchdog);
   }
   record.finish(jobs);
+  run_locks().release_all();
   const auto end = platform::MonotonicClock::now();
 
   const std::uint64_t failed = counts.failed + clashes.size();

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -150,6 +151,25 @@ Expected<FileEnds, SystemError> read_file_ends(const NativeString& path, std::si
   auto tail = read_at(fd.get(), size > length ? size - length : 0, length);
   if (!tail) return unexpected(std::move(tail).error());
   return FileEnds{std::move(*head), std::move(*tail)};
+}
+
+bool only_this_machine_writes(const NativeString& folder) {
+  struct statfs info {};
+  if (::statfs(folder.c_str(), &info) != 0) return false;
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // XFS
+    case 0x9123683E:  // Btrfs
+    case 0x01021994:  // tmpfs
+    case 0x2FC12FC1:  // ZFS
+    case 0xF2F52010:  // F2FS
+    case 0x794C7630:  // overlayfs
+    case 0x4D44:      // FAT
+    case 0x5346544E:  // NTFS (ntfs3)
+      return true;
+    default:
+      return false;
+  }
 }
 
 Expected<Ok, SystemError> rename_replacing(const NativeString& from, const NativeString& to) {

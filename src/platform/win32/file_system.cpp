@@ -161,6 +161,8 @@ Expected<std::string, SystemError> read_at(HANDLE handle, std::uint64_t offset, 
 
 }  // namespace
 
+bool only_this_machine_writes(const NativeString&) { return false; }
+
 Expected<FileEnds, SystemError> read_file_ends(const NativeString& path, std::size_t length) {
   const OwnedHandle handle(CreateFileW(long_path(path).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
