@@ -146,6 +146,7 @@ TEST_F(ArchiveRun, TwoSourcesWithOneMirrorTargetFailTheLaterNamingTheEarlier) {
 TEST_F(ArchiveRun, SettingsThatCannotBeUsedStopTheRunBeforeAnythingIsConverted) {
   touch("x/a.pub");
   touch("taken");
+  fs::create_directory_symlink(root_ / "gone", root_ / "dangling");
   const struct {
     const char* variable;
     const char* value;
@@ -156,6 +157,7 @@ TEST_F(ArchiveRun, SettingsThatCannotBeUsedStopTheRunBeforeAnythingIsConverted) 
       {"TARVOKE_SHARD", "two", "error: TARVOKE_SHARD=\"two\" is not I/N with 1 <= I <= N; nothing was converted\n"},
       {"TARVOKE_OUTPUT_DIR", "taken", nullptr},
       {"TARVOKE_OUTPUT_DIR", "caf\xE9", "error: TARVOKE_OUTPUT_DIR=\"caf\xEF\xBF\xBD\" is not a path this program can read; nothing was converted\n"},
+      {"TARVOKE_OUTPUT_DIR", "dangling", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -169,9 +171,12 @@ TEST_F(ArchiveRun, SettingsThatCannotBeUsedStopTheRunBeforeAnythingIsConverted) 
     EXPECT_EQ(code, 1);
     EXPECT_FALSE(worker_ran);
     EXPECT_EQ(sink.out(), prompt);
-    const std::string error = c.error != nullptr ? std::string(c.error)
-                                                 : "error: TARVOKE_OUTPUT_DIR: " + abs("taken") +
-                                                       " exists and is not a folder; nothing was converted\n";
+    const std::string dangling = "error: TARVOKE_OUTPUT_DIR: " + abs("dangling") +
+                                 " is a link to a folder that does not exist; nothing was converted\n";
+    const std::string taken = "error: TARVOKE_OUTPUT_DIR: " + abs("taken") +
+                              " exists and is not a folder; nothing was converted\n";
+    const std::string error =
+        c.error != nullptr ? std::string(c.error) : std::string(c.value) == "dangling" ? dangling : taken;
     EXPECT_EQ(sink.err(), error);
   }
 }
@@ -318,6 +323,52 @@ TEST_F(ArchiveRun, ShardsTogetherTakeEveryFileOnceAndCountOnlyTheirOwn) {
   EXPECT_EQ(totals, 24u);
   EXPECT_EQ(taken.size(), 24u);
   EXPECT_EQ(std::set<std::string>(taken.begin(), taken.end()).size(), 24u) << "a file taken by two shards";
+}
+
+TEST_F(ArchiveRun, AStoppedRunStartsNoNewFileWritesEveryRowAndItsSummaryAndDoesNotPause) {
+  for (int n = 0; n < 5; ++n) touch("x/" + std::to_string(n) + ".pub");
+  setenv("TARVOKE_REPORT", "report.csv", 1);
+  setenv("TARVOKE_WORKERS", "1", 1);
+  RunStop stop;
+  // Converts one file; the stop comes as it does, as a signal's would.
+  const WorkerRoutine worker = [&](std::uint64_t number, WorkerSlot& slot, JobReceiver& jobs, Counter& converted,
+                                   Counter& failed, const RunConfig& config) {
+    JobQueue one;
+    if (auto job = jobs.take()) one.put(std::move(*job));
+    one.close();
+    JobReceiver receiver(one);
+    writing_worker(number, slot, receiver, converted, failed, config);
+    stop.request(15);
+    EXPECT_FALSE(jobs.take()) << "a file handed out after the stop";
+  };
+  {
+    CapturingSink sink;
+    EXPECT_EQ(run_driver({"x"}, worker, quiet_watchdog, &stop), 128 + 15);
+    EXPECT_EQ(summary(sink.out()), "1/5 converted, 0 failed, 4 not attempted, 0 rejected, 1 worker(s)");
+    EXPECT_EQ(sink.out().find(prompt), std::string::npos);
+    std::multiset<std::string> outcomes;
+    for (const auto& row : testing_support::read_csv(read_all(root_ / "report.csv"))) outcomes.insert(row[2]);
+    EXPECT_EQ(outcomes, (std::multiset<std::string>{"outcome", "converted", "not attempted", "not attempted",
+                                                    "not attempted", "not attempted"}));
+  }
+  // A stop before the pool (during the walk, say): no worker starts; the pause is skipped even
+  // on the early ends that always pause.
+  RunStop early;
+  early.request(2);
+  bool worker_ran = false;
+  const WorkerRoutine idle = [&](std::uint64_t, WorkerSlot&, JobReceiver&, Counter&, Counter&, const RunConfig&) {
+    worker_ran = true;
+  };
+  {
+    CapturingSink sink;
+    EXPECT_EQ(run_driver({"x"}, idle, quiet_watchdog, &early), 128 + 2);
+    EXPECT_FALSE(worker_ran);
+    EXPECT_EQ(summary(sink.out()), "0/5 converted, 0 failed, 5 not attempted, 0 rejected, 0 worker(s)");
+    EXPECT_EQ(sink.out().find(prompt), std::string::npos);
+  }
+  CapturingSink sink;
+  EXPECT_EQ(run_driver({"nothing-here"}, idle, quiet_watchdog, &early), 128 + 2);
+  EXPECT_EQ(sink.out().find(prompt), std::string::npos);
 }
 
 }  // namespace
