@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "common/format.h"
@@ -20,6 +24,19 @@ constexpr unsigned char compound_file_signature[8] = {0xD0, 0xCF, 0x11, 0xE0,
 
 std::string shown_name(const std::string& path) {
   return tarvoke::utf8_single_line(std::string(file_name_of(path)));
+}
+
+// The largest document this server can hold: the reader keeps the whole file in memory and
+// parsing copies its streams again (a 400 MB file peaked at 838 MB), so half the address space
+// the server is capped to. Nothing when it is not capped (sanitizer builds, Windows).
+std::optional<std::uint64_t> largest_document() {
+#ifdef _WIN32
+  return std::nullopt;
+#else
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return static_cast<std::uint64_t>(limit.rlim_cur) / 2;
+#endif
 }
 
 }  // namespace
@@ -50,6 +67,13 @@ std::optional<FileProblem> check_publisher_file(const std::string& path) {
   }
   ::close(fd);
   if (!regular) return FileProblem{tarvoke::format("{} is not a file.", name)};
+  // Refused before it is read: reading it would only fail once memory ran out, after seconds
+  // or minutes.
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (const auto largest = largest_document(); largest && size > *largest) {
+    return FileProblem{tarvoke::format("{} is too large to open: {} bytes, more than the {} bytes this server can hold.",
+                                       name, size, *largest)};
+  }
   if (got < sizeof start || std::memcmp(start, compound_file_signature, sizeof start) != 0) {
     return FileProblem{tarvoke::format("{} is not a Publisher file or is damaged.", name)};
   }

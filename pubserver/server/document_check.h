@@ -1,8 +1,8 @@
 #pragma once
 // The check "Open" makes before it hands out a document: the file exists, is a regular file
-// that can be read, and starts like a Publisher document (an OLE2 compound file, as every
-// Publisher since version 2.0 writes). Whether its content can be rendered is found out by
-// the export.
+// that can be read, is no larger than the server can hold under its memory cap, and starts
+// like a Publisher document (an OLE2 compound file, as every Publisher since version 2.0
+// writes). Whether its content can be rendered is found out by the export.
 
 #include <optional>
 #include <string>

@@ -10,6 +10,7 @@
 #include "common/format.h"
 #include "conversion/file_names.h"
 #include "conversion/replace_target.h"
+#include "conversion/run_locks.h"
 #include "platform/file_system.h"
 #include "platform/automation_runtime.h"
 #include "session/step_call.h"
@@ -87,6 +88,11 @@ Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& 
       return unexpected(AttemptFailure{
           format("cannot create folder {}: {}", platform::display_path(folder), made.error().text), false, false});
     }
+  }
+  // Held before the first file of this run appears in the folder: a run that finds it there
+  // then knows this one is still going.
+  if (auto held = run_locks().hold_beside(target); !held) {
+    return unexpected(AttemptFailure{std::move(held).error(), false, false});
   }
   (void)disk.delete_file(temporary);  // a leftover of the same name
 

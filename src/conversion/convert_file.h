@@ -19,7 +19,9 @@ struct AttemptFailure {
 };
 
 // Gives the target path on success. A target in another folder than its source gets its folder
-// made first. Every file it reads, moves, deletes or makes goes through `disk`.
+// made first, and the run's lock file (run_locks.h) beside the target before anything else is
+// written there; where it cannot be made the file fails before the server is asked. Every
+// other file it reads, moves, deletes or makes goes through `disk`.
 Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& session, StepWatch& watch,
                                                               const platform::NativeString& source,
                                                               const platform::NativeString& target,

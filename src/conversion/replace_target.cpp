@@ -2,6 +2,7 @@
 
 #include "common/format.h"
 #include "conversion/file_names.h"
+#include "conversion/run_locks.h"
 
 namespace tarvoke {
 
@@ -30,6 +31,9 @@ Expected<Ok, std::string> replace_target(const platform::NativeString& temporary
 
   const platform::NativeString backup = backup_path_for(target);
   (void)disk.delete_file(backup);  // a stale file of that name; usually there is none
+  // What a run that finds the backup after this one was killed needs to put it back. Without
+  // the note the backup is still made: it is then only left where it is, as it always was.
+  (void)run_locks().note_backup(backup, target);
   if (auto aside = disk.rename_replacing(target, backup); !aside) {
     return could_not_replace(target, aside.error().text);
   }

@@ -10,6 +10,11 @@ namespace tarvoke {
 // it for the opened file; `path` itself when that cannot be had. Never fails.
 platform::NativeString identity_key(const platform::NativeString& path, platform::Disk& system = platform::system_disk());
 
+// The identity key of the file at `path` when there is one; where there is none yet, its
+// folder's identity key joined with its name: two paths with equal keys (after comparable_key)
+// reach one file, whether it exists now or is made through either of them later.
+platform::NativeString place_key(const platform::NativeString& path, platform::Disk& system = platform::system_disk());
+
 // A text equal for two keys exactly when this system takes them for the same path: the key
 // itself on POSIX, where paths compare byte for byte; on Windows the component-wise form
 // (drive letters in any case, either separator, `.` and empty components not counted).

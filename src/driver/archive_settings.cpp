@@ -69,6 +69,12 @@ Expected<ArchiveSettings, std::string> load_archive_settings(platform::Disk& dis
       return unexpected(format("TARVOKE_OUTPUT_DIR: {} exists and is not a folder",
                                platform::display_path(*settings.output_folder)));
     }
+    // A link that leads nowhere: no folder can be made in its place, so every file would fail.
+    const auto own = disk.own_kind(*settings.output_folder);
+    if (!kind && own && *own == platform::FileKind::link) {
+      return unexpected(format("TARVOKE_OUTPUT_DIR: {} is a link to a folder that does not exist",
+                               platform::display_path(*settings.output_folder)));
+    }
   }
 
   // A run without its report still converts: the lines say what it did.

@@ -1,6 +1,5 @@
 #include "driver/csv_report.h"
 
-
 #include "common/format.h"
 #include "platform/console.h"
 #include "platform/system_error.h"
@@ -44,30 +43,28 @@ std::string csv_record(const ReportRow& row) {
                 csv_field(row.outcome), row.attempts, fixed_two_decimals(row.seconds), csv_field(row.reason));
 }
 
-ReportFile::ReportFile(FileHandle file, platform::NativeString path) : file_(std::move(file)), path_(std::move(path)) {}
-
-bool ReportFile::put(std::string_view bytes) {
-  // Flushed row by row: what a killed run did is then on disk (in the system's cache at least).
-  return std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) == bytes.size() && std::fflush(file_.get()) == 0;
-}
+ReportFile::ReportFile(platform::AppendFile file, platform::NativeString path)
+    : file_(std::move(file)), path_(std::move(path)) {}
 
 Expected<ReportFile, std::string> ReportFile::create(const platform::NativeString& path) {
-#ifdef _WIN32
-  FileHandle file(_wfopen(path.c_str(), L"wb"));
-#else
-  // "e": close-on-exec, so the servers the workers start do not hold the report open.
-  FileHandle file(std::fopen(path.c_str(), "wbe"));
-#endif
-  if (!file) return unexpected(format("it cannot be created: {}", platform::last_system_error().text));
-  ReportFile report(std::move(file), path);
-  if (!report.put(header)) return unexpected(std::string("it cannot be written"));
+  // The descriptor is close-on-exec, so the servers the workers start do not hold it open.
+  auto file = platform::AppendFile::open(path);
+  if (!file) return unexpected(std::move(file).error());
+  const bool joined = file->start() == platform::AppendFile::Start::joined;
+  ReportFile report(std::move(file).value(), path);
+  if (joined) {
+    platform::print_err("warning: another run is writing the report {}; this run's rows are added to it\n",
+                        platform::display_path(path));
+  } else if (!report.file_.append(header)) {
+    return unexpected(std::string("it cannot be written"));
+  }
   return report;
 }
 
 void ReportFile::write(const ReportRow& row) {
   const std::string record = csv_record(row);
   std::lock_guard lock(*mutex_);
-  if (!put(record) && !warned_) {
+  if (!file_.append(record) && !warned_) {
     warned_ = true;
     platform::print_err("warning: the report {} could not be written; its rows from here on are missing\n",
                         platform::display_path(path_));

@@ -3,13 +3,13 @@
 // as its outcome is known, so that a run killed half-way leaves the rows of what it did.
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "common/expected.h"
+#include "platform/append_file.h"
 #include "platform/native_string.h"
 
 namespace tarvoke {
@@ -40,23 +40,19 @@ std::string csv_record(const ReportRow& row);
 class ReportFile {
  public:
   // Creates or empties the file and writes the header row; the error is the reason, for the
-  // warning.
+  // warning. Never waits (a FIFO is refused, not opened for writing) and never empties what is
+  // not a regular file. A report another run is writing is not emptied: this run's rows follow
+  // that run's, and a warning says so.
   static Expected<ReportFile, std::string> create(const platform::NativeString& path);
 
-  // Safe from several threads. The first row that cannot be written is named in one warning;
-  // the run goes on.
+  // Safe from several threads. Each row goes out whole, in one write. The first row that cannot
+  // be written is named in one warning; the run goes on.
   void write(const ReportRow& row);
 
  private:
-  struct Closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  using FileHandle = std::unique_ptr<std::FILE, Closer>;
+  ReportFile(platform::AppendFile file, platform::NativeString path);
 
-  ReportFile(FileHandle file, platform::NativeString path);
-  bool put(std::string_view bytes);
-
-  FileHandle file_;
+  platform::AppendFile file_;
   platform::NativeString path_;
   std::unique_ptr<std::mutex> mutex_ = std::make_unique<std::mutex>();
   bool warned_ = false;

@@ -7,7 +7,12 @@ namespace tarvoke {
 void end_pause() {
   platform::write_message(platform::Stream::out, "Press Enter to exit...");
   platform::flush_out();
-  platform::discard_input_line();
+  // Ended by the end of input, not by Enter, the prompt's line is ended here: the output of the
+  // next run written after it then starts on a line of its own.
+  if (!platform::discard_input_line()) {
+    platform::write_message(platform::Stream::out, "\n");
+    platform::flush_out();
+  }
 }
 
 }  // namespace tarvoke

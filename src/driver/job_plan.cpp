@@ -36,17 +36,24 @@ platform::NativeString mirror_target(const platform::NativeString& output_folder
   return target_path_for(join_entry_path(path, place.below));
 }
 
+platform::NativeString planned_target(const InputList& inputs, std::size_t index, const ArchiveSettings& settings) {
+  return settings.output_folder ? mirror_target(*settings.output_folder, inputs.places[index])
+                                : target_path_for(inputs.files[index]);
+}
+
 std::vector<Job> plan_jobs(const InputList& inputs, const ArchiveSettings& settings) {
   std::vector<Job> jobs;
   jobs.reserve(inputs.files.size());
   for (std::size_t i = 0; i < inputs.files.size(); ++i) {
     const FilePlace& place = inputs.places[i];
     if (settings.shard && !in_shard(place, *settings.shard)) continue;
-    platform::NativeString target =
-        settings.output_folder ? mirror_target(*settings.output_folder, place) : target_path_for(inputs.files[i]);
-    jobs.push_back(Job{inputs.files[i], std::move(target)});
+    jobs.push_back(Job{inputs.files[i], planned_target(inputs, i, settings)});
   }
   return jobs;
+}
+
+bool looks_like_whole_pdf(const platform::FileEnds& ends) {
+  return ends.head.starts_with("%PDF-") && ends.tail.find("%%EOF") != std::string::npos;
 }
 
 bool is_current(const Job& job, platform::Disk& disk) {
@@ -54,7 +61,10 @@ bool is_current(const Job& job, platform::Disk& disk) {
   if (!kind || *kind != platform::FileKind::regular) return false;
   const auto target_time = disk.modified_time(job.target);
   const auto source_time = disk.modified_time(job.source);
-  return target_time && source_time && *target_time >= *source_time;
+  if (!target_time || !source_time || *target_time < *source_time) return false;
+  // Read last: only the PDFs that are new enough.
+  const auto ends = disk.read_file_ends(job.target, pdf_end_window);
+  return ends && looks_like_whole_pdf(*ends);
 }
 
 }  // namespace tarvoke

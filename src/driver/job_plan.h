@@ -22,11 +22,19 @@ bool in_shard(const FilePlace& place, const Shard& shard);
 // The PDF's path in the mirror tree: the folder, the operand folder's name, the path below it.
 platform::NativeString mirror_target(const platform::NativeString& output_folder, const FilePlace& place);
 
+// Where the PDF of file `index` of `inputs` goes, whichever shard takes it.
+platform::NativeString planned_target(const InputList& inputs, std::size_t index, const ArchiveSettings& settings);
+
 // The jobs for the files this run takes, in the order found.
 std::vector<Job> plan_jobs(const InputList& inputs, const ArchiveSettings& settings);
 
-// An existing target that is a file and not older than its source. Any question the disk
-// cannot answer makes the job not current: converting again is the safe mistake.
+// Whether `ends` (read_file_ends) are those of a whole PDF: it starts with "%PDF-" and has its
+// "%%EOF" in its last kilobyte. An empty file, a PDF cut short and anything else are not.
+inline constexpr std::size_t pdf_end_window = 1024;
+bool looks_like_whole_pdf(const platform::FileEnds& ends);
+
+// An existing target that is a file, a whole PDF, and not older than its source. Any question
+// the disk cannot answer makes the job not current: converting again is the safe mistake.
 bool is_current(const Job& job, platform::Disk& disk = platform::system_disk());
 
 }  // namespace tarvoke

@@ -54,7 +54,8 @@ void show_status(std::string_view line);
 void flush_out();
 
 // Reads and discards standard input up to and including the next line break or the end of
-// input. Returns at once when there is no standard input; every error is ignored.
-void discard_input_line();
+// input. Returns at once when there is no standard input; every error is ignored. True when
+// it ended on a line break (the user's Enter, echoed by a terminal).
+bool discard_input_line();
 
 }  // namespace tarvoke::platform

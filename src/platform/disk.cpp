@@ -44,6 +44,10 @@ Expected<std::uint64_t, SystemError> SystemDisk::file_size(const NativeString& p
   return platform::file_size(path);
 }
 
+Expected<FileEnds, SystemError> SystemDisk::read_file_ends(const NativeString& path, std::size_t length) {
+  return platform::read_file_ends(path, length);
+}
+
 Expected<Ok, SystemError> SystemDisk::rename_replacing(const NativeString& from, const NativeString& to) {
   return platform::rename_replacing(from, to);
 }

@@ -31,6 +31,7 @@ class Disk {
   virtual Expected<NativeString, SystemError> final_path(const NativeString& path) = 0;
   virtual Expected<std::unique_ptr<DirectoryStream>, SystemError> open_directory(const NativeString& folder) = 0;
   virtual Expected<std::uint64_t, SystemError> file_size(const NativeString& path) = 0;
+  virtual Expected<FileEnds, SystemError> read_file_ends(const NativeString& path, std::size_t length) = 0;
   virtual Expected<Ok, SystemError> rename_replacing(const NativeString& from, const NativeString& to) = 0;
   virtual Expected<Ok, SystemError> delete_file(const NativeString& path) = 0;
   virtual Expected<Ok, SystemError> copy_permissions(const NativeString& from, const NativeString& to) = 0;
@@ -48,6 +49,7 @@ class SystemDisk : public Disk {
   Expected<NativeString, SystemError> final_path(const NativeString& path) override;
   Expected<std::unique_ptr<DirectoryStream>, SystemError> open_directory(const NativeString& folder) override;
   Expected<std::uint64_t, SystemError> file_size(const NativeString& path) override;
+  Expected<FileEnds, SystemError> read_file_ends(const NativeString& path, std::size_t length) override;
   Expected<Ok, SystemError> rename_replacing(const NativeString& from, const NativeString& to) override;
   Expected<Ok, SystemError> delete_file(const NativeString& path) override;
   Expected<Ok, SystemError> copy_permissions(const NativeString& from, const NativeString& to) override;

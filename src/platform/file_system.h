@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "common/expected.h"
 #include "platform/native_string.h"
@@ -43,6 +44,19 @@ Expected<NativeString, SystemError> absolute_path(const NativeString& path);
 Expected<NativeString, SystemError> final_path(const NativeString& path);
 
 Expected<std::uint64_t, SystemError> file_size(const NativeString& path);
+
+// True only when `folder` is on a file system that no other machine writes to (not NFS, SMB,
+// a cluster or a user-space one); any doubt answers false. Always false on Windows.
+bool only_this_machine_writes(const NativeString& folder);
+
+// Up to `length` bytes from the start of a file and up to `length` from its end (overlapping
+// when it is shorter than twice that); what a PDF's first and last bytes say of it. A FIFO or
+// a device in the file's place is refused, never waited on.
+struct FileEnds {
+  std::string head;
+  std::string tail;
+};
+Expected<FileEnds, SystemError> read_file_ends(const NativeString& path, std::size_t length);
 
 // Renames `from` to `to`, replacing an existing `to`.
 Expected<Ok, SystemError> rename_replacing(const NativeString& from, const NativeString& to);

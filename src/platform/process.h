@@ -32,6 +32,10 @@ std::string launcher_image_name();
 
 ProcessId current_process_id();
 
+// True only when no process with this identifier runs on this machine now (as this process
+// sees them); any doubt answers false.
+bool process_is_gone(ProcessId pid);
+
 // The process that owns the window with this handle (an automation server's HWND as a 32-bit
 // number); nothing when there is no such window, and always nothing on Linux, which has none.
 std::optional<ProcessId> process_of_window(std::int32_t window_handle);

@@ -18,6 +18,15 @@ void JobQueue::close() {
   arrived_.notify_all();
 }
 
+void JobQueue::cancel() {
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.clear();
+    closed_ = true;
+  }
+  arrived_.notify_all();
+}
+
 std::optional<Job> JobQueue::receive() {
   std::unique_lock lock(mutex_);
   arrived_.wait(lock, [this] { return !jobs_.empty() || closed_; });

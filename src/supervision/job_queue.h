@@ -25,6 +25,8 @@ class JobQueue {
   void put(Job job);
   // No more jobs will come; waiting consumers wake up.
   void close();
+  // Closes the queue and drops the jobs still in it: a run that stops takes no further file.
+  void cancel();
   // The job at the head, waiting while the queue is empty and open; nothing once it is
   // closed and empty.
   std::optional<Job> receive();

@@ -97,6 +97,13 @@ PoolCounts run_pool(const std::vector<Job>& files, const RunConfig& config, cons
 
   for (const Job& file : files) state->queue.put(file);
   state->queue.close();
+  // Set once the queue is full, so that a stop requested before empties it of every file.
+  if (config.stop != nullptr) {
+    config.stop->set_action([state] {
+      state->queue.cancel();
+      for (const auto& slot : state->board) slot->end_server_for_stop();
+    });
+  }
 
   // Workers are settled in number order: each one is joined once it has ended, or left to its
   // call once the watchdog has left it behind.
@@ -119,6 +126,7 @@ PoolCounts run_pool(const std::vector<Job>& files, const RunConfig& config, cons
     }
     if (!workers[number - 1].join()) platform::print_err("worker {}: panicked\n", number);
   }
+  if (config.stop != nullptr) config.stop->clear_action();
   watchdog_stop.set();
   (void)watchdog_thread.join();  // an abnormal end of the watchdog is not reported
 

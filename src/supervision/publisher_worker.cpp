@@ -48,7 +48,8 @@ void run_worker(std::uint64_t worker_number, WorkerSlot& slot, JobReceiver& jobs
     return;
   }
   PublisherStarter starter(slot);
-  run_worker_loop(worker_number, starter, slot, jobs, converted, failed, config.keep_going, config.recorder);
+  run_worker_loop(worker_number, starter, slot, jobs, converted, failed, config.keep_going, config.recorder,
+                  config.stop);
   // The apartment is left as the last thing, after every session has ended.
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "supervision/job_recorder.h"
+#include "supervision/run_stop.h"
 
 namespace tarvoke {
 
@@ -16,6 +17,8 @@ struct RunConfig {
   bool keep_going = false;
   // Told of every file a worker finishes; none when the run keeps no record beyond its lines.
   JobRecorder* recorder = nullptr;
+  // Asked to stop by a signal; none when nothing can ask.
+  RunStop* stop = nullptr;
 };
 
 }  // namespace tarvoke

@@ -55,6 +55,12 @@ void WorkerSlot::kill_unresponsive_server() {
   kill_for_timeout(fields_, worker_number_);
 }
 
+void WorkerSlot::end_server_for_stop() {
+  std::lock_guard lock(mutex_);
+  if (!fields_.process || fields_.killed) return;
+  fields_.killed = fields_.process->terminate();
+}
+
 void WorkerSlot::hold(const Job& file, std::uint64_t attempt, Clock::time_point first_attempt) {
   std::lock_guard lock(mutex_);
   fields_.in_hand = file;

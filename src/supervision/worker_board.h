@@ -40,6 +40,10 @@ class WorkerSlot final : public StepWatch, public FileWatch {
   void release() override;
   bool left_behind() const override;
 
+  // Ends the server of this worker, silently, because the run is stopping: the call under way
+  // fails as if the server had died, and the session is not asked to quit.
+  void end_server_for_stop();
+
   // The fields as the watchdog sees them, under the slot's lock.
   struct Fields {
     std::optional<Clock::time_point> deadline;

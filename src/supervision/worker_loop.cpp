@@ -19,6 +19,7 @@ struct Worker {
   Counter& failed;
   bool keep_going;
   JobRecorder* recorder;
+  const RunStop* stop;
   std::uint64_t restarts = 0;   // restarts made for the current file
   std::optional<Job> pending;   // the file to retry on the next session
   platform::MonotonicClock::time_point started{};  // the current file's first attempt
@@ -31,6 +32,8 @@ void record(Worker& worker, const Job& job, bool converted, std::string_view rea
   worker.recorder->finished(FinishedJob{job, converted, reason, attempts, seconds});
 }
 
+bool stopping(const Worker& worker) { return worker.stop != nullptr && worker.stop->requested(); }
+
 enum class SessionEnd { restart, retire };
 
 // Converts jobs with one live session until it must be restarted or the worker is done. The
@@ -42,9 +45,15 @@ SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
       job = std::move(worker.pending);
       worker.pending.reset();
     } else {
+      if (stopping(worker)) return SessionEnd::retire;
       job = worker.jobs.take();
       if (!job) return SessionEnd::retire;
       worker.started = platform::MonotonicClock::now();
+    }
+    if (stopping(worker)) {
+      // Taken, or waiting for its retry, as the stop came: not begun.
+      worker.watch.release();
+      return SessionEnd::retire;
     }
     const std::uint64_t attempts = worker.restarts + 1;
 
@@ -60,6 +69,11 @@ SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
       continue;
     }
 
+    if (stopping(worker)) {
+      // The stop ended its server, or came while it failed: the file is left as not attempted.
+      worker.watch.release();
+      return SessionEnd::retire;
+    }
     const AttemptFailure& failure = result.error();
     if (failure.session_lost && worker.restarts < restart_limit) {
       ++worker.restarts;
@@ -91,11 +105,21 @@ SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
 }  // namespace
 
 void run_worker_loop(std::uint64_t worker_number, ServerStarter& servers, FileWatch& watch, JobReceiver& jobs,
-                     Counter& converted, Counter& failed, bool keep_going, JobRecorder* recorder) {
-  Worker worker{worker_number, watch, jobs, converted, failed, keep_going, recorder, 0, std::nullopt, {}};
+                     Counter& converted, Counter& failed, bool keep_going, JobRecorder* recorder,
+                     const RunStop* stop) {
+  Worker worker{worker_number, watch, jobs, converted, failed, keep_going, recorder, stop, 0, std::nullopt, {}};
   for (;;) {
+    // A file waiting for its retry is not attempted again once the run stops.
+    if (stopping(worker)) {
+      if (worker.pending) watch.release();
+      return;
+    }
     auto server = servers.start();
     if (watch.left_behind()) return;
+    if (stopping(worker)) {
+      if (worker.pending) watch.release();
+      return;
+    }
     if (!server) {
       if (worker.pending) {
         watch.release();

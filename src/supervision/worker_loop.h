@@ -17,9 +17,12 @@ inline constexpr std::uint64_t restart_limit = 3;
 // The policy alone, against any server: takes jobs until the queue is empty or the worker
 // must retire, adding 1 to one counter for each job it finishes, then printing its line, then
 // telling `recorder`, if any. It tells `watch` which file it holds, and ends at once, silent,
-// when it has been left behind.
+// when it has been left behind. Once `stop` is requested it starts no file and retries none:
+// a file whose attempt fails then is neither converted nor failed (not attempted), and
+// prints no line.
 void run_worker_loop(std::uint64_t worker_number, ServerStarter& servers, FileWatch& watch, JobReceiver& jobs,
-                     Counter& converted, Counter& failed, bool keep_going = false, JobRecorder* recorder = nullptr);
+                     Counter& converted, Counter& failed, bool keep_going = false, JobRecorder* recorder = nullptr,
+                     const RunStop* stop = nullptr);
 
 // The real worker: its thread's COM set-up, then the loop with Publisher sessions whose steps
 // `slot` watches.

@@ -1,4 +1,6 @@
 #include "conversion/convert_file.h"
+#include "conversion/run_locks.h"
+#include "platform/lock_file.h"
 #include "supervision/worker_board.h"
 
 #include <unistd.h>
@@ -116,7 +118,8 @@ class ConvertFile : public ::testing::Test {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder_)) {
       const auto name = entry.path().filename().string();
-      if (name.rfind("~tarvoke-", 0) == 0) names.push_back(name);
+      // The run's lock file stays while the run (this test process) goes on.
+      if (name.rfind("~tarvoke-", 0) == 0 && !name.ends_with(".lock")) names.push_back(name);
     }
     return names;
   }
@@ -135,7 +138,7 @@ class ConvertFile : public ::testing::Test {
 
 TEST_F(ConvertFile, ExportsThroughATemporaryFileBesideTheSource) {
   const std::uint64_t next = draw_name_number() + 1;
-  stale_ = folder_ / ("~tarvoke-" + std::to_string(getpid()) + "-" + std::to_string(next) + ".pdf");
+  stale_ = folder_ / ("~tarvoke-" + run_token() + "-" + std::to_string(next) + ".pdf");
   std::ofstream(stale_) << "left over by a crash";
 
   const auto result = attempt(Open::document, Export::pdf, Close::ok);
@@ -186,6 +189,22 @@ TEST_F(ConvertFile, ATargetFolderThatCannotBeMadeFailsTheFileBeforeTheServerIsAs
   EXPECT_EQ(result.error().message.rfind("cannot create folder " + (folder_ / "out").string() + ": ", 0), 0u)
       << result.error().message;
   EXPECT_FALSE(result.error().session_lost);
+  EXPECT_TRUE(application_->invokes.empty());
+}
+
+TEST_F(ConvertFile, ARunHoldsItsLockBesideTheTargetAndFailsTheFileWhereItCannot) {
+  ASSERT_TRUE(attempt(Open::document, Export::pdf, Close::ok));
+  std::optional<platform::LockFile> taken;
+  EXPECT_EQ(platform::LockFile::take(lock_path_beside(target_), taken), platform::LockFile::Probe::held);
+
+  // Without its lock the run's files there could be taken for a dead run's: it writes none.
+  release_fakes();
+  target_ = (folder_ / "locked" / "Report.pdf").string();
+  fs::create_directories(lock_path_beside(target_));  // something in the lock file's place
+  const auto result = attempt(Open::document, Export::pdf, Close::ok);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message.rfind("cannot make the run's lock file " + lock_path_beside(target_) + ": ", 0), 0u)
+      << result.error().message;
   EXPECT_TRUE(application_->invokes.empty());
 }
 

@@ -24,11 +24,13 @@ TEST(FileNames, TargetReplacesTheExtensionWithLowerCasePdf) {
 }
 
 TEST(FileNames, TemporaryAndBackupNamesDrawFromOneCounter) {
-  const std::string pid = std::to_string(getpid());
+  const std::string token = run_token();
+  EXPECT_EQ(token.rfind(std::to_string(getpid()) + ".", 0), 0u) << token;
   const std::uint64_t first = draw_name_number();
-  EXPECT_EQ(temporary_path_for("/docs/Report.PUB"), "/docs/~tarvoke-" + pid + "-" + std::to_string(first + 1) + ".pdf");
-  EXPECT_EQ(backup_path_for("/docs/Report.pdf"), "/docs/~tarvoke-backup-" + pid + "-" + std::to_string(first + 2) + ".pdf");
+  EXPECT_EQ(temporary_path_for("/docs/Report.PUB"), "/docs/~tarvoke-" + token + "-" + std::to_string(first + 1) + ".pdf");
+  EXPECT_EQ(backup_path_for("/docs/Report.pdf"), "/docs/~tarvoke-backup-" + token + "-" + std::to_string(first + 2) + ".pdf");
   EXPECT_EQ(draw_name_number(), first + 3);
+  EXPECT_EQ(lock_path_beside("/docs/Report.pdf"), "/docs/~tarvoke-" + token + ".lock");
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(ReplaceTarget, AnExistingPdfIsReplacedAndItsBackupRemoved) {
   write(target_, "%PDF-old");
   const std::uint64_t before = draw_name_number();
   // A leftover under the very name about to be drawn.
-  write(folder_ / ("~tarvoke-backup-" + std::to_string(getpid()) + "-" + std::to_string(before + 1) + ".pdf"), "stale");
+  write(folder_ / ("~tarvoke-backup-" + run_token() + "-" + std::to_string(before + 1) + ".pdf"), "stale");
   ASSERT_TRUE(replace_target(temporary_, target_));
   EXPECT_EQ(draw_name_number(), before + 2);
   EXPECT_EQ(read(target_), "%PDF-new");

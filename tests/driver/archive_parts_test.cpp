@@ -1,7 +1,9 @@
 // The pure parts of the archive settings: shards, mirror targets, what is current, CSV fields,
 // the progress text.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "driver/csv_report.h"
 #include "driver/job_plan.h"
 #include "driver/progress_line.h"
+#include "support/capturing_sink.h"
 #include "support/csv_reader.h"
 #include "support/scratch_folder.h"
 
@@ -131,27 +134,38 @@ TEST(MirrorTarget, PlanningTakesTheShardAndPutsTargetsBesideSourcesOrUnderTheFol
   EXPECT_EQ(taken.size(), 30u);
 }
 
-TEST(CurrentTarget, OnlyAFileNotOlderThanItsSourceIsCurrent) {
+TEST(CurrentTarget, OnlyAWholePdfNotOlderThanItsSourceIsCurrent) {
   testing_support::ScratchFolder scratch;
   const fs::path root = scratch.path();
   const auto now = fs::file_time_type::clock::now();
-  auto file = [&](const std::string& name, std::chrono::seconds age) {
-    std::ofstream(root / name) << "x";
+  const std::string whole = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n";
+  auto file = [&](const std::string& name, std::chrono::seconds age, const std::string& bytes) {
+    testing_support::write_file(root / name, bytes);
     fs::last_write_time(root / name, now - age);
     return (root / name).string();
   };
-  const std::string source = file("s.pub", std::chrono::seconds(100));
+  const std::string source = file("s.pub", std::chrono::seconds(100), "x");
   fs::create_directory(root / "folder.pdf");
+  ASSERT_EQ(mkfifo((root / "fifo.pdf").c_str(), 0644), 0);
+  const std::chrono::seconds newer(10);
   const struct {
     const char* name;
     std::string target;
     bool current;
   } cases[] = {
-      {"newer", file("newer.pdf", std::chrono::seconds(10)), true},
-      {"same time", file("same.pdf", std::chrono::seconds(100)), true},
-      {"older", file("older.pdf", std::chrono::seconds(1000)), false},
+      {"newer", file("newer.pdf", newer, whole), true},
+      {"same time", file("same.pdf", std::chrono::seconds(100), whole), true},
+      {"older", file("older.pdf", std::chrono::seconds(1000), whole), false},
       {"missing", (root / "missing.pdf").string(), false},
       {"a folder", (root / "folder.pdf").string(), false},
+      {"a FIFO", (root / "fifo.pdf").string(), false},
+      {"empty", file("empty.pdf", newer, ""), false},
+      {"garbage", file("garbage.pdf", newer, "garbage"), false},
+      {"cut short", file("short.pdf", newer, whole.substr(0, whole.size() - 7)), false},
+      {"no header", file("headless.pdf", newer, whole.substr(1)), false},
+      {"%%EOF then CRLF", file("crlf.pdf", newer, whole.substr(0, whole.size() - 1) + "\r\n"), true},
+      {"%%EOF 1 KiB before the end", file("far.pdf", newer, whole + std::string(pdf_end_window, ' ')), false},
+      {"%%EOF just inside the last KiB", file("near.pdf", newer, whole + std::string(pdf_end_window - 6, ' ')), true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_current(Job{source, c.target}), c.current) << c.name;
   EXPECT_FALSE(is_current(Job{(root / "gone.pub").string(), cases[0].target})) << "a source that cannot be read";
@@ -197,6 +211,60 @@ TEST(ReportCsv, AFileStartsWithItsHeaderAndHoldsEachRowAsSoonAsItIsWritten) {
   const auto unwritable = ReportFile::create((scratch.path() / "no" / "such" / "r.csv").string());
   ASSERT_FALSE(unwritable);
   EXPECT_EQ(unwritable.error().rfind("it cannot be created: ", 0), 0u) << unwritable.error();
+}
+
+TEST(ReportCsv, WhatIsNotARegularFileIsRefusedAtOnceAndLeftAsItWas) {
+  testing_support::ScratchFolder scratch;
+  const fs::path root = scratch.path();
+  ASSERT_EQ(mkfifo((root / "unread.fifo").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((root / "read.fifo").c_str(), 0644), 0);
+  // A reader on the second FIFO: opening it for writing would succeed, and the rows would go
+  // to whoever reads, or hang the run once that reader stops.
+  const int reader = open((root / "read.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  fs::create_directory(root / "folder.csv");
+  for (const std::string& path : {(root / "unread.fifo").string(), (root / "read.fifo").string(),
+                                  (root / "folder.csv").string(), std::string("/dev/null")}) {
+    const auto report = ReportFile::create(path);
+    ASSERT_FALSE(report) << path;
+    EXPECT_EQ(report.error(), "it is not a regular file") << path;
+  }
+  char byte = 0;
+  EXPECT_LE(read(reader, &byte, 1), 0) << "a row reached the FIFO's reader";
+  close(reader);
+}
+
+TEST(ReportCsv, TwoRunsOnOneReportKeepEveryRowOfBoth) {
+  testing_support::ScratchFolder scratch;
+  const std::string path = (scratch.path() / "report.csv").string();
+  testing_support::write_file(path, "the report of a run that has ended\r\n");
+  std::vector<std::string> expected_sources;
+  {
+    testing_support::CapturingSink sink;
+    auto first = ReportFile::create(path);
+    ASSERT_TRUE(first) << first.error();
+    first->write(ReportRow{"/first/0.pub", "/first/0.pdf", "converted", 1, 0.5, ""});
+    auto second = ReportFile::create(path);
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_EQ(sink.err(), "warning: another run is writing the report " + path + "; this run's rows are added to it\n");
+    for (int i = 1; i < 20; ++i) {
+      first->write(ReportRow{"/first/" + std::to_string(i) + ".pub", "/first/x.pdf", "converted", 1, 0.5, ""});
+      second->write(ReportRow{"/second/" + std::to_string(i) + ".pub", "/second/x.pdf", "failed", 1, 0.5, "no"});
+    }
+  }
+  const auto rows = testing_support::read_csv(testing_support::read_file(path));
+  ASSERT_EQ(rows.size(), 1u + 1 + 2 * 19);
+  EXPECT_EQ(rows[0][0], "source");
+  std::set<std::string> sources;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].size(), 6u);
+    sources.insert(rows[i][0]);
+  }
+  EXPECT_EQ(sources.size(), rows.size() - 1);
+  // Once neither writes it, the next run begins it anew.
+  auto third = ReportFile::create(path);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(testing_support::read_file(path), "source,target,outcome,attempts,seconds,reason\r\n");
 }
 
 TEST(ProgressLine, DoneOverTotalElapsedAndAnEstimateFromThePaceSoFar) {

@@ -19,6 +19,8 @@ namespace {
 
 using testing_support::CapturingSink;
 
+const std::string whole_pdf = "%PDF-1.4\n%%EOF\n";
+
 // Converts by writing the target (its folder made), fails a source whose name starts with
 // "bad", and tells the run's recorder as the real worker does.
 void writing_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter& converted, Counter& failed,
@@ -30,7 +32,7 @@ void writing_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter& conv
       platform::print_out("FAIL {} (damaged)\n", job->source);
     } else {
       fs::create_directories(fs::path(job->target).parent_path());
-      std::ofstream(job->target) << "%PDF";
+      std::ofstream(job->target) << whole_pdf;
       ++converted;
       platform::print_out("OK   {}\n", job->target);
     }
@@ -144,6 +146,7 @@ TEST_F(ArchiveRun, TwoSourcesWithOneMirrorTargetFailTheLaterNamingTheEarlier) {
 TEST_F(ArchiveRun, SettingsThatCannotBeUsedStopTheRunBeforeAnythingIsConverted) {
   touch("x/a.pub");
   touch("taken");
+  fs::create_directory_symlink(root_ / "gone", root_ / "dangling");
   const struct {
     const char* variable;
     const char* value;
@@ -154,6 +157,7 @@ TEST_F(ArchiveRun, SettingsThatCannotBeUsedStopTheRunBeforeAnythingIsConverted) 
       {"TARVOKE_SHARD", "two", "error: TARVOKE_SHARD=\"two\" is not I/N with 1 <= I <= N; nothing was converted\n"},
       {"TARVOKE_OUTPUT_DIR", "taken", nullptr},
       {"TARVOKE_OUTPUT_DIR", "caf\xE9", "error: TARVOKE_OUTPUT_DIR=\"caf\xEF\xBF\xBD\" is not a path this program can read; nothing was converted\n"},
+      {"TARVOKE_OUTPUT_DIR", "dangling", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -167,9 +171,12 @@ TEST_F(ArchiveRun, SettingsThatCannotBeUsedStopTheRunBeforeAnythingIsConverted) 
     EXPECT_EQ(code, 1);
     EXPECT_FALSE(worker_ran);
     EXPECT_EQ(sink.out(), prompt);
-    const std::string error = c.error != nullptr ? std::string(c.error)
-                                                 : "error: TARVOKE_OUTPUT_DIR: " + abs("taken") +
-                                                       " exists and is not a folder; nothing was converted\n";
+    const std::string dangling = "error: TARVOKE_OUTPUT_DIR: " + abs("dangling") +
+                                 " is a link to a folder that does not exist; nothing was converted\n";
+    const std::string taken = "error: TARVOKE_OUTPUT_DIR: " + abs("taken") +
+                              " exists and is not a folder; nothing was converted\n";
+    const std::string error =
+        c.error != nullptr ? std::string(c.error) : std::string(c.value) == "dangling" ? dangling : taken;
     EXPECT_EQ(sink.err(), error);
   }
 }
@@ -186,7 +193,7 @@ TEST_F(ArchiveRun, TheReportHasOneRowPerSourceWithItsOutcome) {
   touch("x/z2.pub");
   touch("x/current.pub");
   fs::last_write_time(root_ / "x" / "current.pub", fs::file_time_type::clock::now() - std::chrono::hours(1));
-  std::ofstream(root_ / "x" / "current.pdf") << "%PDF";
+  std::ofstream(root_ / "x" / "current.pdf") << whole_pdf;
   setenv("TARVOKE_REPORT", "report.csv", 1);
   setenv("TARVOKE_SKIP_CURRENT", "1", 1);
   setenv("TARVOKE_WORKERS", "1", 1);
@@ -220,12 +227,77 @@ TEST_F(ArchiveRun, TheReportHasOneRowPerSourceWithItsOutcome) {
 
 TEST_F(ArchiveRun, AReportThatCannotBeWrittenIsAWarningAndTheRunGoesOn) {
   touch("x/a.pub");
-  setenv("TARVOKE_REPORT", "no/such/folder/report.csv", 1);
+  fs::create_directory(root_ / "folder");
+  ASSERT_EQ(mkfifo((root_ / "report.fifo").c_str(), 0644), 0);  // no reader: opening it to write would wait
+  const struct {
+    const char* report;
+    const char* reason;
+  } cases[] = {
+      {"no/such/folder/report.csv", "it cannot be created: "},
+      {"folder", "it is not a regular file"},
+      {"report.fifo", "it is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    fs::remove(root_ / "x" / "a.pdf");
+    setenv("TARVOKE_REPORT", c.report, 1);
+    CapturingSink sink;
+    EXPECT_EQ(run({"x"}, writing_worker), 0);
+    EXPECT_EQ(sink.err().rfind(std::string("warning: no report is written to ") + c.report + ": " + c.reason, 0), 0u)
+        << sink.err();
+    EXPECT_TRUE(fs::exists(root_ / "x" / "a.pdf"));
+  }
+  EXPECT_TRUE(fs::is_fifo(root_ / "report.fifo"));
+}
+
+TEST_F(ArchiveRun, AReportOnAFileTheRunConvertsOrWritesStopsTheRunAndChangesNothing) {
+  touch("x/a.pub");
+  touch("x/b.pub");
+  std::ofstream(root_ / "x" / "a.pdf") << whole_pdf;  // current: the report would have counted as it
+  fs::create_symlink(root_ / "x" / "a.pub", root_ / "link.csv");
+  const struct {
+    const char* report;
+    const char* output_folder;
+    std::string error;
+  } cases[] = {
+      {"x/a.pub", nullptr, "x/a.pub is " + abs("x/a.pub") + ", a file to convert"},
+      {"link.csv", nullptr, "link.csv is " + abs("x/a.pub") + ", a file to convert"},
+      {"x/a.pdf", nullptr, "x/a.pdf is the PDF of " + abs("x/a.pub")},
+      {"x/./b.pdf", nullptr, "x/./b.pdf is the PDF of " + abs("x/b.pub")},
+      {"out/x/b.pdf", "out", "out/x/b.pdf is the PDF of " + abs("x/b.pub")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    unset_settings();
+    setenv("TARVOKE_REPORT", c.report, 1);
+    setenv("TARVOKE_SKIP_CURRENT", "1", 1);
+    if (c.output_folder != nullptr) setenv("TARVOKE_OUTPUT_DIR", c.output_folder, 1);
+    CapturingSink sink;
+    bool worker_ran = false;
+    const int code = run({"x"}, [&](std::uint64_t, WorkerSlot&, JobReceiver&, Counter&, Counter&, const RunConfig&) {
+      worker_ran = true;
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(worker_ran);
+    EXPECT_EQ(sink.out(), prompt);
+    EXPECT_EQ(sink.err(), "error: TARVOKE_REPORT: " + c.error + "; nothing was converted\n");
+    EXPECT_EQ(read_all(root_ / "x" / "a.pub"), "x");
+    EXPECT_EQ(read_all(root_ / "x" / "a.pdf"), whole_pdf);
+    EXPECT_FALSE(fs::exists(root_ / "x" / "b.pdf"));
+    EXPECT_FALSE(fs::exists(root_ / "out"));
+  }
+}
+
+TEST_F(ArchiveRun, AReportInsideAnOutputFolderNotMadeYetIsWritten) {
+  touch("x/a.pub");
+  setenv("TARVOKE_OUTPUT_DIR", "out", 1);
+  setenv("TARVOKE_REPORT", "out/reports/run.csv", 1);
   CapturingSink sink;
   EXPECT_EQ(run({"x"}, writing_worker), 0);
-  EXPECT_EQ(sink.err().rfind("warning: no report is written to no/such/folder/report.csv: it cannot be created: ", 0), 0u)
-      << sink.err();
-  EXPECT_TRUE(fs::exists(root_ / "x" / "a.pdf"));
+  EXPECT_EQ(sink.err(), "");
+  const auto rows = testing_support::read_csv(read_all(root_ / "out" / "reports" / "run.csv"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][2], "converted");
 }
 
 TEST_F(ArchiveRun, ShardsTogetherTakeEveryFileOnceAndCountOnlyTheirOwn) {
@@ -251,6 +323,52 @@ TEST_F(ArchiveRun, ShardsTogetherTakeEveryFileOnceAndCountOnlyTheirOwn) {
   EXPECT_EQ(totals, 24u);
   EXPECT_EQ(taken.size(), 24u);
   EXPECT_EQ(std::set<std::string>(taken.begin(), taken.end()).size(), 24u) << "a file taken by two shards";
+}
+
+TEST_F(ArchiveRun, AStoppedRunStartsNoNewFileWritesEveryRowAndItsSummaryAndDoesNotPause) {
+  for (int n = 0; n < 5; ++n) touch("x/" + std::to_string(n) + ".pub");
+  setenv("TARVOKE_REPORT", "report.csv", 1);
+  setenv("TARVOKE_WORKERS", "1", 1);
+  RunStop stop;
+  // Converts one file; the stop comes as it does, as a signal's would.
+  const WorkerRoutine worker = [&](std::uint64_t number, WorkerSlot& slot, JobReceiver& jobs, Counter& converted,
+                                   Counter& failed, const RunConfig& config) {
+    JobQueue one;
+    if (auto job = jobs.take()) one.put(std::move(*job));
+    one.close();
+    JobReceiver receiver(one);
+    writing_worker(number, slot, receiver, converted, failed, config);
+    stop.request(15);
+    EXPECT_FALSE(jobs.take()) << "a file handed out after the stop";
+  };
+  {
+    CapturingSink sink;
+    EXPECT_EQ(run_driver({"x"}, worker, quiet_watchdog, &stop), 128 + 15);
+    EXPECT_EQ(summary(sink.out()), "1/5 converted, 0 failed, 4 not attempted, 0 rejected, 1 worker(s)");
+    EXPECT_EQ(sink.out().find(prompt), std::string::npos);
+    std::multiset<std::string> outcomes;
+    for (const auto& row : testing_support::read_csv(read_all(root_ / "report.csv"))) outcomes.insert(row[2]);
+    EXPECT_EQ(outcomes, (std::multiset<std::string>{"outcome", "converted", "not attempted", "not attempted",
+                                                    "not attempted", "not attempted"}));
+  }
+  // A stop before the pool (during the walk, say): no worker starts; the pause is skipped even
+  // on the early ends that always pause.
+  RunStop early;
+  early.request(2);
+  bool worker_ran = false;
+  const WorkerRoutine idle = [&](std::uint64_t, WorkerSlot&, JobReceiver&, Counter&, Counter&, const RunConfig&) {
+    worker_ran = true;
+  };
+  {
+    CapturingSink sink;
+    EXPECT_EQ(run_driver({"x"}, idle, quiet_watchdog, &early), 128 + 2);
+    EXPECT_FALSE(worker_ran);
+    EXPECT_EQ(summary(sink.out()), "0/5 converted, 0 failed, 5 not attempted, 0 rejected, 0 worker(s)");
+    EXPECT_EQ(sink.out().find(prompt), std::string::npos);
+  }
+  CapturingSink sink;
+  EXPECT_EQ(run_driver({"nothing-here"}, idle, quiet_watchdog, &early), 128 + 2);
+  EXPECT_EQ(sink.out().find(prompt), std::string::npos);
 }
 
 }  // namespace

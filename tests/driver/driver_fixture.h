@@ -17,7 +17,9 @@ namespace tarvoke {
 
 namespace fs = std::filesystem;
 
-inline const std::string prompt = "Press Enter to exit...";
+// The end pause as a run whose standard input is at its end shows it: the prompt, then the
+// line break that ends its line when no Enter came.
+inline const std::string prompt = "Press Enter to exit...\n";
 inline const std::string notice = "No .pub files to convert. Drag and drop .pub files or folders onto this executable.\n";
 
 inline void converting_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter& converted, Counter&, const RunConfig&) {

@@ -53,7 +53,7 @@ TEST_F(Driver, RejectedOperandsAreSkippedInOrderBeforeTheNotice) {
   EXPECT_NE(lines[0].find("(os error 2))"), std::string::npos) << lines[0];
   EXPECT_EQ(lines[1], "SKIP notes.txt (not a .pub file)");
   EXPECT_EQ(lines[2].rfind("SKIP -h (cannot access: ", 0), 0u) << lines[2];
-  EXPECT_EQ(lines[3], prompt);
+  EXPECT_EQ(lines[3] + "\n", prompt);
   EXPECT_EQ(sink.err(), notice);
 }
 

@@ -150,7 +150,7 @@ TEST_F(ArchiveRuns, TheProgressLineIsShownOnATerminalAndNeverMixedWithALine) {
   EXPECT_EQ(screen.find("/5] "), std::string::npos) << screen;
   EXPECT_EQ(lines_with(screen, "OK   ").size(), 4u) << screen;
   EXPECT_EQ(lines_with(screen, "FAIL " + damaged + " (").size(), 1u) << screen;
-  EXPECT_TRUE(screen.ends_with("Press Enter to exit...")) << screen;
+  EXPECT_TRUE(screen.ends_with("Press Enter to exit...\r\n")) << screen;  // the terminal's line break
 
   options.on_terminal = false;
   for (const auto& entry : fs::directory_iterator(folder_)) {

@@ -17,7 +17,8 @@ const std::string notice = "No .pub files to convert. Drag and drop .pub files o
 TEST_F(CommandLine, NoOperandsGiveTheNoticeAndCode2AtOnceWhenInputIsClosed) {
   const RunResult run = run_tarvoke({});
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_EQ(run.out, "Press Enter to exit...");
+  // Its line ended: the output of a run that follows in the same file starts on a line of its own.
+  EXPECT_EQ(run.out, "Press Enter to exit...\n");
   EXPECT_EQ(run.err, notice);
 }
 
@@ -66,7 +67,7 @@ TEST_F(CommandLine, AFileNameCannotSplitOrForgeALine) {
   options.working_directory = folder_.string();
   const RunResult run = run_tarvoke({"evil\nOK   forged.txt"}, options);
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_EQ(run.out, "SKIP evil\xEF\xBF\xBDOK   forged.txt (not a .pub file)\nPress Enter to exit...");
+  EXPECT_EQ(run.out, "SKIP evil\xEF\xBF\xBDOK   forged.txt (not a .pub file)\nPress Enter to exit...\n");
 }
 
 }  // namespace

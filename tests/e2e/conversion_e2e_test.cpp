@@ -12,6 +12,26 @@ namespace {
 
 using Conversion = EndToEnd;
 
+TEST_F(Conversion, ADocumentLargerThanTheServerCanHoldFailsAtOnceNamingItsSize) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer build's server has no memory cap";
+#endif
+  // Sparse: 3 GiB that take no room, behind a Publisher file's signature.
+  const std::string huge = add_lookalike("huge.pub");
+  fs::resize_file(huge, std::uintmax_t{3} << 30);
+  RunOptions options;
+  options.environment = {{"TARVOKE_WORKERS", "1"}};
+  const RunResult run = run_tarvoke({huge}, options);
+  EXPECT_EQ(run.exit_code, 1);
+  // Under the default cap of 2048 MiB the server holds documents of up to half of it.
+  const auto failed = lines_with(run.out, "FAIL " + huge + " (open failed: ");
+  ASSERT_EQ(failed.size(), 1u) << run.out;
+  EXPECT_NE(failed[0].find("huge.pub is too large to open: 3221225472 bytes, more than the 1073741824 bytes this "
+                           "server can hold."),
+            std::string::npos)
+      << failed[0];
+}
+
 TEST_F(Conversion, ConvertsAFolderAndReplacesExistingPdfsThroughABackup) {
   const std::string a = add_document("a.pub");
   const std::string b = add_document("sub/B.PUB");
@@ -60,7 +80,7 @@ TEST_F(Conversion, AServerThatHangsIsKilledRetriedThreeTimesAndTheFileGivenUp) {
   EXPECT_EQ(lines_with(run.out, "OK   ").size(), 3u) << run.out;
   EXPECT_EQ(lines_with(run.out, "3/4 converted, 1 failed, 0 not attempted, 0 rejected, 2 worker(s)").size(), 1u) << run.out;
   EXPECT_FALSE(fs::exists(pdf_for(stuck)));
-  EXPECT_TRUE(run.out.ends_with("Press Enter to exit..."));
+  EXPECT_TRUE(run.out.ends_with("Press Enter to exit...\n"));
 }
 
 TEST_F(Conversion, AServerThatCrashesOnceIsRestartedAndTheFileConverted) {

@@ -85,9 +85,10 @@ int start_tarvoke(const std::vector<std::string>& operands, const RunOptions& op
   char* const* argv = exec.argv();
   char* const* envp = exec.envp();
 
+  const std::string input = options.input.empty() ? std::string("/dev/null") : options.input;
   const pid_t child = fork();
   if (child == 0) {
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = open(input.c_str(), O_RDONLY);
     const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(126);

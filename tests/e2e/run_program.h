@@ -22,6 +22,7 @@ struct RunOptions {
   std::chrono::seconds limit{300};                 // killed after this long: a hang is a failure
   std::string working_directory;                   // empty: the test's own
   std::string binary;                              // empty: the build's tarvoke
+  std::string input;                               // standard input from this file; empty: /dev/null
   // Both output streams on one pseudo-terminal, read into RunResult::out as a user's screen
   // would receive them.
   bool on_terminal = false;

@@ -3,6 +3,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,8 +15,10 @@ namespace {
 
 using testing_support::CapturingSink;
 
-// How one scripted attempt ends; `left_behind`: the watchdog gave the worker up during it.
-enum class Attempt { converts, fails, killed, disconnected, left_behind };
+// How one scripted attempt ends; `left_behind`: the watchdog gave the worker up during it;
+// `stopped`: the run was asked to stop during it, which ended its server; `converts_as_stop_comes`:
+// it converted, and the stop came meanwhile.
+enum class Attempt { converts, fails, killed, disconnected, left_behind, stopped, converts_as_stop_comes };
 
 // A start during which the watchdog gives the worker up.
 const std::string start_left_behind = "(left behind)";
@@ -55,6 +58,7 @@ class ScriptedServers final : public ServerStarter, public FileWatch {
 
   std::vector<std::string> log;
   std::optional<std::string> failed_for_worker;  // the file the watchdog failed, if any
+  RunStop stop;
 
  private:
   void leave_behind() {
@@ -87,6 +91,12 @@ class ScriptedServers final : public ServerStarter, public FileWatch {
         case Attempt::left_behind:
           owner_.leave_behind();
           return platform::native_from_utf8("late.pdf");
+        case Attempt::stopped:
+          owner_.stop.request(15);
+          return unexpected(AttemptFailure{"timed out; export failed: call failed", true, true});
+        case Attempt::converts_as_stop_comes:
+          owner_.stop.request(15);
+          return platform::native_from_utf8(name.substr(0, name.size() - 3) + "pdf");
       }
       return unexpected(AttemptFailure{});
     }
@@ -264,6 +274,56 @@ TEST(WorkerLoopRecords, EachFinishedFileIsRecordedOnceWithItsAttempts) {
     EXPECT_EQ(recorder.records, c.records);
     EXPECT_EQ(recorder.records.size(), converted.load() + failed.load());
   }
+}
+
+TEST(WorkerLoopStop, AStoppedRunStartsNoFileRetriesNoneAndCountsOnlyWhatConverted) {
+  const struct {
+    const char* name;
+    std::vector<Attempt> attempts;
+    std::vector<std::string> log;
+    std::string out;
+    std::vector<std::string> left_in_queue;
+    std::uint64_t converted;
+  } cases[] = {
+      {"its server ended under an attempt: neither retried nor counted", {Attempt::converts, Attempt::stopped},
+       {"start", "convert a.pub", "convert b.pub", "end"}, "OK   a.pdf\n", {"c.pub"}, 1},
+      {"during an attempt that converted: that file counts", {Attempt::converts_as_stop_comes},
+       {"start", "convert a.pub", "end"}, "OK   a.pdf\n", {"b.pub", "c.pub"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturingSink sink;
+    JobQueue queue;
+    for (const char* file : {"a.pub", "b.pub", "c.pub"}) queue.put(Job{platform::native_from_utf8(file), {}});
+    queue.close();
+    JobReceiver jobs(queue);
+    Counter converted{0};
+    Counter failed{0};
+    ScriptedServers servers({}, c.attempts);
+    ListRecorder recorder;
+    run_worker_loop(1, servers, servers, jobs, converted, failed, true, &recorder, &servers.stop);
+    EXPECT_EQ(servers.log, c.log);
+    EXPECT_EQ(sink.out(), c.out);
+    EXPECT_EQ(sink.err(), "");
+    EXPECT_EQ(converted.load(), c.converted);
+    EXPECT_EQ(failed.load(), 0u);
+    EXPECT_EQ(recorder.records.size(), c.converted) << "only what converted is recorded; the rest is not attempted";
+    std::vector<std::string> left;
+    while (auto job = queue.receive()) left.push_back(platform::display_path(job->source));
+    EXPECT_EQ(left, c.left_in_queue);
+  }
+}
+
+TEST(JobQueueCancel, ACancelledQueueHandsOutNothingMoreAndWakesItsWaiters) {
+  JobQueue queue;
+  queue.put(Job{"a.pub", {}});
+  queue.put(Job{"b.pub", {}});
+  queue.cancel();
+  EXPECT_FALSE(queue.receive());
+  JobQueue open;  // no job and not closed: a receive waits until the cancel
+  std::thread waiter([&] { EXPECT_FALSE(open.receive()); });
+  open.cancel();
+  waiter.join();
 }
 
 }  // namespace

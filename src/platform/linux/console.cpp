@@ -24,12 +24,13 @@ bool stream_is_terminal(Stream stream) { return ::isatty(stream == Stream::out ?
 
 void prepare_console() { std::signal(SIGPIPE, SIG_IGN); }
 
-void discard_input_line() {
+bool discard_input_line() {
   char byte = 0;
   for (;;) {
     const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0 || byte == '\n') return;
+    if (got <= 0) return false;
+    if (byte == '\n') return true;
   }
 }
 

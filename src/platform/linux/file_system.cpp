@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -117,6 +118,58 @@ Expected<std::uint64_t, SystemError> file_size(const NativeString& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return unexpected(last_system_error());
   return static_cast<std::uint64_t>(info.st_size);
+}
+
+namespace {
+
+// `length` bytes from `offset`, fewer at the end of the file.
+Expected<std::string, SystemError> read_at(int fd, std::uint64_t offset, std::size_t length) {
+  std::string bytes(length, '\0');
+  std::size_t got = 0;
+  while (got < length) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, length - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return unexpected(last_system_error());
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+}  // namespace
+
+Expected<FileEnds, SystemError> read_file_ends(const NativeString& path, std::size_t length) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return unexpected(last_system_error());
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) return unexpected(last_system_error());
+  if (!S_ISREG(status.st_mode)) return unexpected(system_error(EINVAL));
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  auto head = read_at(fd.get(), 0, length);
+  if (!head) return unexpected(std::move(head).error());
+  auto tail = read_at(fd.get(), size > length ? size - length : 0, length);
+  if (!tail) return unexpected(std::move(tail).error());
+  return FileEnds{std::move(*head), std::move(*tail)};
+}
+
+bool only_this_machine_writes(const NativeString& folder) {
+  struct statfs info {};
+  if (::statfs(folder.c_str(), &info) != 0) return false;
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // XFS
+    case 0x9123683E:  // Btrfs
+    case 0x01021994:  // tmpfs
+    case 0x2FC12FC1:  // ZFS
+    case 0xF2F52010:  // F2FS
+    case 0x794C7630:  // overlayfs
+    case 0x4D44:      // FAT
+    case 0x5346544E:  // NTFS (ntfs3)
+      return true;
+    default:
+      return false;
+  }
 }
 
 Expected<Ok, SystemError> rename_replacing(const NativeString& from, const NativeString& to) {

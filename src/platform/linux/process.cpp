@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -144,6 +145,12 @@ std::string launcher_image_name() {
 }
 
 ProcessId current_process_id() { return static_cast<ProcessId>(::getpid()); }
+
+bool process_is_gone(ProcessId pid) {
+  if (pid == 0 || pid > static_cast<ProcessId>(INT_MAX)) return false;
+  // EPERM: it runs, under another user.
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
 
 std::optional<ProcessId> process_of_window(std::int32_t) { return std::nullopt; }
 

@@ -46,21 +46,22 @@ void write_text(DWORD which, std::string_view utf8) {
   }
 }
 
-void discard_console_line(HANDLE input) {
+bool discard_console_line(HANDLE input) {
   wchar_t buffer[256];
   for (;;) {
     DWORD got = 0;
-    if (!ReadConsoleW(input, buffer, static_cast<DWORD>(std::size(buffer)), &got, nullptr) || got == 0) return;
-    if (std::wstring_view(buffer, got).find(L'\n') != std::wstring_view::npos) return;
+    if (!ReadConsoleW(input, buffer, static_cast<DWORD>(std::size(buffer)), &got, nullptr) || got == 0) return false;
+    if (std::wstring_view(buffer, got).find(L'\n') != std::wstring_view::npos) return true;
   }
 }
 
-void discard_byte_line(HANDLE input) {
+bool discard_byte_line(HANDLE input) {
   // One byte at a time, so that nothing after the line break is taken from a shared input.
   for (;;) {
     char byte = 0;
     DWORD got = 0;
-    if (!ReadFile(input, &byte, 1, &got, nullptr) || got == 0 || byte == '\n') return;
+    if (!ReadFile(input, &byte, 1, &got, nullptr) || got == 0) return false;
+    if (byte == '\n') return true;
   }
 }
 
@@ -73,14 +74,10 @@ void write_stream_text(Stream stream, std::string_view utf8) {
 // Windows has no SIGPIPE: a write to a pipe whose reader went away just fails.
 void prepare_console() {}
 
-void discard_input_line() {
+bool discard_input_line() {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  if (input == nullptr || input == INVALID_HANDLE_VALUE) return;
-  if (is_console(input)) {
-    discard_console_line(input);
-  } else {
-    discard_byte_line(input);
-  }
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) return false;
+  return is_console(input) ? discard_console_line(input) : discard_byte_line(input);
 }
 
 bool stream_is_terminal(Stream stream) {

@@ -139,6 +139,47 @@ Expected<std::uint64_t, SystemError> file_size(const NativeString& path) {
 
 namespace {
 
+// `length` bytes from `offset`, fewer at the end of the file.
+Expected<std::string, SystemError> read_at(HANDLE handle, std::uint64_t offset, std::size_t length) {
+  std::string bytes(length, '\0');
+  std::size_t got = 0;
+  while (got < length) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset + got);
+    at.OffsetHigh = static_cast<DWORD>((offset + got) >> 32);
+    DWORD n = 0;
+    if (!ReadFile(handle, bytes.data() + got, static_cast<DWORD>(length - got), &n, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return unexpected(last_system_error());
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+}  // namespace
+
+bool only_this_machine_writes(const NativeString&) { return false; }
+
+Expected<FileEnds, SystemError> read_file_ends(const NativeString& path, std::size_t length) {
+  const OwnedHandle handle(CreateFileW(long_path(path).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle.valid()) return unexpected(last_system_error());
+  if (GetFileType(handle.get()) != FILE_TYPE_DISK) return unexpected(system_error(ERROR_INVALID_FUNCTION));
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handle.get(), &size)) return unexpected(last_system_error());
+  const auto total = static_cast<std::uint64_t>(size.QuadPart);
+  auto head = read_at(handle.get(), 0, length);
+  if (!head) return unexpected(std::move(head).error());
+  auto tail = read_at(handle.get(), total > length ? total - length : 0, length);
+  if (!tail) return unexpected(std::move(tail).error());
+  return FileEnds{std::move(*head), std::move(*tail)};
+}
+
+namespace {
+
 // What another program's brief handle on a file looks like to a rename or delete.
 bool held_by_another_program(const SystemError& error) {
   return error.code == ERROR_SHARING_VIOLATION || error.code == ERROR_ACCESS_DENIED ||

@@ -47,6 +47,9 @@ std::string launcher_image_name() { return "svchost.exe"; }
 
 ProcessId current_process_id() { return GetCurrentProcessId(); }
 
+// Identifiers are reused quickly on Windows, and nothing recovers by them there.
+bool process_is_gone(ProcessId) { return false; }
+
 std::optional<ProcessId> process_of_window(std::int32_t window_handle) {
   // A window handle is 32 bits wide on 64-bit Windows too, which is why automation hands it
   // out as a Long; it is sign-extended back.

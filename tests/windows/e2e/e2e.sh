@@ -63,7 +63,8 @@ expect_count() {
 }
 # The file ends in exactly this text (no line break after it).
 expect_ending() {
-  [[ $(tail -c "${#2}" "$1") == "$2" ]] || { show_output; fail "$(basename "$1") does not end in '$2'"; }
+  # The "x" keeps the command substitution from dropping a final line break.
+  [[ $(tail -c "${#2}" "$1"; echo x) == "${2}x" ]] || { show_output; fail "$(basename "$1") does not end in '$2'"; }
 }
 expect_pdf_naming() {
   [[ -s $1 ]] || fail "no PDF at $1"
@@ -113,7 +114,7 @@ case_rejected_and_paused() {
   [[ $(head -n 1 "$out") == SKIP* ]] || fail "the SKIP lines do not come first"
   expect_line "$out" "OK   $folder\\good.pdf"
   expect_match "$out" '1/1 converted, 0 failed, 0 not attempted, 2 rejected, 1 worker\(s\), [0-9]+\.[0-9]{2}s'
-  expect_ending "$out" $'s\nPress Enter to exit...'
+  expect_ending "$out" $'s\nPress Enter to exit...\n'  # input at its end: the line is ended
 }
 
 case_hang_killed_and_retried() {
@@ -246,7 +247,7 @@ case_publisher_not_registered() {
   expect_status 1
   expect_match "$err" 'worker 1: Publisher is not registered: .*0x800401F3\)?'
   expect_match "$out" '0/1 converted, 0 failed, 1 not attempted, 0 rejected, 1 worker\(s\), [0-9]+\.[0-9]{2}s'
-  expect_ending "$out" "Press Enter to exit..."
+  expect_ending "$out" $'Press Enter to exit...\n'
 }
 case_busy_server_waited_for() {
   local docs=$case_dir/docs
@@ -321,7 +322,7 @@ case_unknown_process_left_behind() {
   expect_line "$out" "FAIL $(windows_path "$docs/stuck.pub") (timed out; its Publisher process is unknown)"
   for name in a b c; do expect_line "$out" "OK   $(windows_path "$docs/$name.pdf")"; done
   expect_match "$out" '3/4 converted, 1 failed, 0 not attempted, 0 rejected, 2 worker\(s\), [0-9]+\.[0-9]{2}s'
-  expect_ending "$out" "Press Enter to exit..."
+  expect_ending "$out" $'Press Enter to exit...\n'
 }
 
 # A start slower than the time-out ends at the time-out, not at DCOM's own limit: COM names no

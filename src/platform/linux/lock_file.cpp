@@ -1,0 +1,101 @@
+#include "platform/lock_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace tarvoke::platform {
+
+Expected<LockFile, SystemError> LockFile::create(const NativeString& path) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return unexpected(last_system_error());
+    LockFile file;
+    file.native_ = fd;
+    file.path_ = path;
+    // Waited for: between the open and this lock, another run may take the file for a dead
+    // run's and hold it for the moment it takes to delete it.
+    int locked = 0;
+    do {
+      locked = ::flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      const SystemError error = last_system_error();
+      ::unlink(path.c_str());
+      return unexpected(error);
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return unexpected(last_system_error());
+    if (status.st_nlink > 0) return file;
+    // Deleted by that other run before the lock was ours: made again.
+  }
+}
+
+LockFile::Probe LockFile::take(const NativeString& path, std::optional<LockFile>& taken) {
+  taken.reset();
+  // Read and write: NFS takes a lock of the whole file only on a file open for writing.
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? Probe::missing : Probe::failed;
+  LockFile file;
+  file.native_ = fd;
+  file.path_ = path;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? Probe::held : Probe::failed;
+  taken.emplace(std::move(file));
+  return Probe::taken;
+}
+
+LockFile::LockFile(LockFile&& other) noexcept
+    : path_(std::move(other.path_)), native_(std::exchange(other.native_, -1)) {}
+
+LockFile& LockFile::operator=(LockFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    path_ = std::move(other.path_);
+    native_ = std::exchange(other.native_, -1);
+  }
+  return *this;
+}
+
+LockFile::~LockFile() { close(); }
+
+void LockFile::close() {
+  if (native_ >= 0) ::close(static_cast<int>(native_));
+  native_ = -1;
+}
+
+bool LockFile::append(std::string_view record) {
+  if (::lseek(static_cast<int>(native_), 0, SEEK_END) < 0) return false;
+  while (!record.empty()) {
+    const ssize_t written = ::write(static_cast<int>(native_), record.data(), record.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    record.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+std::string LockFile::contents() const {
+  std::string bytes;
+  char buffer[4096];
+  for (off_t offset = 0;;) {
+    const ssize_t got = ::pread(static_cast<int>(native_), buffer, sizeof buffer, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    offset += got;
+  }
+  return bytes;
+}
+
+void LockFile::remove() {
+  // Deleted while still locked: a run that opened it meanwhile takes the lock only once this
+  // run is done with everything beside it.
+  if (native_ >= 0) ::unlink(path_.c_str());
+  close();
+}
+
+}  // namespace tarvoke::platform

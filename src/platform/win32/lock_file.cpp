@@ -1,0 +1,97 @@
+#include "platform/lock_file.h"
+
+#include <windows.h>
+
+#include <utility>
+
+#include "platform/win32/long_path.h"
+
+namespace tarvoke::platform {
+
+namespace {
+
+HANDLE handle_of(std::intptr_t native) { return reinterpret_cast<HANDLE>(native); }
+
+}  // namespace
+
+Expected<LockFile, SystemError> LockFile::create(const NativeString& path) {
+  // Others may read it and delete it, never open it for writing: that is what "held" means.
+  HANDLE handle = CreateFileW(win32::long_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return unexpected(last_system_error());
+  LockFile file;
+  file.native_ = reinterpret_cast<std::intptr_t>(handle);
+  file.path_ = path;
+  return file;
+}
+
+LockFile::Probe LockFile::take(const NativeString& path, std::optional<LockFile>& taken) {
+  taken.reset();
+  HANDLE handle = CreateFileW(win32::long_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Probe::missing;
+    return error == ERROR_SHARING_VIOLATION ? Probe::held : Probe::failed;
+  }
+  LockFile file;
+  file.native_ = reinterpret_cast<std::intptr_t>(handle);
+  file.path_ = path;
+  taken.emplace(std::move(file));
+  return Probe::taken;
+}
+
+LockFile::LockFile(LockFile&& other) noexcept
+    : path_(std::move(other.path_)), native_(std::exchange(other.native_, -1)) {}
+
+LockFile& LockFile::operator=(LockFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    path_ = std::move(other.path_);
+    native_ = std::exchange(other.native_, -1);
+  }
+  return *this;
+}
+
+LockFile::~LockFile() { close(); }
+
+void LockFile::close() {
+  if (native_ != -1) CloseHandle(handle_of(native_));
+  native_ = -1;
+}
+
+bool LockFile::append(std::string_view record) {
+  LARGE_INTEGER end{};
+  if (!SetFilePointerEx(handle_of(native_), end, nullptr, FILE_END)) return false;
+  while (!record.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(handle_of(native_), record.data(), static_cast<DWORD>(record.size()), &written, nullptr) ||
+        written == 0) {
+      return false;
+    }
+    record.remove_prefix(written);
+  }
+  return true;
+}
+
+std::string LockFile::contents() const {
+  std::string bytes;
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(handle_of(native_), start, nullptr, FILE_BEGIN)) return bytes;
+  char buffer[4096];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(handle_of(native_), buffer, sizeof buffer, &got, nullptr) || got == 0) break;
+    bytes.append(buffer, got);
+  }
+  return bytes;
+}
+
+void LockFile::remove() {
+  // Every handle on it allows deletion, so it goes as the last one closes.
+  if (native_ != -1) DeleteFileW(win32::long_path(path_).c_str());
+  close();
+}
+
+}  // namespace tarvoke::platform

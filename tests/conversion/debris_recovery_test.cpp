@@ -1,0 +1,137 @@
+// What ended runs left beside the targets is recovered, and what a run still going holds is
+// not touched: the run's lock file tells the two apart.
+
+#include "conversion/debris_recovery.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "conversion/file_names.h"
+#include "conversion/run_locks.h"
+#include "platform/file_system.h"
+#include "platform/lock_file.h"
+#include "support/scratch_folder.h"
+
+namespace tarvoke {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::read_file;
+using testing_support::write_file;
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A lock file of run `token`, with its notes of backups; held when `live`.
+std::optional<platform::LockFile> lock_of(const fs::path& folder, const std::string& token,
+                                          const std::vector<std::pair<std::string, std::string>>& backups, bool live) {
+  auto lock = platform::LockFile::create((folder / ("~tarvoke-" + token + ".lock")).string());
+  EXPECT_TRUE(lock);
+  for (const auto& [backup, target] : backups) EXPECT_TRUE(lock->append(backup_note(backup, target)));
+  if (!live) return std::nullopt;  // the run ended: its lock is free, its file stays
+  return std::move(lock).value();
+}
+
+TEST(DebrisRecovery, AnEndedRunsFilesAreRecoveredAndALiveRunsAreLeft) {
+  testing_support::ScratchFolder scratch;
+  const fs::path folder = scratch.path();
+  // A run still going, between its two renames: its backup is the only copy of live.pdf.
+  const auto live = lock_of(folder, "11.aaaaaaaa", {{"~tarvoke-backup-11.aaaaaaaa-4.pdf", "live.pdf"}}, true);
+  write_file(folder / "~tarvoke-11.aaaaaaaa-3.pdf", "%PDF-1.4 being written");
+  write_file(folder / "~tarvoke-backup-11.aaaaaaaa-4.pdf", "old live");
+  // A run that was killed: cut between the renames of gone.pdf, after those of kept.pdf, and
+  // in the middle of an export.
+  lock_of(folder, "22.bbbbbbbb",
+          {{"~tarvoke-backup-22.bbbbbbbb-5.pdf", "gone.pdf"}, {"~tarvoke-backup-22.bbbbbbbb-6.pdf", "kept.pdf"}}, false);
+  write_file(folder / "~tarvoke-backup-22.bbbbbbbb-5.pdf", "old gone");
+  write_file(folder / "~tarvoke-backup-22.bbbbbbbb-6.pdf", "old kept");
+  write_file(folder / "kept.pdf", "new kept");
+  write_file(folder / "~tarvoke-22.bbbbbbbb-7.pdf", "%PDF-1.4 half");
+  write_file(folder / "~tarvoke-backup-22.bbbbbbbb-8.pdf", "whose?");  // no note: left
+  // A run whose lock file is gone has ended: it deletes it only at its end.
+  write_file(folder / "~tarvoke-33.cccccccc-1.pdf", "%PDF-1.4 left");
+  // An earlier version's names: by a process that still runs (this one), whose backup says
+  // nothing of its target, and by one that is gone.
+  const std::string own_old = "~tarvoke-" + std::to_string(getpid()) + "-1.pdf";
+  write_file(folder / own_old, "%PDF-1.4 own");
+  write_file(folder / "~tarvoke-backup-999999999-2.pdf", "old of what?");
+  write_file(folder / "~tarvoke-999999999-1.pdf", "%PDF-1.4 of a gone process");
+  write_file(folder / "~tarvoke-notes.txt", "not ours");
+  // An ended run that left nothing but its lock file.
+  lock_of(folder, "44.dddddddd", {}, false);
+
+  const RecoveredDebris recovered = recover_debris({folder.string() + "/"});
+
+  const bool old_form_provable = platform::only_this_machine_writes(folder.string());
+  EXPECT_EQ(recovered.temporaries, 2u + (old_form_provable ? 1 : 0));
+  EXPECT_EQ(recovered.superseded, 1u);
+  ASSERT_EQ(recovered.restored.size(), 1u);
+  EXPECT_EQ(recovered.restored[0].second, (folder / "gone.pdf").string());
+  EXPECT_EQ(read_file(folder / "gone.pdf"), "old gone");
+  EXPECT_EQ(read_file(folder / "kept.pdf"), "new kept");
+  std::set<std::string> left = {"~tarvoke-11.aaaaaaaa.lock", "~tarvoke-11.aaaaaaaa-3.pdf",
+                                "~tarvoke-backup-11.aaaaaaaa-4.pdf", "~tarvoke-backup-22.bbbbbbbb-8.pdf",
+                                own_old, "~tarvoke-backup-999999999-2.pdf", "~tarvoke-notes.txt", "gone.pdf",
+                                "kept.pdf"};
+  if (!old_form_provable) left.insert("~tarvoke-999999999-1.pdf");
+  EXPECT_EQ(names_in(folder), left);
+  EXPECT_EQ(read_file(folder / "~tarvoke-backup-11.aaaaaaaa-4.pdf"), "old live");
+}
+
+TEST(DebrisRecovery, ARunsOwnLockIsHeldUntilItsEndAndThenGoes) {
+  testing_support::ScratchFolder scratch;
+  const std::string target = (scratch.path() / "Report.pdf").string();
+  const std::string backup = (scratch.path() / "~tarvoke-backup-x.pdf").string();
+  RunLocks locks;
+  ASSERT_TRUE(locks.hold_beside(target));
+  ASSERT_TRUE(locks.note_backup(backup, target));
+  const std::string path = lock_path_beside(target);
+  std::optional<platform::LockFile> taken;
+  EXPECT_EQ(platform::LockFile::take(path, taken), platform::LockFile::Probe::held);
+  EXPECT_EQ(read_file(path), backup_note("~tarvoke-backup-x.pdf", "Report.pdf"));
+  locks.release_all();
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(platform::LockFile::take(path, taken), platform::LockFile::Probe::missing);
+}
+
+TEST(RunFileNames, EveryFormIsToldAndNothingElse) {
+  using Kind = RunFileName::Kind;
+  const struct {
+    const char* name;
+    std::optional<RunFileName> parsed;
+  } cases[] = {
+      {"~tarvoke-4242.9f3a01c7-17.pdf", RunFileName{Kind::temporary, "4242.9f3a01c7", false}},
+      {"~tarvoke-backup-4242.9f3a01c7-18.pdf", RunFileName{Kind::backup, "4242.9f3a01c7", false}},
+      {"~tarvoke-4242.9f3a01c7.lock", RunFileName{Kind::lock, "4242.9f3a01c7", false}},
+      {"~tarvoke-4242-17.pdf", RunFileName{Kind::temporary, "4242", true}},
+      {"~tarvoke-backup-4242-18.pdf", RunFileName{Kind::backup, "4242", true}},
+      {"~tarvoke-4242.lock", std::nullopt},
+      {"~tarvoke-4242.9F3A01C7-17.pdf", std::nullopt},
+      {"~tarvoke-4242.9f3a01-17.pdf", std::nullopt},
+      {"~tarvoke-x-17.pdf", std::nullopt},
+      {"~tarvoke-4242-17.PDF", std::nullopt},
+      {"~tarvoke-4242-.pdf", std::nullopt},
+      {"~tarvoke-backup-.pdf", std::nullopt},
+      {"tarvoke-4242-17.pdf", std::nullopt},
+      {"Report.pdf", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_run_file_name(c.name), c.parsed) << c.name;
+  // This run's own names read back as its own.
+  for (const auto& path : {temporary_path_for("/d/x.pdf"), backup_path_for("/d/x.pdf"), lock_path_beside("/d/x.pdf")}) {
+    const auto parsed = parse_run_file_name(path.substr(3));
+    ASSERT_TRUE(parsed) << path;
+    EXPECT_EQ(parsed->token, run_token());
+    EXPECT_FALSE(parsed->old_form);
+  }
+}
+
+}  // namespace
+}  // namespace tarvoke
