@@ -8,6 +8,38 @@ namespace {
 
 constexpr char32_t replacement = 0xFFFD;
 
+void append_utf16(std::u16string& out, char32_t cp) {
+  if (cp >= 0x10000) {
+    out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(cp));
+  }
+}
+
+// UTF-16 units to UTF-8. An unpaired surrogate becomes U+FFFD, except that with
+// `unescape_bytes` the lone surrogates U+DC80 to U+DCFF become the bytes they stand for.
+std::string utf8_from_utf16_units(std::u16string_view units, bool unescape_bytes) {
+  std::string out;
+  out.reserve(units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    const char32_t unit = units[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      ++i;
+    } else if (unescape_bytes && unit >= 0xDC80 && unit <= 0xDCFF) {
+      out.push_back(static_cast<char>(unit - 0xDC00));
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      append_utf8(out, replacement);
+    } else {
+      append_utf8(out, unit);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -26,8 +58,6 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-// Decodes one code point at `pos`, advancing it. An invalid sequence gives U+FFFD and advances
-// past its maximal invalid prefix (the substitution practice of the Unicode standard).
 char32_t decode_utf8(std::string_view bytes, size_t& pos) {
   const auto byte = [&](size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
   const std::uint8_t lead = byte(pos);
@@ -74,37 +104,6 @@ char32_t decode_utf8(std::string_view bytes, size_t& pos) {
   return cp;
 }
 
-void append_utf16(std::u16string& out, char32_t cp) {
-  if (cp >= 0x10000) {
-    out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(cp));
-  }
-}
-
-// UTF-16 units to UTF-8. An unpaired surrogate becomes U+FFFD, except that with
-// `unescape_bytes` the lone surrogates U+DC80 to U+DCFF become the bytes they stand for.
-std::string utf8_from_utf16_units(std::u16string_view units, bool unescape_bytes) {
-  std::string out;
-  out.reserve(units.size());
-  for (size_t i = 0; i < units.size(); ++i) {
-    const char32_t unit = units[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-      ++i;
-    } else if (unescape_bytes && unit >= 0xDC80 && unit <= 0xDCFF) {
-      out.push_back(static_cast<char>(unit - 0xDC00));
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      append_utf8(out, replacement);
-    } else {
-      append_utf8(out, unit);
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string utf8_from_utf16(std::u16string_view units) { return utf8_from_utf16_units(units, false); }
 

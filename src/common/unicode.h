@@ -2,10 +2,19 @@
 // Conversions between UTF-8, UTF-16 and raw bytes, with U+FFFD for what is not well formed.
 // Pure functions: the Windows and POSIX builds both use and test them.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace tarvoke {
+
+// Appends one code point as UTF-8.
+void append_utf8(std::string& out, char32_t cp);
+
+// Decodes the code point at `pos` (< bytes.size()) and advances past it. An invalid sequence
+// gives U+FFFD and advances past its maximal invalid prefix (the substitution practice of the
+// Unicode standard).
+char32_t decode_utf8(std::string_view bytes, size_t& pos);
 
 // UTF-16 units to UTF-8; every unpaired surrogate becomes U+FFFD.
 std::string utf8_from_utf16(std::u16string_view units);

@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "common/unicode.h"
+
 namespace pubserver {
 
 namespace {
@@ -195,39 +197,6 @@ std::string lower_trimmed(std::string_view text) {
   return out;
 }
 
-// The text is valid UTF-8 (text_cleanup.h): each character is read whole.
-char32_t next_character(std::string_view text, std::size_t& at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  const std::size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-  if (at + length > text.size()) {
-    at = text.size();
-    return 0xfffd;
-  }
-  char32_t code = length == 1 ? lead : length == 2 ? lead & 0x1f : length == 3 ? lead & 0x0f : lead & 0x07;
-  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (byte(at + i) & 0x3f);
-  at += length;
-  return code;
-}
-
-void append_utf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xc0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xe0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  }
-}
-
 }  // namespace
 
 std::optional<SymbolFont> symbol_font(std::string_view font_name) {
@@ -253,9 +222,9 @@ std::string symbol_text_as_unicode(SymbolFont font, std::string_view text) {
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t start = at;
-    const char32_t code = next_character(text, at);
+    const char32_t code = tarvoke::decode_utf8(text, at);
     if (const auto unicode = symbol_character(font, code)) {
-      append_utf8(out, *unicode);
+      tarvoke::append_utf8(out, *unicode);
     } else {
       out.append(text.substr(start, at - start));
     }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/unicode.h"
 #include "render/fonts/font_config.h"
 #include "render/fonts/symbol_fonts.h"
 
@@ -31,21 +32,6 @@ bool needs_no_glyph(char32_t c) {
   return c >= 0xe0000 && c <= 0xe0fff;
 }
 
-// The text is valid UTF-8 (text_cleanup.h): each character is read whole.
-char32_t next_character(std::string_view text, std::size_t& at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  const std::size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-  if (at + length > text.size()) {
-    at = text.size();
-    return 0xfffd;
-  }
-  char32_t code = length == 1 ? lead : length == 2 ? lead & 0x1f : length == 3 ? lead & 0x0f : lead & 0x07;
-  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (byte(at + i) & 0x3f);
-  at += length;
-  return code;
-}
-
 // U+FFFC stands in the text where an object sits (Publisher's inline pictures and fields); the
 // object is drawn, or not, on its own, and the stand-in never is: fonts that have it draw a box.
 constexpr char32_t object_replacement = 0xfffc;
@@ -63,7 +49,7 @@ std::string drawable_text(std::string_view font_name, std::string_view text, con
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t start = at;
-    const char32_t c = next_character(text, at);
+    const char32_t c = tarvoke::decode_utf8(text, at);
     if (c == object_replacement) continue;
     if (needs_no_glyph(c) || covered(c)) {
       out.append(text.substr(start, at - start));

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "byte_reader.h"
+#include "common/unicode.h"
 #include "whole_stream.h"
 
 namespace pubserver {
@@ -131,24 +132,6 @@ Options read_options(const ByteReader& in, const Record& record) {
   return options;
 }
 
-void append_utf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xc0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xe0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  }
-}
-
 // A UTF-16 string that ends at its first NUL or at the end of its data. Control characters
 // other than line breaks are dropped; a lone surrogate becomes U+FFFD.
 std::optional<std::string> utf16_text(const ByteReader& in, std::pair<std::size_t, std::size_t> place) {
@@ -170,7 +153,7 @@ std::optional<std::string> utf16_text(const ByteReader& in, std::pair<std::size_
       code = '\n';
     }
     if (code < 0x20 && code != '\n') continue;
-    append_utf8(out, code);
+    tarvoke::append_utf8(out, code);
   }
   return out;
 }

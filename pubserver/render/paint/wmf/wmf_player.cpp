@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/unicode.h"
 #include "render/layout/font_substitution.h"
 #include "render/layout/text_layout.h"
 #include "wmf_dib.h"
@@ -150,19 +151,6 @@ constexpr uint16_t cp1252_high[32] = {0x20ac, 0xfffd, 0x201a, 0x0192, 0x201e, 0x
                                       0x02c6, 0x2030, 0x0160, 0x2039, 0x0152, 0xfffd, 0x017d, 0xfffd,
                                       0xfffd, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014,
                                       0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0xfffd, 0x017e, 0x0178};
-
-void append_utf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xc0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
-  } else {
-    out.push_back(static_cast<char>(0xe0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
-  }
-}
 
 struct ContextRelease {
   void operator()(cairo_t* cr) const { cairo_destroy(cr); }
@@ -506,7 +494,7 @@ bool Player::play(const WmfRecord& r) {
       font.charset = r.word(6) >> 8;
       const unsigned char* name = r.bytes_from(9);
       const std::size_t name_bytes = std::min<std::size_t>(r.byte_count_from(9), 32);
-      for (std::size_t i = 0; i < name_bytes && name[i] != 0; ++i) append_utf8(font.face, name[i] < 0x80 ? name[i] : name[i] < 0xa0 ? cp1252_high[name[i] - 0x80] : name[i]);
+      for (std::size_t i = 0; i < name_bytes && name[i] != 0; ++i) tarvoke::append_utf8(font.face, name[i] < 0x80 ? name[i] : name[i] < 0xa0 ? cp1252_high[name[i] - 0x80] : name[i]);
       return add_object(std::move(object));
     }
     case create_palette:
@@ -670,7 +658,7 @@ bool Player::text(const WmfRecord& r) {
   for (std::size_t i = 0; i < count; ++i) {
     const unsigned char byte = bytes[i];
     if (byte < 0x20) return false;
-    append_utf8(utf8, byte < 0x80 ? byte : byte < 0xa0 ? cp1252_high[byte - 0x80] : byte);
+    tarvoke::append_utf8(utf8, byte < 0x80 ? byte : byte < 0xa0 ? cp1252_high[byte - 0x80] : byte);
   }
   double advance = 0;
   if (r.function == ext_text_out && r.has(dx_at + count) && count > 0) {
