@@ -12,10 +12,6 @@
 #include "render/pdf/pdf_file.h"
 #include "scratch_folder.h"
 
-// LeakSanitizer's switches, present only in builds with it.
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
-
 namespace pubserver {
 namespace {
 
@@ -56,11 +52,7 @@ FontUse draw_runs(const std::string& target, const std::vector<Run>& runs) {
   painter.endPage();
   painter.endDocument();
   const FontUse use = painter.font_use();
-  // cairo 1.16 loses a buffer of some 800 bytes per CID-keyed CFF font from a collection (Noto
-  // Sans and Serif CJK) when it finishes the PDF: cairo's loss, kept out of LeakSanitizer's count.
-  if (__lsan_disable) __lsan_disable();
   EXPECT_TRUE((*pdf)->commit());
-  if (__lsan_enable) __lsan_enable();
   return use;
 }
 

@@ -10,11 +10,29 @@
 #include "common/format.h"
 #include "page_size.h"
 
+// LeakSanitizer's switches, present only in builds with it.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
 namespace pubserver {
 
 namespace {
 
 std::string reason(int error) { return std::generic_category().message(error); }
+
+// Finishes (and, with `destroy`, releases) the PDF surface. cairo 1.16 loses a buffer of some
+// 800 bytes per CID-keyed CFF font from a collection (Noto Sans and Serif CJK) when it finishes a
+// PDF: cairo's loss, kept out of LeakSanitizer's count in the builds that have it, where each
+// document with such text would otherwise end the server with a leak report.
+void finish_surface(cairo_surface_t* surface, bool destroy) {
+  if (__lsan_disable) __lsan_disable();
+  if (destroy) {
+    cairo_surface_destroy(surface);
+  } else {
+    cairo_surface_finish(surface);
+  }
+  if (__lsan_enable) __lsan_enable();
+}
 
 std::string random_suffix(std::mt19937_64& generator) {
   static const char digits[] = "0123456789abcdef";
@@ -56,7 +74,7 @@ PdfFile::~PdfFile() { discard(); }
 void PdfFile::discard() {
   if (surface_) {
     // Finishing flushes into the file that is about to go; it cannot reach the target.
-    cairo_surface_destroy(surface_);
+    finish_surface(surface_, true);
     surface_ = nullptr;
   }
   if (file_) {
@@ -96,7 +114,7 @@ void PdfFile::set_metadata(Metadata key, const std::string& value) {
 }
 
 tarvoke::Expected<tarvoke::Ok, std::string> PdfFile::commit() {
-  cairo_surface_finish(surface_);
+  finish_surface(surface_, false);
   const cairo_status_t status = cairo_surface_status(surface_);
   cairo_surface_destroy(surface_);
   surface_ = nullptr;
