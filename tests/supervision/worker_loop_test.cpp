@@ -316,8 +316,8 @@ TEST(WorkerLoopStop, AStoppedRunStartsNoFileRetriesNoneAndCountsOnlyWhatConverte
 
 TEST(JobQueueCancel, ACancelledQueueHandsOutNothingMoreAndWakesItsWaiters) {
   JobQueue queue;
-  queue.put(Job{"a.pub", {}});
-  queue.put(Job{"b.pub", {}});
+  queue.put(Job{platform::native_from_utf8("a.pub"), {}});
+  queue.put(Job{platform::native_from_utf8("b.pub"), {}});
   queue.cancel();
   EXPECT_FALSE(queue.receive());
   JobQueue open;  // no job and not closed: a receive waits until the cancel
