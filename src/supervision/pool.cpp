@@ -80,6 +80,18 @@ PoolCounts run_pool(const std::vector<Job>& files, const RunConfig& config, cons
                     const WatchdogRoutine& watchdog, const ThreadStarter& start_thread) {
   const auto state = std::make_shared<PoolState>(config, worker);
 
+  // The queue is full and the stop's action set before any worker starts: a stop requested
+  // before empties the queue of every file, and one a worker requests, or a signal brings, as
+  // soon as there is a worker finds its action in place, so no file is handed out after it.
+  for (const Job& file : files) state->queue.put(file);
+  state->queue.close();
+  if (config.stop != nullptr) {
+    config.stop->set_action([state] {
+      state->queue.cancel();
+      for (const auto& slot : state->board) slot->end_server_for_stop();
+    });
+  }
+
   std::vector<platform::Thread> workers;
   workers.reserve(config.workers);
   for (std::uint64_t number = 1; number <= config.workers; ++number) {
@@ -94,16 +106,6 @@ PoolCounts run_pool(const std::vector<Job>& files, const RunConfig& config, cons
   platform::Thread watchdog_thread = start_or_stop(start_thread, [&watchdog, state, &watchdog_stop] {
     watchdog(state->board, watchdog_stop);
   });
-
-  for (const Job& file : files) state->queue.put(file);
-  state->queue.close();
-  // Set once the queue is full, so that a stop requested before empties it of every file.
-  if (config.stop != nullptr) {
-    config.stop->set_action([state] {
-      state->queue.cancel();
-      for (const auto& slot : state->board) slot->end_server_for_stop();
-    });
-  }
 
   // Workers are settled in number order: each one is joined once it has ended, or left to its
   // call once the watchdog has left it behind.
