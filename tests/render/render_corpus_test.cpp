@@ -175,23 +175,6 @@ TEST(CorpusText, StoryTextWrapsAroundTheHeadingInFrontOfIt) {
   EXPECT_GE(story.top, byline.bottom);
 }
 
-// The newsletter's WordArt, the word "Liberty" over the picture on page 1, is stored only
-// with its shape, where libmspub does not look: it is drawn as text, stretched to its frame
-// (4.25 to 5.59 inches across, 6.14 to 6.61 down).
-TEST(CorpusText, WordArtShowsItsTextInItsFrame) {
-  SKIP_WITHOUT_CORPUS();
-  ScratchFolder folder;
-  const std::string target = folder.file("newsletter.pdf");
-  ASSERT_TRUE(render_pub_to_pdf(corpus + "/poi/SampleNewsletter.pub", target));
-  const WordPlace word = find_word(target, 1, "Liberty");
-  ASSERT_GT(word.right, 0) << "no WordArt on page 1";
-  EXPECT_NEAR(word.left, 306, 6);
-  EXPECT_NEAR(word.right, 402, 6);
-  EXPECT_GT(word.top, 420);
-  EXPECT_LT(word.bottom, 490);
-  EXPECT_EQ(find_word(target, 2, "Liberty").right, -1) << "drawn on its own page only";
-}
-
 // Line breaking in REG-TXT1: a justified paragraph whose text ends with its carriage return
 // still ends in a line of natural width, and a list with hanging indents starts its items at
 // the margin, the lines after each item's first hanging from it.
@@ -278,6 +261,24 @@ PageImage converted_page(const ScratchFolder& folder, const std::string& path, i
 bool is_yellow(const unsigned char* pixel) { return pixel[0] > 120 && pixel[1] > 120 && pixel[2] < 90; }
 bool is_green(const unsigned char* pixel) { return pixel[1] > 100 && pixel[0] < 90 && pixel[2] < 90; }
 bool is_dark(const unsigned char* pixel) { return pixel[0] + pixel[1] + pixel[2] < 300; }
+bool is_white(const unsigned char* pixel) { return pixel[0] > 235 && pixel[1] > 235 && pixel[2] > 235; }
+
+// The newsletter's WordArt, the word "Liberty" in white letters outlined in black over the
+// picture on page 1, is stored only with its shape, where libmspub does not look. It is drawn
+// stretched to its frame (306 to 402 points across, 442 to 476 down), where the picture alone
+// is hardly white anywhere; and as a picture made of letters, as Publisher exports WordArt, it is
+// not in the text layer.
+TEST(CorpusText, WordArtIsDrawnInItsFrameAsLettersOutsideTheTextLayer) {
+  SKIP_WITHOUT_CORPUS();
+  ScratchFolder folder;
+  const PageImage page = converted_page(folder, "poi/SampleNewsletter.pub", 1);
+  ASSERT_GT(page.width, 0);
+  EXPECT_GT(pixels_where(page, 306, 442, 402, 476, is_white), 300) << "no WordArt letters in the frame";
+  EXPECT_LT(pixels_where(page, 306, 400, 402, 434, is_white), 150) << "the picture above it is white too";
+  const std::string text = run_tool("pdftotext -enc UTF-8 " + quoted(folder.file("converted.pdf")) + " -").output;
+  EXPECT_EQ(text.find("Liberty"), std::string::npos);
+  EXPECT_NE(text.find("discussing"), std::string::npos) << "the document's own text is still there";
+}
 
 // Page 1 of essai98 (libmspub hands it over second) holds a scanned picture that its metafile
 // stores as a stack of bitmaps one pixel high; each strip is drawn whole, so the picture's

@@ -90,13 +90,15 @@ void paint_wordart(cairo_t* cr, PangoContext* context, const WordArt& art, const
   cairo_translate(cr, frame.x, frame.y);
   cairo_scale(cr, frame.width / ink_width, frame.height / ink_height);
   cairo_translate(cr, -static_cast<double>(ink.x) / PANGO_SCALE, -static_cast<double>(ink.y) / PANGO_SCALE);
+  // Drawn as outlines, not as text: WordArt is a picture made of letters, and Publisher's own
+  // PDFs leave it out of the text layer, so a search finds only the document's text.
+  pango_cairo_layout_path(cr, layout.get());
   if (art.fill) {
-    // Shown as text, not as outlines, so that the PDF's text can be searched and copied.
     cairo_set_source_rgb(cr, art.fill->red, art.fill->green, art.fill->blue);
-    pango_cairo_show_layout(cr, layout.get());
+    cairo_fill_preserve(cr);
   }
-  if (art.line) pango_cairo_layout_path(cr, layout.get());
   cairo_restore(cr);
+  if (!art.line) cairo_new_path(cr);
   if (art.line) {
     // Stroked in the page's own units: a stretched pen would draw thick and thin strokes.
     cairo_set_source_rgb(cr, art.line->red, art.line->green, art.line->blue);
