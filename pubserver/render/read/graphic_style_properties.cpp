@@ -34,6 +34,14 @@ Gradient read_gradient(const librevenge::RVNGPropertyList& list) {
                                 clamp01(number(entry, "svg:stop-opacity").value_or(1))});
     }
   }
+  if (gradient.stops.size() == 1) {
+    // libmspub gives a gradient whose colours are one entry of the file's list of shades (a
+    // page background of dbo1001's poster) as that one stop: the shape is filled with it,
+    // where the fallback below would shade it from white to black.
+    gradient.stops.push_back(gradient.stops.front());
+    gradient.stops.front().offset = 0;
+    gradient.stops.back().offset = 1;
+  }
   if (gradient.stops.size() < 2) {
     gradient.stops.clear();
     const Rgb start = colour(list, "draw:start-color").value_or(Rgb{1, 1, 1});

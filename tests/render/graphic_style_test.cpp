@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "render/read/graphic_style_properties.h"
+
+namespace pubserver {
+namespace {
+
+librevenge::RVNGPropertyList stop(const char* offset, const char* colour, const char* opacity) {
+  librevenge::RVNGPropertyList entry;
+  entry.insert("svg:offset", offset);
+  entry.insert("svg:stop-color", colour);
+  entry.insert("svg:stop-opacity", opacity);
+  return entry;
+}
+
+// The gradients as libmspub hands them over: its stops, in the file's order, under
+// svg:linearGradient; or none, as a generic librevenge producer gives start and end colours.
+TEST(GraphicStyleReading, GradientStopsAreReadInOrderAndOneStopFillsTheShape) {
+  struct Stop {
+    double offset;
+    std::string colour;  // as #rrggbb, rounded
+    double opacity;
+  };
+  struct Case {
+    const char* name;
+    std::vector<librevenge::RVNGPropertyList> stops;
+    std::vector<Stop> expected;
+  };
+  const Case cases[] = {
+      {"two stops, given last first, come in offset order",
+       {stop("100%", "#c0eaf2", "100%"), stop("0%", "#dfebf7", "91%")},
+       {{0, "#dfebf7", 0.91}, {1, "#c0eaf2", 1}}},
+      // dbo1001's page background: the file's list of shades holds one colour.
+      {"one stop fills the whole shape with its colour",
+       {stop("50%", "#dbf5f9", "100%")},
+       {{0, "#dbf5f9", 1}, {1, "#dbf5f9", 1}}},
+      {"no stops: white to black", {}, {{0, "#ffffff", 1}, {1, "#000000", 1}}},
+  };
+  const auto hex = [](const Rgb& c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<int>(c.red * 255 + 0.5),
+                  static_cast<int>(c.green * 255 + 0.5), static_cast<int>(c.blue * 255 + 0.5));
+    return std::string(text);
+  };
+  for (const Case& c : cases) {
+    librevenge::RVNGPropertyList list;
+    list.insert("draw:fill", "gradient");
+    if (!c.stops.empty()) {
+      librevenge::RVNGPropertyListVector stops;
+      for (const auto& entry : c.stops) stops.append(entry);
+      list.insert("svg:linearGradient", stops);
+    }
+    const GraphicStyle style = read_graphic_style(list);
+    ASSERT_EQ(style.fill, GraphicStyle::Fill::gradient) << c.name;
+    ASSERT_EQ(style.gradient.stops.size(), c.expected.size()) << c.name;
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_DOUBLE_EQ(style.gradient.stops[i].offset, c.expected[i].offset) << c.name << " stop " << i;
+      EXPECT_EQ(hex(style.gradient.stops[i].colour), c.expected[i].colour) << c.name << " stop " << i;
+      EXPECT_NEAR(style.gradient.stops[i].opacity, c.expected[i].opacity, 1e-9) << c.name << " stop " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pubserver
