@@ -65,5 +65,36 @@ TEST(GraphicStyleReading, GradientStopsAreReadInOrderAndOneStopFillsTheShape) {
   }
 }
 
+// Publisher's shadings from the centre and along a shape's outline, as libmspub names them,
+// with the corner they start from when the file puts their focus in one.
+TEST(GraphicStyleReading, ShadingsFromTheCentreAreRectangularFromTheirFocus) {
+  struct Case {
+    const char* shade;
+    const char* corner;  // nullptr: none given
+    Gradient::Kind kind;
+    double centre_x, centre_y;
+  };
+  const Case cases[] = {
+      {"normal", nullptr, Gradient::Kind::linear, 0.5, 0.5},
+      {"center", nullptr, Gradient::Kind::rectangular, 0.5, 0.5},
+      {"center", "top-left", Gradient::Kind::rectangular, 0, 0},
+      {"center", "top-right", Gradient::Kind::rectangular, 1, 0},
+      {"center", "bottom-left", Gradient::Kind::rectangular, 0, 1},
+      {"center", "bottom-right", Gradient::Kind::rectangular, 1, 1},
+      {"shape", nullptr, Gradient::Kind::rectangular, 0.5, 0.5},
+  };
+  for (const Case& c : cases) {
+    librevenge::RVNGPropertyList list;
+    list.insert("draw:fill", "gradient");
+    list.insert("libmspub:shade", c.shade);
+    if (c.corner != nullptr) list.insert("libmspub:shade-ref-point", c.corner);
+    const Gradient gradient = read_graphic_style(list).gradient;
+    const std::string name = std::string(c.shade) + " " + (c.corner ? c.corner : "");
+    EXPECT_EQ(gradient.kind, c.kind) << name;
+    EXPECT_DOUBLE_EQ(gradient.centre_x, c.centre_x) << name;
+    EXPECT_DOUBLE_EQ(gradient.centre_y, c.centre_y) << name;
+  }
+}
+
 }  // namespace
 }  // namespace pubserver

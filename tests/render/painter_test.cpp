@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "image_canvas.h"
@@ -422,6 +424,36 @@ TEST(PainterShapes, LinearGradientRunsFromTheTopDownAndTurnsWithItsAngle) {
       EXPECT_LT(right.red, 55);
     }
   }
+}
+
+// A shading from the centre: nested rectangles, the first colour at the centre and the last at
+// every edge alike, where a linear gradient would make bands across the shape.
+TEST(PainterShapes, RectangularGradientShadesFromTheCentreOutToEveryEdge) {
+  librevenge::RVNGPropertyList style;
+  style.insert("draw:fill", "gradient");
+  style.insert("libmspub:shade", "center");
+  librevenge::RVNGPropertyListVector stops;
+  for (const auto& [offset, colour] : {std::pair{"0%", "#ffffff"}, std::pair{"100%", "#000000"}}) {
+    librevenge::RVNGPropertyList stop;
+    stop.insert("svg:offset", offset);
+    stop.insert("svg:stop-color", colour);
+    stops.append(stop);
+  }
+  style.insert("svg:linearGradient", stops);
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  one_page(painter, 2, 2, [&] {
+    painter.setStyle(style);
+    painter.drawPolygon(polygon(0, 0, 2, 2));
+  });
+  EXPECT_GT(canvas.pixel(0, 72, 72).red, 220) << "centre";
+  for (const auto& [name, x, y] : {std::tuple{"top", 72, 3}, std::tuple{"bottom", 72, 140}, std::tuple{"left", 3, 72},
+                                   std::tuple{"right", 140, 72}, std::tuple{"corner", 3, 3}}) {
+    EXPECT_LT(canvas.pixel(0, x, y).red, 35) << name;
+  }
+  // Halfway out, the same shade on the way up as on the way to the side.
+  EXPECT_NEAR(canvas.pixel(0, 72, 36).red, canvas.pixel(0, 36, 72).red, 12);
+  EXPECT_NEAR(canvas.pixel(0, 72, 36).red, 128, 25);
 }
 
 // Publisher recolours clip art into tints of one colour; libmspub passes that colour with a

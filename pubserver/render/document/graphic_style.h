@@ -18,10 +18,12 @@ struct GradientStop {
 };
 
 struct Gradient {
-  enum class Kind { linear, axial, radial };
+  // `rectangular` is Publisher's shading "from the centre" (and along a shape's outline): nested
+  // rectangles from the centre point, where the first stop lies, out to the box's edges.
+  enum class Kind { linear, axial, radial, rectangular };
   Kind kind = Kind::linear;
   double angle_degrees = 0;  // counter-clockwise; 0 runs from the top down
-  double centre_x = 0.5;     // fractions of the shape's box, for radial gradients
+  double centre_x = 0.5;     // fractions of the shape's box, for radial and rectangular gradients
   double centre_y = 0.5;
   std::vector<GradientStop> stops;  // at least two, in offset order
 };

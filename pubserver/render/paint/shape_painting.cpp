@@ -1,8 +1,10 @@
 #include "shape_painting.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "picture.h"
 #include "render/paint/wmf/wmf_player.h"
@@ -24,9 +26,60 @@ void add_stop(cairo_pattern_t* pattern, double offset, const GradientStop& stop)
                                     stop.colour.blue, stop.opacity);
 }
 
+// One ring of a rectangular gradient: the band between the rectangles `inner` and `outer` of
+// the way from the centre point (0) to the box (1), shaded from `from` to `to`, as four patches.
+void add_rectangular_ring(cairo_pattern_t* mesh, const Box& box, double centre_x, double centre_y, double inner,
+                          double outer, const GradientStop& from, const GradientStop& to) {
+  struct Corner {
+    double x, y;
+  };
+  const auto corners_at = [&](double t) {
+    const double left = centre_x - t * (centre_x - box.x);
+    const double right = centre_x + t * (box.right() - centre_x);
+    const double top = centre_y - t * (centre_y - box.y);
+    const double bottom = centre_y + t * (box.bottom() - centre_y);
+    return std::array<Corner, 4>{{{left, top}, {right, top}, {right, bottom}, {left, bottom}}};
+  };
+  const auto in = corners_at(inner);
+  const auto out = corners_at(outer);
+  for (std::size_t side = 0; side < 4; ++side) {
+    const std::size_t next = (side + 1) % 4;
+    cairo_mesh_pattern_begin_patch(mesh);
+    cairo_mesh_pattern_move_to(mesh, in[side].x, in[side].y);
+    cairo_mesh_pattern_line_to(mesh, in[next].x, in[next].y);
+    cairo_mesh_pattern_line_to(mesh, out[next].x, out[next].y);
+    cairo_mesh_pattern_line_to(mesh, out[side].x, out[side].y);
+    for (unsigned corner = 0; corner < 4; ++corner) {
+      const GradientStop& stop = corner < 2 ? from : to;
+      cairo_mesh_pattern_set_corner_color_rgba(mesh, corner, stop.colour.red, stop.colour.green, stop.colour.blue,
+                                               stop.opacity);
+    }
+    cairo_mesh_pattern_end_patch(mesh);
+  }
+}
+
+PatternPtr rectangular_pattern(const Gradient& gradient, const Box& box) {
+  PatternPtr mesh(cairo_pattern_create_mesh());
+  const double centre_x = box.x + gradient.centre_x * box.width;
+  const double centre_y = box.y + gradient.centre_y * box.height;
+  const std::vector<GradientStop>& stops = gradient.stops;
+  // Before the first stop and after the last, its colour holds.
+  double reached = 0;
+  const GradientStop* previous = &stops.front();
+  for (const GradientStop& stop : stops) {
+    const double offset = std::clamp(stop.offset, reached, 1.0);
+    if (offset > reached) add_rectangular_ring(mesh.get(), box, centre_x, centre_y, reached, offset, *previous, stop);
+    reached = offset;
+    previous = &stop;
+  }
+  if (reached < 1) add_rectangular_ring(mesh.get(), box, centre_x, centre_y, reached, 1, *previous, *previous);
+  return mesh;
+}
+
 PatternPtr gradient_pattern(const Gradient& gradient, const Box& box) {
   const double cx = box.x + box.width / 2;
   const double cy = box.y + box.height / 2;
+  if (gradient.kind == Gradient::Kind::rectangular && !gradient.stops.empty()) return rectangular_pattern(gradient, box);
   if (gradient.kind == Gradient::Kind::radial) {
     const double centre_x = box.x + gradient.centre_x * box.width;
     const double centre_y = box.y + gradient.centre_y * box.height;

@@ -22,6 +22,15 @@ Gradient read_gradient(const librevenge::RVNGPropertyList& list) {
   gradient.angle_degrees = number(list, "draw:angle").value_or(0);
   gradient.centre_x = clamp01(number(list, "svg:cx").value_or(number(list, "draw:cx").value_or(0.5)));
   gradient.centre_y = clamp01(number(list, "svg:cy").value_or(number(list, "draw:cy").value_or(0.5)));
+  // libmspub names Publisher's shadings from the centre and along the shape apart, with the
+  // corner the shading starts from when it is one; its linear gradient would draw them as bands.
+  const std::string shade = text(list, "libmspub:shade");
+  if (shade == "center" || shade == "shape") {
+    gradient.kind = Gradient::Kind::rectangular;
+    const std::string corner = text(list, "libmspub:shade-ref-point");
+    gradient.centre_x = corner == "top-left" || corner == "bottom-left" ? 0 : corner.empty() ? 0.5 : 1;
+    gradient.centre_y = corner == "top-left" || corner == "top-right" ? 0 : corner.empty() ? 0.5 : 1;
+  }
 
   if (const librevenge::RVNGPropertyListVector* stops = list.child("svg:linearGradient")
                                                             ? list.child("svg:linearGradient")
