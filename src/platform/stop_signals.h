@@ -1,21 +1,27 @@
 #pragma once
 // The requests to stop a run that come from outside it: on Linux SIGTERM (a scheduler's cancel,
-// preemption or time limit), SIGINT (Ctrl-C) and SIGHUP (a closed terminal). They are taken by
-// a thread of their own with sigwait, so what a stop does runs as ordinary code on that
-// thread, never inside a signal handler.
+// preemption or time limit), SIGINT (Ctrl-C) and SIGHUP (a closed terminal); on Windows the
+// console's events for Ctrl-C, Ctrl-Break, its closing, and the user's logoff or the system's
+// shutdown. They are taken by a thread of their own (sigwait on Linux, the thread Windows
+// starts for a console handler), so what a stop does runs as ordinary code on that thread,
+// never inside a signal handler.
 
 #include <functional>
 
 namespace tarvoke::platform {
 
-// Blocks the three signals in the calling thread, and so in every thread it starts from then
-// on (a server's process unblocks them before it runs), and starts the thread that waits for
-// them: each one that arrives calls `on_signal` there with its number. Called first thing,
-// before any other thread exists. False when the thread cannot be started; the signals then
-// keep their default action. On Windows nothing is watched and it returns false.
+// Starts watching for the requests: each one that arrives calls `on_signal` on the watching
+// thread with its signal number. On Windows a console event is given the number of the Linux
+// signal that stands for the same request, so a stopped run ends with the same code on both:
+// Ctrl-C SIGINT (2), Ctrl-Break SIGBREAK (21), the console's closing SIGHUP's 1, a logoff or
+// shutdown SIGTERM (15). On Linux the three signals are blocked in the calling thread, and so
+// in every thread it starts from then on (a server's process unblocks them before it runs).
+// Called first thing, before any other thread exists. False when the watch cannot be set up;
+// the requests then keep the system's default action.
 bool watch_stop_signals(std::function<void(int)> on_signal);
 
-// "SIGTERM", "SIGINT", "SIGHUP", or "a signal" for another.
+// The request's own name on this system: "SIGTERM", "SIGINT", "SIGHUP"; on Windows the console
+// event's ("CTRL_C_EVENT"...); or "a signal" for another.
 const char* stop_signal_name(int signal);
 
 }  // namespace tarvoke::platform
