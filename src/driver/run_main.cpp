@@ -113,9 +113,11 @@ int ended_early(RunStop& stop, int code) {
 }
 
 void on_stop_signal(RunStop& stop, int signal) {
-  if (stop.request(signal)) {
+  // Said before the stop is requested: the request ends the servers, after which the run may
+  // end, and the process with it, before this thread would have had its turn to say it.
+  if (!stop.requested()) {
     platform::print_err("{} received: no new file is started; stopping\n", platform::stop_signal_name(signal));
-    return;
+    if (stop.request(signal)) return;
   }
   // Asked again: the user will not wait for the servers to end. What this leaves beside the
   // targets, the next run recovers.
