@@ -397,14 +397,32 @@ TEST_F(ServerProcess, ServerGetsNoDescriptorButItsOwnAndWritesNothingToStandardO
 #endif
 }
 
+// The folders given to the servers started while it lives; none again at its end.
+class ScopedServerFolders {
+ public:
+  explicit ScopedServerFolders(tarvoke::platform::ServerFolders folders) {
+    EXPECT_TRUE(tarvoke::platform::set_server_folders(std::move(folders)));
+  }
+  ~ScopedServerFolders() { tarvoke::platform::set_server_folders(std::nullopt); }
+  ScopedServerFolders(const ScopedServerFolders&) = delete;
+  ScopedServerFolders& operator=(const ScopedServerFolders&) = delete;
+};
+
 // The server confines itself before it serves: what a document that took over the renderer
-// would try next is refused, each attempt made for real, and the server serves on.
+// would try next is refused, each attempt made for real, and the server serves on, converting
+// a real document in the one folder it was given.
 TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
   ScopedEnvironment faults("PUBSERVER_FAULTS", "Open:escape:Hostile.pub");
-  const auto hostile = folder_.path() / "Hostile.pub";
-  const auto plain = folder_.path() / "Plain.pub";
+  const auto documents = folder_.path() / "documents";
+  std::filesystem::create_directory(documents);
+  const auto hostile = documents / "Hostile.pub";
+  const auto plain = documents / "Plain.pub";
   write_compound_file(hostile);
   write_compound_file(plain);
+  // Beside the documents' folder, where the server is granted nothing.
+  std::ofstream(folder_.path() / "Hostile.pub.outside") << "not for the server";
+  const std::string granted = std::filesystem::canonical(documents).string();
+  ScopedServerFolders folders({{granted}, {granted}});
   Reference application;
   ASSERT_EQ(create(application), S_OK);
   const pid_t server = only_child();
@@ -451,6 +469,8 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
       {"make a FIFO", 1},
       {"make a symbolic link", 1},
       {"signal its client", 6},
+      {"write a file outside its folders", 1},
+      {"read a file outside its folders", 1},
   };
   for (const auto& expected : attempts) {
     SCOPED_TRACE(expected.attempt);
@@ -463,10 +483,33 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
   for (const char* left : {".escaped", ".escape-fifo", ".escape-link"}) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(hostile.string() + left))) << left;
   }
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "Hostile.pub.escaped"));
 
   CallResult open;
   call(application.get(), u"Open", open_arguments(plain), open);
   EXPECT_EQ(open.code, S_OK) << open.description;
+
+  const std::filesystem::path corpus = TARVOKE_CORPUS;
+  if (corpus.empty()) GTEST_SKIP() << "no corpus to convert a document from";
+  const auto source = documents / "Sample.pub";
+  std::filesystem::copy_file(corpus / "poi" / "Sample.pub", source);
+  CallResult opened;
+  call(application.get(), u"Open", open_arguments(source), opened);
+  ASSERT_EQ(opened.code, S_OK) << opened.description;
+  ASSERT_EQ(opened.value.vt, VT_DISPATCH);
+  Reference document(opened.value.pdispVal);
+  VariantInit(&opened.value);  // the reference now belongs to document
+  const auto target = documents / "Sample.pdf";
+  CallResult exported;
+  call(document.get(), u"ExportAsFixedFormat", {i4(2), text(target.string()), i4(3)}, exported);
+  EXPECT_EQ(exported.code, S_OK) << exported.description;
+  std::ifstream pdf(target, std::ios::binary);
+  std::string start(5, '\0');
+  pdf.read(start.data(), 5);
+  EXPECT_EQ(start, "%PDF-");
+  CallResult closed;
+  call(document.get(), u"Close", {}, closed);
+  EXPECT_EQ(closed.code, S_OK);
 }
 
 // Starts runtime_test_client and reads the id of the server it created.

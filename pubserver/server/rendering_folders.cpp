@@ -1,0 +1,50 @@
+#include "pubserver/server/rendering_folders.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "render/fonts/font_config.h"
+
+namespace pubserver {
+
+namespace {
+
+// Walks one of fontconfig's string lists, which it owns and frees.
+template <typename Take>
+void each_string(FcStrList* list, Take take) {
+  if (list == nullptr) return;
+  while (const FcChar8* text = FcStrListNext(list)) take(reinterpret_cast<const char*>(text));
+  FcStrListDone(list);
+}
+
+}  // namespace
+
+FileAccess rendering_file_access() {
+  FileAccess access;
+  // The system's own files: libraries loaded on demand, their data, and /etc's configuration.
+  access.read = {"/usr", "/lib", "/lib32", "/lib64", "/libx32", "/etc", "/var/cache/fontconfig"};
+  // The fonts of the configuration rendering uses (the system's and the user's, with ours
+  // after them) and the caches it reads them from; a configuration made again later, for a
+  // document's embedded fonts, reads the same files. Writing a cache is refused: fontconfig
+  // then scans the font again, and renders the same.
+  if (FcConfig* config = shared_font_config()) {
+    each_string(FcConfigGetFontDirs(config), [&](const char* folder) { access.read.emplace_back(folder); });
+    each_string(FcConfigGetCacheDirs(config), [&](const char* folder) { access.read.emplace_back(folder); });
+    each_string(FcConfigGetConfigFiles(config), [&](const char* file) { access.read.emplace_back(file); });
+  }
+  if (const auto ours = font_substitutes_file()) access.read.push_back(ours->string());
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) access.read.push_back(program.parent_path().string());
+  // Its own maps, status and threads (the C library, GLib and the sanitizers read them);
+  // /proc/self leads to this process's folder, and no other process's.
+  access.read.emplace_back("/proc/self");
+  access.read.emplace_back("/dev/urandom");
+  access.read.emplace_back("/dev/random");
+  access.read_write.emplace_back("/dev/null");
+  return access;
+}
+
+}  // namespace pubserver
