@@ -199,7 +199,7 @@ tarvoke::Expected<pubserver::FileAccess, std::string> read_folder_grants(int fd)
   }
   ::close(fd);
   const auto grants = wire::decode_folder_grants(bytes);
-  if (!grants) return tarvoke::unexpected(std::string("is not a list of folders"));
+  if (!grants) return tarvoke::unexpected(std::string("are not a list of folders"));
   pubserver::FileAccess files;
   for (const wire::FolderGrant& grant : *grants) {
     (grant.access == wire::FolderAccess::write ? files.write : files.read).push_back(grant.folder);

@@ -2,7 +2,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "render/fonts/font_config.h"
@@ -18,6 +20,27 @@ void each_string(FcStrList* list, Take take) {
   while (const FcChar8* text = FcStrListNext(list)) take(reinterpret_cast<const char*>(text));
   FcStrListDone(list);
 }
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The suppression files the sanitizers' options name: LeakSanitizer reads its own only when it
+// looks for leaks, at the process's end, long after the process confined itself, and ends the
+// process when it cannot. Their options are separated by ':' or white space.
+std::vector<std::string> sanitizer_suppression_files() {
+  std::vector<std::string> files;
+  for (const char* variable : {"LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    const char* options = std::getenv(variable);
+    std::string_view rest = options != nullptr ? options : "";
+    while (!rest.empty()) {
+      const std::size_t end = rest.find_first_of(": \t\n");
+      const std::string_view option = rest.substr(0, end);
+      constexpr std::string_view name = "suppressions=";
+      if (option.starts_with(name) && option.size() > name.size()) files.emplace_back(option.substr(name.size()));
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+  }
+  return files;
+}
+#endif
 
 }  // namespace
 
@@ -44,6 +67,9 @@ FileAccess rendering_file_access() {
   access.read.emplace_back("/dev/urandom");
   access.read.emplace_back("/dev/random");
   access.read_write.emplace_back("/dev/null");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  for (std::string& file : sanitizer_suppression_files()) access.read.push_back(std::move(file));
+#endif
   return access;
 }
 

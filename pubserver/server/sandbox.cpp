@@ -245,7 +245,6 @@ tarvoke::Expected<Confinement, std::string> confine_process(const std::optional<
   Confinement confinement;
   // Landlock is taken where the kernel offers it; the filter below is required.
   confinement.landlock_abi = apply_landlock(files);
-  confinement.files_confined = confinement.landlock_abi > 0 && files.has_value();
   if (auto loaded = load_system_call_filter(); !loaded) return tarvoke::unexpected(std::move(loaded.error()));
   return confinement;
 }

@@ -30,8 +30,6 @@ struct Confinement {
   // The Landlock ABI version applied; 0 where the kernel has none (some containers), and the
   // server then runs with its system-call filter alone.
   int landlock_abi = 0;
-  // Whether reads and writes of files are confined to the FileAccess given.
-  bool files_confined = false;
 };
 
 // Confines the calling process, every thread it has and every one it starts. Fails (with a
