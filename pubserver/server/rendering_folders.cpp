@@ -24,18 +24,34 @@ void each_string(FcStrList* list, Take take) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The suppression files the sanitizers' options name: LeakSanitizer reads its own only when it
 // looks for leaks, at the process's end, long after the process confined itself, and ends the
-// process when it cannot. Their options are separated by ':' or white space.
+// process when it cannot. Options are separated by ':' or white space; a value may be quoted.
 std::vector<std::string> sanitizer_suppression_files() {
+  constexpr std::string_view separators = ": \t\n\r";
+  constexpr std::string_view name = "suppressions=";
   std::vector<std::string> files;
   for (const char* variable : {"LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
     const char* options = std::getenv(variable);
     std::string_view rest = options != nullptr ? options : "";
     while (!rest.empty()) {
-      const std::size_t end = rest.find_first_of(": \t\n");
-      const std::string_view option = rest.substr(0, end);
-      constexpr std::string_view name = "suppressions=";
-      if (option.starts_with(name) && option.size() > name.size()) files.emplace_back(option.substr(name.size()));
-      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+      if (separators.find(rest.front()) != std::string_view::npos) {
+        rest.remove_prefix(1);
+        continue;
+      }
+      const std::size_t equals = rest.find('=');
+      if (equals == std::string_view::npos) break;
+      const bool wanted = rest.substr(0, equals + 1) == name;
+      rest.remove_prefix(equals + 1);
+      std::string_view value;
+      if (!rest.empty() && (rest.front() == '"' || rest.front() == '\'')) {
+        const std::size_t close = rest.find(rest.front(), 1);
+        if (close == std::string_view::npos) break;
+        value = rest.substr(1, close - 1);
+        rest.remove_prefix(close + 1);
+      } else {
+        value = rest.substr(0, rest.find_first_of(separators));
+        rest.remove_prefix(value.size());
+      }
+      if (wanted && !value.empty()) files.emplace_back(value);
     }
   }
   return files;
@@ -64,6 +80,8 @@ FileAccess rendering_file_access() {
   // Its own maps, status and threads (the C library, GLib and the sanitizers read them);
   // /proc/self leads to this process's folder, and no other process's.
   access.read.emplace_back("/proc/self");
+  // The C library's allocator asks whether memory is overcommitted before it gives any back.
+  access.read.emplace_back("/proc/sys/vm/overcommit_memory");
   access.read.emplace_back("/dev/urandom");
   access.read.emplace_back("/dev/random");
   access.read_write.emplace_back("/dev/null");
