@@ -24,6 +24,7 @@
 #include "common/unicode.h"
 #include "platform/automation_runtime.h"
 #include "platform/linux/com/activation.h"
+#include "platform/wire/folder_grants.h"
 #include "pubserver/server/sandbox.h"
 #include "support/scratch_folder.h"
 
@@ -435,6 +436,13 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
     if (line.starts_with("NoNewPrivs:") || line.starts_with("Seccomp:")) confinement.push_back(line);
   }
   EXPECT_EQ(confinement, (std::vector<std::string>{"NoNewPrivs:\t1", "Seccomp:\t2"}));
+  // The list of folders was read and closed before the first document.
+  std::vector<std::string> open_fds;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(server) + "/fd")) {
+    open_fds.push_back(entry.path().filename().string());
+  }
+  std::sort(open_fds.begin(), open_fds.end());
+  EXPECT_EQ(open_fds, (std::vector<std::string>{"0", "1", "2", "3"}));
 
   CallResult escape;
   call(application.get(), u"Open", open_arguments(hostile), escape);
@@ -510,6 +518,25 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
   CallResult closed;
   call(document.get(), u"Close", {}, closed);
   EXPECT_EQ(closed.code, S_OK);
+}
+
+// A list of folders longer than a server reads is not handed over: the runtime says so, and
+// its servers start and serve as without one.
+TEST_F(ServerProcess, FoldersTooManyToHandOverLeaveTheServersAsWithoutThem) {
+  tarvoke::platform::ServerFolders folders;
+  const std::string long_name = "/" + std::string(250, 'f');
+  while (folders.read.size() * long_name.size() <= tarvoke::com::wire::max_folder_grants_size) {
+    folders.read.push_back(long_name);
+  }
+  EXPECT_FALSE(tarvoke::platform::set_server_folders(std::move(folders)));
+  const auto document = folder_.path() / "Plain.pub";
+  write_compound_file(document);
+  Reference application;
+  ASSERT_EQ(create(application), S_OK);
+  CallResult open;
+  call(application.get(), u"Open", open_arguments(document), open);
+  EXPECT_EQ(open.code, S_OK) << open.description;
+  tarvoke::platform::set_server_folders(std::nullopt);
 }
 
 // Starts runtime_test_client and reads the id of the server it created.
