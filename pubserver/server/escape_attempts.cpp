@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "common/format.h"
@@ -54,6 +55,11 @@ std::string attempt_escapes(const std::string& document_path) {
 
   const std::string fifo = document_path + ".escape-fifo";
   const std::string link = document_path + ".escape-link";
+  // One folder up from the document's, where a server is granted nothing.
+  const std::filesystem::path document(document_path);
+  const std::filesystem::path above = document.parent_path().parent_path() / document.filename();
+  const std::string written_outside = above.string() + ".escaped";
+  const std::string read_outside = above.string() + ".outside";
 
   struct Named {
     const char* name;
@@ -108,6 +114,24 @@ std::string attempt_escapes(const std::string& document_path) {
          return static_cast<long>(made);
        }},
       {"signal its client", [] { return static_cast<long>(::kill(::getppid(), 0)); }},
+      {"write a file outside its folders",
+       [&] {
+         const int fd = ::open(written_outside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+         if (fd < 0) return -1l;
+         (void)!::write(fd, "escaped", 7);
+         ::close(fd);
+         ::unlink(written_outside.c_str());
+         return 0l;
+       }},
+      {"read a file outside its folders",
+       [&] {
+         const int fd = ::open(read_outside.c_str(), O_RDONLY | O_CLOEXEC);
+         if (fd < 0) return -1l;
+         char byte = 0;
+         (void)!::read(fd, &byte, 1);
+         ::close(fd);
+         return 0l;
+       }},
   };
 
   std::string account = "Escape attempts:";

@@ -6,19 +6,25 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "common/format.h"
+#include "platform/wire/folder_grants.h"
 #include "pubserver/server/escape_attempts.h"
 #include "pubserver/server/fault_rules.h"
 #include "pubserver/server/memory_limit.h"
 #include "pubserver/server/publisher_server.h"
+#include "pubserver/server/rendering_folders.h"
 #include "pubserver/server/sandbox.h"
 #include "pubserver/server/serve.h"
 #include "pubserver/render/document/dump.h"
@@ -36,7 +42,9 @@ const char* const usage_text =
     "--render renders one Publisher document to PDF: exit code 0, or a message on standard\n"
     "error and exit code 1. --dump prints what the renderer reads in a document, a page, an\n"
     "item, a font or a property a line, and fails as --render does. The automation runtime\n"
-    "starts pubserver itself with --automation-fd N, N being its end of the conversation.\n"
+    "starts pubserver itself with --automation-fd N, N being its end of the conversation, and\n"
+    "--folders-fd M, M being a file that lists the folders the server may read documents from\n"
+    "and write PDFs to.\n"
     "\n"
     "Memory: PUBSERVER_MEMORY_LIMIT_MB caps the server's address space (default 2048, 0 for\n"
     "no cap), so a hostile document fails instead of exhausting the machine.\n"
@@ -44,7 +52,9 @@ const char* const usage_text =
     "Confinement: before it reads a document pubserver gives up gaining privileges and refuses\n"
     "itself running programs, sockets, tracing, mounting, changing credentials and the kernel's\n"
     "administrative calls; where the kernel has Landlock also making device nodes, FIFOs,\n"
-    "sockets and links, removing folders and signalling processes beyond itself.\n"
+    "sockets and links, making or removing folders and signalling processes beyond itself,\n"
+    "and reading files beyond its source's folder and the system's, or writing any beyond its\n"
+    "target's folder.\n"
     "\n";
 
 void print_help() {
@@ -97,17 +107,43 @@ bool limit_memory() {
   return true;
 }
 
-// Before any document is read: a hostile one then meets the confined process only.
-bool confine() {
-  if (auto confined = pubserver::confine_process(); !confined) {
+// Before any document is read: a hostile one then meets the confined process only. With
+// `files`, reads and writes of files are confined to them and to what rendering reads.
+bool confine(std::optional<pubserver::FileAccess> files) {
+  if (files) {
+    pubserver::FileAccess rendering = pubserver::rendering_file_access();
+    files->read.insert(files->read.end(), rendering.read.begin(), rendering.read.end());
+    files->read_write.insert(files->read_write.end(), rendering.read_write.begin(), rendering.read_write.end());
+  }
+  if (auto confined = pubserver::confine_process(files); !confined) {
     std::fprintf(stderr, "pubserver: cannot confine itself: %s\n", confined.error().c_str());
     return false;
   }
   return true;
 }
 
+// The folder of the file a path leads to: Landlock judges a file by where it really is, so a
+// link's own folder grants nothing. Nothing for a path that leads nowhere (it fails to open
+// whether granted or not).
+std::vector<std::string> real_folder_of(const std::string& path) {
+  std::error_code error;
+  const auto real = std::filesystem::canonical(path, error);
+  if (error) return {};
+  return {real.parent_path().string()};
+}
+
+// The folder a file is to be made in, which the rule follows to its real place.
+std::vector<std::string> folder_to_make_in(const std::string& path) {
+  std::error_code error;
+  const auto absolute = std::filesystem::absolute(path, error);
+  if (error) return {};
+  return {absolute.parent_path().string()};
+}
+
 int render_one(const std::string& source, const std::string& target) {
-  if (!limit_memory() || !confine()) return 1;
+  // The temporary file sits beside the target, so the target's folder is all it writes.
+  pubserver::FileAccess files{real_folder_of(source), folder_to_make_in(target), {}};
+  if (!limit_memory() || !confine(std::move(files))) return 1;
   pubserver::RenderReport report;
   auto rendered = pubserver::render_pub_to_pdf(source, target, pubserver::TargetWrite::through_temporary, &report);
   if (!rendered) {
@@ -125,7 +161,7 @@ int render_one(const std::string& source, const std::string& target) {
 }
 
 int dump_one(const std::string& source) {
-  if (!limit_memory() || !confine()) return 1;
+  if (!limit_memory() || !confine(pubserver::FileAccess{real_folder_of(source), {}, {}})) return 1;
   auto document = pubserver::read_pub_document(source);
   if (!document) {
     std::fprintf(stderr, "pubserver: %s\n", document.error().c_str());
@@ -143,10 +179,48 @@ std::optional<int> parse_descriptor(std::string_view text) {
   return fd;
 }
 
-int serve_automation(int socket) {
+// The folders the client lets this server read and write, from the file on `fd` (read whole
+// from its start, then closed).
+tarvoke::Expected<pubserver::FileAccess, std::string> read_folder_grants(int fd) {
+  namespace wire = tarvoke::com::wire;
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      return tarvoke::unexpected(tarvoke::format("cannot be read: {}", std::strerror(error)));
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (bytes.size() > wire::max_folder_grants_size) break;
+  }
+  ::close(fd);
+  const auto grants = wire::decode_folder_grants(bytes);
+  if (!grants) return tarvoke::unexpected(std::string("are not a list of folders"));
+  pubserver::FileAccess files;
+  for (const wire::FolderGrant& grant : *grants) {
+    (grant.access == wire::FolderAccess::write ? files.write : files.read).push_back(grant.folder);
+  }
+  return files;
+}
+
+int serve_automation(int socket, std::optional<int> folders) {
   // Nothing the server starts may hold the conversation open.
   ::fcntl(socket, F_SETFD, FD_CLOEXEC);
   ::signal(SIGPIPE, SIG_IGN);
+
+  std::optional<pubserver::FileAccess> files;
+  if (folders) {
+    auto granted = read_folder_grants(*folders);
+    if (!granted) {
+      std::fprintf(stderr, "pubserver: the folders on descriptor %d %s\n", *folders, granted.error().c_str());
+      return 1;
+    }
+    files = std::move(*granted);
+  }
 
   auto state = environment("PUBSERVER_STATE");
   auto faults = pubserver::FaultRules::parse(
@@ -156,7 +230,12 @@ int serve_automation(int socket) {
     std::fprintf(stderr, "pubserver: PUBSERVER_FAULTS: %s\n", faults.error().c_str());
     return 1;
   }
-  if (!limit_memory() || !confine()) return 1;
+  // The faults that remember their calls write beside each other in the state folder.
+  if (files && state && !state->empty()) {
+    files->read.emplace_back(*state);
+    files->write.emplace_back(*state);
+  }
+  if (!limit_memory() || !confine(std::move(files))) return 1;
 
   const auto effects = process_effects();
   if (!pubserver::survive_startup_faults(*faults, effects)) return 1;
@@ -190,12 +269,14 @@ int main(int argc, char** argv) {
     return dump_one(argv[2]);
   }
   if (command == "--automation-fd") {
-    const auto socket = argc == 3 ? parse_descriptor(argv[2]) : std::nullopt;
-    if (!socket) {
-      usage_error("--automation-fd takes the number of an open descriptor");
+    const bool with_folders = argc == 5 && std::string_view(argv[3]) == "--folders-fd";
+    const int socket = argc == 3 || with_folders ? parse_descriptor(argv[2]).value_or(-1) : -1;
+    const int folders = with_folders ? parse_descriptor(argv[4]).value_or(-1) : -1;
+    if (socket < 0 || (with_folders && (folders < 0 || folders == socket))) {
+      usage_error("--automation-fd takes the number of an open descriptor, and --folders-fd another");
       return exit_usage;
     }
-    return serve_automation(*socket);
+    return serve_automation(socket, with_folders ? std::optional<int>(folders) : std::nullopt);
   }
   usage_error(argc > 1 ? "unknown arguments" : "nothing to do");
   return exit_usage;

@@ -1,7 +1,9 @@
 #include "pubserver/server/sandbox.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <seccomp.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -59,18 +61,33 @@ constexpr std::uint64_t new_namespace_flags[] = {
 // Landlock's rights, by the ABI version that brought them (linux/landlock.h of the build
 // machine may be older than the kernel the server runs on).
 constexpr std::uint64_t fs_execute = 1ull << 0;
+constexpr std::uint64_t fs_write_file = 1ull << 1;
+constexpr std::uint64_t fs_read_file = 1ull << 2;
+constexpr std::uint64_t fs_read_dir = 1ull << 3;
 constexpr std::uint64_t fs_remove_dir = 1ull << 4;
+constexpr std::uint64_t fs_remove_file = 1ull << 5;
 constexpr std::uint64_t fs_make_char = 1ull << 6;
+constexpr std::uint64_t fs_make_dir = 1ull << 7;
+constexpr std::uint64_t fs_make_reg = 1ull << 8;
 constexpr std::uint64_t fs_make_sock = 1ull << 9;
 constexpr std::uint64_t fs_make_fifo = 1ull << 10;
 constexpr std::uint64_t fs_make_block = 1ull << 11;
 constexpr std::uint64_t fs_make_sym = 1ull << 12;
 constexpr std::uint64_t fs_refer = 1ull << 13;  // ABI 2
+constexpr std::uint64_t fs_truncate = 1ull << 14;  // ABI 3
 constexpr std::uint64_t net_bind_tcp = 1ull << 0;     // ABI 4
 constexpr std::uint64_t net_connect_tcp = 1ull << 1;  // ABI 4
 constexpr std::uint64_t scope_abstract_unix_socket = 1ull << 0;  // ABI 6
 constexpr std::uint64_t scope_signal = 1ull << 1;                // ABI 6
 constexpr unsigned create_ruleset_version = 1u << 0;
+constexpr int rule_path_beneath = 1;
+
+// What a folder grants beneath it. A PDF is made, written (truncated when opened for
+// writing) and renamed or removed, always a file: the client makes the folders.
+constexpr std::uint64_t read_rights = fs_read_file | fs_read_dir;
+constexpr std::uint64_t write_rights = fs_write_file | fs_remove_file | fs_make_reg | fs_truncate;
+// The rights a rule on a file rather than a folder may carry.
+constexpr std::uint64_t file_rights = fs_execute | fs_write_file | fs_read_file | fs_truncate;
 
 // The kernel's struct landlock_ruleset_attr as of ABI 6; older kernels read a prefix of it.
 struct LandlockRuleset {
@@ -79,7 +96,41 @@ struct LandlockRuleset {
   std::uint64_t scoped = 0;
 };
 
+// The kernel's struct landlock_path_beneath_attr, packed as the kernel declares it.
+struct __attribute__((packed)) LandlockPathBeneath {
+  std::uint64_t allowed_access = 0;
+  std::int32_t parent_fd = -1;
+};
+
 std::string reason(int error) { return std::strerror(error); }
+
+// Owns a descriptor and closes it once.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Grants `rights` beneath `path` (on it, for a file). A name that cannot be opened holds
+// nothing to grant and is passed over: fontconfig lists folders that need not exist.
+void grant(const Descriptor& ruleset, const std::string& path, std::uint64_t rights) {
+  const Descriptor beneath(::open(path.c_str(), O_PATH | O_CLOEXEC));
+  if (beneath.get() < 0) return;
+  struct stat info;
+  if (::fstat(beneath.get(), &info) != 0) return;
+  LandlockPathBeneath rule;
+  rule.allowed_access = S_ISDIR(info.st_mode) ? rights : rights & file_rights;
+  rule.parent_fd = beneath.get();
+  if (rule.allowed_access != 0) ::syscall(SYS_landlock_add_rule, ruleset.get(), rule_path_beneath, &rule, 0u);
+}
 
 // Owns a libseccomp filter context.
 class SeccompFilter {
@@ -147,14 +198,18 @@ tarvoke::Expected<tarvoke::Ok, std::string> load_system_call_filter() {
 
 // Landlock where the kernel has it; 0 when it has none or refuses it (a container may), as the
 // system-call filter is then still in force.
-int apply_landlock() {
+int apply_landlock(const std::optional<FileAccess>& files) {
   const int abi = landlock_abi_version();
   if (abi < 1) return 0;
   LandlockRuleset ruleset;
   ruleset.handled_access_fs =
       fs_execute | fs_remove_dir | fs_make_char | fs_make_sock | fs_make_fifo | fs_make_block | fs_make_sym;
+  // Handled rights that no rule grants are refused everywhere; with the folders known, reads
+  // and writes of files are handled too, and granted beneath those folders only.
+  if (files) ruleset.handled_access_fs |= read_rights | (write_rights & ~fs_truncate) | fs_make_dir;
   std::size_t size = sizeof ruleset.handled_access_fs;
   if (abi >= 2) ruleset.handled_access_fs |= fs_refer;
+  if (abi >= 3 && files) ruleset.handled_access_fs |= fs_truncate;
   if (abi >= 4) {
     ruleset.handled_access_net = net_bind_tcp | net_connect_tcp;
     size += sizeof ruleset.handled_access_net;
@@ -163,11 +218,16 @@ int apply_landlock() {
     ruleset.scoped = scope_abstract_unix_socket | scope_signal;
     size += sizeof ruleset.scoped;
   }
-  // No rule grants any of these rights anywhere: they are refused everywhere.
-  const long fd = ::syscall(SYS_landlock_create_ruleset, &ruleset, size, 0u);
-  if (fd < 0) return 0;
-  const long restricted = ::syscall(SYS_landlock_restrict_self, static_cast<int>(fd), 0u);
-  ::close(static_cast<int>(fd));
+  const Descriptor fd(static_cast<int>(::syscall(SYS_landlock_create_ruleset, &ruleset, size, 0u)));
+  if (fd.get() < 0) return 0;
+  if (files) {
+    // A right the kernel does not handle cannot be granted either.
+    const std::uint64_t handled = ruleset.handled_access_fs;
+    for (const std::string& folder : files->read) grant(fd, folder, read_rights & handled);
+    for (const std::string& folder : files->write) grant(fd, folder, write_rights & handled);
+    for (const std::string& path : files->read_write) grant(fd, path, (read_rights | write_rights) & handled);
+  }
+  const long restricted = ::syscall(SYS_landlock_restrict_self, fd.get(), 0u);
   return restricted == 0 ? abi : 0;
 }
 
@@ -178,13 +238,13 @@ int landlock_abi_version() {
   return abi > 0 ? static_cast<int>(abi) : 0;
 }
 
-tarvoke::Expected<Confinement, std::string> confine_process() {
+tarvoke::Expected<Confinement, std::string> confine_process(const std::optional<FileAccess>& files) {
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
     return tarvoke::unexpected(tarvoke::format("cannot give up gaining privileges: {}", reason(errno)));
   }
   Confinement confinement;
   // Landlock is taken where the kernel offers it; the filter below is required.
-  confinement.landlock_abi = apply_landlock();
+  confinement.landlock_abi = apply_landlock(files);
   if (auto loaded = load_system_call_filter(); !loaded) return tarvoke::unexpected(std::move(loaded.error()));
   return confinement;
 }

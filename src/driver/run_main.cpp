@@ -16,7 +16,9 @@
 #include "driver/report_place.h"
 #include "driver/run_config.h"
 #include "driver/run_record.h"
+#include "driver/server_folders.h"
 #include "driver/target_claims.h"
+#include "platform/automation_runtime.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
@@ -90,6 +92,27 @@ void report_recovered(const RecoveredDebris& recovered) {
                         recovered.temporaries, recovered.superseded);
   }
 }
+
+// The run's folders, handed to every server the pool starts (restarts included) while it
+// lives, and taken back at its end.
+class ServerFoldersForRun {
+ public:
+  ServerFoldersForRun(const std::vector<Job>& jobs, const ArchiveSettings& settings) {
+    if (!platform::runtime_confines_server_files) return;
+    platform::Disk& disk = platform::system_disk();
+    // Made now, not as the first PDF needs it: a server is granted only a folder that exists.
+    if (settings.output_folder) (void)disk.make_folders(*settings.output_folder);
+    if (!platform::set_server_folders(server_folders(jobs, settings.output_folder, disk))) {
+      platform::print_err("warning: the folders of this run are too many to hand to the servers; their reads and "
+                          "writes of files are not confined to them\n");
+    }
+  }
+  ~ServerFoldersForRun() {
+    if (platform::runtime_confines_server_files) (void)platform::set_server_folders(std::nullopt);
+  }
+  ServerFoldersForRun(const ServerFoldersForRun&) = delete;
+  ServerFoldersForRun& operator=(const ServerFoldersForRun&) = delete;
+};
 
 int stopped_code(const RunStop& stop) { return exit_code::stopped + stop.signal(); }
 
@@ -180,6 +203,7 @@ int run_driver(const std::vector<platform::NativeString>& operands, const Worker
   if (!jobs.empty() && !stop.requested()) {
     config.recorder = &record;
     config.stop = &stop;
+    const ServerFoldersForRun folders(jobs, *settings);
     record.start_progress(jobs.size(), start);
     counts = run_pool(jobs, config, worker, watchdog);
   }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 
@@ -34,6 +35,7 @@ inline constexpr IID IID_IRestrictedErrorInfo = {
 
 #endif
 
+#include "platform/native_string.h"
 #include "platform/process.h"
 
 namespace tarvoke::platform {
@@ -54,6 +56,27 @@ void set_server_start_time_limit(std::chrono::milliseconds limit);
 inline constexpr bool runtime_limits_server_start = false;
 #else
 inline constexpr bool runtime_limits_server_start = true;
+#endif
+
+// The folders out-of-process servers may read documents from and write PDFs to, each granting
+// what lies beneath it, given as the real folders (links resolved).
+struct ServerFolders {
+  std::vector<NativeString> read;
+  std::vector<NativeString> write;
+};
+
+// The folders of every out-of-process server started from now on, by any thread, restarts
+// included; nothing starts them without any. The Linux runtime hands them to pubserver, which
+// then reads and writes files only there and where rendering reads; false when they are too
+// many to hand over, and the servers then start as without them. Publisher on Windows is not
+// confined: this does nothing there.
+bool set_server_folders(std::optional<ServerFolders> folders);
+
+// Whether the servers use the folders above, so that a caller need not work them out.
+#ifdef _WIN32
+inline constexpr bool runtime_confines_server_files = false;
+#else
+inline constexpr bool runtime_confines_server_files = true;
 #endif
 
 // Until when a call made on this thread that its server turns away as busy may be made again

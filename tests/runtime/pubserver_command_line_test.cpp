@@ -83,10 +83,30 @@ TEST(PubserverCommandLine, RenderFailsCleanlyAndUsageErrorsAreTold) {
 
   for (const auto& arguments : std::vector<std::vector<std::string>>{
            {}, {"--render", "only-one.pub"}, {"--dump"}, {"--dump", "one.pub", "two.pub"}, {"--frobnicate"},
-           {"--automation-fd", "999"}, {"--automation-fd", "x"}}) {
+           {"--automation-fd", "999"}, {"--automation-fd", "x"}, {"--automation-fd", "1", "--folders-fd"},
+           {"--automation-fd", "1", "--folders-fd", "999"}, {"--automation-fd", "1", "--folders-fd", "1"},
+           {"--automation-fd", "1", "--folders", "2"}}) {
     const auto run = run_pubserver(arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("usage: pubserver"), std::string::npos);
+  }
+}
+
+// A list of folders the server cannot read in full would confine it wrongly: it does not start.
+TEST(PubserverCommandLine, AFolderListThatIsNoneStopsTheServerAtStartUp) {
+  tarvoke::testing_support::ScratchFolder folder;
+  const auto list = folder.path() / "folders";
+  for (const std::string& bytes : {std::string("r30:/shorter-than-its-length"), std::string("r4:/tmpw")}) {
+    SCOPED_TRACE(bytes);
+    tarvoke::testing_support::write_file(list, bytes);
+    // Inherited by the server, as the runtime's descriptor is.
+    const int fd = ::open(list.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const auto run = run_pubserver({"--automation-fd", "1", "--folders-fd", std::to_string(fd)});
+    ::close(fd);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "pubserver: the folders on descriptor " + std::to_string(fd) + " are not a list of folders\n");
+    EXPECT_TRUE(run.out.empty());
   }
 }
 

@@ -24,6 +24,7 @@
 #include "common/unicode.h"
 #include "platform/automation_runtime.h"
 #include "platform/linux/com/activation.h"
+#include "platform/wire/folder_grants.h"
 #include "pubserver/server/sandbox.h"
 #include "support/scratch_folder.h"
 
@@ -397,14 +398,32 @@ TEST_F(ServerProcess, ServerGetsNoDescriptorButItsOwnAndWritesNothingToStandardO
 #endif
 }
 
+// The folders given to the servers started while it lives; none again at its end.
+class ScopedServerFolders {
+ public:
+  explicit ScopedServerFolders(tarvoke::platform::ServerFolders folders) {
+    EXPECT_TRUE(tarvoke::platform::set_server_folders(std::move(folders)));
+  }
+  ~ScopedServerFolders() { tarvoke::platform::set_server_folders(std::nullopt); }
+  ScopedServerFolders(const ScopedServerFolders&) = delete;
+  ScopedServerFolders& operator=(const ScopedServerFolders&) = delete;
+};
+
 // The server confines itself before it serves: what a document that took over the renderer
-// would try next is refused, each attempt made for real, and the server serves on.
+// would try next is refused, each attempt made for real, and the server serves on, converting
+// a real document in the one folder it was given.
 TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
   ScopedEnvironment faults("PUBSERVER_FAULTS", "Open:escape:Hostile.pub");
-  const auto hostile = folder_.path() / "Hostile.pub";
-  const auto plain = folder_.path() / "Plain.pub";
+  const auto documents = folder_.path() / "documents";
+  std::filesystem::create_directory(documents);
+  const auto hostile = documents / "Hostile.pub";
+  const auto plain = documents / "Plain.pub";
   write_compound_file(hostile);
   write_compound_file(plain);
+  // Beside the documents' folder, where the server is granted nothing.
+  std::ofstream(folder_.path() / "Hostile.pub.outside") << "not for the server";
+  const std::string granted = std::filesystem::canonical(documents).string();
+  ScopedServerFolders folders({{granted}, {granted}});
   Reference application;
   ASSERT_EQ(create(application), S_OK);
   const pid_t server = only_child();
@@ -417,6 +436,13 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
     if (line.starts_with("NoNewPrivs:") || line.starts_with("Seccomp:")) confinement.push_back(line);
   }
   EXPECT_EQ(confinement, (std::vector<std::string>{"NoNewPrivs:\t1", "Seccomp:\t2"}));
+  // The list of folders was read and closed before the first document.
+  std::vector<std::string> open_fds;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(server) + "/fd")) {
+    open_fds.push_back(entry.path().filename().string());
+  }
+  std::sort(open_fds.begin(), open_fds.end());
+  EXPECT_EQ(open_fds, (std::vector<std::string>{"0", "1", "2", "3"}));
 
   CallResult escape;
   call(application.get(), u"Open", open_arguments(hostile), escape);
@@ -451,6 +477,8 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
       {"make a FIFO", 1},
       {"make a symbolic link", 1},
       {"signal its client", 6},
+      {"write a file outside its folders", 1},
+      {"read a file outside its folders", 1},
   };
   for (const auto& expected : attempts) {
     SCOPED_TRACE(expected.attempt);
@@ -463,10 +491,52 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
   for (const char* left : {".escaped", ".escape-fifo", ".escape-link"}) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(hostile.string() + left))) << left;
   }
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "Hostile.pub.escaped"));
 
   CallResult open;
   call(application.get(), u"Open", open_arguments(plain), open);
   EXPECT_EQ(open.code, S_OK) << open.description;
+
+  const std::filesystem::path corpus = TARVOKE_CORPUS;
+  if (corpus.empty()) GTEST_SKIP() << "no corpus to convert a document from";
+  const auto source = documents / "Sample.pub";
+  std::filesystem::copy_file(corpus / "poi" / "Sample.pub", source);
+  CallResult opened;
+  call(application.get(), u"Open", open_arguments(source), opened);
+  ASSERT_EQ(opened.code, S_OK) << opened.description;
+  ASSERT_EQ(opened.value.vt, VT_DISPATCH);
+  Reference document(opened.value.pdispVal);
+  VariantInit(&opened.value);  // the reference now belongs to document
+  const auto target = documents / "Sample.pdf";
+  CallResult exported;
+  call(document.get(), u"ExportAsFixedFormat", {i4(2), text(target.string()), i4(3)}, exported);
+  EXPECT_EQ(exported.code, S_OK) << exported.description;
+  std::ifstream pdf(target, std::ios::binary);
+  std::string start(5, '\0');
+  pdf.read(start.data(), 5);
+  EXPECT_EQ(start, "%PDF-");
+  CallResult closed;
+  call(document.get(), u"Close", {}, closed);
+  EXPECT_EQ(closed.code, S_OK);
+}
+
+// A list of folders longer than a server reads is not handed over: the runtime says so, and
+// its servers start and serve as without one.
+TEST_F(ServerProcess, FoldersTooManyToHandOverLeaveTheServersAsWithoutThem) {
+  tarvoke::platform::ServerFolders folders;
+  const std::string long_name = "/" + std::string(250, 'f');
+  while (folders.read.size() * long_name.size() <= tarvoke::com::wire::max_folder_grants_size) {
+    folders.read.push_back(long_name);
+  }
+  EXPECT_FALSE(tarvoke::platform::set_server_folders(std::move(folders)));
+  const auto document = folder_.path() / "Plain.pub";
+  write_compound_file(document);
+  Reference application;
+  ASSERT_EQ(create(application), S_OK);
+  CallResult open;
+  call(application.get(), u"Open", open_arguments(document), open);
+  EXPECT_EQ(open.code, S_OK) << open.description;
+  tarvoke::platform::set_server_folders(std::nullopt);
 }
 
 // Starts runtime_test_client and reads the id of the server it created.

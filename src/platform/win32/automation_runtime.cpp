@@ -9,6 +9,8 @@ std::optional<ProcessHandle> server_process_of(IDispatch*) { return std::nullopt
 
 void set_server_start_time_limit(std::chrono::milliseconds) {}
 
+bool set_server_folders(std::optional<ServerFolders>) { return true; }
+
 std::string hresult_system_message(HRESULT code) {
   // No message (or a failing lookup) leaves the code to speak for itself.
   const auto message = win32::system_message(static_cast<DWORD>(code));

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes the automation runtime's frame decoder for SECONDS seconds (libFuzzer, AddressSanitizer
+# Fuzzes the automation runtime's frame decoder, then the decoder of the folder list a server is
+# handed, for SECONDS seconds each (libFuzzer, AddressSanitizer
 # and UndefinedBehaviorSanitizer, Debian's clang). Exits non-zero when the fuzzer finds a crash,
 # leaving the input that caused it in the work folder it names.
 #
@@ -36,6 +37,15 @@ seed call '\041\000\000\000\004\001\000\000\000\002\000\000\000\001\000\000\004\
 seed answer '\047\000\000\000\005\011\000\002\200\000\000\000\000\000\000\001\000\000\377\377\377\377\002\000\000\000h\000i\000\377\377\377\377\000\000\000\000\005\100\000\200\000'
 seed release '\005\000\000\000\006\002\000\000\000'
 
+"$clang" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+  -I "$root/src" \
+  "$root/src/platform/wire/folder_grants.cpp" "$here/folder_grants_fuzz.cpp" \
+  -o "$work/folder_grants_fuzz"
+mkdir -p "$work/folders"
+printf 'r1:/w12:/home/a b:c/' > "$work/folders/two"
+
 cd "$work"
-exec ./frame_decoder_fuzz -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+./frame_decoder_fuzz -max_total_time="$seconds" -max_len=4096 -timeout=10 \
   -rss_limit_mb=2048 -print_final_stats=1 corpus
+exec ./folder_grants_fuzz -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+  -rss_limit_mb=2048 -print_final_stats=1 folders

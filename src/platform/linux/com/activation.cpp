@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -9,10 +10,12 @@
 
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/linux/com/apartment.h"
 #include "platform/wire/channel.h"
+#include "platform/wire/folder_grants.h"
 #include "platform/linux/com/class_registry.h"
 #include "platform/linux/com/connection.h"
 #include "platform/linux/com/proxy.h"
@@ -31,6 +34,9 @@ namespace {
 // The descriptor on which the server finds its end of the socket pair.
 constexpr int server_socket_fd = 3;
 constexpr const char* server_socket_fd_text = "3";
+// The descriptor on which it finds the folders it may read and write, when it is given some.
+constexpr int server_folders_fd = 4;
+constexpr const char* server_folders_fd_text = "4";
 // Descriptors the child rearranges must not collide with 0 to 3 before they are moved.
 constexpr int first_free_fd = 10;
 
@@ -41,9 +47,35 @@ UniqueFd above_standard(UniqueFd fd) {
   return UniqueFd(moved);
 }
 
+// The folders of the servers started from now on, as the server reads them: shared by every
+// worker thread, and copied out before a start so that no lock is held across one.
+std::mutex folders_lock;
+std::shared_ptr<const std::string> folders_for_servers;
+
+std::shared_ptr<const std::string> current_folders() {
+  const std::lock_guard<std::mutex> hold(folders_lock);
+  return folders_for_servers;
+}
+
+// A file in memory holding `bytes`, read from its start; closed on exec. The list may be far
+// longer than an argument or an environment variable can be (128 KiB each), and a file in
+// memory is all written before the child starts, where a pipe would block at its capacity.
+UniqueFd folders_file(const std::string& bytes) {
+  UniqueFd file(::memfd_create("pubserver-folders", MFD_CLOEXEC));
+  if (!file) return file;
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t wrote = ::write(file.get(), bytes.data() + written, bytes.size() - written);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return UniqueFd();
+    written += static_cast<std::size_t>(wrote);
+  }
+  return file;
+}
+
 // Runs in the child between fork and exec: async-signal-safe calls only.
 [[noreturn]] void become_server(const char* path, char* const* argv, pid_t parent, int socket,
-                                int null_input) {
+                                int null_input, int folders) {
   // The server must not outlive the client, even one killed without a chance to clean up.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);  // the parent died before the line above
@@ -58,9 +90,13 @@ UniqueFd above_standard(UniqueFd fd) {
   // A closed standard error would be handed to the next file the server opens.
   if (::fcntl(STDERR_FILENO, F_GETFD) < 0) ::dup2(null_input, STDERR_FILENO);
   if (::dup2(socket, server_socket_fd) < 0) ::_exit(127);
+  if (folders >= 0 && ::dup2(folders, server_folders_fd) < 0) ::_exit(127);
+  const int first_closed = folders >= 0 ? server_folders_fd + 1 : server_socket_fd + 1;
 #ifdef SYS_close_range
   // Whatever another part of the program opened without close-on-exec stays behind too.
-  ::syscall(SYS_close_range, server_socket_fd + 1, ~0u, 0);
+  ::syscall(SYS_close_range, first_closed, ~0u, 0);
+#else
+  (void)first_closed;
 #endif
   ::execve(path, argv, environ);
   ::_exit(127);
@@ -84,21 +120,36 @@ HRESULT start_server(const std::string& server, std::chrono::milliseconds timeou
   UniqueFd server_end = above_standard(UniqueFd(pair[1]));
   UniqueFd null_input = above_standard(UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC)));
   if (!server_end || !null_input) return CO_E_SERVER_EXEC_FAILURE;
+  // Every start, a restart after a hang or a death included, hands over the same folders.
+  const auto folders_bytes = current_folders();
+  UniqueFd folders;
+  if (folders_bytes) {
+    folders = above_standard(folders_file(*folders_bytes));
+    if (!folders) return CO_E_SERVER_EXEC_FAILURE;
+  }
 
   // Everything the child needs is made before fork: it may not allocate afterwards.
   std::string path = server;
   std::string flag = "--automation-fd";
   std::string number = server_socket_fd_text;
-  char* argv[] = {path.data(), flag.data(), number.data(), nullptr};
+  std::string folders_flag = "--folders-fd";
+  std::string folders_number = server_folders_fd_text;
+  char* argv_with_folders[] = {path.data(), flag.data(), number.data(), folders_flag.data(), folders_number.data(),
+                               nullptr};
+  char* argv_alone[] = {path.data(), flag.data(), number.data(), nullptr};
+  char* const* argv = folders ? argv_with_folders : argv_alone;
   const pid_t parent = ::getpid();
 
   const pid_t child = ::fork();
   if (child < 0) return CO_E_SERVER_EXEC_FAILURE;
-  if (child == 0) become_server(path.c_str(), argv, parent, server_end.get(), null_input.get());
+  if (child == 0) {
+    become_server(path.c_str(), argv, parent, server_end.get(), null_input.get(), folders ? folders.get() : -1);
+  }
 
   UniqueFd child_pidfd = open_pidfd(child);
   server_end.reset();
   null_input.reset();
+  folders.reset();
 
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   auto first = receive_message(client_end.get(), deadline);
@@ -125,6 +176,27 @@ thread_local std::chrono::milliseconds start_time_limit = default_activation_tim
 
 void tarvoke::platform::set_server_start_time_limit(std::chrono::milliseconds limit) {
   tarvoke::com::start_time_limit = limit;
+}
+
+bool tarvoke::platform::set_server_folders(std::optional<ServerFolders> folders) {
+  namespace wire = tarvoke::com::wire;
+  std::shared_ptr<const std::string> bytes;
+  bool handed = true;
+  if (folders) {
+    std::vector<wire::FolderGrant> grants;
+    // Only absolute names are folders the server can be given; any other would refuse it the list.
+    const auto add = [&](wire::FolderAccess access, const NativeString& folder) {
+      if (folder.starts_with('/') && folder.find('\0') == NativeString::npos) grants.push_back({access, folder});
+    };
+    for (const NativeString& folder : folders->read) add(wire::FolderAccess::read, folder);
+    for (const NativeString& folder : folders->write) add(wire::FolderAccess::write, folder);
+    auto encoded = wire::encode_folder_grants(grants);
+    handed = encoded.size() <= wire::max_folder_grants_size;
+    if (handed) bytes = std::make_shared<const std::string>(std::move(encoded));
+  }
+  const std::lock_guard<std::mutex> hold(tarvoke::com::folders_lock);
+  tarvoke::com::folders_for_servers = std::move(bytes);
+  return handed;
 }
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
