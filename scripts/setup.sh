@@ -14,8 +14,6 @@ packages=(
   clang libclang-rt-14-dev
   # pubserver's renderer
   libmspub-dev librevenge-dev libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libwmf-dev
-  # pubserver's hyphenation (libhyphen) and the English patterns it reads at run time
-  libhyphen-dev hyphen-en-us
   # pubserver's confinement of itself (its system-call filter)
   libseccomp-dev
   # pictures and fonts the renderer needs at run time

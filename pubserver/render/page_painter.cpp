@@ -5,7 +5,6 @@
 
 #include "render/fonts/font_config.h"
 #include "render/layout/font_substitution.h"
-#include "render/layout/hyphenation.h"
 #include "render/paint/shape_painting.h"
 #include "render/paint/wordart_painting.h"
 #include "render/read/graphic_style_properties.h"
@@ -394,7 +393,7 @@ void PagePainter::endTextObject() {
 }
 
 void PagePainter::paint_text_object(cairo_t* cr, const TextObject& object, const std::vector<Box>& in_front) {
-  const LinkedStories::Portion portion = stories_.portion_for(hyphenated(object.flow));
+  const LinkedStories::Portion portion = stories_.portion_for(object.flow);
   if (portion.flow.empty()) return;
 
   const double width = object.box.width - object.padding_left - object.padding_right;

@@ -113,31 +113,6 @@ TEST(CorpusText, EverySampleHoldsTheWordsOfItsText) {
   }
 }
 
-// The real documents with the PDFs Publisher exported from them lie beside the corpus.
-std::string reference_document(const std::string& path) {
-  const std::string document = corpus + "/../reference/" + path;
-  return std::filesystem::exists(document) ? document : std::string();
-}
-
-// Publisher hyphenates the Ankara poster's justified text ("afforda-ble", "Subsys-tems"): a
-// dozen of its lines end inside a word, where taking the word whole would have left the line
-// short. Unhyphenated, only "divide-and-" ended a line so, and the columns overflowed further.
-TEST(ReferenceText, JustifiedTextIsHyphenatedWhereLinesWouldEndShort) {
-  SKIP_WITHOUT_CORPUS();
-  const std::string poster = reference_document("Ankara-Instruments+public_description/poster.pub");
-  if (poster.empty()) GTEST_SKIP() << "no reference documents beside the corpus";
-  ScratchFolder folder;
-  const std::string target = folder.file("poster.pdf");
-  ASSERT_TRUE(render_pub_to_pdf(poster, target));
-  std::istringstream lines(run_tool("pdftotext -enc UTF-8 -layout " + quoted(target) + " -").output);
-  int broken = 0;
-  for (std::string line; std::getline(lines, line);) {
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    broken += line.size() >= 2 && line.compare(line.size() - 2, 2, "\u00ad") == 0 ? 1 : 0;
-  }
-  EXPECT_GE(broken, 8);
-}
-
 // libmspub gives each box of a chain of linked text boxes the whole story; the chain must show
 // it once, continued from box to box. Page 1 of the newsletter runs one story through three
 // columns: its later part belongs in the right-hand column, its opening only in the first.

@@ -6,7 +6,6 @@
 
 #include "render/fonts/font_config.h"
 #include "font_substitution.h"
-#include "hyphenation.h"
 
 namespace pubserver {
 
@@ -128,98 +127,7 @@ Indents paragraph_indents(const ParagraphStyle& style) {
 // U+2028, which a paragraph's own end mark (a carriage return) became in the text.
 constexpr std::string_view line_break = "\u2028";
 
-// Publisher's hyphenation zone: a word is broken only where taking it whole to the next line
-// would leave more than this much of the line before it empty.
-constexpr double hyphenation_zone_points = 18.0;  // a quarter inch
-// Each line that takes a break lays the paragraph out again; past this many, the rest of the
-// paragraph's words stay whole.
-constexpr int most_hyphenated_lines = 64;
-
-// A word that may be broken at its soft hyphens.
-struct HyphenatedWord {
-  size_t start = 0;   // its first byte
-  size_t breaks = 0;  // its first soft hyphen
-  size_t end = 0;     // past the character after its last soft hyphen
-};
-
-std::vector<HyphenatedWord> hyphenated_words(const std::string& text) {
-  std::vector<HyphenatedWord> words;
-  auto in_word = [&](size_t at) {
-    if (text.compare(at, soft_hyphen.size(), soft_hyphen) == 0) return true;
-    const gunichar character = g_utf8_get_char(text.data() + at);
-    return g_unichar_isalpha(character) || g_unichar_ismark(character);
-  };
-  for (size_t at = text.find(soft_hyphen); at != std::string::npos;) {
-    HyphenatedWord word;
-    word.breaks = at;
-    word.start = at;
-    while (word.start > 0) {
-      const size_t before = static_cast<size_t>(g_utf8_prev_char(text.data() + word.start) - text.data());
-      if (!in_word(before)) break;
-      word.start = before;
-    }
-    size_t last = at;
-    size_t end = at;
-    while (end < text.size() && in_word(end)) {
-      if (text.compare(end, soft_hyphen.size(), soft_hyphen) == 0) last = end;
-      end = static_cast<size_t>(g_utf8_next_char(text.data() + end) - text.data());
-    }
-    const size_t after = last + soft_hyphen.size();
-    word.end = after < text.size() ? static_cast<size_t>(g_utf8_next_char(text.data() + after) - text.data()) : after;
-    words.push_back(word);
-    at = text.find(soft_hyphen, std::max(end, at + 1));
-  }
-  return words;
-}
-
-// Lets the layout break a word at its soft hyphens only where Publisher would: where the line
-// before it would otherwise end more than the hyphenation zone short of its width. Decided
-// line by line from the top, on the lines unjustified, over the first `lines_that_matter`.
-void break_words_in_the_zone(PangoLayout* layout, PangoAttrList* attributes, const std::string& text, double width,
-                             double indent, int lines_that_matter) {
-  const std::vector<HyphenatedWord> words = hyphenated_words(text);
-  if (words.empty()) return;
-  std::vector<bool> breakable(words.size(), false);
-  auto apply = [&] {
-    std::unique_ptr<PangoAttrList, AttrListRelease> list(pango_attr_list_copy(attributes));
-    for (size_t i = 0; i < words.size(); ++i) {
-      if (!breakable[i]) add(list.get(), pango_attr_allow_breaks_new(FALSE), words[i].breaks, words[i].end);
-    }
-    pango_layout_set_attributes(layout, list.get());
-  };
-  const gboolean justify = pango_layout_get_justify(layout);
-  pango_layout_set_justify(layout, FALSE);
-  int from_line = 0;
-  for (int round = 0; round <= most_hyphenated_lines; ++round) {
-    apply();
-    if (round == most_hyphenated_lines) break;
-    bool changed = false;
-    GSList* lines = pango_layout_get_lines_readonly(layout);
-    int number = 0;
-    for (GSList* item = lines; item && item->next && number < lines_that_matter; item = item->next, ++number) {
-      if (number < from_line) continue;
-      const auto* line = static_cast<const PangoLayoutLine*>(item->data);
-      const auto* next = static_cast<const PangoLayoutLine*>(item->next->data);
-      const size_t next_start = static_cast<size_t>(std::max(0, next->start_index));
-      const auto word = std::find_if(words.begin(), words.end(), [&](const HyphenatedWord& w) { return w.start == next_start; });
-      if (word == words.end() || breakable[static_cast<size_t>(word - words.begin())]) continue;
-      PangoRectangle logical;
-      pango_layout_line_get_extents(const_cast<PangoLayoutLine*>(line), nullptr, &logical);
-      const double indented = number == 0 ? std::max(0.0, indent) : std::max(0.0, -indent);
-      if (width - indented - static_cast<double>(logical.width) / PANGO_SCALE > hyphenation_zone_points) {
-        breakable[static_cast<size_t>(word - words.begin())] = true;
-        from_line = number;
-        changed = true;
-        break;
-      }
-    }
-    if (!changed) break;
-  }
-  pango_layout_set_justify(layout, justify);
-}
-
-LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, double width, double indent,
-                            int lines_that_matter = std::numeric_limits<int>::max()) {
+LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, double width, double indent) {
   LayoutPtr layout(pango_layout_new(context));
   const ParagraphStyle& style = paragraph.style;
   std::string text;
@@ -237,13 +145,6 @@ LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, d
   // A word too long for its line is broken where it must be, without a hyphen the document
   // does not have.
   add(attributes.get(), pango_attr_insert_hyphens_new(FALSE), 0, text.size());
-  // A line broken at a soft hyphen shows the hyphen: Pango reads the setting at the character
-  // after the break.
-  for (size_t at = text.find(soft_hyphen); at != std::string::npos; at = text.find(soft_hyphen, at + 1)) {
-    const size_t after = at + soft_hyphen.size();
-    const size_t next = after < text.size() ? static_cast<size_t>(g_utf8_next_char(text.data() + after) - text.data()) : after;
-    add(attributes.get(), pango_attr_insert_hyphens_new(TRUE), at, next);
-  }
   const SpanStyle base = paragraph.first_span.value_or(paragraph.runs.empty() ? SpanStyle{} : paragraph.runs.front().style);
   pango_layout_set_font_description(layout.get(), font_description(base).get());
   if (style.line_height_points) {
@@ -267,7 +168,6 @@ LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, d
   }
   std::unique_ptr<PangoTabArray, TabArrayRelease> tabs(make_tabs(style, width));
   pango_layout_set_tabs(layout.get(), tabs.get());
-  break_words_in_the_zone(layout.get(), attributes.get(), text, std::max(1.0, width), indent, lines_that_matter);
   return layout;
 }
 
@@ -418,7 +318,7 @@ double lay_out_around(PangoContext* context, const Paragraph& paragraph, size_t 
     budget -= 2 * rest_bytes;  // the line's height is measured first, then its width set
     // A cut paragraph's indent is gone; a hanging first line starts at the margin here.
     const double indent = std::max(0.0, rest.paragraphs[0].style.first_line_indent);
-    const double height = first_line_height(lay_out_paragraph(context, rest.paragraphs[0], right - left, indent, 1).get());
+    const double height = first_line_height(lay_out_paragraph(context, rest.paragraphs[0], right - left, indent).get());
     const Span span = widest_free_span(left, right, y, y + height, keep_clear);
     if (span.width() < std::min(narrowest, right - left)) {
       const auto below = first_clear_below(y, y + height, keep_clear);
@@ -426,7 +326,7 @@ double lay_out_around(PangoContext* context, const Paragraph& paragraph, size_t 
       y = *below;
       continue;
     }
-    LayoutPtr layout = lay_out_paragraph(context, rest.paragraphs[0], span.width(), indent, 1);
+    LayoutPtr layout = lay_out_paragraph(context, rest.paragraphs[0], span.width(), indent);
     const PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), 0);
     const size_t next = static_cast<size_t>(std::max(0, line->start_index + line->length));
     const bool last = pango_layout_get_line_count(layout.get()) <= 1;
