@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "render/paint/jpeg_header.h"
+#include "render/paint/picture.h"
 #include "render/paint/shape_painting.h"
 
 namespace {
@@ -17,6 +18,9 @@ cairo_status_t discard(void*, const unsigned char*, unsigned int) { return CAIRO
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   (void)pubserver::read_jpeg_header(data, size);
+  // Metafiles have a target of their own (wmf_fuzz); the other formats go through gdk-pixbuf
+  // as before.
+  if (pubserver::sniff_picture_format(data, size) != pubserver::PictureFormat::jpeg) return 0;
   const pubserver::Box page{0, 0, 144, 144};
   cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(discard, nullptr, page.width, page.height);
   cairo_t* cr = cairo_create(pdf);

@@ -112,17 +112,27 @@ bool near(const std::vector<int>& colour, int red, int green, int blue) {
 
 const Box frame{36, 36, 144, 72};
 
+// Its own bytes whatever the size its pixels were decoded at: a JPEG finer than the frame needs
+// is decoded smaller, and the PDF still draws all of it into the frame.
 TEST(PicturesInPdf, AJpegDrawnWholeIsCarriedAsItsOwnBytesAndFillsItsFrame) {
-  const std::vector<unsigned char> jpeg = red_and_blue("jpeg");
-  ASSERT_FALSE(jpeg.empty());
-  ScratchFolder folder;
-  const std::string pdf = pdf_of(folder, {{{picture_of(jpeg), frame}}});
-  EXPECT_EQ(occurrences(pdf, as_string(jpeg)), 1u) << "the JPEG's bytes, as they are";
-  EXPECT_EQ(occurrences(pdf, "/DCTDecode"), 1u);
-  EXPECT_TRUE(near(colour_at(folder, 36 + 20, 72), 255, 0, 0)) << "its left half";
-  EXPECT_TRUE(near(colour_at(folder, 180 - 20, 72), 0, 0, 255)) << "its right half";
-  for (const auto& [x, y] : {std::pair{30, 72}, std::pair{186, 72}, std::pair{100, 30}, std::pair{100, 114}}) {
-    EXPECT_TRUE(near(colour_at(folder, x, y), 255, 255, 255)) << "nothing outside the frame at " << x << ", " << y;
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+  };
+  const Case cases[] = {{"decoded at its own size", 64, 32}, {"decoded smaller than it is", 1000, 500}};
+  for (const Case& c : cases) {
+    const std::vector<unsigned char> jpeg = red_and_blue("jpeg", c.width, c.height);
+    ASSERT_FALSE(jpeg.empty()) << c.name;
+    ScratchFolder folder;
+    const std::string pdf = pdf_of(folder, {{{picture_of(jpeg), frame}}});
+    EXPECT_EQ(occurrences(pdf, as_string(jpeg)), 1u) << c.name << ": the JPEG's bytes, as they are";
+    EXPECT_EQ(occurrences(pdf, "/DCTDecode"), 1u) << c.name;
+    EXPECT_TRUE(near(colour_at(folder, 36 + 20, 72), 255, 0, 0)) << c.name << ": its left half";
+    EXPECT_TRUE(near(colour_at(folder, 180 - 20, 72), 0, 0, 255)) << c.name << ": its right half";
+    for (const auto& [x, y] : {std::pair{30, 72}, std::pair{186, 72}, std::pair{100, 30}, std::pair{100, 114}}) {
+      EXPECT_TRUE(near(colour_at(folder, x, y), 255, 255, 255)) << c.name << ": nothing outside the frame at " << x << ", " << y;
+    }
   }
 }
 
