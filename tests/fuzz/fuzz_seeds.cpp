@@ -1,6 +1,7 @@
 // Makes the fuzz targets' starting inputs from real documents at run time, so none is
 // committed: each document whole (render), its "Contents" and "Escher/EscherStm" streams
-// (contents, tables, fills; escher), every Windows metafile found in its streams (wmf), and
+// (contents, tables, fills; escher), every Windows metafile found in its streams (wmf), a
+// few of the JPEG pictures found there (jpeg), and
 // Embedded OpenType values made from installed fonts (fonts).
 //
 //   fuzz_seeds OUTPUT_FOLDER FONT_FILE... -- DOCUMENT_FOLDER...
@@ -30,6 +31,8 @@ constexpr std::uintmax_t largest_document = 256 * 1024;
 // one, and clip art repeats itself.
 constexpr int metafiles_per_document = 3;
 constexpr std::size_t largest_metafile = 64 * 1024;
+constexpr int jpegs_per_document = 2;
+constexpr std::size_t largest_jpeg = 64 * 1024;
 
 Bytes read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -77,6 +80,23 @@ std::vector<Bytes> metafiles_in(const Bytes& stream) {
   return found;
 }
 
+// JPEG pictures stored as they are in a stream: from a start-of-image marker followed by
+// another marker to the first end-of-image marker.
+std::vector<Bytes> jpegs_in(const Bytes& stream) {
+  std::vector<Bytes> found;
+  for (std::size_t at = 0; at + 4 <= stream.size(); ++at) {
+    if (stream[at] != 0xff || stream[at + 1] != 0xd8 || stream[at + 2] != 0xff) continue;
+    for (std::size_t end = at + 4; end + 1 < stream.size(); ++end) {
+      if (stream[end] != 0xff || stream[end + 1] != 0xd9) continue;
+      found.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(at),
+                         stream.begin() + static_cast<std::ptrdiff_t>(end + 2));
+      at = end + 1;
+      break;
+    }
+  }
+  return found;
+}
+
 // An Embedded OpenType value around a font: the fixed header, then the font, plain or with
 // the byte key Publisher uses.
 Bytes embedded_open_type(const Bytes& font, bool encrypted) {
@@ -94,13 +114,14 @@ Bytes embedded_open_type(const Bytes& font, bool encrypted) {
   return out;
 }
 
-void seeds_of(const fs::path& document, const fs::path& output, int number, int& metafiles) {
+void seeds_of(const fs::path& document, const fs::path& output, int number, int& metafiles, int& jpegs) {
   const std::string name = std::to_string(number) + "-" + document.stem().string();
   const Bytes bytes = read_file(document);
   if (bytes.size() <= largest_document) write_seed(output / "render", name + ".pub", bytes.data(), bytes.size());
   librevenge::RVNGStringStream input(bytes.data(), static_cast<unsigned int>(bytes.size()));
   if (!input.isStructured()) return;
   int taken = 0;
+  int jpegs_taken = 0;
   for (unsigned i = 0; i < input.subStreamCount(); ++i) {
     const char* stream_name = input.subStreamName(i);
     if (stream_name == nullptr) continue;
@@ -117,6 +138,12 @@ void seeds_of(const fs::path& document, const fs::path& output, int number, int&
       if (metafile.size() > largest_metafile) continue;
       write_seed(output / "wmf", name + "-" + std::to_string(metafiles++), metafile.data(), metafile.size());
       ++taken;
+    }
+    for (const Bytes& jpeg : jpegs_in(data)) {
+      if (jpegs_taken == jpegs_per_document) break;
+      if (jpeg.size() > largest_jpeg) continue;
+      write_seed(output / "jpeg", name + "-" + std::to_string(jpegs++), jpeg.data(), jpeg.size());
+      ++jpegs_taken;
     }
   }
 }
@@ -140,6 +167,7 @@ int main(int argc, char** argv) {
   }
   int documents = 0;
   int metafiles = 0;
+  int jpegs = 0;
   for (++arg; arg < argc; ++arg) {
     std::error_code error;
     for (fs::recursive_directory_iterator it(argv[arg], error), end; !error && it != end; it.increment(error)) {
@@ -147,9 +175,10 @@ int main(int argc, char** argv) {
       std::string extension = it->path().extension().string();
       for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       if (extension != ".pub") continue;
-      seeds_of(it->path(), output, documents++, metafiles);
+      seeds_of(it->path(), output, documents++, metafiles, jpegs);
     }
   }
-  std::printf("fuzz_seeds: %d documents, %d metafiles, %d font values\n", documents, metafiles, fonts);
+  std::printf("fuzz_seeds: %d documents, %d metafiles, %d JPEG pictures, %d font values\n", documents, metafiles, jpegs,
+              fonts);
   return documents > 0 ? 0 : 1;
 }

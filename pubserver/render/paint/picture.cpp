@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <optional>
+#include <string>
 
+#include "jpeg_header.h"
+#include "render/pdf/page_canvas.h"
 #include "render/paint/wmf/wmf_picture.h"
 
 namespace pubserver {
@@ -96,6 +101,23 @@ SurfacePtr decode_with_pixbuf(PictureFormat format, const unsigned char* data, s
   return surface;
 }
 
+// Hands cairo a copy of `bytes` as the image's mime data of `type`; cairo frees it with the
+// image's last snapshot, which a PDF surface may keep until the document ends.
+void attach_mime_data(cairo_surface_t* image, const char* type, const void* bytes, std::size_t size) {
+  void* copy = g_memdup2(bytes, size);
+  if (cairo_surface_set_mime_data(image, type, static_cast<const unsigned char*>(copy), size, g_free, copy) !=
+      CAIRO_STATUS_SUCCESS) {
+    g_free(copy);  // cairo takes ownership only when it succeeds
+  }
+}
+
+// A PDF's DCT filter draws grey and colour JPEGs as they are; a CMYK one is often stored
+// inverted (Adobe's way), which only its decoded pixels show correctly.
+bool pdf_draws_jpeg_as_is(const unsigned char* data, std::size_t size) {
+  const std::optional<JpegHeader> header = read_jpeg_header(data, size);
+  return header && header->bits == 8 && (header->components == 1 || header->components == 3);
+}
+
 bool starts_with(const unsigned char* data, std::size_t size, const char* magic, std::size_t length) {
   return size >= length && std::memcmp(data, magic, length) == 0;
 }
@@ -128,6 +150,39 @@ SurfacePtr decode_picture(const unsigned char* data, std::size_t size, int max_w
     default:
       return decode_with_pixbuf(format, data, size, max_width, max_height);
   }
+}
+
+void describe_picture_source(cairo_t* cr, cairo_surface_t* image, const unsigned char* data, std::size_t size,
+                             bool pixels_as_decoded, const std::string& variant) {
+  cairo_surface_t* page = cairo_get_target(cr);
+  if (!image || !data || size == 0 || cairo_surface_get_type(page) != CAIRO_SURFACE_TYPE_PDF ||
+      cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    return;
+  }
+  if (pixels_as_decoded && sniff_picture_format(data, size) == PictureFormat::jpeg && pdf_draws_jpeg_as_is(data, size)) {
+    attach_mime_data(image, CAIRO_MIME_TYPE_JPEG, data, size);
+  }
+  gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, data, size);
+  if (!digest) return;
+  std::string identity = std::string(digest) + ' ' + std::to_string(cairo_image_surface_get_width(image)) + 'x' +
+                         std::to_string(cairo_image_surface_get_height(image)) + ' ' + variant;
+  g_free(digest);
+  // cairo 1.16 names an image in a page's resources once for every time it is drawn there, and
+  // a name given twice is a damaged PDF: the same picture drawn again on one page is another
+  // image, while its first drawing on every page is the same one.
+  auto* drawn = static_cast<std::map<std::string, int>*>(cairo_surface_get_user_data(page, &page_data_key));
+  if (!drawn) {
+    auto* made = new std::map<std::string, int>;
+    if (cairo_surface_set_user_data(page, &page_data_key, made,
+                                    [](void* map) { delete static_cast<std::map<std::string, int>*>(map); }) !=
+        CAIRO_STATUS_SUCCESS) {
+      delete made;
+      return;
+    }
+    drawn = made;
+  }
+  identity += " #" + std::to_string((*drawn)[identity]++);
+  attach_mime_data(image, CAIRO_MIME_TYPE_UNIQUE_ID, identity.data(), identity.size());
 }
 
 }  // namespace pubserver

@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <cstddef>
+#include <string>
 
 #include "surface.h"
 
@@ -18,5 +19,14 @@ PictureFormat sniff_picture_format(const unsigned char* data, std::size_t size);
 // Decodes at most `max_width` x `max_height` pixels (larger pictures are scaled down while
 // decoding, vector pictures are drawn at that size). Nothing when the data cannot be read.
 SurfacePtr decode_picture(const unsigned char* data, std::size_t size, int max_width, int max_height);
+
+// Tells the PDF that `cr` draws on what `image`, decoded from these bytes, is, so that it
+// need not compress the pixels again: a JPEG of a kind the PDF's DCT filter reads is carried
+// as its own bytes (`pixels_as_decoded`: the pixels are still those of the bytes, neither
+// recoloured nor tiled), and every picture gets an identity made of its bytes, its size in
+// pixels and `variant` (what was done to its pixels), so that a picture drawn on several
+// pages is written once. Drawing on anything but a PDF, it does nothing.
+void describe_picture_source(cairo_t* cr, cairo_surface_t* image, const unsigned char* data, std::size_t size,
+                             bool pixels_as_decoded, const std::string& variant);
 
 }  // namespace pubserver

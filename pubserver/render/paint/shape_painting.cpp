@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "picture.h"
@@ -226,7 +227,15 @@ void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const B
   const int width = cairo_image_surface_get_width(image.get());
   const int height = cairo_image_surface_get_height(image.get());
   if (width <= 0 || height <= 0) return;
-  if (picture.recolour) recolour_picture(image.get(), *picture.recolour);
+  std::string variant;
+  if (picture.recolour) {
+    recolour_picture(image.get(), *picture.recolour);
+    variant = "recoloured " + std::to_string(picture.recolour->red) + ' ' + std::to_string(picture.recolour->green) +
+              ' ' + std::to_string(picture.recolour->blue);
+  }
+  // A tile is drawn from its pixels: only a picture stretched over its frame whole is
+  // carried as its own bytes.
+  describe_picture_source(cr, image.get(), data, size, !picture.recolour && !picture.tiled, variant);
 
   enter_frame();
   if (picture.tiled) {
@@ -238,8 +247,11 @@ void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const B
   } else {
     cairo_scale(cr, frame.width / width, frame.height / height);
     cairo_set_source_surface(cr, image.get(), 0, 0);
-    // Stretched pictures keep their edges sharp instead of fading into transparency.
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    // Stretched pictures keep their edges sharp instead of fading into transparency. A PDF
+    // reader draws a picture's edges sharp itself, and there cairo would write a padded copy
+    // of the pixels instead of the picture, its JPEG bytes and its identity lost.
+    const bool on_pdf = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_PDF;
+    cairo_pattern_set_extend(cairo_get_source(cr), on_pdf ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
   }
   cairo_paint(cr);
   cairo_restore(cr);

@@ -7,6 +7,11 @@
 
 namespace pubserver {
 
+// What drawing keeps about the page it draws on (how often a picture was drawn there) is
+// attached to the page's surface under this key. A canvas whose surface outlives a page, as a
+// PDF's does, drops it when the page ends.
+inline const cairo_user_data_key_t page_data_key{};
+
 class PageCanvas {
  public:
   virtual ~PageCanvas() = default;

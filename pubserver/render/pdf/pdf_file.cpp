@@ -100,7 +100,10 @@ cairo_surface_t* PdfFile::begin_page(double width, double height) {
   return surface_;
 }
 
-void PdfFile::end_page() { cairo_surface_show_page(surface_); }
+void PdfFile::end_page() {
+  cairo_surface_show_page(surface_);
+  cairo_surface_set_user_data(surface_, &page_data_key, nullptr, nullptr);
+}
 
 void PdfFile::set_metadata(Metadata key, const std::string& value) {
   cairo_pdf_metadata_t field = CAIRO_PDF_METADATA_TITLE;

@@ -1,0 +1,58 @@
+#include "jpeg_header.h"
+
+namespace pubserver {
+
+namespace {
+
+constexpr unsigned char marker_start = 0xff;
+constexpr unsigned char start_of_image = 0xd8;
+constexpr unsigned char end_of_image = 0xd9;
+constexpr unsigned char start_of_scan = 0xda;
+
+// Markers that stand alone, without a length: TEM and the restart markers.
+bool stands_alone(unsigned char marker) { return marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7); }
+
+// A start-of-frame marker: C0 to CF, less DHT (C4), JPG (C8) and DAC (CC).
+bool starts_frame(unsigned char marker) {
+  return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+}
+
+// Baseline, extended sequential and progressive, all Huffman-coded.
+bool dct_filter_reads(unsigned char marker) { return marker == 0xc0 || marker == 0xc1 || marker == 0xc2; }
+
+unsigned word(const unsigned char* at) { return static_cast<unsigned>(at[0]) << 8 | at[1]; }
+
+}  // namespace
+
+std::optional<JpegHeader> read_jpeg_header(const unsigned char* data, std::size_t size) {
+  if (!data || size < 4 || data[0] != marker_start || data[1] != start_of_image) return std::nullopt;
+  std::size_t at = 2;
+  while (at < size) {
+    if (data[at] != marker_start) return std::nullopt;
+    // Any number of fill bytes may come before a marker.
+    while (at < size && data[at] == marker_start) ++at;
+    if (at >= size) return std::nullopt;
+    const unsigned char marker = data[at++];
+    if (stands_alone(marker)) continue;
+    if (marker == end_of_image || marker == start_of_scan || marker == start_of_image) return std::nullopt;
+    if (size - at < 2) return std::nullopt;
+    const std::size_t length = word(data + at);
+    if (length < 2 || length > size - at) return std::nullopt;
+    if (starts_frame(marker)) {
+      // Precision, height, width, number of components, then three bytes per component.
+      if (!dct_filter_reads(marker) || length < 8) return std::nullopt;
+      JpegHeader header;
+      header.bits = data[at + 2];
+      header.height = static_cast<int>(word(data + at + 3));
+      header.width = static_cast<int>(word(data + at + 5));
+      header.components = data[at + 7];
+      if (header.width == 0 || header.height == 0 || header.components == 0) return std::nullopt;
+      if (length < 8 + 3 * static_cast<std::size_t>(header.components)) return std::nullopt;
+      return header;
+    }
+    at += length;
+  }
+  return std::nullopt;
+}
+
+}  // namespace pubserver

@@ -1,0 +1,22 @@
+#pragma once
+// The frame header of a JPEG picture, read from its bytes without decoding them: what a PDF
+// needs to know before it can carry the picture's own bytes instead of its pixels.
+
+#include <cstddef>
+#include <optional>
+
+namespace pubserver {
+
+struct JpegHeader {
+  int width = 0;
+  int height = 0;
+  int components = 0;  // 1 grey, 3 colour, 4 CMYK
+  int bits = 0;        // per component
+};
+
+// The header of a baseline, extended or progressive JPEG with Huffman coding, the kinds a
+// PDF's DCT filter reads; nothing for any other data, for other kinds of JPEG (lossless,
+// arithmetic coding) and for a frame without a size. Reads only within `size` bytes.
+std::optional<JpegHeader> read_jpeg_header(const unsigned char* data, std::size_t size);
+
+}  // namespace pubserver
