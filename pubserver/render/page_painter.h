@@ -4,7 +4,7 @@
 
 #include <librevenge/librevenge.h>
 
-#include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <string>
@@ -121,17 +121,6 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   void closeLink() override {}
 
  private:
-  struct TextObject {
-    Box box;
-    double padding_left = 0;
-    double padding_right = 0;
-    double padding_top = 0;
-    double padding_bottom = 0;
-    enum class VerticalAlign { top, middle, bottom };
-    VerticalAlign vertical_align = VerticalAlign::top;
-    double rotation_degrees = 0;
-    TextFlow flow;
-  };
   struct ListLevel {
     bool ordered = false;
     std::string bullet;
@@ -140,43 +129,42 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
     int next_number = 1;
   };
 
-  // A drawing context for one object: a cairo error in one object then cannot spoil the
-  // rest of the page.
   struct ContextRelease {
     void operator()(cairo_t* cr) const { cairo_destroy(cr); }
   };
   using CairoPtr = std::unique_ptr<cairo_t, ContextRelease>;
-  CairoPtr object_context() const;
 
-  // What the page holds, in drawing order, painted when the page ends: a text box's lines
-  // can only be placed once it is known what lies in front of the box.
-  using Paint = std::function<void(cairo_t*, const std::vector<Box>& in_front)>;
-  struct PageItem {
-    std::optional<Box> keeps_text_clear;  // the frame text behind it wraps around
-    bool wraps = false;                   // whether it is given the frames in front of it
-    Paint paint;
-    std::optional<Box> frame;  // where it draws, when known: what places WordArt behind it
-    Item item;                 // what it is, for the document's model
+  // An item of the open page, and the frame that places WordArt behind it, where known.
+  struct Collected {
+    Item item;
+    std::optional<Box> frame;
   };
   // A page whose writing waits for the document's end.
   struct HeldPage {
     Box page;
     Page::Role role = Page::Role::page;
-    std::vector<PageItem> items;
+    std::vector<Item> items;
   };
-  void defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint, std::optional<Box> frame, Item item);
+  void collect(Item item, std::optional<Box> frame);
   // The page's items are written now, or held when the pages come in the document's order.
   // A background page is left out when it draws nothing.
   void finish_page(Page::Role role);
-  void write_page(const Box& page, Page::Role role, std::vector<PageItem> items);
+  void write_page(const Box& page, Page::Role role, std::vector<Item> items);
   void write_held_pages();
-  void paint_items(std::vector<PageItem> items);
   void place_objects_read_from_document(std::size_t position);
   void write_pages_of_our_own();
-  // Nothing for a path that frames nothing; `lines_too` takes a straight line as framing itself.
-  std::optional<Box> path_extents(const librevenge::RVNGPropertyList& list,
-                                  bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&), bool lines_too = false);
-  void paint_text_object(cairo_t* cr, const TextObject& object, const std::vector<Box>& in_front);
+
+  // libmspub's geometry as an outline, and where it lies: `frame` where it frames an area,
+  // `extent` where it spans something (a straight line spans itself). Nothing for a frame
+  // far beyond the page.
+  struct MeasuredPath {
+    Path path;
+    bool has_path = false;
+    std::optional<Box> frame;
+    std::optional<Box> extent;
+  };
+  MeasuredPath measure_path(const librevenge::RVNGPropertyList& list,
+                            bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&));
 
   void draw_shape(const librevenge::RVNGPropertyList& list, bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&),
                   bool fill);
@@ -203,7 +191,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   std::vector<HeldPage> held_pages_;
   int master_depth_ = 0;
   GraphicStyle style_;
-  std::optional<TextObject> text_object_;
+  std::optional<TextBox> text_object_;
   std::optional<Table> table_;
   std::optional<size_t> table_cell_;
   SpanStyle span_;
@@ -211,7 +199,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   std::vector<ListLevel> lists_;
   LinkedStories stories_;
   std::map<std::size_t, std::vector<WordArt>> wordart_;
-  std::vector<PageItem> items_;
+  std::vector<Collected> items_;
   ObjectsReadFromDocument read_;
   CairoPtr measure_;
 };

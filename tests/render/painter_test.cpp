@@ -14,7 +14,9 @@
 
 #include "image_canvas.h"
 #include "property_lists.h"
+#include "render/layout/text_layout.h"
 #include "render/page_painter.h"
+#include "render/paint/page_items.h"
 #include "render/paint/wordart_painting.h"
 
 namespace pubserver {
@@ -1309,6 +1311,86 @@ TEST(PainterWordArt, GoesBehindTheShapesInFrontOfIt) {
   }
   EXPECT_GT(green_left, 500) << "the letters over the shape behind them";
   EXPECT_EQ(green_right, 0) << "the letters under the shape in front of them";
+}
+
+// What a page draws is all in its model: painted again from the document's items alone, on
+// a page of their own, every kind of item gives the very same pixels as the painter gave.
+TEST(PainterModel, APagePaintedAgainFromItsItemsAloneIsTheSame) {
+  ShapeFillOnPage read_oval{.oval = true, .frame = {36, 36, 72, 36}, .fill = Rgb{0, 1, 0},
+                            .outline = std::vector<ShapeLine98>{{3, Rgb{1, 0, 1}}}};
+  TableOnPage read_table;
+  read_table.table.box = {-144, 72, 144, 36};
+  read_table.table.column_widths = {72, 72};
+  read_table.table.row_heights = {36};
+  for (int column = 0; column < 2; ++column) {
+    TableCell cell;
+    cell.column = column;
+    cell.background = Rgb{0.5, 0.5, column * 1.0};
+    cell.borders[0] = {2, Rgb{0, 0, 0}};
+    read_table.table.cells.push_back(cell);
+  }
+  librevenge::RVNGPropertyListVector arcs;
+  for (const auto& [kind, x] : {std::pair{"M", 0.25}, {"A", 1.25}, {"A", 0.25}, {"Z", 0.0}}) {
+    librevenge::RVNGPropertyList entry;
+    entry.insert("librevenge:path-action", kind);
+    entry.insert("svg:x", x);
+    entry.insert("svg:y", 3.5);
+    entry.insert("svg:rx", 0.5);
+    entry.insert("svg:ry", 0.5);
+    entry.insert("librevenge:large-arc", 0);
+    entry.insert("librevenge:sweep", 1);
+    arcs.append(entry);
+  }
+  librevenge::RVNGPropertyList circle;
+  circle.insert("svg:d", arcs);
+  librevenge::RVNGPropertyList ellipse;
+  ellipse.insert("svg:cx", 3.0);
+  ellipse.insert("svg:cy", 3.0);
+  ellipse.insert("svg:rx", 0.75);
+  ellipse.insert("svg:ry", 0.25);
+  ellipse.insert("librevenge:rotate", 30.0);
+  librevenge::RVNGPropertyList line;
+  line.insert("svg:points", points({{0.1, 0.1}, {3.9, 2.0}, {0.5, 3.9}}));
+  librevenge::RVNGPropertyList stroke;
+  stroke.insert("draw:stroke", "solid");
+  stroke.insert("svg:stroke-color", "#804000");
+  stroke.insert("svg:stroke-width", 0.05);
+  stroke.insert("draw:fill", "none");
+
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  painter.add_shape_fills_read_from_document({read_oval});
+  painter.add_tables_read_from_document({read_table});
+  one_page(painter, 4, 4, [&] {
+    text_box(painter, box(0.25, 0.25, 3.5, 3.5),
+             {"Words enough to wrap around the picture in front of them, line after line after line of them."},
+             span("#000080", 14.0 / 72));
+    painter.setStyle(solid_fill("#ff0000"));
+    painter.drawPath(circle);
+    painter.drawEllipse(ellipse);
+    painter.setStyle(picture_fill(png(0, 0.5, 1, 8), "image/png"));
+    painter.drawPolygon(polygon(1.5, 0.75, 1, 1));
+    painter.setStyle(stroke);
+    painter.drawPolyline(line);
+  });
+  ASSERT_EQ(canvas.sizes.size(), 1u);
+  ASSERT_EQ(painter.document().pages.size(), 1u);
+
+  ImageCanvas again;
+  cairo_surface_t* surface = again.begin_page(288, 288);
+  LinkedStories stories;
+  paint_page_items(surface, make_text_context().get(), painter.document().pages[0].items, Box{0, 0, 288, 288}, stories);
+  int differing = 0;
+  for (int y = 0; y < 288; ++y) {
+    for (int x = 0; x < 288; ++x) {
+      const Rgba a = canvas.pixel(0, x, y), b = again.pixel(0, x, y);
+      differing += a.red != b.red || a.green != b.green || a.blue != b.blue || a.alpha != b.alpha;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  // And something was drawn: text, the shapes, the picture, the table and the oval read here.
+  EXPECT_GT(canvas.ink(0).width(), 200);
+  EXPECT_EQ(painter.document().pages[0].items.size(), 7u);
 }
 
 }  // namespace

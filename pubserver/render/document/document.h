@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "box.h"
+#include "drawing.h"
 #include "rgb.h"
 
 namespace pubserver {
@@ -39,6 +40,9 @@ struct Item {
   std::optional<Rgb> line;
   double line_width = 0;
   std::string text;  // the text a text box, table or WordArt holds, whole
+  Drawing drawing;   // what paint/ draws for it
+  // The frame that text boxes behind the item keep their text clear of, when it has one.
+  std::optional<Box> keeps_text_clear;
 };
 
 struct Page {
