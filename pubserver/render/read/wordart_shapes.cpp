@@ -7,6 +7,7 @@
 
 #include "byte_reader.h"
 #include "common/unicode.h"
+#include "publisher_version.h"
 #include "whole_stream.h"
 
 namespace pubserver {
@@ -398,8 +399,8 @@ bool is_dummy_page(uint32_t id) { return id == 0x10d || id == 0x110 || id == 0x1
 // The chunks of a 2002+ Contents stream by id: its directory, where every block is one id in
 // turn and a container among them a chunk. Empty for other streams.
 std::map<uint32_t, Chunk> directory(const ByteReader& in) {
-  // 2002 and later open with E8 AC 2C 00; their chunk directory hangs off a trailer.
-  if (!in.has(0, 0x1e) || in.word(0) != 0xace8 || in.word(2) != 0x002c) return {};
+  // Only 2002 and later have it: it hangs off a trailer.
+  if (publisher_version(in.bytes(), false) != PublisherVersion::v2002_on) return {};
   const std::size_t trailer = in.dword(0x1a);
   if (!in.has(trailer, 4)) return {};
   std::map<uint32_t, Chunk> chunks;
@@ -549,16 +550,15 @@ std::map<std::size_t, std::vector<WordArt>> place_wordart(EscherShapes shapes,
   return by_page;
 }
 
-std::map<std::size_t, std::vector<WordArt>> read_wordart(librevenge::RVNGInputStream& document) {
+std::map<std::size_t, std::vector<WordArt>> read_wordart(librevenge::RVNGInputStream& document,
+                                                        const std::vector<unsigned char>& contents) {
   if (!document.isStructured()) return {};
   const auto escher = read_whole_stream(document, "Escher/EscherStm");
   if (!escher) return {};
-  // Most documents hold no WordArt: their Contents is not read a second time for it.
+  // Most documents hold no WordArt: their palette is not read for it.
   if (read_escher_shapes(*escher).wordart.empty()) return {};
-  const auto contents = read_whole_stream(document, "Contents");
-  if (!contents) return {};
-  EscherShapes shapes = read_escher_shapes(*escher, palette(*contents));
-  const auto positions = page_positions(*contents, shapes.top_level);
+  EscherShapes shapes = read_escher_shapes(*escher, palette(contents));
+  const auto positions = page_positions(contents, shapes.top_level);
   return place_wordart(std::move(shapes), positions);
 }
 

@@ -50,8 +50,9 @@ std::map<uint32_t, std::size_t> page_positions(const std::vector<unsigned char>&
 std::map<std::size_t, std::vector<WordArt>> place_wordart(EscherShapes shapes,
                                                           const std::map<uint32_t, std::size_t>& positions);
 
-// The document's WordArt by the position of its page among the pages libmspub hands over;
-// empty for other versions and for streams that cannot be read.
-std::map<std::size_t, std::vector<WordArt>> read_wordart(librevenge::RVNGInputStream& document);
+// The document's WordArt by the position of its page among the pages libmspub hands over,
+// given the bytes of its "Contents" stream; empty for streams that cannot be read.
+std::map<std::size_t, std::vector<WordArt>> read_wordart(librevenge::RVNGInputStream& document,
+                                                        const std::vector<unsigned char>& contents);
 
 }  // namespace pubserver
