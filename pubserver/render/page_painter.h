@@ -1,11 +1,12 @@
 #pragma once
-// The librevenge painter that libmspub drives: draws every page it is given on a PageCanvas,
-// shapes with cairo, text with Pango, pictures through picture.h.
+// libmspub's adapter: the librevenge painter libmspub drives. Each of its calls becomes an item
+// of the page's model (document.h) that holds what it draws; a page, once written, is
+// painted from its items by paint/page_items on the PageCanvas.
 
 #include <librevenge/librevenge.h>
 
-#include <memory>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>

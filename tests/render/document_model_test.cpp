@@ -108,7 +108,19 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"libmspub-test/8.5/wizard98.pub",
      {"  item 22 shape chunk:346 by contents frame 36.00 36.00 59.79 58.20 fill #ff0000",
       "  item 24 shape chunk:348 by contents frame 95.79 36.00 59.79 58.20 fill #ffcc00"}},
-    {"libmspub-test/8.5/pub98t1.pub", {"page 1 page size 792.00 612.00"}},
+    // The maroon block behind the cover's title, whose fill libmspub misreads.
+    {"libmspub-test/8.5/pub98t1.pub",
+     {"page 1 page size 792.00 612.00", "  item 1 shape chunk:323 by contents frame 558.00 36.00 186.48 312.19 fill #800000"}},
+    // Publisher 2.0 pictures in their frames on their pages, where libmspub's reading put
+    // them thousands of inches away.
+    {"libmspub-test/2.0/origami.pub",
+     {"page 1 page size 612.00 792.00", "  item 1 picture chunk:306 by contents frame 234.00 612.00 144.00 144.00",
+      "  item 2 picture chunk:309 by contents frame 36.00 36.00 540.00 540.00",
+      "  item 1 picture chunk:311 by contents frame 36.00 36.00 540.00 720.00"}},
+    // The table libmspub drops, behind the picture that comes after it in the file.
+    {"libmspub-test/8.0/test97.pub",
+     {"  item 1 table chunk:328 by contents frame 108.00 108.00 396.00 487.20",
+      "  item 2 picture unnamed by libmspub frame 31.10 285.95 625.50 299.25"}},
     {"poi/SampleNewsletter.pub",
      {"  item 45 wordart shape:293 by escher frame 306.14 442.20 96.38 33.99 fill #ffffff line #000000 0.75 text \"Liberty\""}},
     {"poi/Sample.pub", {"page 2 page size 595.28 841.89", "metadata author \"Nick Burch\""}},
