@@ -201,6 +201,9 @@ void PagePainter::write_page(const Box& page, Page::Role role, std::vector<Item>
   if (page_surface_ && master_depth_ == 0) {
     paint_page_items(page_surface_, text_context_.get(), recorded.items, page, stories_);
   }
+  if (!keep_drawings_) {
+    for (Item& item : recorded.items) item.drawing = std::monostate{};
+  }
   canvas_.end_page();
   page_surface_ = nullptr;
   ++pages_drawn_;

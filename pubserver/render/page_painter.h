@@ -35,6 +35,10 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   int pages_drawn() const { return pages_drawn_; }
   // What was drawn, page by page in the order written, each page's items in drawing order.
   const Document& document() const { return document_; }
+  // What each item draws (its path, picture bytes, text) is let go once its page is written,
+  // so that a document's pictures are not all held until the PDF is finished; kept, the
+  // pages can be painted again from the document alone.
+  void keep_what_items_draw() { keep_drawings_ = true; }
   const FontUse& font_use() const { return font_use_; }
 
   // The page libmspub hands over at this position (0 first) is left out of the PDF when it
@@ -183,6 +187,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   cairo_surface_t* page_surface_ = nullptr;
   Box page_{0, 0, letter_width, letter_height};
   int pages_drawn_ = 0;
+  bool keep_drawings_ = false;
   std::size_t pages_handed_over_ = 0;
   std::optional<std::size_t> leave_out_when_blank_;
   bool open_page_may_be_left_out_ = false;

@@ -1359,6 +1359,7 @@ TEST(PainterModel, APagePaintedAgainFromItsItemsAloneIsTheSame) {
 
   ImageCanvas canvas;
   PagePainter painter(canvas);
+  painter.keep_what_items_draw();
   painter.add_shape_fills_read_from_document({read_oval});
   painter.add_tables_read_from_document({read_table});
   one_page(painter, 4, 4, [&] {
