@@ -141,6 +141,8 @@ void PagePainter::startPage(const librevenge::RVNGPropertyList& list) {
   if (page_open_) endPage();
   page_ = {0, 0, page_side(list, "svg:width", page_.width), page_side(list, "svg:height", page_.height)};
   page_open_ = true;
+  next_shape_ = 0;
+  layer_depth_ = 0;
   open_page_may_be_left_out_ = leave_out_when_blank_ == pages_handed_over_++;
   // A page is begun on the canvas at once when it is written as it comes, unless it may be
   // left out: then only once it has drawn something.
@@ -235,6 +237,52 @@ void PagePainter::setStyle(const librevenge::RVNGPropertyList& list) { style_ = 
 void PagePainter::collect(Item item, std::optional<Box> frame) {
   if (!page_open_ || master_depth_ > 0) return;
   items_.push_back({std::move(item), frame});
+  if (layer_depth_ == 0) name_object(items_.size() - 1);
+}
+
+void PagePainter::startLayer(const librevenge::RVNGPropertyList&) {
+  if (layer_depth_++ == 0) layer_first_item_ = items_.size();
+}
+
+void PagePainter::endLayer() {
+  if (layer_depth_ == 0) return;
+  if (--layer_depth_ == 0) name_object(layer_first_item_);
+}
+
+void PagePainter::name_object(std::size_t first) {
+  if (!page_open_ || first >= items_.size()) return;
+  const auto order = shape_order_.find(pages_handed_over_ - 1);
+  if (order == shape_order_.end()) return;
+  // Where the object draws: around all of its parts (a shape's fill and its text, a group's
+  // members). Its line may lie half its width off the frame.
+  std::optional<Box> drawn;
+  for (std::size_t i = first; i < items_.size(); ++i) {
+    const std::optional<Box>& frame = items_[i].item.frame;
+    if (!frame) continue;
+    if (!drawn) {
+      drawn = *frame;
+      continue;
+    }
+    const double left = std::min(drawn->x, frame->x), top = std::min(drawn->y, frame->y);
+    const double right = std::max(drawn->right(), frame->right()), bottom = std::max(drawn->bottom(), frame->bottom());
+    drawn = Box{left, top, right - left, bottom - top};
+  }
+  if (!drawn) return;
+  constexpr double tolerance = 1;
+  const auto near = [&](double a, double b) { return std::abs(a - b) <= tolerance; };
+  const std::vector<TopLevelShape>& shapes = order->second;
+  for (std::size_t k = next_shape_; k < shapes.size(); ++k) {
+    // Measured from the page's centre.
+    const Box frame{shapes[k].frame.x + page_.width / 2, shapes[k].frame.y + page_.height / 2, shapes[k].frame.width,
+                    shapes[k].frame.height};
+    if (!near(frame.x, drawn->x) || !near(frame.y, drawn->y) || !near(frame.right(), drawn->right()) ||
+        !near(frame.bottom(), drawn->bottom())) {
+      continue;
+    }
+    for (std::size_t i = first; i < items_.size(); ++i) items_[i].item.identity = Identity::shape(shapes[k].shape);
+    next_shape_ = k + 1;
+    return;
+  }
 }
 
 PagePainter::MeasuredPath PagePainter::measure_path(const librevenge::RVNGPropertyList& list,

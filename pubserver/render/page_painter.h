@@ -60,6 +60,13 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // drawn in front of what the page holds.
   void add_wordart(std::map<std::size_t, std::vector<WordArt>> wordart) { wordart_ = std::move(wordart); }
 
+  // The top-level shapes of each page (by its position, 0 first) in the order libmspub draws
+  // them (wordart_shapes.h): each object libmspub draws there is named, as it comes, by the
+  // next of them whose frame it fills; an object none fits stays unnamed.
+  void name_shapes_in_order(std::map<std::size_t, std::vector<TopLevelShape>> shapes) {
+    shape_order_ = std::move(shapes);
+  }
+
   // What libmspub drops or misreads, read from the document itself: tables, pictures that
   // replace libmspub's misplaced copies, and fills that replace libmspub's for the shapes on
   // their frames (objects_read_from_document.h).
@@ -76,8 +83,10 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   void startMasterPage(const librevenge::RVNGPropertyList&) override;
   void endMasterPage() override;
   void setStyle(const librevenge::RVNGPropertyList& list) override;
-  void startLayer(const librevenge::RVNGPropertyList&) override {}
-  void endLayer() override {}
+  // libmspub draws a group, and a shape of more than one part (fill, line, text), inside a
+  // layer: one object of the file.
+  void startLayer(const librevenge::RVNGPropertyList&) override;
+  void endLayer() override;
   void startEmbeddedGraphics(const librevenge::RVNGPropertyList&) override {}
   void endEmbeddedGraphics() override {}
   void openGroup(const librevenge::RVNGPropertyList&) override {}
@@ -151,6 +160,8 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
     std::vector<Item> items;
   };
   void collect(Item item, std::optional<Box> frame);
+  // Names the object whose items are the open page's from `first` on.
+  void name_object(std::size_t first);
   // The page's items are written now, or held when the pages come in the document's order.
   // A background page is left out when it draws nothing.
   void finish_page(Page::Role role);
@@ -206,6 +217,10 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   LinkedStories stories_;
   std::map<std::size_t, std::vector<WordArt>> wordart_;
   std::vector<Collected> items_;
+  std::map<std::size_t, std::vector<TopLevelShape>> shape_order_;
+  std::size_t next_shape_ = 0;  // of the open page's, the first not yet named
+  int layer_depth_ = 0;
+  std::size_t layer_first_item_ = 0;
   ObjectsReadFromDocument read_;
   CairoPtr measure_;
 };

@@ -88,7 +88,11 @@ bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, boo
       if (changed) contents_for_libmspub = std::move(corrected);
     }
   }
-  if (version == PublisherVersion::v2002_on) painter.add_wordart(read_wordart(input, *contents_bytes));
+  if (version == PublisherVersion::v2002_on) {
+    EscherPages pages = read_escher_pages(input, *contents_bytes);
+    painter.add_wordart(std::move(pages.wordart));
+    painter.name_shapes_in_order(std::move(pages.shapes));
+  }
   const auto* replacement = contents_for_libmspub ? &*contents_for_libmspub : nullptr;
   return parse_publisher_document(input, painter, hide_property_streams, replacement);
 }

@@ -121,8 +121,13 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"libmspub-test/8.0/test97.pub",
      {"  item 1 table chunk:328 by contents frame 108.00 108.00 396.00 487.20",
       "  item 2 picture unnamed by libmspub frame 31.10 285.95 625.50 299.25"}},
+    // libmspub's objects named by the Escher shapes they are: a text box's fill and text, a
+    // group's four members.
     {"poi/SampleNewsletter.pub",
-     {"  item 45 wordart shape:293 by escher frame 306.14 442.20 96.38 33.99 fill #ffffff line #000000 0.75 text \"Liberty\""}},
+     {"  item 1 shape shape:292 by libmspub frame 189.92 255.12 102.33 232.44 fill #ffffff",
+      "  item 24 shape shape:309 by libmspub frame 36.00 36.00 23.26 745.81 fill #6633cc",
+      "  item 27 shape shape:309 by libmspub frame 59.26 36.00 500.02 25.28 fill #ff00ff",
+      "  item 45 wordart shape:293 by escher frame 306.14 442.20 96.38 33.99 fill #ffffff line #000000 0.75 text \"Liberty\""}},
     {"poi/Sample.pub", {"page 2 page size 595.28 841.89", "metadata author \"Nick Burch\""}},
     // Each font the text names, with the face fontconfig gives under our configuration.
     {"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub",

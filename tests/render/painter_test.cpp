@@ -14,6 +14,7 @@
 
 #include "image_canvas.h"
 #include "property_lists.h"
+#include "render/document/dump.h"
 #include "render/layout/text_layout.h"
 #include "render/page_painter.h"
 #include "render/paint/page_items.h"
@@ -1392,6 +1393,51 @@ TEST(PainterModel, APagePaintedAgainFromItsItemsAloneIsTheSame) {
   // And something was drawn: text, the shapes, the picture, the table and the oval read here.
   EXPECT_GT(canvas.ink(0).width(), 200);
   EXPECT_EQ(painter.document().pages[0].items.size(), 7u);
+}
+
+// libmspub's objects are named as they come by the file's own order of the page's shapes:
+// each by the next shape whose frame it fills, a shape of several parts (inside a layer) as
+// one object; a shape that draws nothing is passed by, and an object that fits no shape
+// still to come stays unnamed.
+TEST(PainterNaming, ObjectsAreNamedInTheFilesOrderByTheFrameTheyFill) {
+  // Frames from the page's centre, as the file gives them, on a page of 4 inches a side.
+  auto from_centre = [](double x, double y, double width, double height) { return Box{x - 144, y - 144, width, height}; };
+  const std::vector<TopLevelShape> order = {
+      {10, from_centre(36, 36, 72, 72)},
+      {11, from_centre(144, 36, 72, 72)},
+      {12, from_centre(36, 144, 72, 72)},  // draws nothing, as WordArt
+      {13, from_centre(36, 36, 72, 72)},   // on the first one's frame
+      {14, from_centre(144, 144, 72, 36)},
+  };
+  const std::vector<unsigned char> red = png(1, 0, 0);
+  librevenge::RVNGPropertyList picture = box(2, 2, 1, 0.5);
+  picture.insert("librevenge:mime-type", "image/png");
+  picture.insert("office:binary-data", librevenge::RVNGBinaryData(red.data(), red.size()));
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  painter.name_shapes_in_order({{0, order}});
+  one_page(painter, 4, 4, [&] {
+    painter.startLayer({});
+    painter.setStyle(solid_fill("#ff0000"));
+    painter.drawPolygon(polygon(0.5, 0.5, 1, 1));
+    text_box(painter, box(0.5, 0.5, 1, 1), {"A"}, span("#000000"));
+    painter.endLayer();
+    painter.setStyle(solid_fill("#ff0000"));
+    painter.drawPolygon(polygon(2, 0.5, 1, 1));
+    painter.drawPolygon(polygon(3, 3, 0.25, 0.25));  // fits no shape
+    painter.drawPolygon(polygon(0.5, 0.5, 1, 1));    // the second shape on that frame
+    painter.drawPolygon(polygon(2, 0.5, 1, 1));      // its shape was named already
+    painter.drawGraphicObject(picture);
+  });
+  EXPECT_EQ(dump(painter.document()),
+            "page 1 page size 288.00 288.00\n"
+            "  item 1 shape shape:10 by libmspub frame 36.00 36.00 72.00 72.00 fill #ff0000\n"
+            "  item 2 text shape:10 by libmspub frame 36.00 36.00 72.00 72.00 text \"A\"\n"
+            "  item 3 shape shape:11 by libmspub frame 144.00 36.00 72.00 72.00 fill #ff0000\n"
+            "  item 4 shape unnamed by libmspub frame 216.00 216.00 18.00 18.00 fill #ff0000\n"
+            "  item 5 shape shape:13 by libmspub frame 36.00 36.00 72.00 72.00 fill #ff0000\n"
+            "  item 6 shape unnamed by libmspub frame 144.00 36.00 72.00 72.00 fill #ff0000\n"
+            "  item 7 picture shape:14 by libmspub frame 144.00 144.00 72.00 36.00\n");
 }
 
 }  // namespace

@@ -550,16 +550,23 @@ std::map<std::size_t, std::vector<WordArt>> place_wordart(EscherShapes shapes,
   return by_page;
 }
 
-std::map<std::size_t, std::vector<WordArt>> read_wordart(librevenge::RVNGInputStream& document,
-                                                        const std::vector<unsigned char>& contents) {
+EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::vector<unsigned char>& contents) {
   if (!document.isStructured()) return {};
   const auto escher = read_whole_stream(document, "Escher/EscherStm");
   if (!escher) return {};
-  // Most documents hold no WordArt: their palette is not read for it.
-  if (read_escher_shapes(*escher).wordart.empty()) return {};
-  EscherShapes shapes = read_escher_shapes(*escher, palette(contents));
+  EscherShapes shapes = read_escher_shapes(*escher);
   const auto positions = page_positions(contents, shapes.top_level);
-  return place_wordart(std::move(shapes), positions);
+  EscherPages pages;
+  for (const uint32_t shape : shapes.top_level) {
+    const auto position = positions.find(shape);
+    const auto frame = shapes.frames.find(shape);
+    if (position == positions.end() || frame == shapes.frames.end()) continue;
+    pages.shapes[position->second].push_back({shape, frame->second});
+  }
+  // Most documents hold no WordArt: their palette is not read for it.
+  if (shapes.wordart.empty()) return pages;
+  pages.wordart = place_wordart(read_escher_shapes(*escher, palette(contents)), positions);
+  return pages;
 }
 
 }  // namespace pubserver
