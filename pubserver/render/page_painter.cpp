@@ -156,31 +156,43 @@ void PagePainter::endPage() {
   if (table_) endTableObject();
   place_objects_read_from_document(pages_handed_over_ - 1);
   page_open_ = false;
-  if (const auto wordart = wordart_.find(pages_handed_over_ - 1); wordart != wordart_.end()) {
-    for (const WordArt& art : wordart->second) {
-      std::vector<std::optional<Box>> frames;
-      for (const Collected& collected : items_) frames.push_back(collected.frame);
-      const auto slot = items_.begin() + static_cast<std::ptrdiff_t>(wordart_slot(art, frames, page_));
-      Item item;
-      item.kind = Item::Kind::wordart;
-      item.identity = Identity::shape(art.shape);
-      item.read_by = ReadBy::escher;
-      item.frame = wordart_frame(art, page_);
-      item.fill = art.fill;
-      item.line = art.line;
-      if (art.line) item.line_width = art.line_width;
-      item.text = art.text;
-      item.drawing = art;
-      const std::optional<Box> frame = item.frame;
-      items_.insert(slot, {std::move(item), frame});
-    }
-  }
+  place_wordart(pages_handed_over_ - 1);
   finish_page(open_page_may_be_left_out_ ? Page::Role::background : Page::Role::page);
 }
 
+void PagePainter::place_wordart(std::size_t position) {
+  const auto wordart = wordart_.find(position);
+  if (wordart == wordart_.end()) return;
+  // Each shape's place in the page's order.
+  std::map<uint32_t, std::size_t> place;
+  if (const auto order = shape_order_.find(position); order != shape_order_.end()) {
+    for (std::size_t k = 0; k < order->second.size(); ++k) place.emplace(order->second[k].shape, k);
+  }
+  for (const WordArt& art : wordart->second) {
+    auto slot = items_.end();
+    if (const auto self = place.find(art.shape); self != place.end()) {
+      slot = std::find_if(items_.begin(), items_.end(), [&](const Item& item) {
+        if (item.identity.kind != Identity::Kind::shape) return false;
+        const auto other = place.find(item.identity.id);
+        return other != place.end() && other->second > self->second;
+      });
+    }
+    Item item;
+    item.kind = Item::Kind::wordart;
+    item.identity = Identity::shape(art.shape);
+    item.read_by = ReadBy::escher;
+    item.frame = wordart_frame(art, page_);
+    item.fill = art.fill;
+    item.line = art.line;
+    if (art.line) item.line_width = art.line_width;
+    item.text = art.text;
+    item.drawing = art;
+    items_.insert(slot, std::move(item));
+  }
+}
+
 void PagePainter::finish_page(Page::Role role) {
-  std::vector<Item> items;
-  for (Collected& collected : items_) items.push_back(std::move(collected.item));
+  std::vector<Item> items = std::move(items_);
   items_.clear();
   if (page_order_.empty()) {
     write_page(page_, role, std::move(items));
@@ -234,9 +246,9 @@ void PagePainter::endMasterPage() { master_depth_ = std::max(0, master_depth_ - 
 
 void PagePainter::setStyle(const librevenge::RVNGPropertyList& list) { style_ = read_graphic_style(list); }
 
-void PagePainter::collect(Item item, std::optional<Box> frame) {
+void PagePainter::collect(Item item) {
   if (!page_open_ || master_depth_ > 0) return;
-  items_.push_back({std::move(item), frame});
+  items_.push_back(std::move(item));
   if (layer_depth_ == 0) name_object(items_.size() - 1);
 }
 
@@ -257,7 +269,7 @@ void PagePainter::name_object(std::size_t first) {
   // members). Its line may lie half its width off the frame.
   std::optional<Box> drawn;
   for (std::size_t i = first; i < items_.size(); ++i) {
-    const std::optional<Box>& frame = items_[i].item.frame;
+    const std::optional<Box>& frame = items_[i].frame;
     if (!frame) continue;
     if (!drawn) {
       drawn = *frame;
@@ -279,7 +291,7 @@ void PagePainter::name_object(std::size_t first) {
         !near(frame.bottom(), drawn->bottom())) {
       continue;
     }
-    for (std::size_t i = first; i < items_.size(); ++i) items_[i].item.identity = Identity::shape(shapes[k].shape);
+    for (std::size_t i = first; i < items_.size(); ++i) items_[i].identity = Identity::shape(shapes[k].shape);
     next_shape_ = k + 1;
     return;
   }
@@ -326,8 +338,7 @@ void PagePainter::place_objects_read_from_document(std::size_t position) {
   if (master_depth_ > 0) return;
   std::size_t behind = 0;
   for (ObjectsReadFromDocument::Placed& item : read_.items_for_page(position, page_)) {
-    Collected placed{std::move(item.item), std::nullopt};
-    items_.insert(item.behind ? items_.begin() + static_cast<std::ptrdiff_t>(behind++) : items_.end(), std::move(placed));
+    items_.insert(item.behind ? items_.begin() + static_cast<std::ptrdiff_t>(behind++) : items_.end(), std::move(item.item));
   }
 }
 
@@ -343,8 +354,7 @@ void PagePainter::draw_shape(const librevenge::RVNGPropertyList& list,
   }
   // A shape filled with a picture is how later Publisher versions place pictures.
   const bool picture = fill && style.fill == GraphicStyle::Fill::bitmap;
-  // Measured only where it counts: WordArt on the page is placed by the frames of the shapes.
-  const std::optional<Box> frame = picture || wordart_.count(pages_handed_over_ - 1) ? measured.frame : std::nullopt;
+  const std::optional<Box> frame = picture ? measured.frame : std::nullopt;
   Item item = libmspub_item(picture ? Item::Kind::picture : fill ? Item::Kind::shape : Item::Kind::line,
                             frame ? frame : measured.extent);
   if (fill && style.fill == GraphicStyle::Fill::solid) item.fill = style.fill_colour;
@@ -355,7 +365,7 @@ void PagePainter::draw_shape(const librevenge::RVNGPropertyList& list,
   if (picture) item.keeps_text_clear = frame;
   item.drawing = ShapeDrawing{StyledPath{std::move(measured.path), measured.has_path, fill, std::move(style)},
                               std::move(drawn_after)};
-  collect(std::move(item), frame);
+  collect(std::move(item));
 }
 
 void PagePainter::drawRectangle(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_rectangle, true); }
@@ -376,7 +386,7 @@ void PagePainter::drawGraphicObject(const librevenge::RVNGPropertyList& list) {
   Item item = libmspub_item(Item::Kind::picture, frame);
   if (sound) item.keeps_text_clear = frame;
   item.drawing = FramedPicture{std::move(picture), frame};
-  collect(std::move(item), sound ? std::optional<Box>(frame) : std::nullopt);
+  collect(std::move(item));
 }
 
 void PagePainter::startTextObject(const librevenge::RVNGPropertyList& list) {
@@ -406,7 +416,7 @@ void PagePainter::endTextObject() {
   item.text = plain_text(object.flow);
   item.keeps_text_clear = box;
   item.drawing = std::move(object);
-  collect(std::move(item), box);
+  collect(std::move(item));
 }
 
 void PagePainter::startTableObject(const librevenge::RVNGPropertyList& list) {
@@ -471,7 +481,7 @@ void PagePainter::endTableObject() {
   const Box frame = table.box;
   Item item = libmspub_item(Item::Kind::table, frame);
   item.drawing = std::move(table);
-  collect(std::move(item), frame);
+  collect(std::move(item));
 }
 
 TextFlow* PagePainter::text_target() {

@@ -148,18 +148,16 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   };
   using CairoPtr = std::unique_ptr<cairo_t, ContextRelease>;
 
-  // An item of the open page, and the frame that places WordArt behind it, where known.
-  struct Collected {
-    Item item;
-    std::optional<Box> frame;
-  };
   // A page whose writing waits for the document's end.
   struct HeldPage {
     Box page;
     Page::Role role = Page::Role::page;
     std::vector<Item> items;
   };
-  void collect(Item item, std::optional<Box> frame);
+  void collect(Item item);
+  // The page's WordArt among its items, each before the first item named by a shape that
+  // comes after it in the file's order (in front of everything when none is).
+  void place_wordart(std::size_t position);
   // Names the object whose items are the open page's from `first` on.
   void name_object(std::size_t first);
   // The page's items are written now, or held when the pages come in the document's order.
@@ -216,7 +214,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   std::vector<ListLevel> lists_;
   LinkedStories stories_;
   std::map<std::size_t, std::vector<WordArt>> wordart_;
-  std::vector<Collected> items_;
+  std::vector<Item> items_;
   std::map<std::size_t, std::vector<TopLevelShape>> shape_order_;
   std::size_t next_shape_ = 0;  // of the open page's, the first not yet named
   int layer_depth_ = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1268,26 +1269,46 @@ TEST(PainterWordArt, FillsItsFrameOnItsOwnPageInFrontOfTheShapes) {
   }
 }
 
-// The WordArt goes behind the shapes drawn after it: before the first of what the page draws
-// whose frame is one of the frames in front of it, else in front of everything.
-TEST(PainterWordArt, GoesBehindTheShapesInFrontOfIt) {
-  const Box page_box{0, 0, 288, 288};
+// The WordArt goes behind the shapes that come after it in the file's order: before the first
+// of libmspub's objects named by one of them, else in front of everything.
+TEST(PainterWordArt, GoesBehindTheShapesAfterItInTheFilesOrder) {
   WordArt art;
-  art.frame = Box{-72, -36, 144, 72};
-  art.in_front = {Box{0, -36, 72, 72}};  // on the page: 144 to 216 across, 108 to 180 down
+  art.shape = 20;
+  art.frame = Box{-72, -36, 144, 72};  // on the page: 72 to 216 across, 108 to 180 down
+  const TopLevelShape under{10, Box{-144, -144, 288, 288}};
+  const TopLevelShape over{30, Box{0, -36, 72, 72}};  // 144 to 216 across, 108 to 180 down
+  const TopLevelShape wordart{20, art.frame};
   struct Case {
     const char* name;
-    std::vector<std::optional<Box>> frames;
-    std::size_t slot;
+    std::vector<TopLevelShape> order;
+    std::vector<std::string> kinds;  // the page's items, in drawing order
   };
   const Case cases[] = {
-      {"nothing drawn", {}, 0},
-      {"no shape in front", {Box{0, 0, 288, 288}, std::nullopt}, 2},
-      {"a shape in front", {Box{0, 0, 288, 288}, std::nullopt, Box{144, 108, 72, 72}, Box{144, 108, 72, 72}}, 2},
-      {"within half a point", {Box{144.4, 107.6, 71.8, 72.3}}, 0},
-      {"a point off", {Box{145, 108, 72, 72}}, 1},
+      {"between the shapes", {under, wordart, over}, {"shape shape:10", "wordart shape:20", "shape shape:30"}},
+      {"after both", {under, over, wordart}, {"shape shape:10", "shape shape:30", "wordart shape:20"}},
+      {"before both", {wordart, under, over}, {"wordart shape:20", "shape shape:10", "shape shape:30"}},
+      {"not in the order", {under, over}, {"shape shape:10", "shape shape:30", "wordart shape:20"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(wordart_slot(art, c.frames, page_box), c.slot) << c.name;
+  for (const Case& c : cases) {
+    ImageCanvas canvas;
+    PagePainter painter(canvas);
+    painter.add_wordart({{0, {art}}});
+    painter.name_shapes_in_order({{0, c.order}});
+    one_page(painter, 4, 4, [&] {
+      painter.setStyle(solid_fill("#ff0000"));
+      painter.drawPolygon(polygon(0, 0, 4, 4));
+      painter.drawPolygon(polygon(2, 1.5, 1, 1));
+    });
+    // What each item line of the dump says it is, between its number and its reader.
+    std::vector<std::string> kinds;
+    std::istringstream lines(dump(painter.document()));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("  item ", 0) != 0) continue;
+      const std::size_t kind = line.find(' ', 7) + 1;
+      kinds.push_back(line.substr(kind, line.find(" by ") - kind));
+    }
+    EXPECT_EQ(kinds, c.kinds) << c.name;
+  }
 
   // Drawn: red behind the letters, blue in front of their right half.
   art.text = "HI";
@@ -1296,6 +1317,7 @@ TEST(PainterWordArt, GoesBehindTheShapesInFrontOfIt) {
   ImageCanvas canvas;
   PagePainter painter(canvas);
   painter.add_wordart({{0, {art}}});
+  painter.name_shapes_in_order({{0, {{10, Box{-108, -108, 216, 216}}, wordart, over}}});
   painter.startDocument({});
   painter.startPage(page(4, 4));
   painter.setStyle(solid_fill("#ff0000"));

@@ -535,17 +535,7 @@ std::map<std::size_t, std::vector<WordArt>> place_wordart(EscherShapes shapes,
   std::map<std::size_t, std::vector<WordArt>> by_page;
   for (WordArt& art : shapes.wordart) {
     const auto position = positions.find(art.shape);
-    if (position == positions.end()) continue;
-    const auto self = std::find(shapes.top_level.begin(), shapes.top_level.end(), art.shape);
-    for (auto later = self == shapes.top_level.end() ? self : std::next(self); later != shapes.top_level.end(); ++later) {
-      const auto page = positions.find(*later);
-      const auto frame = shapes.frames.find(*later);
-      if (page == positions.end() || page->second != position->second || frame == shapes.frames.end()) continue;
-      const Box& f = frame->second;
-      const Box& a = art.frame;
-      if (f.x < a.right() && f.right() > a.x && f.y < a.bottom() && f.bottom() > a.y) art.in_front.push_back(f);
-    }
-    by_page[position->second].push_back(std::move(art));
+    if (position != positions.end()) by_page[position->second].push_back(std::move(art));
   }
   return by_page;
 }

@@ -45,8 +45,8 @@ std::vector<Rgb> palette(const std::vector<unsigned char>& contents);
 std::map<uint32_t, std::size_t> page_positions(const std::vector<unsigned char>& contents,
                                                const std::vector<uint32_t>& top_level_shapes);
 
-// The WordArt of `shapes` by the position of its page, given each shape's (page_positions),
-// with the shapes in front of it; WordArt whose page is not known is left out.
+// The WordArt of `shapes` by the position of its page, given each shape's (page_positions);
+// WordArt whose page is not known is left out.
 std::map<std::size_t, std::vector<WordArt>> place_wordart(EscherShapes shapes,
                                                           const std::map<uint32_t, std::size_t>& positions);
 
