@@ -72,7 +72,7 @@ std::string list_label(int number, const std::string& format) {
   return std::to_string(number);
 }
 
-// libmspub's calls carry no id: what it alone reads is unnamed.
+// libmspub's calls carry no id: its objects are unnamed until the file's order names them.
 Item libmspub_item(Item::Kind kind, std::optional<Box> frame) {
   Item item;
   item.kind = kind;

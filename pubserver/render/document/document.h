@@ -18,7 +18,8 @@
 namespace pubserver {
 
 // Which object of the file an item is: the chunk id of a Publisher 2.0-2000 document, or the
-// shape id of a 2002+ one. libmspub's calls carry no id: what only it read is unnamed.
+// shape id of a 2002+ one. libmspub's calls carry no id: what the adapter cannot name by the
+// file's order is unnamed.
 struct Identity {
   enum class Kind { unnamed, chunk, shape };
   Kind kind = Kind::unnamed;
