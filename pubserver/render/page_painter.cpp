@@ -291,7 +291,7 @@ void PagePainter::name_object(std::size_t first) {
         !near(frame.bottom(), drawn->bottom())) {
       continue;
     }
-    for (std::size_t i = first; i < items_.size(); ++i) items_[i].identity = Identity::shape(shapes[k].shape);
+    for (std::size_t i = first; i < items_.size(); ++i) items_[i].identity = Identity{name_kind_, shapes[k].shape};
     next_shape_ = k + 1;
     return;
   }

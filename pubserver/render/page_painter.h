@@ -63,8 +63,11 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // The top-level shapes of each page (by its position, 0 first) in the order libmspub draws
   // them (wordart_shapes.h): each object libmspub draws there is named, as it comes, by the
   // next of them whose frame it fills; an object none fits stays unnamed.
-  void name_shapes_in_order(std::map<std::size_t, std::vector<TopLevelShape>> shapes) {
+  // `kind`: whether they are Escher shapes (2002+) or chunks (2.0-2000).
+  void name_shapes_in_order(std::map<std::size_t, std::vector<TopLevelShape>> shapes,
+                            Identity::Kind kind = Identity::Kind::shape) {
     shape_order_ = std::move(shapes);
+    name_kind_ = kind;
   }
 
   // What libmspub drops or misreads, read from the document itself: tables, pictures that
@@ -216,6 +219,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   std::map<std::size_t, std::vector<WordArt>> wordart_;
   std::vector<Item> items_;
   std::map<std::size_t, std::vector<TopLevelShape>> shape_order_;
+  Identity::Kind name_kind_ = Identity::Kind::shape;
   std::size_t next_shape_ = 0;  // of the open page's, the first not yet named
   int layer_depth_ = 0;
   std::size_t layer_first_item_ = 0;

@@ -15,6 +15,7 @@
 #include "render/read/autoshapes_97.h"
 #include "render/read/contents_chunks_2k.h"
 #include "render/read/document_pages_2k.h"
+#include "render/read/drawn_order_2k.h"
 #include "render/read/grouped_pictures_2k.h"
 #include "render/read/pictures_2_0.h"
 #include "render/read/publisher_parse.h"
@@ -82,6 +83,7 @@ bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, boo
       painter.add_tables_read_from_document(read_tables_97(*contents));
       painter.add_shape_fills_read_from_document(read_shape_fills_98(*contents));
       painter.add_pictures_read_from_document(read_pictures_2_0(*contents));
+      painter.name_shapes_in_order(drawn_order_2k(*contents), Identity::Kind::chunk);
       std::vector<unsigned char> corrected = contents->bytes;
       bool changed = lift_grouped_pictures_2k(*contents, corrected);
       if (contents->text_in_contents) changed |= put_autoshapes_where_libmspub_reads_them(*contents, corrected);
