@@ -4,6 +4,9 @@
 #
 #   scripts/compare-renders.sh OLD_PUBSERVER NEW_PUBSERVER FOLDER...
 #
+# Give each pubserver where its build put it: it finds its font configuration from its own
+# place, and a copy moved elsewhere draws text with other faces.
+#
 # Prints each document whose pages differ (or whose page count or success differs), then the
 # number of documents and pages compared and how many differ. Exit code 0 when every page is
 # the same, 1 when some differ, 2 on wrong use.
