@@ -4,11 +4,7 @@
 // (shape_fills_98.h) and the pictures it misplaces (pictures_2_0.h). Kept apart from the
 // painter, which only asks what a page shows and whether to draw what libmspub gives.
 
-#include <cairo.h>
-#include <pango/pango.h>
-
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,7 +13,6 @@
 #include "render/read/pictures_2_0.h"
 #include "render/read/shape_fills_98.h"
 #include "render/read/tables_97.h"
-#include "shape_path.h"
 
 namespace pubserver {
 
@@ -36,15 +31,14 @@ class ObjectsReadFromDocument {
   // `closed` for an outline it may fill, else an open line. The fill read for the shape on
   // that frame, if one was, replaces the one libmspub gives. Where its outline was read,
   // libmspub's strokes of it (its whole outline, or one line a side spanning the frame) give
-  // way to `outline_after`, drawn once, after the first of them; false: leave the call out.
+  // way to `drawn_after`, drawn once, after the first of them; false: leave the call out.
   bool take_shape(std::size_t position, const Box& page, const std::optional<Box>& drawn, bool closed,
-                  GraphicStyle& style, std::function<void(cairo_t*)>& outline_after);
+                  GraphicStyle& style, std::optional<ReadShape>& drawn_after);
 
   struct Placed {
     bool behind = false;  // behind everything libmspub draws on the page, else in front
     std::size_t order = 0;  // among the items: the earlier lies behind the later
-    std::function<void(cairo_t*, PangoContext*)> paint;
-    Item item;  // what it is, for the document's model
+    Item item;
   };
   // What the page shows besides what libmspub draws: its tables and pictures, and the fills
   // and outlines of shapes libmspub did not draw (ask once the page's shapes are drawn), in

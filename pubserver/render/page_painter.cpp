@@ -5,6 +5,7 @@
 
 #include "render/fonts/font_config.h"
 #include "render/layout/font_substitution.h"
+#include "render/paint/page_items.h"
 #include "render/paint/shape_painting.h"
 #include "render/paint/wordart_painting.h"
 #include "render/read/graphic_style_properties.h"
@@ -16,8 +17,6 @@
 namespace pubserver {
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 double page_side(const librevenge::RVNGPropertyList& list, const char* name, double fallback) {
   const auto value = length_points(list, name);
@@ -73,22 +72,7 @@ std::string list_label(int number, const std::string& format) {
   return std::to_string(number);
 }
 
-// What text in a box must keep clear of: the frames in front of the box that overlap it, with
-// a margin, in the text area's own coordinates. A frame that covers the whole text area
-// leaves no room to wrap into; it is left to cover the text, as it does in Publisher.
-std::vector<Box> wrap_obstacles(const Box& area, const std::vector<Box>& in_front) {
-  constexpr double gap = 4;  // points kept between text and what it wraps around
-  std::vector<Box> keep_clear;
-  for (const Box& frame : in_front) {
-    const Box near{frame.x - gap, frame.y - gap, frame.width + 2 * gap, frame.height + 2 * gap};
-    const bool overlaps = near.x < area.right() && near.right() > area.x && near.y < area.bottom() && near.bottom() > area.y;
-    const bool covers = near.x <= area.x && near.right() >= area.right() && near.y <= area.y && near.bottom() >= area.bottom();
-    if (overlaps && !covers) keep_clear.push_back({near.x - area.x, near.y - area.y, near.width, near.height});
-  }
-  return keep_clear;
-}
-
-// libmspub's calls carry no id: what it alone reads is unnamed.
+// libmspub's calls carry no id: its objects are unnamed until the file's order names them.
 Item libmspub_item(Item::Kind kind, std::optional<Box> frame) {
   Item item;
   item.kind = kind;
@@ -110,13 +94,6 @@ std::string plain_text(const TextFlow& flow) {
 PagePainter::PagePainter(PageCanvas& canvas) : canvas_(canvas), text_context_(make_text_context()) {}
 
 PagePainter::~PagePainter() = default;
-
-PagePainter::CairoPtr PagePainter::object_context() const {
-  if (!page_surface_ || master_depth_ > 0) return nullptr;
-  CairoPtr cr(cairo_create(page_surface_));
-  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-  return cr;
-}
 
 void PagePainter::startDocument(const librevenge::RVNGPropertyList&) {}
 
@@ -164,6 +141,8 @@ void PagePainter::startPage(const librevenge::RVNGPropertyList& list) {
   if (page_open_) endPage();
   page_ = {0, 0, page_side(list, "svg:width", page_.width), page_side(list, "svg:height", page_.height)};
   page_open_ = true;
+  next_shape_ = 0;
+  layer_depth_ = 0;
   open_page_may_be_left_out_ = leave_out_when_blank_ == pages_handed_over_++;
   // A page is begun on the canvas at once when it is written as it comes, unless it may be
   // left out: then only once it has drawn something.
@@ -177,30 +156,43 @@ void PagePainter::endPage() {
   if (table_) endTableObject();
   place_objects_read_from_document(pages_handed_over_ - 1);
   page_open_ = false;
-  if (const auto wordart = wordart_.find(pages_handed_over_ - 1); wordart != wordart_.end()) {
-    for (const WordArt& art : wordart->second) {
-      std::vector<std::optional<Box>> frames;
-      for (const PageItem& item : items_) frames.push_back(item.frame);
-      const auto slot = items_.begin() + static_cast<std::ptrdiff_t>(wordart_slot(art, frames, page_));
-      Item item;
-      item.kind = Item::Kind::wordart;
-      item.identity = Identity::shape(art.shape);
-      item.read_by = ReadBy::escher;
-      item.frame = wordart_frame(art, page_);
-      item.fill = art.fill;
-      item.line = art.line;
-      if (art.line) item.line_width = art.line_width;
-      item.text = art.text;
-      items_.insert(slot, {std::nullopt, false, [this, art](cairo_t* cr, const std::vector<Box>&) {
-                             paint_wordart(cr, text_context_.get(), art, page_);
-                           }, item.frame, item});
-    }
-  }
+  place_wordart(pages_handed_over_ - 1);
   finish_page(open_page_may_be_left_out_ ? Page::Role::background : Page::Role::page);
 }
 
+void PagePainter::place_wordart(std::size_t position) {
+  const auto wordart = wordart_.find(position);
+  if (wordart == wordart_.end()) return;
+  // Each shape's place in the page's order.
+  std::map<uint32_t, std::size_t> place;
+  if (const auto order = shape_order_.find(position); order != shape_order_.end()) {
+    for (std::size_t k = 0; k < order->second.size(); ++k) place.emplace(order->second[k].shape, k);
+  }
+  for (const WordArt& art : wordart->second) {
+    auto slot = items_.end();
+    if (const auto self = place.find(art.shape); self != place.end()) {
+      slot = std::find_if(items_.begin(), items_.end(), [&](const Item& item) {
+        if (item.identity.kind != Identity::Kind::shape) return false;
+        const auto other = place.find(item.identity.id);
+        return other != place.end() && other->second > self->second;
+      });
+    }
+    Item item;
+    item.kind = Item::Kind::wordart;
+    item.identity = Identity::shape(art.shape);
+    item.read_by = ReadBy::escher;
+    item.frame = wordart_frame(art, page_);
+    item.fill = art.fill;
+    item.line = art.line;
+    if (art.line) item.line_width = art.line_width;
+    item.text = art.text;
+    item.drawing = art;
+    items_.insert(slot, std::move(item));
+  }
+}
+
 void PagePainter::finish_page(Page::Role role) {
-  std::vector<PageItem> items = std::move(items_);
+  std::vector<Item> items = std::move(items_);
   items_.clear();
   if (page_order_.empty()) {
     write_page(page_, role, std::move(items));
@@ -209,18 +201,23 @@ void PagePainter::finish_page(Page::Role role) {
   }
 }
 
-void PagePainter::write_page(const Box& page, Page::Role role, std::vector<PageItem> items) {
+void PagePainter::write_page(const Box& page, Page::Role role, std::vector<Item> items) {
   Page& recorded = document_.pages.emplace_back();
   recorded.role = role;
   recorded.width = page.width;
   recorded.height = page.height;
-  for (const PageItem& item : items) recorded.items.push_back(item.item);
-  if (role == Page::Role::background && items.empty()) {
+  recorded.items = std::move(items);
+  if (role == Page::Role::background && recorded.items.empty()) {
     recorded.written = false;
     return;
   }
   if (!page_surface_) page_surface_ = canvas_.begin_page(page.width, page.height);
-  paint_items(std::move(items));
+  if (page_surface_ && master_depth_ == 0) {
+    paint_page_items(page_surface_, text_context_.get(), recorded.items, page, stories_);
+  }
+  if (!keep_drawings_) {
+    for (Item& item : recorded.items) item.drawing = std::monostate{};
+  }
   canvas_.end_page();
   page_surface_ = nullptr;
   ++pages_drawn_;
@@ -249,43 +246,80 @@ void PagePainter::endMasterPage() { master_depth_ = std::max(0, master_depth_ - 
 
 void PagePainter::setStyle(const librevenge::RVNGPropertyList& list) { style_ = read_graphic_style(list); }
 
-void PagePainter::defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint, std::optional<Box> frame, Item item) {
+void PagePainter::collect(Item item) {
   if (!page_open_ || master_depth_ > 0) return;
-  items_.push_back({keeps_text_clear, wraps, std::move(paint), frame, std::move(item)});
+  items_.push_back(std::move(item));
+  if (layer_depth_ == 0) name_object(items_.size() - 1);
 }
 
-std::optional<Box> PagePainter::path_extents(const librevenge::RVNGPropertyList& list,
-                                             bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&),
-                                             bool lines_too) {
-  if (!measure_) {
-    // A context for measuring paths, never for drawing.
+void PagePainter::startLayer(const librevenge::RVNGPropertyList&) {
+  if (layer_depth_++ == 0) layer_first_item_ = items_.size();
+}
+
+void PagePainter::endLayer() {
+  if (layer_depth_ == 0) return;
+  if (--layer_depth_ == 0) name_object(layer_first_item_);
+}
+
+void PagePainter::name_object(std::size_t first) {
+  if (!page_open_ || first >= items_.size()) return;
+  const auto order = shape_order_.find(pages_handed_over_ - 1);
+  if (order == shape_order_.end()) return;
+  // Where the object draws: around all of its parts (a shape's fill and its text, a group's
+  // members). Its line may lie half its width off the frame.
+  std::optional<Box> drawn;
+  for (std::size_t i = first; i < items_.size(); ++i) {
+    const std::optional<Box>& frame = items_[i].frame;
+    if (!frame) continue;
+    if (!drawn) {
+      drawn = *frame;
+      continue;
+    }
+    const double left = std::min(drawn->x, frame->x), top = std::min(drawn->y, frame->y);
+    const double right = std::max(drawn->right(), frame->right()), bottom = std::max(drawn->bottom(), frame->bottom());
+    drawn = Box{left, top, right - left, bottom - top};
+  }
+  if (!drawn) return;
+  constexpr double tolerance = 1;
+  const auto near = [&](double a, double b) { return std::abs(a - b) <= tolerance; };
+  const std::vector<TopLevelShape>& shapes = order->second;
+  for (std::size_t k = next_shape_; k < shapes.size(); ++k) {
+    // Measured from the page's centre.
+    const Box frame{shapes[k].frame.x + page_.width / 2, shapes[k].frame.y + page_.height / 2, shapes[k].frame.width,
+                    shapes[k].frame.height};
+    if (!near(frame.x, drawn->x) || !near(frame.y, drawn->y) || !near(frame.right(), drawn->right()) ||
+        !near(frame.bottom(), drawn->bottom())) {
+      continue;
+    }
+    for (std::size_t i = first; i < items_.size(); ++i) items_[i].identity = Identity{name_kind_, shapes[k].shape};
+    next_shape_ = k + 1;
+    return;
+  }
+}
+
+PagePainter::MeasuredPath PagePainter::measure_path(const librevenge::RVNGPropertyList& list,
+                                                    bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&)) {
+  // A context for measuring paths, never for drawing; one a cairo error has spoilt is made
+  // anew, so that the next shape is measured as if it came first.
+  if (!measure_ || cairo_status(measure_.get()) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     measure_.reset(cairo_create(surface));
     cairo_surface_destroy(surface);
   }
   cairo_t* cr = measure_.get();
   cairo_new_path(cr);
-  if (!append(cr, list) || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  MeasuredPath measured;
+  if (!append(cr, list) || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return measured;
+  measured.has_path = true;
+  measured.path = copy_current_path(cr);
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   cairo_path_extents(cr, &x1, &y1, &x2, &y2);
   cairo_new_path(cr);
   const Box frame{x1, y1, x2 - x1, y2 - y1};
-  const bool nothing = lines_too ? !(frame.width > 0 || frame.height > 0) : frame.empty();
-  if (nothing || frame_is_absurd(frame, page_)) return std::nullopt;
-  return frame;
-}
-
-void PagePainter::paint_items(std::vector<PageItem> items) {
-  std::vector<Box> in_front;
-  for (size_t i = 0; i < items.size(); ++i) {
-    in_front.clear();
-    if (items[i].wraps) {
-      for (size_t j = i + 1; j < items.size(); ++j) {
-        if (items[j].keeps_text_clear) in_front.push_back(*items[j].keeps_text_clear);
-      }
-    }
-    if (CairoPtr cr = object_context()) items[i].paint(cr.get(), in_front);
-  }
+  if (frame_is_absurd(frame, page_)) return measured;
+  if (!frame.empty()) measured.frame = frame;
+  if (frame.width > 0 || frame.height > 0) measured.extent = frame;
+  return measured;
 }
 
 void PagePainter::write_pages_of_our_own() {
@@ -304,10 +338,7 @@ void PagePainter::place_objects_read_from_document(std::size_t position) {
   if (master_depth_ > 0) return;
   std::size_t behind = 0;
   for (ObjectsReadFromDocument::Placed& item : read_.items_for_page(position, page_)) {
-    PageItem placed{std::nullopt, false, [this, paint = std::move(item.paint)](cairo_t* cr, const std::vector<Box>&) {
-                      paint(cr, text_context_.get());
-                    }, std::nullopt, std::move(item.item)};
-    items_.insert(item.behind ? items_.begin() + static_cast<std::ptrdiff_t>(behind++) : items_.end(), std::move(placed));
+    items_.insert(item.behind ? items_.begin() + static_cast<std::ptrdiff_t>(behind++) : items_.end(), std::move(item.item));
   }
 }
 
@@ -315,29 +346,26 @@ void PagePainter::draw_shape(const librevenge::RVNGPropertyList& list,
                             bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&), bool fill) {
   GraphicStyle style = has_own_style(list) ? read_graphic_style(list) : style_;
   if (fill && style.fill == GraphicStyle::Fill::bitmap && read_.is_picture_read_here(style.picture.data)) return;
-  std::function<void(cairo_t*)> outline_after;
+  MeasuredPath measured = measure_path(list, append);
+  std::optional<ReadShape> drawn_after;
   if (read_.has_shapes() && master_depth_ == 0 &&
-      !read_.take_shape(pages_handed_over_ - 1, page_, path_extents(list, append, true), fill, style, outline_after)) {
+      !read_.take_shape(pages_handed_over_ - 1, page_, measured.extent, fill, style, drawn_after)) {
     return;
   }
   // A shape filled with a picture is how later Publisher versions place pictures.
   const bool picture = fill && style.fill == GraphicStyle::Fill::bitmap;
-  // Measured only where it counts: WordArt on the page is placed by the frames of the shapes.
-  const std::optional<Box> frame =
-      picture || wordart_.count(pages_handed_over_ - 1) ? path_extents(list, append) : std::nullopt;
+  const std::optional<Box> frame = picture ? measured.frame : std::nullopt;
   Item item = libmspub_item(picture ? Item::Kind::picture : fill ? Item::Kind::shape : Item::Kind::line,
-                            frame ? frame : path_extents(list, append, true));
+                            frame ? frame : measured.extent);
   if (fill && style.fill == GraphicStyle::Fill::solid) item.fill = style.fill_colour;
   if (style.stroke) {
     item.line = style.stroke_colour;
     item.line_width = style.stroke_width;
   }
-  defer(picture ? frame : std::nullopt, false,
-        [this, list, append, fill, style, outline_after](cairo_t* cr, const std::vector<Box>&) {
-          if (append(cr, list)) paint_current_path(cr, style, fill, page_);
-          if (outline_after) outline_after(cr);
-        },
-        frame, std::move(item));
+  if (picture) item.keeps_text_clear = frame;
+  item.drawing = ShapeDrawing{StyledPath{std::move(measured.path), measured.has_path, fill, std::move(style)},
+                              std::move(drawn_after)};
+  collect(std::move(item));
 }
 
 void PagePainter::drawRectangle(const librevenge::RVNGPropertyList& list) { draw_shape(list, append_rectangle, true); }
@@ -355,16 +383,15 @@ void PagePainter::drawGraphicObject(const librevenge::RVNGPropertyList& list) {
   picture.rotation_degrees = number(list, "librevenge:rotate").value_or(0);
   const Box frame = read_box(list);
   const bool sound = !frame.empty() && !frame_is_absurd(frame, page_);
-  defer(sound ? std::optional<Box>(frame) : std::nullopt, false,
-        [this, picture = std::move(picture), frame](cairo_t* cr, const std::vector<Box>&) {
-          draw_picture(cr, picture, frame, page_);
-        },
-        sound ? std::optional<Box>(frame) : std::nullopt, libmspub_item(Item::Kind::picture, frame));
+  Item item = libmspub_item(Item::Kind::picture, frame);
+  if (sound) item.keeps_text_clear = frame;
+  item.drawing = FramedPicture{std::move(picture), frame};
+  collect(std::move(item));
 }
 
 void PagePainter::startTextObject(const librevenge::RVNGPropertyList& list) {
   if (text_object_) endTextObject();
-  TextObject object;
+  TextBox object;
   object.box = read_box(list);
   auto padding = [&](const char* name) { return std::clamp(length_points_or(list, name, 0), 0.0, 1000.0); };
   object.padding_left = padding("fo:padding-left");
@@ -372,8 +399,8 @@ void PagePainter::startTextObject(const librevenge::RVNGPropertyList& list) {
   object.padding_top = padding("fo:padding-top");
   object.padding_bottom = padding("fo:padding-bottom");
   const std::string align = text(list, "draw:textarea-vertical-align");
-  if (align == "middle") object.vertical_align = TextObject::VerticalAlign::middle;
-  if (align == "bottom") object.vertical_align = TextObject::VerticalAlign::bottom;
+  if (align == "middle") object.vertical_align = TextBox::VerticalAlign::middle;
+  if (align == "bottom") object.vertical_align = TextBox::VerticalAlign::bottom;
   object.rotation_degrees = number(list, "librevenge:rotate").value_or(0);
   text_object_ = std::move(object);
   span_ = SpanStyle{};
@@ -381,47 +408,15 @@ void PagePainter::startTextObject(const librevenge::RVNGPropertyList& list) {
 
 void PagePainter::endTextObject() {
   if (!text_object_) return;
-  TextObject object = std::move(*text_object_);
+  TextBox object = std::move(*text_object_);
   text_object_.reset();
   if (object.flow.empty() || object.box.empty() || frame_is_absurd(object.box, page_)) return;
   const Box box = object.box;
   Item item = libmspub_item(Item::Kind::text, box);
   item.text = plain_text(object.flow);
-  defer(box, true, [this, object = std::move(object)](cairo_t* cr, const std::vector<Box>& in_front) {
-    paint_text_object(cr, object, in_front);
-  }, box, std::move(item));
-}
-
-void PagePainter::paint_text_object(cairo_t* cr, const TextObject& object, const std::vector<Box>& in_front) {
-  const LinkedStories::Portion portion = stories_.portion_for(object.flow);
-  if (portion.flow.empty()) return;
-
-  const double width = object.box.width - object.padding_left - object.padding_right;
-  const double height = object.box.height - object.padding_top - object.padding_bottom;
-  const bool rotated = object.rotation_degrees != 0 && std::isfinite(object.rotation_degrees);
-  const LaidOutText laid_out =
-      lay_out_text(text_context_.get(), portion.flow, width,
-                   rotated ? std::vector<Box>{}
-                           : wrap_obstacles(Box{object.box.x + object.padding_left, object.box.y + object.padding_top,
-                                                width, height},
-                                            in_front));
-  double offset = 0;
-  if (laid_out.height < height) {
-    if (object.vertical_align == TextObject::VerticalAlign::middle) offset = (height - laid_out.height) / 2;
-    if (object.vertical_align == TextObject::VerticalAlign::bottom) offset = height - laid_out.height;
-  }
-  if (rotated) {
-    // Clockwise, the way libmspub turns the outline of the same box: its angle is the
-    // document's, which both formats count clockwise once read (Publisher 97-2000 stores
-    // it counter-clockwise and libmspub converts it).
-    const double cx = object.box.x + object.box.width / 2;
-    const double cy = object.box.y + object.box.height / 2;
-    cairo_translate(cr, cx, cy);
-    cairo_rotate(cr, object.rotation_degrees * pi / 180.0);
-    cairo_translate(cr, -cx, -cy);
-  }
-  stories_.record(portion, draw_text(cr, laid_out, object.box.x + object.padding_left,
-                                     object.box.y + object.padding_top + offset, object.box.bottom()));
+  item.keeps_text_clear = box;
+  item.drawing = std::move(object);
+  collect(std::move(item));
 }
 
 void PagePainter::startTableObject(const librevenge::RVNGPropertyList& list) {
@@ -479,14 +474,14 @@ void PagePainter::closeTableCell() { table_cell_.reset(); }
 
 void PagePainter::endTableObject() {
   if (!table_) return;
-  const Table table = std::move(*table_);
+  Table table = std::move(*table_);
   table_.reset();
   table_cell_.reset();
   if (frame_is_absurd(table.box, page_)) return;
   const Box frame = table.box;
-  defer(std::nullopt, false, [this, table = std::move(table)](cairo_t* cr, const std::vector<Box>&) {
-    draw_table(cr, text_context_.get(), table);
-  }, frame, libmspub_item(Item::Kind::table, frame));
+  Item item = libmspub_item(Item::Kind::table, frame);
+  item.drawing = std::move(table);
+  collect(std::move(item));
 }
 
 TextFlow* PagePainter::text_target() {

@@ -1,11 +1,12 @@
 #pragma once
-// The librevenge painter that libmspub drives: draws every page it is given on a PageCanvas,
-// shapes with cairo, text with Pango, pictures through picture.h.
+// libmspub's adapter: the librevenge painter libmspub drives. Each of its calls becomes an item
+// of the page's model (document.h) that holds what it draws; a page, once written, is
+// painted from its items by paint/page_items on the PageCanvas.
 
 #include <librevenge/librevenge.h>
 
-#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   int pages_drawn() const { return pages_drawn_; }
   // What was drawn, page by page in the order written, each page's items in drawing order.
   const Document& document() const { return document_; }
+  // What each item draws (its path, picture bytes, text) is let go once its page is written,
+  // so that a document's pictures are not all held until the PDF is finished; kept, the
+  // pages can be painted again from the document alone.
+  void keep_what_items_draw() { keep_drawings_ = true; }
   const FontUse& font_use() const { return font_use_; }
 
   // The page libmspub hands over at this position (0 first) is left out of the PDF when it
@@ -55,6 +60,16 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // drawn in front of what the page holds.
   void add_wordart(std::map<std::size_t, std::vector<WordArt>> wordart) { wordart_ = std::move(wordart); }
 
+  // The top-level shapes of each page (by its position, 0 first) in the order libmspub draws
+  // them (wordart_shapes.h): each object libmspub draws there is named, as it comes, by the
+  // next of them whose frame it fills; an object none fits stays unnamed.
+  // `kind`: whether they are Escher shapes (2002+) or chunks (2.0-2000).
+  void name_shapes_in_order(std::map<std::size_t, std::vector<TopLevelShape>> shapes,
+                            Identity::Kind kind = Identity::Kind::shape) {
+    shape_order_ = std::move(shapes);
+    name_kind_ = kind;
+  }
+
   // What libmspub drops or misreads, read from the document itself: tables, pictures that
   // replace libmspub's misplaced copies, and fills that replace libmspub's for the shapes on
   // their frames (objects_read_from_document.h).
@@ -71,8 +86,10 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   void startMasterPage(const librevenge::RVNGPropertyList&) override;
   void endMasterPage() override;
   void setStyle(const librevenge::RVNGPropertyList& list) override;
-  void startLayer(const librevenge::RVNGPropertyList&) override {}
-  void endLayer() override {}
+  // libmspub draws a group, and a shape of more than one part (fill, line, text), inside a
+  // layer: one object of the file.
+  void startLayer(const librevenge::RVNGPropertyList&) override;
+  void endLayer() override;
   void startEmbeddedGraphics(const librevenge::RVNGPropertyList&) override {}
   void endEmbeddedGraphics() override {}
   void openGroup(const librevenge::RVNGPropertyList&) override {}
@@ -121,17 +138,6 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   void closeLink() override {}
 
  private:
-  struct TextObject {
-    Box box;
-    double padding_left = 0;
-    double padding_right = 0;
-    double padding_top = 0;
-    double padding_bottom = 0;
-    enum class VerticalAlign { top, middle, bottom };
-    VerticalAlign vertical_align = VerticalAlign::top;
-    double rotation_degrees = 0;
-    TextFlow flow;
-  };
   struct ListLevel {
     bool ordered = false;
     std::string bullet;
@@ -140,43 +146,42 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
     int next_number = 1;
   };
 
-  // A drawing context for one object: a cairo error in one object then cannot spoil the
-  // rest of the page.
   struct ContextRelease {
     void operator()(cairo_t* cr) const { cairo_destroy(cr); }
   };
   using CairoPtr = std::unique_ptr<cairo_t, ContextRelease>;
-  CairoPtr object_context() const;
 
-  // What the page holds, in drawing order, painted when the page ends: a text box's lines
-  // can only be placed once it is known what lies in front of the box.
-  using Paint = std::function<void(cairo_t*, const std::vector<Box>& in_front)>;
-  struct PageItem {
-    std::optional<Box> keeps_text_clear;  // the frame text behind it wraps around
-    bool wraps = false;                   // whether it is given the frames in front of it
-    Paint paint;
-    std::optional<Box> frame;  // where it draws, when known: what places WordArt behind it
-    Item item;                 // what it is, for the document's model
-  };
   // A page whose writing waits for the document's end.
   struct HeldPage {
     Box page;
     Page::Role role = Page::Role::page;
-    std::vector<PageItem> items;
+    std::vector<Item> items;
   };
-  void defer(std::optional<Box> keeps_text_clear, bool wraps, Paint paint, std::optional<Box> frame, Item item);
+  void collect(Item item);
+  // The page's WordArt among its items, each before the first item named by a shape that
+  // comes after it in the file's order (in front of everything when none is).
+  void place_wordart(std::size_t position);
+  // Names the object whose items are the open page's from `first` on.
+  void name_object(std::size_t first);
   // The page's items are written now, or held when the pages come in the document's order.
   // A background page is left out when it draws nothing.
   void finish_page(Page::Role role);
-  void write_page(const Box& page, Page::Role role, std::vector<PageItem> items);
+  void write_page(const Box& page, Page::Role role, std::vector<Item> items);
   void write_held_pages();
-  void paint_items(std::vector<PageItem> items);
   void place_objects_read_from_document(std::size_t position);
   void write_pages_of_our_own();
-  // Nothing for a path that frames nothing; `lines_too` takes a straight line as framing itself.
-  std::optional<Box> path_extents(const librevenge::RVNGPropertyList& list,
-                                  bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&), bool lines_too = false);
-  void paint_text_object(cairo_t* cr, const TextObject& object, const std::vector<Box>& in_front);
+
+  // libmspub's geometry as an outline, and where it lies: `frame` where it frames an area,
+  // `extent` where it spans something (a straight line spans itself). Nothing for a frame
+  // far beyond the page.
+  struct MeasuredPath {
+    Path path;
+    bool has_path = false;
+    std::optional<Box> frame;
+    std::optional<Box> extent;
+  };
+  MeasuredPath measure_path(const librevenge::RVNGPropertyList& list,
+                            bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&));
 
   void draw_shape(const librevenge::RVNGPropertyList& list, bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&),
                   bool fill);
@@ -194,6 +199,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   cairo_surface_t* page_surface_ = nullptr;
   Box page_{0, 0, letter_width, letter_height};
   int pages_drawn_ = 0;
+  bool keep_drawings_ = false;
   std::size_t pages_handed_over_ = 0;
   std::optional<std::size_t> leave_out_when_blank_;
   bool open_page_may_be_left_out_ = false;
@@ -203,7 +209,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   std::vector<HeldPage> held_pages_;
   int master_depth_ = 0;
   GraphicStyle style_;
-  std::optional<TextObject> text_object_;
+  std::optional<TextBox> text_object_;
   std::optional<Table> table_;
   std::optional<size_t> table_cell_;
   SpanStyle span_;
@@ -211,7 +217,12 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   std::vector<ListLevel> lists_;
   LinkedStories stories_;
   std::map<std::size_t, std::vector<WordArt>> wordart_;
-  std::vector<PageItem> items_;
+  std::vector<Item> items_;
+  std::map<std::size_t, std::vector<TopLevelShape>> shape_order_;
+  Identity::Kind name_kind_ = Identity::Kind::shape;
+  std::size_t next_shape_ = 0;  // of the open page's, the first not yet named
+  int layer_depth_ = 0;
+  std::size_t layer_first_item_ = 0;
   ObjectsReadFromDocument read_;
   CairoPtr measure_;
 };

@@ -15,12 +15,15 @@
 #include "render/read/autoshapes_97.h"
 #include "render/read/contents_chunks_2k.h"
 #include "render/read/document_pages_2k.h"
+#include "render/read/drawn_order_2k.h"
 #include "render/read/grouped_pictures_2k.h"
 #include "render/read/pictures_2_0.h"
 #include "render/read/publisher_parse.h"
+#include "render/read/publisher_version.h"
 #include "render/read/shape_fills_98.h"
 #include "render/read/source_file.h"
 #include "render/read/tables_97.h"
+#include "render/read/whole_stream.h"
 #include "render/read/wordart_shapes.h"
 
 namespace pubserver {
@@ -60,25 +63,38 @@ RenderReport report_of(const FontUse& use) {
 
 // Reads the document at `input` and draws it with `painter`: false when libmspub cannot parse it.
 bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, bool hide_property_streams) {
-  // What libmspub drops or misreads in Publisher 2.0-2000 documents, read from their Contents
-  // stream: drawn by the painter, or corrected in a copy of the stream that libmspub reads.
+  // What libmspub drops or misreads, read from the Contents stream by the readers of the
+  // document's version, decided here once: drawn by the painter, or (2.0-2000) corrected in
+  // a copy of the stream that libmspub reads.
   std::optional<std::vector<unsigned char>> contents_for_libmspub;
-  if (const auto contents = read_contents_chunks_2k(input)) {
-    if (const auto pages = read_document_pages_2k(*contents)) {
-      if (pages->background) painter.leave_out_when_blank(*pages->background);
-      if (!pages->order.empty()) painter.write_pages_in_order(pages->order);
-      painter.add_pages_of_our_own(pages->handed_over, pages->of_our_own);
+  std::optional<std::vector<unsigned char>> contents_bytes;
+  if (input.isStructured()) contents_bytes = read_whole_stream(input, "Contents");
+  // libmspub reads a document without a text stream of its own as Publisher 2.0-97.
+  const bool text_in_contents = contents_bytes && !input.existsSubStream("Quill/QuillSub/CONTENTS");
+  const PublisherVersion version =
+      contents_bytes ? publisher_version(*contents_bytes, text_in_contents) : PublisherVersion::unknown;
+  if (has_chunk_table(version)) {
+    if (const auto contents = read_contents_chunks_2k(*contents_bytes, text_in_contents)) {
+      if (const auto pages = read_document_pages_2k(*contents)) {
+        if (pages->background) painter.leave_out_when_blank(*pages->background);
+        if (!pages->order.empty()) painter.write_pages_in_order(pages->order);
+        painter.add_pages_of_our_own(pages->handed_over, pages->of_our_own);
+      }
+      painter.add_tables_read_from_document(read_tables_97(*contents));
+      painter.add_shape_fills_read_from_document(read_shape_fills_98(*contents));
+      painter.add_pictures_read_from_document(read_pictures_2_0(*contents));
+      painter.name_shapes_in_order(drawn_order_2k(*contents), Identity::Kind::chunk);
+      std::vector<unsigned char> corrected = contents->bytes;
+      bool changed = lift_grouped_pictures_2k(*contents, corrected);
+      if (contents->text_in_contents) changed |= put_autoshapes_where_libmspub_reads_them(*contents, corrected);
+      if (changed) contents_for_libmspub = std::move(corrected);
     }
-    painter.add_tables_read_from_document(read_tables_97(*contents));
-    painter.add_shape_fills_read_from_document(read_shape_fills_98(*contents));
-    painter.add_pictures_read_from_document(read_pictures_2_0(*contents));
-    std::vector<unsigned char> corrected = contents->bytes;
-    bool changed = lift_grouped_pictures_2k(*contents, corrected);
-    // libmspub reads the documents that keep their text in this stream as Publisher 2.0-97.
-    if (contents->text_in_contents) changed |= put_autoshapes_where_libmspub_reads_them(*contents, corrected);
-    if (changed) contents_for_libmspub = std::move(corrected);
   }
-  painter.add_wordart(read_wordart(input));
+  if (version == PublisherVersion::v2002_on) {
+    EscherPages pages = read_escher_pages(input, *contents_bytes);
+    painter.add_wordart(std::move(pages.wordart));
+    painter.name_shapes_in_order(std::move(pages.shapes));
+  }
   const auto* replacement = contents_for_libmspub ? &*contents_for_libmspub : nullptr;
   return parse_publisher_document(input, painter, hide_property_streams, replacement);
 }

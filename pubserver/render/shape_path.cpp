@@ -221,4 +221,28 @@ bool append_ellipse(cairo_t* cr, const librevenge::RVNGPropertyList& list) {
   return true;
 }
 
+Path copy_current_path(cairo_t* cr) {
+  Path path;
+  cairo_path_t* copied = cairo_copy_path(cr);
+  if (copied->status == CAIRO_STATUS_SUCCESS) {
+    for (int i = 0; i < copied->num_data; i += copied->data[i].header.length) {
+      const cairo_path_data_t* data = &copied->data[i];
+      PathSegment segment;
+      switch (data->header.type) {
+        case CAIRO_PATH_MOVE_TO: segment.kind = PathSegment::Kind::move_to; break;
+        case CAIRO_PATH_LINE_TO: segment.kind = PathSegment::Kind::line_to; break;
+        case CAIRO_PATH_CURVE_TO: segment.kind = PathSegment::Kind::curve_to; break;
+        case CAIRO_PATH_CLOSE_PATH: segment.kind = PathSegment::Kind::close; break;
+      }
+      for (int point = 1; point < data->header.length && point <= 3; ++point) {
+        segment.points[2 * (point - 1)] = data[point].point.x;
+        segment.points[2 * (point - 1) + 1] = data[point].point.y;
+      }
+      path.push_back(segment);
+    }
+  }
+  cairo_path_destroy(copied);
+  return path;
+}
+
 }  // namespace pubserver

@@ -5,6 +5,7 @@
 #include <librevenge/librevenge.h>
 
 #include "render/document/box.h"
+#include "render/document/drawing.h"
 
 namespace pubserver {
 
@@ -19,6 +20,10 @@ bool append_rectangle(cairo_t* cr, const librevenge::RVNGPropertyList& list);
 
 // svg:cx/cy/rx/ry, turned by librevenge:rotate degrees counter-clockwise.
 bool append_ellipse(cairo_t* cr, const librevenge::RVNGPropertyList& list);
+
+// The context's current path, as the model keeps it: cairo has already turned arcs and
+// ellipses into curves, so drawing it again gives the very same outline.
+Path copy_current_path(cairo_t* cr);
 
 // svg:x, svg:y, svg:width, svg:height as a box; negative sizes are flipped to positive.
 Box read_box(const librevenge::RVNGPropertyList& list);

@@ -1,7 +1,7 @@
 // The readers of a "Contents" stream: the chunk table of Publisher 2.0-2000 documents with
 // what is read from it beside tables and fills (pages and their order, Publisher 2.0
-// pictures, grouped pictures, 3.0/97 autoshapes), and the palette and shapes' pages of 2002
-// and later.
+// pictures, grouped pictures, 3.0/97 autoshapes, the order libmspub draws each page's
+// objects in), and the palette and shapes' pages of 2002 and later.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "render/read/autoshapes_97.h"
 #include "render/read/contents_chunks_2k.h"
 #include "render/read/document_pages_2k.h"
+#include "render/read/drawn_order_2k.h"
 #include "render/read/grouped_pictures_2k.h"
 #include "render/read/pictures_2_0.h"
 #include "render/read/wordart_shapes.h"
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!contents) continue;
     (void)pubserver::read_document_pages_2k(*contents);
     (void)pubserver::read_pictures_2_0(*contents);
+    (void)pubserver::drawn_order_2k(*contents);
     std::vector<unsigned char> corrected = contents->bytes;
     (void)pubserver::lift_grouped_pictures_2k(*contents, corrected);
     (void)pubserver::put_autoshapes_where_libmspub_reads_them(*contents, corrected);

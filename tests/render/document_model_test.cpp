@@ -108,9 +108,31 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"libmspub-test/8.5/wizard98.pub",
      {"  item 22 shape chunk:346 by contents frame 36.00 36.00 59.79 58.20 fill #ff0000",
       "  item 24 shape chunk:348 by contents frame 95.79 36.00 59.79 58.20 fill #ffcc00"}},
-    {"libmspub-test/8.5/pub98t1.pub", {"page 1 page size 792.00 612.00"}},
+    // The maroon block behind the cover's title, whose fill libmspub misreads.
+    {"libmspub-test/8.5/pub98t1.pub",
+     {"page 1 page size 792.00 612.00", "  item 1 shape chunk:323 by contents frame 558.00 36.00 186.48 312.19 fill #800000",
+      "  item 4 text chunk:329 by libmspub frame 632.63 162.00 104.65 63.00 text \"Fund-raiser Title\u2028\""}},
+    // Publisher 2.0 pictures in their frames on their pages, where libmspub's reading put
+    // them thousands of inches away.
+    {"libmspub-test/2.0/origami.pub",
+     {"page 1 page size 612.00 792.00", "  item 1 picture chunk:306 by contents frame 234.00 612.00 144.00 144.00",
+      "  item 2 picture chunk:309 by contents frame 36.00 36.00 540.00 540.00",
+      "  item 1 picture chunk:311 by contents frame 36.00 36.00 540.00 720.00"}},
+    // The table libmspub drops, behind the picture that comes after it in the file; libmspub's
+    // objects named by their chunks, a picture with its line and a box's line and text each
+    // one object.
+    {"libmspub-test/8.0/test97.pub",
+     {"  item 1 table chunk:328 by contents frame 108.00 108.00 396.00 487.20",
+      "  item 2 picture chunk:327 by libmspub frame 31.10 285.95 625.50 299.25",
+      "  item 3 shape chunk:327 by libmspub frame 31.10 285.95 625.50 299.25 line #000000 8.00",
+      "  item 3 shape chunk:269 by libmspub frame 319.50 207.00 148.50 108.00 line #000000 1.00"}},
+    // libmspub's objects named by the Escher shapes they are: a text box's fill and text, a
+    // group's four members.
     {"poi/SampleNewsletter.pub",
-     {"  item 45 wordart shape:293 by escher frame 306.14 442.20 96.38 33.99 fill #ffffff line #000000 0.75 text \"Liberty\""}},
+     {"  item 1 shape shape:292 by libmspub frame 189.92 255.12 102.33 232.44 fill #ffffff",
+      "  item 24 shape shape:309 by libmspub frame 36.00 36.00 23.26 745.81 fill #6633cc",
+      "  item 27 shape shape:309 by libmspub frame 59.26 36.00 500.02 25.28 fill #ff00ff",
+      "  item 34 wordart shape:293 by escher frame 306.14 442.20 96.38 33.99 fill #ffffff line #000000 0.75 text \"Liberty\""}},
     {"poi/Sample.pub", {"page 2 page size 595.28 841.89", "metadata author \"Nick Burch\""}},
     // Each font the text names, with the face fontconfig gives under our configuration.
     {"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub",

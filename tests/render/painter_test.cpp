@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -16,7 +17,10 @@
 
 #include "image_canvas.h"
 #include "property_lists.h"
+#include "render/document/dump.h"
+#include "render/layout/text_layout.h"
 #include "render/page_painter.h"
+#include "render/paint/page_items.h"
 #include "render/paint/wordart_painting.h"
 
 namespace pubserver {
@@ -1297,26 +1301,46 @@ TEST(PainterWordArt, FillsItsFrameOnItsOwnPageInFrontOfTheShapes) {
   }
 }
 
-// The WordArt goes behind the shapes drawn after it: before the first of what the page draws
-// whose frame is one of the frames in front of it, else in front of everything.
-TEST(PainterWordArt, GoesBehindTheShapesInFrontOfIt) {
-  const Box page_box{0, 0, 288, 288};
+// The WordArt goes behind the shapes that come after it in the file's order: before the first
+// of libmspub's objects named by one of them, else in front of everything.
+TEST(PainterWordArt, GoesBehindTheShapesAfterItInTheFilesOrder) {
   WordArt art;
-  art.frame = Box{-72, -36, 144, 72};
-  art.in_front = {Box{0, -36, 72, 72}};  // on the page: 144 to 216 across, 108 to 180 down
+  art.shape = 20;
+  art.frame = Box{-72, -36, 144, 72};  // on the page: 72 to 216 across, 108 to 180 down
+  const TopLevelShape under{10, Box{-144, -144, 288, 288}};
+  const TopLevelShape over{30, Box{0, -36, 72, 72}};  // 144 to 216 across, 108 to 180 down
+  const TopLevelShape wordart{20, art.frame};
   struct Case {
     const char* name;
-    std::vector<std::optional<Box>> frames;
-    std::size_t slot;
+    std::vector<TopLevelShape> order;
+    std::vector<std::string> kinds;  // the page's items, in drawing order
   };
   const Case cases[] = {
-      {"nothing drawn", {}, 0},
-      {"no shape in front", {Box{0, 0, 288, 288}, std::nullopt}, 2},
-      {"a shape in front", {Box{0, 0, 288, 288}, std::nullopt, Box{144, 108, 72, 72}, Box{144, 108, 72, 72}}, 2},
-      {"within half a point", {Box{144.4, 107.6, 71.8, 72.3}}, 0},
-      {"a point off", {Box{145, 108, 72, 72}}, 1},
+      {"between the shapes", {under, wordart, over}, {"shape shape:10", "wordart shape:20", "shape shape:30"}},
+      {"after both", {under, over, wordart}, {"shape shape:10", "shape shape:30", "wordart shape:20"}},
+      {"before both", {wordart, under, over}, {"wordart shape:20", "shape shape:10", "shape shape:30"}},
+      {"not in the order", {under, over}, {"shape shape:10", "shape shape:30", "wordart shape:20"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(wordart_slot(art, c.frames, page_box), c.slot) << c.name;
+  for (const Case& c : cases) {
+    ImageCanvas canvas;
+    PagePainter painter(canvas);
+    painter.add_wordart({{0, {art}}});
+    painter.name_shapes_in_order({{0, c.order}});
+    one_page(painter, 4, 4, [&] {
+      painter.setStyle(solid_fill("#ff0000"));
+      painter.drawPolygon(polygon(0, 0, 4, 4));
+      painter.drawPolygon(polygon(2, 1.5, 1, 1));
+    });
+    // What each item line of the dump says it is, between its number and its reader.
+    std::vector<std::string> kinds;
+    std::istringstream lines(dump(painter.document()));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("  item ", 0) != 0) continue;
+      const std::size_t kind = line.find(' ', 7) + 1;
+      kinds.push_back(line.substr(kind, line.find(" by ") - kind));
+    }
+    EXPECT_EQ(kinds, c.kinds) << c.name;
+  }
 
   // Drawn: red behind the letters, blue in front of their right half.
   art.text = "HI";
@@ -1325,6 +1349,7 @@ TEST(PainterWordArt, GoesBehindTheShapesInFrontOfIt) {
   ImageCanvas canvas;
   PagePainter painter(canvas);
   painter.add_wordart({{0, {art}}});
+  painter.name_shapes_in_order({{0, {{10, Box{-108, -108, 216, 216}}, wordart, over}}});
   painter.startDocument({});
   painter.startPage(page(4, 4));
   painter.setStyle(solid_fill("#ff0000"));
@@ -1341,6 +1366,132 @@ TEST(PainterWordArt, GoesBehindTheShapesInFrontOfIt) {
   }
   EXPECT_GT(green_left, 500) << "the letters over the shape behind them";
   EXPECT_EQ(green_right, 0) << "the letters under the shape in front of them";
+}
+
+// What a page draws is all in its model: painted again from the document's items alone, on
+// a page of their own, every kind of item gives the very same pixels as the painter gave.
+TEST(PainterModel, APagePaintedAgainFromItsItemsAloneIsTheSame) {
+  ShapeFillOnPage read_oval{.oval = true, .frame = {36, 36, 72, 36}, .fill = Rgb{0, 1, 0},
+                            .outline = std::vector<ShapeLine98>{{3, Rgb{1, 0, 1}}}};
+  TableOnPage read_table;
+  read_table.table.box = {-144, 72, 144, 36};
+  read_table.table.column_widths = {72, 72};
+  read_table.table.row_heights = {36};
+  for (int column = 0; column < 2; ++column) {
+    TableCell cell;
+    cell.column = column;
+    cell.background = Rgb{0.5, 0.5, column * 1.0};
+    cell.borders[0] = {2, Rgb{0, 0, 0}};
+    read_table.table.cells.push_back(cell);
+  }
+  librevenge::RVNGPropertyListVector arcs;
+  for (const auto& [kind, x] : {std::pair{"M", 0.25}, {"A", 1.25}, {"A", 0.25}, {"Z", 0.0}}) {
+    librevenge::RVNGPropertyList entry;
+    entry.insert("librevenge:path-action", kind);
+    entry.insert("svg:x", x);
+    entry.insert("svg:y", 3.5);
+    entry.insert("svg:rx", 0.5);
+    entry.insert("svg:ry", 0.5);
+    entry.insert("librevenge:large-arc", 0);
+    entry.insert("librevenge:sweep", 1);
+    arcs.append(entry);
+  }
+  librevenge::RVNGPropertyList circle;
+  circle.insert("svg:d", arcs);
+  librevenge::RVNGPropertyList ellipse;
+  ellipse.insert("svg:cx", 3.0);
+  ellipse.insert("svg:cy", 3.0);
+  ellipse.insert("svg:rx", 0.75);
+  ellipse.insert("svg:ry", 0.25);
+  ellipse.insert("librevenge:rotate", 30.0);
+  librevenge::RVNGPropertyList line;
+  line.insert("svg:points", points({{0.1, 0.1}, {3.9, 2.0}, {0.5, 3.9}}));
+  librevenge::RVNGPropertyList stroke;
+  stroke.insert("draw:stroke", "solid");
+  stroke.insert("svg:stroke-color", "#804000");
+  stroke.insert("svg:stroke-width", 0.05);
+  stroke.insert("draw:fill", "none");
+
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  painter.keep_what_items_draw();
+  painter.add_shape_fills_read_from_document({read_oval});
+  painter.add_tables_read_from_document({read_table});
+  one_page(painter, 4, 4, [&] {
+    text_box(painter, box(0.25, 0.25, 3.5, 3.5),
+             {"Words enough to wrap around the picture in front of them, line after line after line of them."},
+             span("#000080", 14.0 / 72));
+    painter.setStyle(solid_fill("#ff0000"));
+    painter.drawPath(circle);
+    painter.drawEllipse(ellipse);
+    painter.setStyle(picture_fill(png(0, 0.5, 1, 8), "image/png"));
+    painter.drawPolygon(polygon(1.5, 0.75, 1, 1));
+    painter.setStyle(stroke);
+    painter.drawPolyline(line);
+  });
+  ASSERT_EQ(canvas.sizes.size(), 1u);
+  ASSERT_EQ(painter.document().pages.size(), 1u);
+
+  ImageCanvas again;
+  cairo_surface_t* surface = again.begin_page(288, 288);
+  LinkedStories stories;
+  paint_page_items(surface, make_text_context().get(), painter.document().pages[0].items, Box{0, 0, 288, 288}, stories);
+  int differing = 0;
+  for (int y = 0; y < 288; ++y) {
+    for (int x = 0; x < 288; ++x) {
+      const Rgba a = canvas.pixel(0, x, y), b = again.pixel(0, x, y);
+      differing += a.red != b.red || a.green != b.green || a.blue != b.blue || a.alpha != b.alpha;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  // And something was drawn: text, the shapes, the picture, the table and the oval read here.
+  EXPECT_GT(canvas.ink(0).width(), 200);
+  EXPECT_EQ(painter.document().pages[0].items.size(), 7u);
+}
+
+// libmspub's objects are named as they come by the file's own order of the page's shapes:
+// each by the next shape whose frame it fills, a shape of several parts (inside a layer) as
+// one object; a shape that draws nothing is passed by, and an object that fits no shape
+// still to come stays unnamed.
+TEST(PainterNaming, ObjectsAreNamedInTheFilesOrderByTheFrameTheyFill) {
+  // Frames from the page's centre, as the file gives them, on a page of 4 inches a side.
+  auto from_centre = [](double x, double y, double width, double height) { return Box{x - 144, y - 144, width, height}; };
+  const std::vector<TopLevelShape> order = {
+      {10, from_centre(36, 36, 72, 72)},
+      {11, from_centre(144, 36, 72, 72)},
+      {12, from_centre(36, 144, 72, 72)},  // draws nothing, as WordArt
+      {13, from_centre(36, 36, 72, 72)},   // on the first one's frame
+      {14, from_centre(144, 144, 72, 36)},
+  };
+  const std::vector<unsigned char> red = png(1, 0, 0);
+  librevenge::RVNGPropertyList picture = box(2, 2, 1, 0.5);
+  picture.insert("librevenge:mime-type", "image/png");
+  picture.insert("office:binary-data", librevenge::RVNGBinaryData(red.data(), red.size()));
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  painter.name_shapes_in_order({{0, order}});
+  one_page(painter, 4, 4, [&] {
+    painter.startLayer({});
+    painter.setStyle(solid_fill("#ff0000"));
+    painter.drawPolygon(polygon(0.5, 0.5, 1, 1));
+    text_box(painter, box(0.5, 0.5, 1, 1), {"A"}, span("#000000"));
+    painter.endLayer();
+    painter.setStyle(solid_fill("#ff0000"));
+    painter.drawPolygon(polygon(2, 0.5, 1, 1));
+    painter.drawPolygon(polygon(3, 3, 0.25, 0.25));  // fits no shape
+    painter.drawPolygon(polygon(0.5, 0.5, 1, 1));    // the second shape on that frame
+    painter.drawPolygon(polygon(2, 0.5, 1, 1));      // its shape was named already
+    painter.drawGraphicObject(picture);
+  });
+  EXPECT_EQ(dump(painter.document()),
+            "page 1 page size 288.00 288.00\n"
+            "  item 1 shape shape:10 by libmspub frame 36.00 36.00 72.00 72.00 fill #ff0000\n"
+            "  item 2 text shape:10 by libmspub frame 36.00 36.00 72.00 72.00 text \"A\"\n"
+            "  item 3 shape shape:11 by libmspub frame 144.00 36.00 72.00 72.00 fill #ff0000\n"
+            "  item 4 shape unnamed by libmspub frame 216.00 216.00 18.00 18.00 fill #ff0000\n"
+            "  item 5 shape shape:13 by libmspub frame 36.00 36.00 72.00 72.00 fill #ff0000\n"
+            "  item 6 shape unnamed by libmspub frame 144.00 36.00 72.00 72.00 fill #ff0000\n"
+            "  item 7 picture shape:14 by libmspub frame 144.00 144.00 72.00 36.00\n");
 }
 
 }  // namespace

@@ -275,7 +275,7 @@ TEST(Tables97, WhatCannotBeReadWholeIsLeftOut) {
 TEST(ContentsChunks2k, ChunksRunToWhatComesNextAndPagesAreFoundThroughGroups) {
   const auto read = read_contents_chunks_2k(contents(Fixture{}), true);
   ASSERT_TRUE(read);
-  EXPECT_FALSE(read->publisher_2_0);
+  EXPECT_EQ(read->version, PublisherVersion::v3_0_to_97);
   const ContentsChunk* table = read->find(0x122);
   ASSERT_TRUE(table);
   EXPECT_EQ(table->end, table->offset + 0x100) << "up to the next chunk";

@@ -222,8 +222,9 @@ TEST(WordArtEscher, ShapesInsideAGroupAreNotTopLevelAndTheirWordArtIsLeftAlone) 
   EXPECT_TRUE(read.wordart.empty());
 }
 
-TEST(WordArtEscher, WordArtIsPlacedOnItsPageBehindTheLaterShapesThatOverlapIt) {
-  // Frames in points from the page's centre; the WordArt spans 0 to 100 across, 0 to 40 down.
+TEST(WordArtEscher, WordArtIsPlacedOnItsPageAndShapesKeepTheirFramesInOrder) {
+  // Frames in points from the page's centre, in drawing order; the WordArt spans 0 to 100
+  // across, 0 to 40 down.
   auto at = [](double x, double y) { return std::pair<int32_t, int32_t>{static_cast<int32_t>(x * 12700), static_cast<int32_t>(y * 12700)}; };
   auto framed = [&](uint16_t type, uint32_t id, double x, double y, double width, double height, const Bytes& option_record) {
     const auto [x1, y1] = at(x, y);
@@ -239,19 +240,22 @@ TEST(WordArtEscher, WordArtIsPlacedOnItsPageBehindTheLaterShapesThatOverlapIt) {
       framed(1, 0x129, 40, 20, 20, 40, options({{0x0004, 90u << 16, {}}})),  // later, turned a quarter
   });
   const std::map<uint32_t, std::size_t> positions = {{0x120, 0}, {0x125, 0}, {0x126, 0}, {0x127, 0}, {0x128, 1}, {0x129, 0}};
+  const EscherShapes read = read_escher_shapes(escher);
+  EXPECT_EQ(read.top_level, (std::vector<uint32_t>{0x120, 0x125, 0x126, 0x127, 0x128, 0x129}));
+  ASSERT_EQ(read.frames.count(0x126), 1u);
+  EXPECT_DOUBLE_EQ(read.frames.at(0x126).x, 50);
+  EXPECT_DOUBLE_EQ(read.frames.at(0x126).width, 100);
+  // Its anchor holds the turned frame; the frame itself is 40 wide and 20 high about the
+  // same centre (50, 40).
+  ASSERT_EQ(read.frames.count(0x129), 1u);
+  EXPECT_DOUBLE_EQ(read.frames.at(0x129).x, 30);
+  EXPECT_DOUBLE_EQ(read.frames.at(0x129).y, 30);
+  EXPECT_DOUBLE_EQ(read.frames.at(0x129).width, 40);
+  EXPECT_DOUBLE_EQ(read.frames.at(0x129).height, 20);
   const auto placed = place_wordart(read_escher_shapes(escher), positions);
   ASSERT_EQ(placed.size(), 1u);
   ASSERT_EQ(placed.at(0).size(), 1u);
-  const std::vector<Box>& in_front = placed.at(0)[0].in_front;
-  ASSERT_EQ(in_front.size(), 2u);
-  EXPECT_DOUBLE_EQ(in_front[0].x, 50);
-  EXPECT_DOUBLE_EQ(in_front[0].width, 100);
-  // Its anchor holds the turned frame; the frame itself is 40 wide and 20 high about the
-  // same centre (50, 40).
-  EXPECT_DOUBLE_EQ(in_front[1].x, 30);
-  EXPECT_DOUBLE_EQ(in_front[1].y, 30);
-  EXPECT_DOUBLE_EQ(in_front[1].width, 40);
-  EXPECT_DOUBLE_EQ(in_front[1].height, 20);
+  EXPECT_EQ(placed.at(0)[0].shape, 0x125u);
 
   EXPECT_TRUE(place_wordart(read_escher_shapes(escher), {{0x120, 0}}).empty()) << "a WordArt without a page";
 }

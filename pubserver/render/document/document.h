@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "box.h"
+#include "drawing.h"
 #include "rgb.h"
 
 namespace pubserver {
 
 // Which object of the file an item is: the chunk id of a Publisher 2.0-2000 document, or the
-// shape id of a 2002+ one. libmspub's calls carry no id: what only it read is unnamed.
+// shape id of a 2002+ one. libmspub's calls carry no id: what the adapter cannot name by the
+// file's order is unnamed.
 struct Identity {
   enum class Kind { unnamed, chunk, shape };
   Kind kind = Kind::unnamed;
@@ -39,6 +41,9 @@ struct Item {
   std::optional<Rgb> line;
   double line_width = 0;
   std::string text;  // the text a text box, table or WordArt holds, whole
+  Drawing drawing;   // what paint/ draws for it
+  // The frame that text boxes behind the item keep their text clear of, when it has one.
+  std::optional<Box> keeps_text_clear;
 };
 
 struct Page {

@@ -26,9 +26,6 @@ struct WordArt {
   std::optional<Rgb> fill;  // nothing: the letters are not filled
   std::optional<Rgb> line;  // nothing: the letters have no outline
   double line_width = 0.75;
-  // The frames of the shapes on its page that are drawn after it and overlap it, measured
-  // like its own: what it must be drawn behind.
-  std::vector<Box> in_front;
 };
 
 }  // namespace pubserver

@@ -33,23 +33,6 @@ Box wordart_frame(const WordArt& art, const Box& page) {
   return Box{page.width / 2 + art.frame.x, page.height / 2 + art.frame.y, art.frame.width, art.frame.height};
 }
 
-std::size_t wordart_slot(const WordArt& art, const std::vector<std::optional<Box>>& frames, const Box& page) {
-  // libmspub draws a shape's outline and text box on the frame its anchor gives; a shape it
-  // draws elsewhere (turned, or an arrow's head) is not found, and the WordArt stays in front.
-  constexpr double tolerance = 0.5;
-  const auto same = [&](const Box& a, const Box& b) {
-    return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance &&
-           std::abs(a.right() - b.right()) <= tolerance && std::abs(a.bottom() - b.bottom()) <= tolerance;
-  };
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    if (!frames[i]) continue;
-    for (const Box& front : art.in_front) {
-      if (same(*frames[i], Box{page.width / 2 + front.x, page.height / 2 + front.y, front.width, front.height})) return i;
-    }
-  }
-  return frames.size();
-}
-
 void paint_wordart(cairo_t* cr, PangoContext* context, const WordArt& art, const Box& page) {
   const Box frame = wordart_frame(art, page);
   if (frame.empty() || frame_is_absurd(frame, page) || (!art.fill && !art.line)) return;

@@ -20,8 +20,4 @@ void paint_wordart(cairo_t* cr, PangoContext* context, const WordArt& art, const
 // The WordArt's frame on `page`, in the page's own coordinates.
 Box wordart_frame(const WordArt& art, const Box& page);
 
-// Where among what a page draws (the frames of its items, in drawing order, where known) the
-// WordArt goes: before the first item that is a shape in front of it, else after them all.
-std::size_t wordart_slot(const WordArt& art, const std::vector<std::optional<Box>>& frames, const Box& page);
-
 }  // namespace pubserver

@@ -12,6 +12,7 @@ class ByteReader {
  public:
   explicit ByteReader(const std::vector<unsigned char>& bytes) : bytes_(bytes) {}
   std::size_t size() const { return bytes_.size(); }
+  const std::vector<unsigned char>& bytes() const { return bytes_; }
   bool has(std::size_t offset, std::size_t length) const {
     return offset <= bytes_.size() && length <= bytes_.size() - offset;
   }

@@ -6,12 +6,12 @@ namespace pubserver {
 
 namespace {
 
-struct Bytes {
+struct Rgb8 {
   uint8_t red, green, blue;
 };
 
 // Publisher's fixed colours, by number.
-constexpr std::array<Bytes, 0x38> fixed_colours{{
+constexpr std::array<Rgb8, 0x38> fixed_colours{{
     {0, 0, 0},       {255, 255, 255}, {255, 0, 0},     {0, 255, 0},     {0, 0, 255},     {255, 255, 0},
     {0, 255, 255},   {255, 0, 255},   {128, 128, 128}, {192, 192, 192}, {128, 0, 0},     {0, 128, 0},
     {0, 0, 128},     {128, 128, 0},   {0, 128, 128},   {128, 0, 128},   {255, 153, 51},  {51, 0, 51},
@@ -30,7 +30,7 @@ Rgb from_bytes(uint8_t red, uint8_t green, uint8_t blue) { return {red / 255.0, 
 
 std::optional<Rgb> fixed_colour_2k(uint8_t index) {
   if (index >= fixed_colours.size()) return std::nullopt;
-  const Bytes& c = fixed_colours[index];
+  const Rgb8& c = fixed_colours[index];
   return from_bytes(c.red, c.green, c.blue);
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "whole_stream.h"
 
 namespace pubserver {
 
@@ -130,9 +129,8 @@ std::optional<ContentsChunks2k> read_contents_chunks_2k(std::vector<unsigned cha
   read.bytes = std::move(contents);
   read.text_in_contents = text_in_contents;
   const ByteReader in(read.bytes);
-  // E8 AC 22 00 opens the Contents of Publisher 2.0 to 2000; 2002 and later write 2C.
-  if (!in.has(0, 0x1a) || in.word(0) != 0xace8 || in.word(2) != 0x0022) return std::nullopt;
-  read.publisher_2_0 = in.word(4) == 0x00c8;
+  read.version = publisher_version(read.bytes, text_in_contents);
+  if (!has_chunk_table(read.version)) return std::nullopt;
   // The chunk table: a count, then per chunk a word, its id, its parent's id and its offset.
   const std::size_t table = in.dword(0x16);
   if (!in.has(table, 2)) return std::nullopt;
@@ -192,14 +190,6 @@ std::optional<ContentsChunks2k> read_contents_chunks_2k(std::vector<unsigned cha
     if (holds_table) read.pages_of_our_own.emplace(page, read.handed_over.size() + read.pages_of_our_own.size());
   }
   return read;
-}
-
-std::optional<ContentsChunks2k> read_contents_chunks_2k(librevenge::RVNGInputStream& document) {
-  if (!document.isStructured()) return std::nullopt;
-  auto contents = read_whole_stream(document, "Contents");
-  if (!contents) return std::nullopt;
-  const bool text_in_contents = !document.existsSubStream("Quill/QuillSub/CONTENTS");
-  return read_contents_chunks_2k(std::move(*contents), text_in_contents);
 }
 
 }  // namespace pubserver

@@ -3,8 +3,6 @@
 // of what libmspub drops from those documents: the stream's bytes, read whole and bounded,
 // and its chunk table, every entry checked to lie inside the stream.
 
-#include <librevenge-stream/librevenge-stream.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "byte_reader.h"
+#include "publisher_version.h"
 
 namespace pubserver {
 
@@ -45,8 +44,9 @@ inline constexpr std::size_t chunk_entry_parent_2k = 4;
 struct ContentsChunks2k {
   std::vector<unsigned char> bytes;
   // Publisher 2.0 writes shorter object chunks than 3.0 to 2000 (no rotation word, one-byte
-  // colours); the same stream word tells them apart.
-  bool publisher_2_0 = false;
+  // colours), 98 its shapes' fills and first lines 2 bytes early.
+  PublisherVersion version = PublisherVersion::v3_0_to_97;
+  bool publisher_2_0() const { return version == PublisherVersion::v2_0; }
   // Whether the document keeps its text in this stream (2.0 to 97) rather than in a text
   // stream of its own (98 and 2000), as libmspub decides it too.
   bool text_in_contents = false;
@@ -99,11 +99,9 @@ struct ObjectPlace2k {
 std::optional<ObjectPlace2k> object_place_2k(const ContentsChunks2k& contents, const ContentsChunk& chunk,
                                              std::size_t frame_at);
 
-// Nothing for other versions or for a stream whose chunk table cannot be read.
-std::optional<ContentsChunks2k> read_contents_chunks_2k(librevenge::RVNGInputStream& document);
-
-// The same from the bytes of a "Contents" stream; for tests. `text_in_contents` is what the
-// document's other streams say.
+// From the bytes of a "Contents" stream; `text_in_contents` is what the document's other
+// streams say (publisher_version.h). Nothing for other versions or for a stream whose chunk
+// table cannot be read.
 std::optional<ContentsChunks2k> read_contents_chunks_2k(std::vector<unsigned char> contents, bool text_in_contents);
 
 }  // namespace pubserver

@@ -12,7 +12,7 @@ constexpr std::size_t max_pictures = 1000;
 }  // namespace
 
 std::vector<PictureOnPage> read_pictures_2_0(const ContentsChunks2k& contents) {
-  if (!contents.publisher_2_0) return {};
+  if (!contents.publisher_2_0()) return {};
   const ByteReader in(contents.bytes);
   const double origin_emu = coordinate_origin_emu_2k(contents);
 

@@ -8,14 +8,6 @@ namespace {
 
 constexpr std::size_t max_shapes = 10000;
 
-// Publisher 98 and 2000 write the same version word; the size Publisher 98 gives in the
-// stream's header (0x268; 2000 writes 0x2CD) is what tells them apart in every document
-// of both we have.
-bool is_publisher_98(const ContentsChunks2k& contents) {
-  const ByteReader in(contents.bytes);
-  return !contents.text_in_contents && !contents.publisher_2_0 && in.has(0x0c, 2) && in.word(0x0c) == 0x0268;
-}
-
 // Fields of a shape chunk.
 constexpr std::size_t turn_at = 0x04;
 constexpr std::size_t frame_at = 0x06;  // four signed EMU from the page's centre
@@ -103,7 +95,7 @@ std::optional<std::vector<ShapeLine98>> read_outline(const ByteReader& in, const
 }  // namespace
 
 std::vector<ShapeFillOnPage> read_shape_fills_98(const ContentsChunks2k& contents) {
-  if (!is_publisher_98(contents)) return {};
+  if (contents.version != PublisherVersion::v98) return {};
   const ByteReader in(contents.bytes);
   const auto palette = read_palette(contents);
   std::vector<ShapeFillOnPage> fills;

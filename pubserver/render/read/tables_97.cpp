@@ -224,10 +224,10 @@ std::optional<TableOnPage> read_table(const ContentsChunks2k& contents, const Co
                                       const std::vector<PropertyRun>& characters, const std::vector<PropertyRun>& cells,
                                       double origin_emu) {
   const ByteReader in(contents.bytes);
-  const Layout& layout = contents.publisher_2_0 ? layout_2_0 : layout_97;
+  const Layout& layout = contents.publisher_2_0() ? layout_2_0 : layout_97;
   if (chunk.end < chunk.offset + layout.dimensions) return std::nullopt;
   // Publisher 3.0 and 97 keep a turn in the word before the frame; a table is never turned.
-  if (!contents.publisher_2_0 && in.word(chunk.offset + 4) != 0) return std::nullopt;
+  if (!contents.publisher_2_0() && in.word(chunk.offset + 4) != 0) return std::nullopt;
   const std::size_t columns = in.word(chunk.offset + layout.columns);
   const std::size_t rows = in.word(chunk.offset + layout.rows);
   if (columns == 0 || rows == 0 || columns > max_columns_or_rows || rows > max_columns_or_rows) return std::nullopt;
@@ -261,7 +261,7 @@ std::optional<TableOnPage> read_table(const ContentsChunks2k& contents, const Co
     cell.row = static_cast<int>(table.cells.size() / columns);
     cell.column = static_cast<int>(table.cells.size() % columns);
     cell.text = cell_text(in, start, at, characters);
-    read_cell_style(run_at(cells, at), contents.publisher_2_0, cell);
+    read_cell_style(run_at(cells, at), contents.publisher_2_0(), cell);
     table.cells.push_back(std::move(cell));
     start = at + 1;
   }

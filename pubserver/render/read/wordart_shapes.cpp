@@ -7,6 +7,7 @@
 
 #include "byte_reader.h"
 #include "common/unicode.h"
+#include "publisher_version.h"
 #include "whole_stream.h"
 
 namespace pubserver {
@@ -398,8 +399,8 @@ bool is_dummy_page(uint32_t id) { return id == 0x10d || id == 0x110 || id == 0x1
 // The chunks of a 2002+ Contents stream by id: its directory, where every block is one id in
 // turn and a container among them a chunk. Empty for other streams.
 std::map<uint32_t, Chunk> directory(const ByteReader& in) {
-  // 2002 and later open with E8 AC 2C 00; their chunk directory hangs off a trailer.
-  if (!in.has(0, 0x1e) || in.word(0) != 0xace8 || in.word(2) != 0x002c) return {};
+  // Only 2002 and later have it: it hangs off a trailer.
+  if (publisher_version(in.bytes(), false) != PublisherVersion::v2002_on) return {};
   const std::size_t trailer = in.dword(0x1a);
   if (!in.has(trailer, 4)) return {};
   std::map<uint32_t, Chunk> chunks;
@@ -534,32 +535,28 @@ std::map<std::size_t, std::vector<WordArt>> place_wordart(EscherShapes shapes,
   std::map<std::size_t, std::vector<WordArt>> by_page;
   for (WordArt& art : shapes.wordart) {
     const auto position = positions.find(art.shape);
-    if (position == positions.end()) continue;
-    const auto self = std::find(shapes.top_level.begin(), shapes.top_level.end(), art.shape);
-    for (auto later = self == shapes.top_level.end() ? self : std::next(self); later != shapes.top_level.end(); ++later) {
-      const auto page = positions.find(*later);
-      const auto frame = shapes.frames.find(*later);
-      if (page == positions.end() || page->second != position->second || frame == shapes.frames.end()) continue;
-      const Box& f = frame->second;
-      const Box& a = art.frame;
-      if (f.x < a.right() && f.right() > a.x && f.y < a.bottom() && f.bottom() > a.y) art.in_front.push_back(f);
-    }
-    by_page[position->second].push_back(std::move(art));
+    if (position != positions.end()) by_page[position->second].push_back(std::move(art));
   }
   return by_page;
 }
 
-std::map<std::size_t, std::vector<WordArt>> read_wordart(librevenge::RVNGInputStream& document) {
+EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::vector<unsigned char>& contents) {
   if (!document.isStructured()) return {};
   const auto escher = read_whole_stream(document, "Escher/EscherStm");
   if (!escher) return {};
-  // Most documents hold no WordArt: their Contents is not read a second time for it.
-  if (read_escher_shapes(*escher).wordart.empty()) return {};
-  const auto contents = read_whole_stream(document, "Contents");
-  if (!contents) return {};
-  EscherShapes shapes = read_escher_shapes(*escher, palette(*contents));
-  const auto positions = page_positions(*contents, shapes.top_level);
-  return place_wordart(std::move(shapes), positions);
+  EscherShapes shapes = read_escher_shapes(*escher);
+  const auto positions = page_positions(contents, shapes.top_level);
+  EscherPages pages;
+  for (const uint32_t shape : shapes.top_level) {
+    const auto position = positions.find(shape);
+    const auto frame = shapes.frames.find(shape);
+    if (position == positions.end() || frame == shapes.frames.end()) continue;
+    pages.shapes[position->second].push_back({shape, frame->second});
+  }
+  // Most documents hold no WordArt: their palette is not read for it.
+  if (shapes.wordart.empty()) return pages;
+  pages.wordart = place_wordart(read_escher_shapes(*escher, palette(contents)), positions);
+  return pages;
 }
 
 }  // namespace pubserver

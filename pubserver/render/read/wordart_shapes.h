@@ -45,13 +45,27 @@ std::vector<Rgb> palette(const std::vector<unsigned char>& contents);
 std::map<uint32_t, std::size_t> page_positions(const std::vector<unsigned char>& contents,
                                                const std::vector<uint32_t>& top_level_shapes);
 
-// The WordArt of `shapes` by the position of its page, given each shape's (page_positions),
-// with the shapes in front of it; WordArt whose page is not known is left out.
+// The WordArt of `shapes` by the position of its page, given each shape's (page_positions);
+// WordArt whose page is not known is left out.
 std::map<std::size_t, std::vector<WordArt>> place_wordart(EscherShapes shapes,
                                                           const std::map<uint32_t, std::size_t>& positions);
 
-// The document's WordArt by the position of its page among the pages libmspub hands over;
-// empty for other versions and for streams that cannot be read.
-std::map<std::size_t, std::vector<WordArt>> read_wordart(librevenge::RVNGInputStream& document);
+// A top-level shape of a page, with its frame in points from the page's centre.
+struct TopLevelShape {
+  uint32_t shape = 0;
+  Box frame;
+};
+
+// What the Escher stream says of the pages libmspub hands over, by their position (0 first).
+struct EscherPages {
+  std::map<std::size_t, std::vector<WordArt>> wordart;
+  // Each page's own top-level shapes that have a frame, in drawing order: the order libmspub
+  // draws its objects of the page in, after its background and its master's shapes.
+  std::map<std::size_t, std::vector<TopLevelShape>> shapes;
+};
+
+// From a 2002+ document, given the bytes of its "Contents" stream; empty for streams that
+// cannot be read.
+EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::vector<unsigned char>& contents);
 
 }  // namespace pubserver

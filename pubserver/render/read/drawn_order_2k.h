@@ -1,0 +1,20 @@
+#pragma once
+// The objects libmspub draws on each page of a Publisher 3.0 to 2000 document, in the order it
+// draws them: the page's own objects (a group whole) in the chunk table's order. The adapter
+// names libmspub's objects by them.
+
+#include <cstddef>
+#include <map>
+#include <vector>
+
+#include "contents_chunks_2k.h"
+#include "wordart_shapes.h"
+
+namespace pubserver {
+
+// By the position of the page among those libmspub hands over; each object with its chunk id
+// and its frame as stored at 6 (points from the page's centre). Nothing for Publisher 2.0,
+// whose frames libmspub reads from elsewhere.
+std::map<std::size_t, std::vector<TopLevelShape>> drawn_order_2k(const ContentsChunks2k& contents);
+
+}  // namespace pubserver
