@@ -293,7 +293,27 @@ void PagePainter::name_object(std::size_t first) {
     }
     for (std::size_t i = first; i < items_.size(); ++i) items_[i].identity = Identity{name_kind_, shapes[k].shape};
     next_shape_ = k + 1;
+    correct_object(first, shapes[k]);
     return;
+  }
+}
+
+void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) {
+  if (shape.wordart) {
+    // libmspub draws a WordArt shape as an empty frame in its outline colour; the WordArt
+    // read for it draws the shape.
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(first), items_.end());
+    return;
+  }
+  if (!shape.filled_white_by_default) return;
+  constexpr Rgb white{1, 1, 1};
+  for (std::size_t i = first; i < items_.size(); ++i) {
+    auto* drawing = std::get_if<ShapeDrawing>(&items_[i].drawing);
+    if (!drawing || !drawing->shape.closed || drawing->shape.style.fill != GraphicStyle::Fill::none) continue;
+    drawing->shape.style.fill = GraphicStyle::Fill::solid;
+    drawing->shape.style.fill_colour = white;
+    drawing->shape.style.fill_opacity = 1;
+    items_[i].fill = white;
   }
 }
 

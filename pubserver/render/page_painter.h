@@ -163,6 +163,8 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   void place_wordart(std::size_t position);
   // Names the object whose items are the open page's from `first` on.
   void name_object(std::size_t first);
+  // Mends what libmspub draws of a named object otherwise than the file says.
+  void correct_object(std::size_t first, const TopLevelShape& shape);
   // The page's items are written now, or held when the pages come in the document's order.
   // A background page is left out when it draws nothing.
   void finish_page(Page::Role role);

@@ -89,6 +89,7 @@ TEST_P(DocumentModel, HoldsWhatTheDocumentSays) {
   const std::filesystem::path corpus = TARVOKE_CORPUS;
   if (corpus.empty()) GTEST_SKIP() << "no corpus";
   const ReadingFact& fact = GetParam();
+  if (!std::filesystem::exists(corpus / fact.file)) GTEST_SKIP() << fact.file << " is not here";
   const auto document = read_pub_document((corpus / fact.file).string());
   ASSERT_TRUE(document) << document.error();
   const std::string text = dump(*document);
@@ -134,6 +135,15 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
       "  item 27 shape shape:309 by libmspub frame 59.26 36.00 500.02 25.28 fill #ff00ff",
       "  item 34 wordart shape:293 by escher frame 306.14 442.20 96.38 33.99 fill #ffffff line #000000 0.75 text \"Liberty\""}},
     {"poi/Sample.pub", {"page 2 page size 595.28 841.89", "metadata author \"Nick Burch\""}},
+    // A sample card of Publisher for Office 365 (beside the corpus, with the PDF Publisher made
+    // of it): its circles say they are filled and name no colour, so white, which libmspub
+    // leaves unfilled; and its WordArt comes right after the circles before it, with no empty
+    // frame of libmspub's drawn for it.
+    {"../reference/samplecard238+Sample-Card-Downloads/Publication1.pub",
+     {"  item 3 shape shape:330 by libmspub frame 344.30 508.61 83.72 57.35 fill #ffffff line #000000 2.50",
+      "  item 4 shape shape:331 by libmspub frame 483.91 508.61 83.72 57.35 fill #ffffff line #000000 2.50",
+      "  item 5 wordart shape:332 by escher frame 331.62 476.37 109.86 18.35 fill #ffffff line #d8d8d8 0.50 text "
+      "\"Transmission\\n\""}},
     // Each font the text names, with the face fontconfig gives under our configuration.
     {"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub",
      {"text font \"Times New Roman\" drawn with \"Liberation Serif\"", "characters not drawn 0"}},

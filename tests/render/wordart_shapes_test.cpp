@@ -424,5 +424,38 @@ TEST(WordArtContents, PaletteColoursAreNumberedAsLibmspubNumbersThem) {
   EXPECT_EQ(palette({}), std::vector<Rgb>{Rgb{}});
 }
 
+// Which shapes are filled white because they name no fill colour, a fill libmspub leaves
+// out: only a shape that says it is filled, solidly, with no colour and no picture, and never
+// a line, a picture frame, a text box or WordArt.
+TEST(EscherShapesFill, ShapesThatSayTheyAreFilledAndNameNoColourAreWhite) {
+  constexpr uint32_t filled = 0x00100010;      // filled, and the bit that says so
+  constexpr uint32_t not_filled = 0x00100000;  // said unfilled
+  struct Case {
+    const char* name;
+    uint16_t type;
+    std::vector<Option> options;
+    bool white;
+  };
+  const Case cases[] = {
+      {"an oval, filled, no colour", 3, {{0x01bf, filled, {}}}, true},
+      {"a circle (flowchart connector), filled, no colour", 120, {{0x01bf, filled, {}}}, true},
+      {"solid said outright", 1, {{0x0180, 0, {}}, {0x01bf, filled, {}}}, true},
+      {"a colour of its own", 3, {{0x0181, 0x000000ff, {}}, {0x01bf, filled, {}}}, false},
+      {"said unfilled", 3, {{0x01bf, not_filled, {}}}, false},
+      {"the flag left unset", 3, {{0x01bf, 0x0000000c, {}}}, false},
+      {"no fill options at all", 3, {{0x0004, 0, {}}}, false},
+      {"a gradient", 3, {{0x0180, 4, {}}, {0x01bf, filled, {}}}, false},
+      {"a picture fill", 3, {{0x0186, 1, {}}, {0x01bf, filled, {}}}, false},
+      {"a line", 20, {{0x01bf, filled, {}}}, false},
+      {"a picture frame", 75, {{0x01bf, filled, {}}}, false},
+      {"a text box", 202, {{0x01bf, filled, {}}}, false},
+  };
+  for (const Case& c : cases) {
+    const EscherShapes read = read_escher_shapes(drawing({shape(c.type, 0xa00, 7, options(c.options))}));
+    ASSERT_EQ(read.top_level, (std::vector<uint32_t>{7})) << c.name;
+    EXPECT_EQ(read.filled_white_by_default.count(7) > 0, c.white) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace pubserver

@@ -33,6 +33,10 @@ constexpr uint16_t client_data = 0xf011;
 constexpr uint16_t tertiary_options_record = 0xf122;
 
 constexpr uint16_t plain_wordart_shape = 136;
+constexpr uint16_t line_shape = 20;
+constexpr uint16_t straight_connector_shape = 32;
+constexpr uint16_t picture_frame_shape = 75;
+constexpr uint16_t text_box_shape = 202;
 constexpr uint32_t group_flag = 0x1;
 
 // Option ids, without their "complex" bit (0x8000) and "blip" bit (0x4000).
@@ -41,7 +45,9 @@ constexpr uint16_t text_option = 0x00c0;
 constexpr uint16_t align_option = 0x00c2;
 constexpr uint16_t font_option = 0x00c5;
 constexpr uint16_t text_flags_option = 0x00ff;
+constexpr uint16_t fill_type_option = 0x0180;
 constexpr uint16_t fill_colour_option = 0x0181;
+constexpr uint16_t fill_picture_option = 0x0186;
 constexpr uint16_t fill_flags_option = 0x01bf;
 constexpr uint16_t line_colour_option = 0x01c0;
 constexpr uint16_t line_width_option = 0x01cb;
@@ -267,6 +273,31 @@ std::optional<WordArt> wordart_of(const ByteReader& in, const std::vector<Record
   return art;
 }
 
+// Whether a shape is filled white because its fill colour is the default: it says it is
+// filled, solidly, names no colour and no picture. Lines, pictures, text boxes and WordArt
+// are left as libmspub draws them.
+bool filled_white_by_default(const ByteReader& in, const std::vector<Record>& parts) {
+  const Record* shape = first_of(parts, shape_record);
+  const Record* options_at = first_of(parts, options_record);
+  if (!shape || !options_at) return false;
+  switch (shape->instance()) {
+    case line_shape:
+    case straight_connector_shape:
+    case picture_frame_shape:
+    case plain_wordart_shape:
+    case text_box_shape:
+      return false;
+    default:
+      break;
+  }
+  const Options options = read_options(in, *options_at);
+  // Said outright: a shape whose options leave the flag unset is left as it is drawn.
+  const auto flags = value(options, fill_flags_option);
+  if (!flags || !(*flags & (1u << (4 + 16))) || !(*flags & (1u << 4))) return false;
+  return value(options, fill_type_option).value_or(0) == 0 && !value(options, fill_colour_option) &&
+         !value(options, fill_picture_option);
+}
+
 // The shape id libmspub files a shape container under, and whether it is a group's own shape.
 std::optional<uint32_t> shape_id(const ByteReader& in, const std::vector<Record>& parts, bool& leads_group) {
   const Record* shape = first_of(parts, shape_record);
@@ -308,6 +339,7 @@ void read_group(const ByteReader& in, const Record& group, int depth, bool top, 
       out.top_level.push_back(*id);
       if (const auto place = placement_of(in, parts)) out.frames[*id] = place->frame;
       if (auto art = wordart_of(in, parts, *id, palette)) out.wordart.push_back(std::move(*art));
+      if (filled_white_by_default(in, parts)) out.filled_white_by_default.insert(*id);
     }
   }
 }
@@ -546,12 +578,15 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
   if (!escher) return {};
   EscherShapes shapes = read_escher_shapes(*escher);
   const auto positions = page_positions(contents, shapes.top_level);
+  std::set<uint32_t> wordart;
+  for (const WordArt& art : shapes.wordart) wordart.insert(art.shape);
   EscherPages pages;
   for (const uint32_t shape : shapes.top_level) {
     const auto position = positions.find(shape);
     const auto frame = shapes.frames.find(shape);
     if (position == positions.end() || frame == shapes.frames.end()) continue;
-    pages.shapes[position->second].push_back({shape, frame->second});
+    pages.shapes[position->second].push_back(
+        {shape, frame->second, wordart.count(shape) > 0, shapes.filled_white_by_default.count(shape) > 0});
   }
   // Most documents hold no WordArt: their palette is not read for it.
   if (shapes.wordart.empty()) return pages;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct EscherShapes {
   std::vector<uint32_t> top_level;
   std::map<uint32_t, Box> frames;  // of the top-level shapes that have one
   std::vector<WordArt> wordart;
+  // Top-level shapes filled with the fill colour's default, white, which libmspub leaves
+  // unfilled: it fills a shape only with a colour the file names.
+  std::set<uint32_t> filled_white_by_default;
 };
 
 // From the bytes of an "Escher/EscherStm" stream; `palette` gives the colours that name an
@@ -54,6 +58,8 @@ std::map<std::size_t, std::vector<WordArt>> place_wordart(EscherShapes shapes,
 struct TopLevelShape {
   uint32_t shape = 0;
   Box frame;
+  bool wordart = false;                  // drawn by the WordArt read for it, not by libmspub
+  bool filled_white_by_default = false;  // see EscherShapes
 };
 
 // What the Escher stream says of the pages libmspub hands over, by their position (0 first).
