@@ -48,8 +48,11 @@ TEST(FolderGrants, AnythingElseIsRefusedWhole) {
   };
   for (const auto& c : cases) EXPECT_EQ(decode_folder_grants(c.bytes), std::nullopt) << c.what;
 
-  const std::string too_long = "r" + std::to_string(max_folder_grants_size) + ":/" +
-                               std::string(max_folder_grants_size - 1, 'a');
+  // Built piece by piece: GCC 12's optimiser warns (-Wrestrict) on "literal" + a temporary string.
+  std::string too_long = "r";
+  too_long += std::to_string(max_folder_grants_size);
+  too_long += ":/";
+  too_long.append(max_folder_grants_size - 1, 'a');
   EXPECT_EQ(decode_folder_grants(too_long), std::nullopt);
 }
 
