@@ -28,5 +28,25 @@ TEST(MetafilePlacement, PlaceableMetafilesFillTheFrameTheirHeaderStates) {
   }
 }
 
+// A metafile on which libwmf's drawing divides by zero (found by fuzzing, made again here by
+// hand): a pen created into the slot of a brush just deleted, then polygons. The signal ended
+// the whole process; libwmf now draws in a child process of its own, so only the picture is
+// lost, and a sound metafile after it still draws.
+TEST(MetafileBitmap, AMetafileThatMakesLibwmfDivideByZeroLosesOnlyItsPicture) {
+  const Record pen{0x02fa, {0, 1, 0, 0, 0, 0x22}};
+  const Record white_brush{0x02fc, {0, 0xffff, 0x00ff, 0}};
+  const Record delete_brush{0x01f0, {1}};
+  const Record polygons{0x0538, {2, 4, 3, 100, 100, 2000, 100, 2000, 2000, 100, 2000, 300, 300, 600, 300, 450, 900}};
+  const auto hostile = metafile({pen, white_brush, delete_brush, pen, polygons}, false, 100, 4);
+  (void)drawn_as_bitmap(hostile);
+
+  const auto sound = metafile({window_origin(0, 0), window_extent(1000, 1000), null_pen(), select(0),
+                               brush(rgb(255, 0, 0)), select(1), rectangle(250, 250, 750, 750)},
+                              true, 1000, 8);
+  const Area square = area_of(drawn_as_bitmap(sound), red);
+  EXPECT_NEAR(square.left, frame_width / 4, 1);
+  EXPECT_NEAR(square.right, frame_width * 3 / 4, 1);
+}
+
 }  // namespace
 }  // namespace pubserver

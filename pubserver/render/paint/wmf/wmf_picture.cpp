@@ -7,9 +7,17 @@
 #include <libwmf/gd/gd.h>
 #include <libwmf/ipa.h>
 
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -273,7 +281,77 @@ std::optional<WmfDeviceBounds> wmf_device_bounds(const unsigned char* data, std:
   return WmfDeviceBounds{bounds.TL.x, bounds.TL.y, bounds.BR.x, bounds.BR.y};
 }
 
+namespace {
+
+SurfacePtr decode_wmf_here(const unsigned char* data, std::size_t size, int max_width, int max_height);
+
+// An anonymous mapping shared with a child process; unmapped once.
+class SharedPixels {
+ public:
+  explicit SharedPixels(std::size_t bytes)
+      : bytes_(bytes), at_(::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0)) {}
+  ~SharedPixels() {
+    if (at_ != MAP_FAILED) ::munmap(at_, bytes_);
+  }
+  SharedPixels(const SharedPixels&) = delete;
+  SharedPixels& operator=(const SharedPixels&) = delete;
+  bool mapped() const { return at_ != MAP_FAILED; }
+  unsigned char* bytes() const { return static_cast<unsigned char*>(at_); }
+
+ private:
+  std::size_t bytes_;
+  void* at_;
+};
+
+}  // namespace
+
+// libwmf's drawing divides by zero on some damaged metafiles (seen with a pen created into
+// the slot of a deleted brush), and the signal would end the whole server, the document with
+// it. It draws in a child process of its own instead, which hands back the pixels in shared
+// memory: a child that dies takes only the picture with it.
 SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width, int max_height) {
+  if (size > 0x7fffffff || max_width < 1 || max_height < 1) return nullptr;
+  const std::size_t stride = static_cast<std::size_t>(max_width) * 4;
+  if (static_cast<std::size_t>(max_height) > (std::size_t{1} << 40) / stride) return nullptr;
+  const std::size_t pixel_bytes = stride * static_cast<std::size_t>(max_height);
+  SharedPixels shared(pixel_bytes);
+  if (!shared.mapped()) return nullptr;
+  const pid_t parent = ::getpid();
+  const pid_t child = ::fork();
+  if (child < 0) return nullptr;
+  if (child == 0) {
+    // Never outlives the server, whatever libwmf does.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(1);
+    SurfacePtr drawn = decode_wmf_here(data, size, max_width, max_height);
+    if (!drawn || cairo_image_surface_get_width(drawn.get()) != max_width ||
+        cairo_image_surface_get_height(drawn.get()) != max_height) {
+      ::_exit(1);
+    }
+    cairo_surface_flush(drawn.get());
+    const unsigned char* rows = cairo_image_surface_get_data(drawn.get());
+    const std::size_t drawn_stride = static_cast<std::size_t>(cairo_image_surface_get_stride(drawn.get()));
+    for (int y = 0; y < max_height; ++y) std::memcpy(shared.bytes() + y * stride, rows + y * drawn_stride, stride);
+    ::_exit(0);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return nullptr;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return nullptr;
+  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, max_width, max_height));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_surface_flush(surface.get());
+  unsigned char* rows = cairo_image_surface_get_data(surface.get());
+  const std::size_t surface_stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get()));
+  for (int y = 0; y < max_height; ++y) std::memcpy(rows + y * surface_stride, shared.bytes() + y * stride, stride);
+  cairo_surface_mark_dirty(surface.get());
+  return surface;
+}
+
+namespace {
+
+SurfacePtr decode_wmf_here(const unsigned char* data, std::size_t size, int max_width, int max_height) {
   if (size > 0x7fffffff) return nullptr;
   ApiPtr api = make_gd_api();
   if (!api) return nullptr;
@@ -312,5 +390,7 @@ SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width
   cairo_surface_mark_dirty(surface.get());
   return surface;
 }
+
+}  // namespace
 
 }  // namespace pubserver
