@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "metafile_builder.h"
+#include "render/paint/wmf/wmf_picture.h"
 #include "picture_images.h"
 
 namespace pubserver {
@@ -46,6 +47,20 @@ TEST(MetafileBitmap, AMetafileThatMakesLibwmfDivideByZeroLosesOnlyItsPicture) {
   const Area square = area_of(drawn_as_bitmap(sound), red);
   EXPECT_NEAR(square.left, frame_width / 4, 1);
   EXPECT_NEAR(square.right, frame_width * 3 / 4, 1);
+}
+
+// libwmf sizes its record buffer from the header's largest record before it reads any: a
+// header that claims a record larger than the file (fuzzing found one asking for 2.9 GB) is
+// refused before libwmf sees it, and the same metafile with a true header draws.
+TEST(MetafileBitmap, AHeaderClaimingARecordLargerThanTheFileIsRefused) {
+  auto wmf = metafile({window_origin(0, 0), window_extent(1000, 1000), null_pen(), select(0), brush(rgb(255, 0, 0)),
+                       select(1), rectangle(250, 250, 750, 750)},
+                      false, 1000, 8);
+  EXPECT_GT(area_of(drawn_as_bitmap(wmf), red).right, 0) << "the true header draws";
+  // The largest record's size in words, at byte 12 of the header.
+  for (std::size_t i = 12; i < 16; ++i) wmf[i] = 0x57;
+  EXPECT_EQ(decode_wmf(wmf.data(), wmf.size(), 64, 48), nullptr);
+  EXPECT_FALSE(wmf_device_bounds(wmf.data(), wmf.size(), 64, 48));
 }
 
 }  // namespace

@@ -132,6 +132,19 @@ wmfD_Rect rect(float x1, float y1, float x2, float y2) {
   return {{std::min(x1, x2), std::min(y1, y2)}, {std::max(x1, x2), std::max(y1, y2)}};
 }
 
+// Whether libwmf may read the metafile at all. It sizes a buffer for the records from the
+// header's largest record, in words, before it reads any: a header that claims a record larger
+// than the whole file (fuzzing found one asking for 2.9 GB) is refused here.
+bool header_is_sound(const unsigned char* data, std::size_t size) {
+  constexpr std::size_t placeable_size = 22;
+  constexpr std::size_t header_size = 18;
+  const bool placeable = size >= placeable_size && word_at(data, 0) == 0xcdd7 && word_at(data, 2) == 0x9ac6;
+  const std::size_t header = placeable ? placeable_size : 0;
+  if (size < header + header_size) return false;
+  const uint32_t largest_record_words = word_at(data, header + 12) | (static_cast<uint32_t>(word_at(data, header + 14)) << 16);
+  return static_cast<uint64_t>(largest_record_words) * 2 <= size;
+}
+
 struct DeclaredFrame {
   wmfD_Rect bounds;
   bool placeable;  // a header that exists to state the picture's bounds
@@ -267,7 +280,7 @@ ApiPtr make_gd_api() {
 }  // namespace
 
 std::optional<WmfDeviceBounds> wmf_device_bounds(const unsigned char* data, std::size_t size, int width, int height) {
-  if (size > 0x7fffffff || width < 1 || height < 1) return std::nullopt;
+  if (size > 0x7fffffff || width < 1 || height < 1 || !header_is_sound(data, size)) return std::nullopt;
   ApiPtr api = make_gd_api();
   if (!api) return std::nullopt;
   if (wmf_mem_open(api.get(), const_cast<unsigned char*>(data), static_cast<long>(size)) != wmf_E_None) {
@@ -310,7 +323,7 @@ class SharedPixels {
 // it. It draws in a child process of its own instead, which hands back the pixels in shared
 // memory: a child that dies takes only the picture with it.
 SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width, int max_height) {
-  if (size > 0x7fffffff || max_width < 1 || max_height < 1) return nullptr;
+  if (size > 0x7fffffff || max_width < 1 || max_height < 1 || !header_is_sound(data, size)) return nullptr;
   const std::size_t stride = static_cast<std::size_t>(max_width) * 4;
   if (static_cast<std::size_t>(max_height) > (std::size_t{1} << 40) / stride) return nullptr;
   const std::size_t pixel_bytes = stride * static_cast<std::size_t>(max_height);
