@@ -292,8 +292,7 @@ bool filled_white_by_default(const ByteReader& in, const std::vector<Record>& pa
   }
   const Options options = read_options(in, *options_at);
   // Said outright: a shape whose options leave the flag unset is left as it is drawn.
-  const auto flags = value(options, fill_flags_option);
-  if (!flags || !(*flags & (1u << (4 + 16))) || !(*flags & (1u << 4))) return false;
+  if (!flag(options, fill_flags_option, 4, false)) return false;
   return value(options, fill_type_option).value_or(0) == 0 && !value(options, fill_colour_option) &&
          !value(options, fill_picture_option);
 }
