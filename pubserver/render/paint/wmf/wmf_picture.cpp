@@ -132,15 +132,21 @@ wmfD_Rect rect(float x1, float y1, float x2, float y2) {
   return {{std::min(x1, x2), std::min(y1, y2)}, {std::max(x1, x2), std::max(y1, y2)}};
 }
 
+// A placeable header (22 bytes, stating the picture's bounds) may come before the standard one
+// (18 bytes).
+constexpr std::size_t placeable_header_size = 22;
+constexpr std::size_t standard_header_size = 18;
+
+bool has_placeable_header(const unsigned char* data, std::size_t size) {
+  return size >= placeable_header_size && word_at(data, 0) == 0xcdd7 && word_at(data, 2) == 0x9ac6;
+}
+
 // Whether libwmf may read the metafile at all. It sizes a buffer for the records from the
 // header's largest record, in words, before it reads any: a header that claims a record larger
 // than the whole file (fuzzing found one asking for 2.9 GB) is refused here.
 bool header_is_sound(const unsigned char* data, std::size_t size) {
-  constexpr std::size_t placeable_size = 22;
-  constexpr std::size_t header_size = 18;
-  const bool placeable = size >= placeable_size && word_at(data, 0) == 0xcdd7 && word_at(data, 2) == 0x9ac6;
-  const std::size_t header = placeable ? placeable_size : 0;
-  if (size < header + header_size) return false;
+  const std::size_t header = has_placeable_header(data, size) ? placeable_header_size : 0;
+  if (size < header + standard_header_size) return false;
   const uint32_t largest_record_words = word_at(data, header + 12) | (static_cast<uint32_t>(word_at(data, header + 14)) << 16);
   return static_cast<uint64_t>(largest_record_words) * 2 <= size;
 }
@@ -154,10 +160,8 @@ struct DeclaredFrame {
 // up by its first SetWindowOrg and SetWindowExt records. Like libwmf's own bounds, it is
 // measured from the window's origin.
 std::optional<DeclaredFrame> declared_frame(const unsigned char* data, std::size_t size) {
-  constexpr std::size_t placeable_size = 22;
-  constexpr std::size_t header_size = 18;
-  const bool placeable = size >= placeable_size && word_at(data, 0) == 0xcdd7 && word_at(data, 2) == 0x9ac6;
-  std::size_t offset = (placeable ? placeable_size : 0) + header_size;
+  const bool placeable = has_placeable_header(data, size);
+  std::size_t offset = (placeable ? placeable_header_size : 0) + standard_header_size;
   std::optional<std::pair<float, float>> origin;
   std::optional<std::pair<float, float>> extent;
   for (int records = 0; records < 64 && offset + 6 <= size && !(origin && extent); ++records) {
@@ -296,7 +300,46 @@ std::optional<WmfDeviceBounds> wmf_device_bounds(const unsigned char* data, std:
 
 namespace {
 
-SurfacePtr decode_wmf_here(const unsigned char* data, std::size_t size, int max_width, int max_height);
+// libwmf's drawing itself, which decode_wmf runs in a child process.
+SurfacePtr decode_wmf_here(const unsigned char* data, std::size_t size, int max_width, int max_height) {
+  if (size > 0x7fffffff) return nullptr;
+  ApiPtr api = make_gd_api();
+  if (!api) return nullptr;
+  wmf_gd_t* device = WMF_GD_GetData(api.get());
+  device->type = wmf_gd_image;
+  auto* functions = static_cast<wmfFunctionReference*>(api->function_reference);
+  gd_bitmap_draw(api.get());
+  functions->bmp_draw = draw_bitmap;
+
+  // libwmf reads but never writes the buffer; its interface just lacks the const.
+  if (wmf_mem_open(api.get(), const_cast<unsigned char*>(data), static_cast<long>(size)) != wmf_E_None) return nullptr;
+  wmfD_Rect bounds{};
+  if (wmf_scan(api.get(), 0, &bounds) != wmf_E_None || !(bounds.BR.x > bounds.TL.x) || !(bounds.BR.y > bounds.TL.y)) {
+    wmf_mem_close(api.get());
+    return nullptr;
+  }
+  // Vector art is drawn at the very size it is shown at.
+  const int width = max_width;
+  const int height = max_height;
+  bounds = picture_bounds(bounds, declared_frame(data, size), width, height);
+  device->bbox = bounds;
+  device->width = static_cast<unsigned int>(width);
+  device->height = static_cast<unsigned int>(height);
+  const wmf_error_t played = wmf_play(api.get(), 0, &bounds);
+  wmf_mem_close(api.get());
+  // Owned from here on, whether or not the play succeeded.
+  const GdImagePtr image(static_cast<gdImage*>(device->gd_image));
+  device->gd_image = nullptr;
+  if (played != wmf_E_None || !image) return nullptr;
+  SurfacePtr surface = surface_from_gd(*image);
+  if (!surface) return nullptr;
+  cairo_surface_flush(surface.get());
+  clear_white_ground(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface.get())),
+                     cairo_image_surface_get_width(surface.get()), cairo_image_surface_get_height(surface.get()),
+                     cairo_image_surface_get_stride(surface.get()) / 4);
+  cairo_surface_mark_dirty(surface.get());
+  return surface;
+}
 
 // An anonymous mapping shared with a child process; unmapped once.
 class SharedPixels {
@@ -361,49 +404,5 @@ SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width
   cairo_surface_mark_dirty(surface.get());
   return surface;
 }
-
-namespace {
-
-SurfacePtr decode_wmf_here(const unsigned char* data, std::size_t size, int max_width, int max_height) {
-  if (size > 0x7fffffff) return nullptr;
-  ApiPtr api = make_gd_api();
-  if (!api) return nullptr;
-  wmf_gd_t* device = WMF_GD_GetData(api.get());
-  device->type = wmf_gd_image;
-  auto* functions = static_cast<wmfFunctionReference*>(api->function_reference);
-  gd_bitmap_draw(api.get());
-  functions->bmp_draw = draw_bitmap;
-
-  // libwmf reads but never writes the buffer; its interface just lacks the const.
-  if (wmf_mem_open(api.get(), const_cast<unsigned char*>(data), static_cast<long>(size)) != wmf_E_None) return nullptr;
-  wmfD_Rect bounds{};
-  if (wmf_scan(api.get(), 0, &bounds) != wmf_E_None || !(bounds.BR.x > bounds.TL.x) || !(bounds.BR.y > bounds.TL.y)) {
-    wmf_mem_close(api.get());
-    return nullptr;
-  }
-  // Vector art is drawn at the very size it is shown at.
-  const int width = max_width;
-  const int height = max_height;
-  bounds = picture_bounds(bounds, declared_frame(data, size), width, height);
-  device->bbox = bounds;
-  device->width = static_cast<unsigned int>(width);
-  device->height = static_cast<unsigned int>(height);
-  const wmf_error_t played = wmf_play(api.get(), 0, &bounds);
-  wmf_mem_close(api.get());
-  // Owned from here on, whether or not the play succeeded.
-  const GdImagePtr image(static_cast<gdImage*>(device->gd_image));
-  device->gd_image = nullptr;
-  if (played != wmf_E_None || !image) return nullptr;
-  SurfacePtr surface = surface_from_gd(*image);
-  if (!surface) return nullptr;
-  cairo_surface_flush(surface.get());
-  clear_white_ground(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface.get())),
-                     cairo_image_surface_get_width(surface.get()), cairo_image_surface_get_height(surface.get()),
-                     cairo_image_surface_get_stride(surface.get()) / 4);
-  cairo_surface_mark_dirty(surface.get());
-  return surface;
-}
-
-}  // namespace
 
 }  // namespace pubserver
