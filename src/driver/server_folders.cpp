@@ -1,6 +1,7 @@
 #include "driver/server_folders.h"
 
 #include <algorithm>
+#include <set>
 
 namespace tarvoke {
 
@@ -40,11 +41,17 @@ platform::ServerFolders server_folders(const std::vector<Job>& jobs,
                                        const std::optional<platform::NativeString>& output_folder, platform::Disk& disk) {
   std::vector<platform::NativeString> read;
   std::vector<platform::NativeString> write;
+  // Each source is resolved itself (a file may be a link out of its folder); the targets of a
+  // folder share it, which is resolved once.
+  std::set<platform::NativeString> target_folders;
   for (const Job& job : jobs) {
     if (const auto source = disk.final_path(job.source)) {
       if (auto folder = folder_of(*source); !folder.empty()) read.push_back(std::move(folder));
     }
-    if (const auto folder = disk.final_path(folder_of(job.target))) write.push_back(*folder);
+    target_folders.insert(folder_of(job.target));
+  }
+  for (const platform::NativeString& target_folder : target_folders) {
+    if (const auto folder = disk.final_path(target_folder)) write.push_back(*folder);
   }
   if (output_folder) {
     if (const auto folder = disk.final_path(*output_folder)) write.push_back(*folder);
