@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -181,13 +182,13 @@ TEST(FontSubstitution, PangoIsAskedForTheDocumentsNameWhenItIsOneFamily) {
 // An Embedded OpenType value: the fixed header (sizes, version, flags, magic number), a
 // stretch of names, then the font as its last part.
 std::vector<unsigned char> eot(const std::vector<unsigned char>& font, uint32_t flags, uint32_t claimed_font_size = 0,
-                               uint16_t magic = 0x504c) {
+                               uint16_t magic = 0x504c, std::optional<uint32_t> claimed_total = std::nullopt) {
   std::vector<unsigned char> out(82 + 16, 0xee);
   auto put32 = [&](size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<unsigned char>(value >> (8 * i));
   };
   const auto total = static_cast<uint32_t>(out.size() + font.size());
-  put32(0, total);
+  put32(0, claimed_total.value_or(total));
   put32(4, claimed_font_size ? claimed_font_size : static_cast<uint32_t>(font.size()));
   put32(8, 0x00020002);
   put32(12, flags);
@@ -216,6 +217,9 @@ TEST(EmbeddedFonts, TheFontIsTakenFromItsEmbeddedOpenTypeValue) {
       {"a wrong magic number", eot(truetype, 0, 0, 0x1234), false},
       {"cut short", cut_short, false},
       {"a font size beyond the header", eot(truetype, 0, 0x7fffffff), false},
+      // A total smaller than the fixed header once made the font's start wrap around.
+      {"a total of nothing", eot(truetype, 0, 0x75000000, 0x504c, 0), false},
+      {"a total shorter than the header", eot(truetype, 0, 16, 0x504c, 40), false},
       {"not a font", eot(not_a_font, 0), false},
       {"only a header", std::vector<unsigned char>(40, 0), false},
   };

@@ -62,7 +62,8 @@ std::optional<std::vector<unsigned char>> font_from_eot(const unsigned char* dat
     return std::nullopt;
   }
   // The font is the value's last part: the names and strings between vary by version.
-  if (eot_size > size || font_size < 12 || font_size > eot_size - eot_fixed_header) return std::nullopt;
+  if (eot_size > size || eot_size < eot_fixed_header) return std::nullopt;
+  if (font_size < 12 || font_size > eot_size - eot_fixed_header) return std::nullopt;
   if (flags & eot_compressed) return std::nullopt;
   std::vector<unsigned char> font(data + (eot_size - font_size), data + eot_size);
   if (flags & eot_xor_encrypted) {
