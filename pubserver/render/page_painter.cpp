@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "render/fonts/font_config.h"
 #include "render/layout/font_substitution.h"
@@ -261,6 +262,25 @@ void PagePainter::endLayer() {
   if (--layer_depth_ == 0) name_object(layer_first_item_);
 }
 
+namespace {
+
+// Lines wider than this are not told from a neighbour's frame by their width.
+constexpr double max_line_allowance = 20;
+
+// Where libmspub draws a shape read from the Escher stream: around its frame (measured from
+// the page's centre) turned about the frame's centre.
+Box drawn_frame(const TopLevelShape& shape, const Box& page) {
+  const Box& frame = shape.frame;
+  const double centre_x = frame.x + frame.width / 2 + page.width / 2;
+  const double centre_y = frame.y + frame.height / 2 + page.height / 2;
+  const double turn = shape.rotation_degrees * std::numbers::pi / 180;
+  const double width = std::abs(frame.width * std::cos(turn)) + std::abs(frame.height * std::sin(turn));
+  const double height = std::abs(frame.width * std::sin(turn)) + std::abs(frame.height * std::cos(turn));
+  return Box{centre_x - width / 2, centre_y - height / 2, width, height};
+}
+
+}  // namespace
+
 void PagePainter::name_object(std::size_t first) {
   if (!page_open_ || first >= items_.size()) return;
   const auto order = shape_order_.find(pages_handed_over_ - 1);
@@ -280,13 +300,15 @@ void PagePainter::name_object(std::size_t first) {
     drawn = Box{left, top, right - left, bottom - top};
   }
   if (!drawn) return;
-  constexpr double tolerance = 1;
+  double widest_line = 0;
+  for (std::size_t i = first; i < items_.size(); ++i) {
+    if (items_[i].line) widest_line = std::max(widest_line, items_[i].line_width);
+  }
+  const double tolerance = 1 + std::min(widest_line, max_line_allowance) / 2;
   const auto near = [&](double a, double b) { return std::abs(a - b) <= tolerance; };
   const std::vector<TopLevelShape>& shapes = order->second;
   for (std::size_t k = next_shape_; k < shapes.size(); ++k) {
-    // Measured from the page's centre.
-    const Box frame{shapes[k].frame.x + page_.width / 2, shapes[k].frame.y + page_.height / 2, shapes[k].frame.width,
-                    shapes[k].frame.height};
+    const Box frame = drawn_frame(shapes[k], page_);
     if (!near(frame.x, drawn->x) || !near(frame.y, drawn->y) || !near(frame.right(), drawn->right()) ||
         !near(frame.bottom(), drawn->bottom())) {
       continue;
@@ -304,6 +326,17 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
     // read for it draws the shape.
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(first), items_.end());
     return;
+  }
+  if (shape.crop) {
+    for (std::size_t i = first; i < items_.size(); ++i) {
+      Picture* picture = nullptr;
+      if (auto* framed = std::get_if<FramedPicture>(&items_[i].drawing)) picture = &framed->picture;
+      auto* drawing = std::get_if<ShapeDrawing>(&items_[i].drawing);
+      if (drawing && drawing->shape.style.fill == GraphicStyle::Fill::bitmap) picture = &drawing->shape.style.picture;
+      if (!picture || picture->tiled) continue;
+      picture->crop = *shape.crop;
+      items_[i].crop = *shape.crop;
+    }
   }
   if (!shape.filled_white_by_default) return;
   constexpr Rgb white{1, 1, 1};

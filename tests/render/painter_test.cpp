@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -1492,6 +1493,60 @@ TEST(PainterNaming, ObjectsAreNamedInTheFilesOrderByTheFrameTheyFill) {
             "  item 5 shape shape:13 by libmspub frame 36.00 36.00 72.00 72.00 fill #ff0000\n"
             "  item 6 shape unnamed by libmspub frame 144.00 36.00 72.00 72.00 fill #ff0000\n"
             "  item 7 picture shape:14 by libmspub frame 144.00 144.00 72.00 36.00\n");
+}
+
+// A turned shape is named by the box around its turned frame, and a shape by its frame though
+// its wide line has libmspub's outline reach past it; a picture's crop read from the file
+// reaches the picture, whose part inside the crop is stretched over its frame.
+TEST(PainterNaming, TurnedShapesWideLinesAndCroppedPictures) {
+  auto from_centre = [](double x, double y, double width, double height) { return Box{x - 144, y - 144, width, height}; };
+  TopLevelShape turned{10, from_centre(108, 36, 72, 36)};  // about (144, 54)
+  turned.rotation_degrees = 30;
+  const double turned_width = 72 * std::cos(std::numbers::pi / 6) + 36 * std::sin(std::numbers::pi / 6);
+  const double turned_height = 72 * std::sin(std::numbers::pi / 6) + 36 * std::cos(std::numbers::pi / 6);
+  const TopLevelShape outlined{11, from_centre(36, 144, 72, 72)};
+  TopLevelShape cropped{12, from_centre(144, 144, 72, 72)};
+  cropped.crop = PictureCrop{0.5, 0, 0, 0};
+
+  // Red on its left half, blue on its right.
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0, 0, 1);
+  cairo_rectangle(cr, 2, 0, 2, 4);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  const std::vector<unsigned char> halves = png_of(surface);
+  librevenge::RVNGPropertyList wide_line;
+  wide_line.insert("draw:fill", "none");
+  wide_line.insert("draw:stroke", "solid");
+  wide_line.insert("svg:stroke-color", "#000000");
+  wide_line.insert("svg:stroke-width", 6.0 / 72);
+
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  painter.name_shapes_in_order({{0, {turned, outlined, cropped}}});
+  one_page(painter, 4, 4, [&] {
+    painter.setStyle(solid_fill("#00ff00"));
+    painter.drawPolygon(polygon((144 - turned_width / 2) / 72, (54 - turned_height / 2) / 72, turned_width / 72,
+                                turned_height / 72));
+    painter.setStyle(wide_line);
+    painter.drawPolygon(polygon(36.0 / 72, 141.5 / 72, 1, 74.5 / 72));  // 2.5 points above the frame
+    painter.setStyle(picture_fill(halves, "image/png"));
+    painter.drawPolygon(polygon(2, 2, 1, 1));
+  });
+  EXPECT_EQ(dump(painter.document()),
+            "page 1 page size 288.00 288.00\n"
+            "  item 1 shape shape:10 by libmspub frame 103.82 20.41 80.35 67.18 fill #00ff00\n"
+            "  item 2 shape shape:11 by libmspub frame 36.00 141.50 72.00 74.50 line #000000 6.00\n"
+            "  item 3 picture shape:12 by libmspub frame 144.00 144.00 72.00 72.00 crop 0.500 0.000 0.000 0.000\n");
+  // The picture's right half, blue, fills the frame.
+  for (const int x : {170, 210}) {
+    const Rgba drawn = canvas.pixel(0, x, 180);
+    EXPECT_LT(drawn.red, 30) << x;
+    EXPECT_GT(drawn.blue, 220) << x;
+  }
 }
 
 }  // namespace

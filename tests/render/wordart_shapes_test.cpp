@@ -252,6 +252,7 @@ TEST(WordArtEscher, WordArtIsPlacedOnItsPageAndShapesKeepTheirFramesInOrder) {
   EXPECT_DOUBLE_EQ(read.frames.at(0x129).y, 30);
   EXPECT_DOUBLE_EQ(read.frames.at(0x129).width, 40);
   EXPECT_DOUBLE_EQ(read.frames.at(0x129).height, 20);
+  EXPECT_EQ(read.rotations, (std::map<uint32_t, double>{{0x129, 90}}));
   const auto placed = place_wordart(read_escher_shapes(escher), positions);
   ASSERT_EQ(placed.size(), 1u);
   ASSERT_EQ(placed.at(0).size(), 1u);
@@ -454,6 +455,41 @@ TEST(EscherShapesFill, ShapesThatSayTheyAreFilledAndNameNoColourAreWhite) {
     const EscherShapes read = read_escher_shapes(drawing({shape(c.type, 0xa00, 7, options(c.options))}));
     ASSERT_EQ(read.top_level, (std::vector<uint32_t>{7})) << c.name;
     EXPECT_EQ(read.filled_white_by_default.count(7) > 0, c.white) << c.name;
+  }
+}
+
+
+// A picture's crop: a fraction of each side in 16.16 fixed point, negative for a margin; a
+// crop that would leave nothing of the picture, or shrink it to a speck, is no crop.
+TEST(EscherShapesCrop, EachSideIsAFractionOfThePictureAndAbsurdCropsAreNone) {
+  constexpr uint32_t half = 0x8000;
+  constexpr uint32_t tenth = 0x199a;
+  const uint32_t minus_half = static_cast<uint32_t>(-0x8000);
+  struct Case {
+    const char* name;
+    std::vector<Option> options;
+    std::optional<PictureCrop> crop;
+  };
+  const Case cases[] = {
+      {"none said", {{0x0004, 0, {}}}, std::nullopt},
+      {"all four zero", {{0x0100, 0, {}}, {0x0101, 0, {}}, {0x0102, 0, {}}, {0x0103, 0, {}}}, std::nullopt},
+      {"left and right", {{0x0102, tenth, {}}, {0x0103, half, {}}}, PictureCrop{0.1, 0, 0.5, 0}},
+      {"top and bottom", {{0x0100, half, {}}, {0x0101, tenth, {}}}, PictureCrop{0, 0.5, 0, 0.1}},
+      {"a margin", {{0x0100, minus_half, {}}}, PictureCrop{0, -0.5, 0, 0}},
+      {"nothing left", {{0x0102, half, {}}, {0x0103, half, {}}}, std::nullopt},
+      {"more than nothing", {{0x0100, 0x10000, {}}, {0x0101, half, {}}}, std::nullopt},
+      {"a speck in a vast margin", {{0x0102, static_cast<uint32_t>(-0x200000), {}}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const EscherShapes read = read_escher_shapes(drawing({shape(75, 0xa00, 7, options(c.options))}));
+    ASSERT_EQ(read.top_level, (std::vector<uint32_t>{7})) << c.name;
+    const auto found = read.crops.find(7);
+    ASSERT_EQ(found != read.crops.end(), c.crop.has_value()) << c.name;
+    if (!c.crop) continue;
+    EXPECT_NEAR(found->second.left, c.crop->left, 1e-4) << c.name;
+    EXPECT_NEAR(found->second.top, c.crop->top, 1e-4) << c.name;
+    EXPECT_NEAR(found->second.right, c.crop->right, 1e-4) << c.name;
+    EXPECT_NEAR(found->second.bottom, c.crop->bottom, 1e-4) << c.name;
   }
 }
 

@@ -41,6 +41,7 @@ struct Item {
   std::optional<Rgb> line;
   double line_width = 0;
   std::string text;  // the text a text box, table or WordArt holds, whole
+  PictureCrop crop;  // of the picture it draws
   Drawing drawing;   // what paint/ draws for it
   // The frame that text boxes behind the item keep their text clear of, when it has one.
   std::optional<Box> keeps_text_clear;

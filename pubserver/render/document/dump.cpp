@@ -69,6 +69,15 @@ std::string identity(const Identity& id) {
   return "unnamed";
 }
 
+// The crop of the picture an item draws, as fractions of the picture: left, top, right, bottom.
+std::string crop(const Item& item) {
+  if (item.crop == PictureCrop{}) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, " crop %.3f %.3f %.3f %.3f", item.crop.left, item.crop.top, item.crop.right,
+                item.crop.bottom);
+  return text;
+}
+
 const char* reader_name(ReadBy by) {
   switch (by) {
     case ReadBy::libmspub: return "libmspub";
@@ -97,6 +106,7 @@ std::string dump(const Document& document) {
       if (item.fill) out += " fill " + colour(*item.fill);
       if (item.line) out += " line " + colour(*item.line) + ' ' + points(item.line_width);
       if (!item.text.empty()) out += " text " + quoted(item.text);
+      out += crop(item);
       out += '\n';
     }
   }

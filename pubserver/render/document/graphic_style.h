@@ -28,6 +28,17 @@ struct Gradient {
   std::vector<GradientStop> stops;  // at least two, in offset order
 };
 
+// What Publisher cuts off each side of a picture before it stretches the rest over the
+// picture's frame, as fractions of the picture's width or height; a negative fraction adds
+// a margin instead.
+struct PictureCrop {
+  double left = 0;
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+  bool operator==(const PictureCrop&) const = default;
+};
+
 struct Picture {
   librevenge::RVNGBinaryData data;
   std::string mime_type;
@@ -36,6 +47,7 @@ struct Picture {
   // Publisher's recolouring: the picture shown in tints of this colour, its darkest parts in
   // the colour itself and its lightest in white.
   std::optional<Rgb> recolour;
+  PictureCrop crop;
 };
 
 struct GraphicStyle {

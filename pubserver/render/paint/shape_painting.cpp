@@ -201,8 +201,6 @@ void recolour_picture(cairo_surface_t* image, const Rgb& colour) {
 
 void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const Box& page) {
   if (frame.empty() || frame_is_absurd(frame, page)) return;
-  const int max_width = std::clamp(static_cast<int>(frame.width / 72 * picture_dots_per_inch), 1, max_picture_pixels);
-  const int max_height = std::clamp(static_cast<int>(frame.height / 72 * picture_dots_per_inch), 1, max_picture_pixels);
   // The frame, turned clockwise as libmspub turns the outline the picture fills, becomes
   // the drawing's space from (0, 0) to (frame.width, frame.height).
   auto enter_frame = [&] {
@@ -215,10 +213,18 @@ void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const B
   };
   const unsigned char* data = picture.data.getDataBuffer();
   const std::size_t size = picture.data.size();
+  // A cropped picture is drawn whole over a larger frame, of which the frame shows its part.
+  const PictureCrop crop = picture.tiled ? PictureCrop{} : picture.crop;
+  const double whole_width = frame.width / (1 - crop.left - crop.right);
+  const double whole_height = frame.height / (1 - crop.top - crop.bottom);
+  if (!std::isfinite(whole_width) || !std::isfinite(whole_height) || whole_width <= 0 || whole_height <= 0) return;
+  const int max_width = std::clamp(static_cast<int>(whole_width / 72 * picture_dots_per_inch), 1, max_picture_pixels);
+  const int max_height = std::clamp(static_cast<int>(whole_height / 72 * picture_dots_per_inch), 1, max_picture_pixels);
   // Tiles and recolouring work on the picture's pixels, so those metafiles stay bitmaps.
   if (!picture.tiled && !picture.recolour && data && sniff_picture_format(data, size) == PictureFormat::wmf) {
     enter_frame();
-    const bool drawn = draw_wmf_as_vectors(cr, data, size, frame.width, frame.height, max_width, max_height);
+    cairo_translate(cr, -crop.left * whole_width, -crop.top * whole_height);
+    const bool drawn = draw_wmf_as_vectors(cr, data, size, whole_width, whole_height, max_width, max_height);
     cairo_restore(cr);
     if (drawn) return;
   }
@@ -245,7 +251,8 @@ void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const B
     cairo_set_source_surface(cr, image.get(), 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
   } else {
-    cairo_scale(cr, frame.width / width, frame.height / height);
+    cairo_translate(cr, -crop.left * whole_width, -crop.top * whole_height);
+    cairo_scale(cr, whole_width / width, whole_height / height);
     cairo_set_source_surface(cr, image.get(), 0, 0);
     // Stretched pictures keep their edges sharp instead of fading into transparency. A PDF
     // reader draws a picture's edges sharp itself, and there cairo would write a padded copy

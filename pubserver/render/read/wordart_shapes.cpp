@@ -41,6 +41,10 @@ constexpr uint32_t group_flag = 0x1;
 
 // Option ids, without their "complex" bit (0x8000) and "blip" bit (0x4000).
 constexpr uint16_t rotation_option = 0x0004;
+constexpr uint16_t crop_top_option = 0x0100;
+constexpr uint16_t crop_bottom_option = 0x0101;
+constexpr uint16_t crop_left_option = 0x0102;
+constexpr uint16_t crop_right_option = 0x0103;
 constexpr uint16_t text_option = 0x00c0;
 constexpr uint16_t align_option = 0x00c2;
 constexpr uint16_t font_option = 0x00c5;
@@ -297,6 +301,24 @@ bool filled_white_by_default(const ByteReader& in, const std::vector<Record>& pa
          !value(options, fill_picture_option);
 }
 
+// A picture's crop: a fraction of its size off each side, in 16.16 fixed point. A crop that
+// leaves nothing of the picture, or shrinks it past a sixteenth of its frame, is no crop.
+std::optional<PictureCrop> crop_of(const ByteReader& in, const std::vector<Record>& parts) {
+  const Record* options_at = first_of(parts, options_record);
+  if (!options_at) return std::nullopt;
+  const Options options = read_options(in, *options_at);
+  const auto fraction = [&](uint16_t id) { return static_cast<int32_t>(value(options, id).value_or(0)) / 65536.0; };
+  const PictureCrop crop{fraction(crop_left_option), fraction(crop_top_option), fraction(crop_right_option),
+                         fraction(crop_bottom_option)};
+  if (crop == PictureCrop{}) return std::nullopt;
+  const double width_left = 1 - crop.left - crop.right;
+  const double height_left = 1 - crop.top - crop.bottom;
+  constexpr double least = 0.001;
+  constexpr double most = 16;
+  if (!(width_left > least && width_left < most && height_left > least && height_left < most)) return std::nullopt;
+  return crop;
+}
+
 // The shape id libmspub files a shape container under, and whether it is a group's own shape.
 std::optional<uint32_t> shape_id(const ByteReader& in, const std::vector<Record>& parts, bool& leads_group) {
   const Record* shape = first_of(parts, shape_record);
@@ -336,9 +358,13 @@ void read_group(const ByteReader& in, const Record& group, int depth, bool top, 
       // WordArt inside a group is placed by its group's frame; left as libmspub leaves it.
       if (!top) continue;
       out.top_level.push_back(*id);
-      if (const auto place = placement_of(in, parts)) out.frames[*id] = place->frame;
+      if (const auto place = placement_of(in, parts)) {
+        out.frames[*id] = place->frame;
+        if (place->rotation_degrees != 0) out.rotations[*id] = place->rotation_degrees;
+      }
       if (auto art = wordart_of(in, parts, *id, palette)) out.wordart.push_back(std::move(*art));
       if (filled_white_by_default(in, parts)) out.filled_white_by_default.insert(*id);
+      if (const auto crop = crop_of(in, parts)) out.crops[*id] = *crop;
     }
   }
 }
@@ -584,8 +610,14 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
     const auto position = positions.find(shape);
     const auto frame = shapes.frames.find(shape);
     if (position == positions.end() || frame == shapes.frames.end()) continue;
-    pages.shapes[position->second].push_back(
-        {shape, frame->second, wordart.count(shape) > 0, shapes.filled_white_by_default.count(shape) > 0});
+    TopLevelShape top;
+    top.shape = shape;
+    top.frame = frame->second;
+    top.wordart = wordart.count(shape) > 0;
+    top.filled_white_by_default = shapes.filled_white_by_default.count(shape) > 0;
+    if (const auto crop = shapes.crops.find(shape); crop != shapes.crops.end()) top.crop = crop->second;
+    if (const auto turn = shapes.rotations.find(shape); turn != shapes.rotations.end()) top.rotation_degrees = turn->second;
+    pages.shapes[position->second].push_back(top);
   }
   // Most documents hold no WordArt: their palette is not read for it.
   if (shapes.wordart.empty()) return pages;

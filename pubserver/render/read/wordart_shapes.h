@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "render/document/box.h"
+#include "render/document/graphic_style.h"
 #include "render/document/rgb.h"
 #include "render/document/wordart.h"
 
@@ -28,10 +29,13 @@ struct EscherShapes {
   // whether a page holds anything, and so whether libmspub hands it over.
   std::vector<uint32_t> top_level;
   std::map<uint32_t, Box> frames;  // of the top-level shapes that have one
+  std::map<uint32_t, double> rotations;  // of the top-level shapes turned, in degrees clockwise
   std::vector<WordArt> wordart;
   // Top-level shapes filled with the fill colour's default, white, which libmspub leaves
   // unfilled: it fills a shape only with a colour the file names.
   std::set<uint32_t> filled_white_by_default;
+  // How the top-level pictures are cropped, where they are: libmspub draws every picture whole.
+  std::map<uint32_t, PictureCrop> crops;
 };
 
 // From the bytes of an "Escher/EscherStm" stream; `palette` gives the colours that name an
@@ -60,6 +64,8 @@ struct TopLevelShape {
   Box frame;
   bool wordart = false;                  // drawn by the WordArt read for it, not by libmspub
   bool filled_white_by_default = false;  // see EscherShapes
+  std::optional<PictureCrop> crop = std::nullopt;
+  double rotation_degrees = 0;  // clockwise about the frame's centre
 };
 
 // What the Escher stream says of the pages libmspub hands over, by their position (0 first).
