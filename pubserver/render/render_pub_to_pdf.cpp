@@ -17,6 +17,7 @@
 #include "render/read/document_pages_2k.h"
 #include "render/read/drawn_order_2k.h"
 #include "render/read/grouped_pictures_2k.h"
+#include "render/read/normal_style_2002.h"
 #include "render/read/pictures_2_0.h"
 #include "render/read/publisher_parse.h"
 #include "render/read/publisher_version.h"
@@ -90,13 +91,18 @@ bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, boo
       if (changed) contents_for_libmspub = std::move(corrected);
     }
   }
+  std::optional<std::vector<unsigned char>> text_for_libmspub;
   if (version == PublisherVersion::v2002_on) {
     EscherPages pages = read_escher_pages(input, *contents_bytes);
     painter.add_wordart(std::move(pages.wordart));
     painter.name_shapes_in_order(std::move(pages.shapes));
+    if (const auto text = read_whole_stream(input, "Quill/QuillSub/CONTENTS")) {
+      text_for_libmspub = name_normal_style_2002(*text);
+    }
   }
-  const auto* replacement = contents_for_libmspub ? &*contents_for_libmspub : nullptr;
-  return parse_publisher_document(input, painter, hide_property_streams, replacement);
+  return parse_publisher_document(input, painter, hide_property_streams,
+                                  contents_for_libmspub ? &*contents_for_libmspub : nullptr,
+                                  text_for_libmspub ? &*text_for_libmspub : nullptr);
 }
 
 enum class Attempt { drawn, parse_failed };

@@ -1,7 +1,8 @@
 // The readers of a "Contents" stream: the chunk table of Publisher 2.0-2000 documents with
 // what is read from it beside tables and fills (pages and their order, Publisher 2.0
 // pictures, grouped pictures, 3.0/97 autoshapes, the order libmspub draws each page's
-// objects in), and the palette and shapes' pages of 2002 and later.
+// objects in), and the palette and shapes' pages of 2002 and later; and the Normal style
+// named in a 2002+ text stream (its seeds are those streams).
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "render/read/document_pages_2k.h"
 #include "render/read/drawn_order_2k.h"
 #include "render/read/grouped_pictures_2k.h"
+#include "render/read/normal_style_2002.h"
 #include "render/read/pictures_2_0.h"
 #include "render/read/wordart_shapes.h"
 
@@ -35,5 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)pubserver::palette(bytes);
   (void)pubserver::page_positions(bytes, {1, 2, 3, 1024, 1025});
+  (void)pubserver::name_normal_style_2002(bytes);
   return 0;
 }

@@ -1,6 +1,6 @@
 // Makes the fuzz targets' starting inputs from real documents at run time, so none is
 // committed: each document whole (render), its "Contents" and "Escher/EscherStm" streams
-// (contents, tables, fills; escher), every Windows metafile found in its streams (wmf), a
+// (contents, tables, fills; escher) and its 2002+ text stream (contents), every Windows metafile found in its streams (wmf), a
 // few of the JPEG pictures found there (jpeg), and
 // Embedded OpenType values made from installed fonts (fonts).
 //
@@ -132,6 +132,7 @@ void seeds_of(const fs::path& document, const fs::path& output, int number, int&
     if (named == "Contents") {
       for (const char* target : {"contents", "tables", "fills"}) write_seed(output / target, name, data.data(), data.size());
     }
+    if (named == "Quill/QuillSub/CONTENTS") write_seed(output / "contents", name + "-text", data.data(), data.size());
     if (named == "Escher/EscherStm") write_seed(output / "escher", name, data.data(), data.size());
     for (const Bytes& metafile : metafiles_in(data)) {
       if (taken == metafiles_per_document) break;

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "property_stream_filter.h"
-#include "replaced_contents.h"
+#include "replaced_stream.h"
 
 namespace pubserver {
 
@@ -24,13 +24,16 @@ bool has_property_streams(librevenge::RVNGInputStream& input) {
 }
 
 bool parse_publisher_document(librevenge::RVNGInputStream& input, librevenge::RVNGDrawingInterface& painter,
-                              bool hide_property_streams, const std::vector<unsigned char>* contents) {
+                              bool hide_property_streams, const std::vector<unsigned char>* contents,
+                              const std::vector<unsigned char>* text) {
   input.seek(0, librevenge::RVNG_SEEK_SET);
   librevenge::RVNGInputStream* view = &input;
   std::optional<PropertyStreamFilter> filtered;
   if (hide_property_streams) view = &filtered.emplace(*view);
-  std::optional<ReplacedContents> replaced;
-  if (contents) view = &replaced.emplace(*view, *contents);
+  std::optional<ReplacedStream> replaced_contents;
+  if (contents) view = &replaced_contents.emplace(*view, "Contents", *contents);
+  std::optional<ReplacedStream> replaced_text;
+  if (text) view = &replaced_text.emplace(*view, "Quill/QuillSub/CONTENTS", *text);
   return libmspub::MSPUBDocument::parse(view, &painter);
 }
 

@@ -15,9 +15,10 @@ bool is_readable_publisher_document(librevenge::RVNGInputStream& input);
 bool has_property_streams(librevenge::RVNGInputStream& input);
 
 // Runs libmspub over the input, drawing with `painter`, its Contents stream read as
-// `contents` when given. False when libmspub gives up (after drawing an unknown part of the
+// `contents` and its text stream (2002 and later) as `text` when given. False when libmspub gives up (after drawing an unknown part of the
 // document: the painter's output is then unusable).
 bool parse_publisher_document(librevenge::RVNGInputStream& input, librevenge::RVNGDrawingInterface& painter,
-                              bool hide_property_streams, const std::vector<unsigned char>* contents = nullptr);
+                              bool hide_property_streams, const std::vector<unsigned char>* contents = nullptr,
+                              const std::vector<unsigned char>* text = nullptr);
 
 }  // namespace pubserver

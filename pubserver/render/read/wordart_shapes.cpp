@@ -5,6 +5,7 @@
 #include <iterator>
 #include <set>
 
+#include "blocks_2002.h"
 #include "byte_reader.h"
 #include "common/unicode.h"
 #include "publisher_version.h"
@@ -371,21 +372,6 @@ void read_group(const ByteReader& in, const Record& group, int depth, bool top, 
 
 // ---- The Contents stream -----------------------------------------------------------------
 
-// Block types, their data lengths (-1: a 32-bit length that counts itself comes first), as
-// libmspub reads them.
-int block_data_length(uint8_t type) {
-  switch (type) {
-    case 0x78: case 0x05: case 0x08: case 0x0a: return 0;
-    case 0x10: case 0x12: case 0x18: case 0x1a: case 0x07: return 2;
-    case 0x20: case 0x22: case 0x58: case 0x68: case 0x70: case 0xb8: return 4;
-    case 0x28: return 8;
-    case 0x38: return 16;
-    case 0x48: return 24;
-    case 0xc0: case 0x80: case 0x82: case 0x88: case 0x8a: case 0x90: case 0x98: case 0xa0: return -1;
-    default: return 0;
-  }
-}
-
 constexpr uint8_t directory_block = 0x90;
 constexpr uint8_t container_block = 0x88;
 constexpr uint8_t string_block = 0xc0;
@@ -396,59 +382,10 @@ constexpr uint32_t document_chunk = 0x44;
 constexpr uint32_t palette_chunk = 0x5c;
 constexpr uint8_t dummy_block = 0x78;
 
-struct Block {
-  uint8_t id = 0;
-  uint8_t type = 0;
-  std::size_t data = 0;    // offset of its data
-  std::size_t end = 0;     // offset after it
-  uint32_t value = 0;      // the data of a block of 1, 2 or 4 bytes
-  bool nested = false;     // whether its data is more blocks (or a string)
-};
-
-// The block at `at`, or nothing when it does not fit before `end`.
-std::optional<Block> block_at(const ByteReader& in, std::size_t at, std::size_t end) {
-  if (at >= end || end - at < 2) return std::nullopt;
-  Block block{in.byte(at), in.byte(at + 1), at + 2, 0, 0, false};
-  const int length = block_data_length(block.type);
-  if (length < 0) {
-    if (end - block.data < 4) return std::nullopt;
-    const uint32_t size = in.dword(block.data);
-    if (size < 4 || size > end - block.data) return std::nullopt;
-    block.end = block.data + size;
-    block.nested = true;
-    return block;
-  }
-  if (static_cast<std::size_t>(length) > end - block.data) return std::nullopt;
-  block.end = block.data + length;
-  if (length == 1) block.value = in.byte(block.data);
-  if (length == 2) block.value = in.word(block.data);
-  if (length == 4) block.value = in.dword(block.data);
-  return block;
-}
-
-// The blocks from `at` to `end`, stopping at the first that does not fit.
-std::vector<Block> blocks(const ByteReader& in, std::size_t at, std::size_t end) {
-  std::vector<Block> found;
-  while (auto block = block_at(in, at, end)) {
-    found.push_back(*block);
-    at = block->end;
-  }
-  return found;
-}
-
 struct Chunk {
   uint32_t type = 0;
   std::size_t offset = 0;
 };
-
-// A chunk's blocks: a 32-bit length that counts itself, then blocks; nothing for a chunk
-// that does not fit in the stream.
-std::optional<std::vector<Block>> chunk_blocks(const ByteReader& in, std::size_t offset) {
-  if (!in.has(offset, 4)) return std::nullopt;
-  const uint32_t length = in.dword(offset);
-  if (length < 4 || !in.has(offset, length)) return std::nullopt;
-  return blocks(in, offset + 4, offset + length);
-}
 
 // libmspub never hands over the pages it files under these ids.
 bool is_dummy_page(uint32_t id) { return id == 0x10d || id == 0x110 || id == 0x113 || id == 0x117; }

@@ -1,0 +1,136 @@
+#include "normal_style_2002.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+
+#include "blocks_2002.h"
+#include "byte_reader.h"
+
+namespace pubserver {
+
+namespace {
+
+// The list of the stream's chunks starts here; each part of it names the next part.
+constexpr std::size_t first_chunk_list = 0x18;
+constexpr std::size_t chunk_list_header = 8;
+constexpr std::size_t chunk_reference_size = 24;
+constexpr std::size_t reference_offset = 16;  // within a reference: the chunk's offset, then length
+constexpr std::size_t most_chunk_lists = 4096;
+
+// A paragraph table: an entry count, 6 bytes, where each paragraph ends in the text (32 bits
+// each), then where its style lies in the table (16 bits each).
+constexpr std::size_t table_header = 8;
+constexpr uint8_t named_style_block = 0x19;
+constexpr uint8_t two_byte_block = 0x1a;
+constexpr uint16_t normal_style = 0;
+
+void put16(std::vector<unsigned char>& out, std::size_t at, uint32_t value) {
+  out[at] = static_cast<unsigned char>(value & 0xff);
+  out[at + 1] = static_cast<unsigned char>((value >> 8) & 0xff);
+}
+
+void put32(std::vector<unsigned char>& out, std::size_t at, uint32_t value) {
+  put16(out, at, value & 0xffff);
+  put16(out, at + 2, value >> 16);
+}
+
+void append32(std::vector<unsigned char>& out, uint32_t value) {
+  out.resize(out.size() + 4);
+  put32(out, out.size() - 4, value);
+}
+
+struct ChunkReference {
+  std::size_t at = 0;  // of the reference itself
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+
+// The references to the stream's paragraph tables, as libmspub finds them; nothing when the
+// list runs off the stream.
+std::optional<std::vector<ChunkReference>> paragraph_tables(const ByteReader& in) {
+  std::vector<ChunkReference> tables;
+  std::set<std::size_t> seen;
+  for (std::size_t list = first_chunk_list; list != 0xffffffff; ) {
+    if (!seen.insert(list).second || seen.size() > most_chunk_lists) break;
+    if (!in.has(list, chunk_list_header)) return std::nullopt;
+    const std::size_t count = in.word(list + 2);
+    const std::size_t next = in.dword(list + 4);
+    if (!in.has(list + chunk_list_header, count * chunk_reference_size)) return std::nullopt;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t at = list + chunk_list_header + i * chunk_reference_size;
+      const bool paragraphs = in.byte(at + 2) == 'F' && in.byte(at + 3) == 'D' && in.byte(at + 4) == 'P' &&
+                              in.byte(at + 5) == 'P';
+      if (paragraphs) tables.push_back({at, in.dword(at + reference_offset), in.dword(at + reference_offset + 4)});
+    }
+    list = next;
+  }
+  return tables;
+}
+
+// The table rewritten so that each of its styles that names no style names the Normal one:
+// such a style is copied to the table's end with the name added. Nothing when none needs it
+// or the table does not hold together.
+std::optional<std::vector<unsigned char>> with_normal_style(const ByteReader& in, const ChunkReference& table) {
+  if (!in.has(table.offset, table.length) || table.length < table_header) return std::nullopt;
+  const std::size_t count = in.word(table.offset);
+  if ((table.length - table_header) / 6 < count) return std::nullopt;
+  const std::size_t style_places = table.offset + table_header + 4 * count;
+  std::vector<unsigned char> out(in.bytes().begin() + static_cast<std::ptrdiff_t>(table.offset),
+                                 in.bytes().begin() + static_cast<std::ptrdiff_t>(table.offset + table.length));
+  std::map<std::size_t, std::size_t> moved;  // a style's place in the table, old to new
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t place = in.word(style_places + 2 * i);
+    if (place + 4 > table.length) return std::nullopt;
+    const std::size_t style = table.offset + place;
+    const uint32_t length = in.dword(style);
+    if (length < 4 || length > table.length - place) return std::nullopt;
+    const std::vector<Block> parts = blocks(in, style + 4, style + length);
+    const auto names_style = [](const Block& block) { return block.id == named_style_block; };
+    if (std::any_of(parts.begin(), parts.end(), names_style)) continue;
+    auto found = moved.find(place);
+    if (found == moved.end()) {
+      // Only the blocks that were read whole are copied, so the added one starts where
+      // libmspub will look for a block.
+      const std::size_t whole = parts.empty() ? style + 4 : parts.back().end;
+      const std::size_t new_place = out.size();
+      // Libmspub finds a style by a 16-bit place.
+      if (new_place + (whole - style) + 4 > 0xffff) return std::nullopt;
+      append32(out, static_cast<uint32_t>(whole - style + 4));
+      out.insert(out.end(), in.bytes().begin() + static_cast<std::ptrdiff_t>(style + 4),
+                 in.bytes().begin() + static_cast<std::ptrdiff_t>(whole));
+      out.push_back(named_style_block);
+      out.push_back(two_byte_block);
+      out.push_back(normal_style & 0xff);
+      out.push_back(normal_style >> 8);
+      found = moved.emplace(place, new_place).first;
+    }
+    put16(out, table_header + 4 * count + 2 * i, static_cast<uint32_t>(found->second));
+  }
+  if (moved.empty()) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<unsigned char>> name_normal_style_2002(const std::vector<unsigned char>& quill) {
+  const ByteReader in(quill);
+  const auto tables = paragraph_tables(in);
+  if (!tables) return std::nullopt;
+  std::vector<unsigned char> out;
+  for (const ChunkReference& table : *tables) {
+    auto rewritten = with_normal_style(in, table);
+    if (!rewritten) continue;
+    if (out.empty()) out = quill;
+    if (out.size() > 0xffffffff - rewritten->size()) return std::nullopt;
+    put32(out, table.at + reference_offset, static_cast<uint32_t>(out.size()));
+    put32(out, table.at + reference_offset + 4, static_cast<uint32_t>(rewritten->size()));
+    out.insert(out.end(), rewritten->begin(), rewritten->end());
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+}  // namespace pubserver
