@@ -8,6 +8,7 @@
 
 #include "pdf_tools.h"
 #include "property_lists.h"
+#include "render/layout/text_layout.h"
 #include "render/page_painter.h"
 #include "render/pdf/pdf_file.h"
 #include "scratch_folder.h"
@@ -91,6 +92,40 @@ TEST(FontsDrawn, ACharacterNoFontHasIsCountedAndNotDrawn) {
   EXPECT_EQ(text.find("F0B7"), std::string::npos) << text;
   ASSERT_EQ(use.families.size(), 1u);
   EXPECT_EQ(use.families.begin()->first, "Calibri");
+}
+
+// Lines are as far apart as Publisher sets them: by the Windows ascent and descent of the font
+// the document names, where the face drawn has that font's metrics (the font itself, or
+// Calibri's twin Carlito, which keeps a line gap Pango leaves out); else as the face drawn
+// sets them, since its metrics say nothing of the named font's.
+TEST(FontsDrawn, LinesAreAsFarApartAsPublisherSetsThem) {
+  struct Case {
+    const char* font;
+    double factor;
+    double pitch;  // in font sizes
+  };
+  const Case cases[] = {
+      {"Calibri", 1.0, 1.221},
+      {"Calibri", 1.5, 1.832},
+      {"Arial", 1.0, 1.117},         // Liberation Sans: the same either way
+      {"Gill Sans MT", 1.0, 1.0},    // drawn with Carlito, whose metrics are not Gill Sans's
+  };
+  const ContextPtr context = make_text_context();
+  for (const Case& c : cases) {
+    TextFlow flow;
+    for (int i = 0; i < 2; ++i) {
+      Paragraph paragraph;
+      paragraph.style.line_height_factor = c.factor;
+      SpanStyle style;
+      style.font_name = c.font;
+      style.size_points = 20;
+      paragraph.runs.push_back({style, "Aa"});
+      flow.paragraphs.push_back(paragraph);
+    }
+    const LaidOutText laid = lay_out_text(context.get(), flow, 500);
+    ASSERT_EQ(laid.paragraphs.size(), 2u) << c.font;
+    EXPECT_NEAR((laid.paragraphs[1].y - laid.paragraphs[0].y) / 20, c.pitch, 0.01) << c.font << " " << c.factor;
+  }
 }
 
 }  // namespace

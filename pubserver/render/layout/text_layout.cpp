@@ -1,8 +1,13 @@
 #include "text_layout.h"
 
+#include <hb-ot.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "render/fonts/font_config.h"
 #include "font_substitution.h"
@@ -46,6 +51,53 @@ FontDescriptionPtr font_description(const SpanStyle& style) {
   pango_font_description_set_weight(description.get(), style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
   pango_font_description_set_style(description.get(), style.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   return description;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Whether the face drawn has the vertical metrics of the font the document names: the font
+// itself, or the metric twin of one of Publisher's commonest faces (Liberation's twins set
+// lines as Pango does already). Another face's metrics say nothing of the named font's.
+bool has_named_fonts_metrics(std::string_view named, std::string_view drawn) {
+  static constexpr std::pair<std::string_view, std::string_view> twins[] = {{"Calibri", "Carlito"},
+                                                                           {"Cambria", "Caladea"}};
+  if (same_name(named, drawn)) return true;
+  return std::any_of(std::begin(twins), std::end(twins),
+                     [&](const auto& twin) { return same_name(named, twin.first) && same_name(drawn, twin.second); });
+}
+
+// How much taller Publisher sets a single line of a span than Pango does. Publisher, as
+// Windows does, sets lines the font's Windows ascent and descent apart; Pango sets them its
+// ascender and descender apart, which leave out the line gap of fonts that keep one there:
+// Calibri's single lines are 1.22 of its size in Publisher and 1.0 in Pango.
+double windows_line_ratio(PangoContext* context, const SpanStyle& span) {
+  const FontDescriptionPtr description = font_description(span);
+  std::unique_ptr<PangoFont, GObjectRelease> font(pango_context_load_font(context, description.get()));
+  if (!font) return 1;
+  const FontDescriptionPtr drawn(pango_font_describe(font.get()));
+  const char* drawn_family = drawn ? pango_font_description_get_family(drawn.get()) : nullptr;
+  const std::string named = font_family(span.font_name.empty() ? "Times New Roman" : span.font_name);
+  if (!drawn_family || !has_named_fonts_metrics(named, drawn_family)) return 1;
+  hb_font_t* shaper = pango_font_get_hb_font(font.get());
+  if (!shaper) return 1;
+  hb_position_t ascent = 0;
+  hb_position_t descent = 0;
+  hb_font_extents_t extents{};
+  if (!hb_ot_metrics_get_position(shaper, HB_OT_METRICS_TAG_HORIZONTAL_CLIPPING_ASCENT, &ascent) ||
+      !hb_ot_metrics_get_position(shaper, HB_OT_METRICS_TAG_HORIZONTAL_CLIPPING_DESCENT, &descent) ||
+      !hb_font_get_h_extents(shaper, &extents)) {
+    return 1;
+  }
+  const double pango_line = static_cast<double>(extents.ascender) - extents.descender;
+  const double windows_line = static_cast<double>(ascent) + std::abs(static_cast<double>(descent));
+  if (!(pango_line > 0) || !(windows_line > 0)) return 1;
+  // A face whose Windows metrics are far off its outlines (some symbol fonts) keeps Pango's.
+  const double ratio = windows_line / pango_line;
+  return ratio >= 0.8 && ratio <= 1.6 ? ratio : 1;
 }
 
 void add(PangoAttrList* list, PangoAttribute* attribute, size_t start, size_t end) {
@@ -149,8 +201,21 @@ LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, d
   pango_layout_set_font_description(layout.get(), font_description(base).get());
   if (style.line_height_points) {
     add(attributes.get(), pango_attr_line_height_new_absolute(pango_units(*style.line_height_points)), 0, text.size());
-  } else if (style.line_height_factor && *style.line_height_factor != 1.0) {
-    add(attributes.get(), pango_attr_line_height_new(*style.line_height_factor), 0, text.size());
+  } else {
+    // Each run's lines as Publisher spaces its face; the paragraph's own face spaces a line
+    // that holds no text.
+    const double factor = style.line_height_factor.value_or(1.0);
+    const auto spaced = [&](const SpanStyle& span, size_t start, size_t end) {
+      const double line = factor * windows_line_ratio(context, span);
+      if (line != 1.0) add(attributes.get(), pango_attr_line_height_new(line), start, end);
+    };
+    spaced(base, 0, text.size());
+    size_t start = 0;
+    for (const TextRun& run : paragraph.runs) {
+      const size_t end = std::min(text.size(), start + run.text.size());
+      if (end > start) spaced(run.style, start, end);
+      start += run.text.size();
+    }
   }
   pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
   pango_layout_set_attributes(layout.get(), attributes.get());

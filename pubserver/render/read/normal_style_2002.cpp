@@ -24,6 +24,7 @@ constexpr std::size_t most_chunk_lists = 4096;
 // each), then where its style lies in the table (16 bits each).
 constexpr std::size_t table_header = 8;
 constexpr uint8_t named_style_block = 0x19;
+constexpr uint8_t line_spacing_block = 0x34;
 constexpr uint8_t two_byte_block = 0x1a;
 constexpr uint16_t normal_style = 0;
 
@@ -88,8 +89,14 @@ std::optional<std::vector<unsigned char>> with_normal_style(const ByteReader& in
     const uint32_t length = in.dword(style);
     if (length < 4 || length > table.length - place) return std::nullopt;
     const std::vector<Block> parts = blocks(in, style + 4, style + length);
-    const auto names_style = [](const Block& block) { return block.id == named_style_block; };
-    if (std::any_of(parts.begin(), parts.end(), names_style)) continue;
+    // A line spacing in a form libmspub does not read (neither in points nor in lines) keeps
+    // the paragraph as libmspub sets it, single: the Normal style's spacing is further from
+    // Publisher's there (a poster's body text set in such a form, at 1.07 of its size, went
+    // from lines 1.16 apart to 1.45).
+    const auto names_style_or_unread_spacing = [](const Block& block) {
+      return block.id == named_style_block || (block.id == line_spacing_block && (block.value & 3) == 0);
+    };
+    if (std::any_of(parts.begin(), parts.end(), names_style_or_unread_spacing)) continue;
     auto found = moved.find(place);
     if (found == moved.end()) {
       // Only the blocks that were read whole are copied, so the added one starts where
