@@ -94,10 +94,10 @@ TEST(FontsDrawn, ACharacterNoFontHasIsCountedAndNotDrawn) {
   EXPECT_EQ(use.families.begin()->first, "Calibri");
 }
 
-// Lines are as far apart as Publisher sets them: by the Windows ascent and descent of the font
-// the document names, where the face drawn has that font's metrics (the font itself, or
-// Calibri's twin Carlito, which keeps a line gap Pango leaves out); else as the face drawn
-// sets them, since its metrics say nothing of the named font's.
+// Lines are as far apart as Publisher sets them: by the typographic ascender, descender and
+// line gap of the font the document names, where the face drawn has that font's metrics (the
+// font itself or its metric twin: Carlito keeps a line gap Pango leaves out); else as the
+// face drawn sets them, since its metrics say nothing of the named font's.
 TEST(FontsDrawn, LinesAreAsFarApartAsPublisherSetsThem) {
   struct Case {
     const char* font;
@@ -107,8 +107,9 @@ TEST(FontsDrawn, LinesAreAsFarApartAsPublisherSetsThem) {
   const Case cases[] = {
       {"Calibri", 1.0, 1.221},
       {"Calibri", 1.5, 1.832},
-      {"Arial", 1.0, 1.117},         // Liberation Sans: the same either way
-      {"Gill Sans MT", 1.0, 1.0},    // drawn with Carlito, whose metrics are not Gill Sans's
+      {"Arial", 1.0, 1.088},
+      {"Times New Roman", 1.0, 1.059},
+      {"Gill Sans MT", 1.0, 1.0},  // drawn with Carlito, whose metrics are not Gill Sans's
   };
   const ContextPtr context = make_text_context();
   for (const Case& c : cases) {

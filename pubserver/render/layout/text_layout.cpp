@@ -1,11 +1,14 @@
 #include "text_layout.h"
 
 #include <hb-ot.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -60,21 +63,40 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 
 // Whether the face drawn has the vertical metrics of the font the document names: the font
-// itself, or the metric twin of one of Publisher's commonest faces (Liberation's twins set
-// lines as Pango does already). Another face's metrics say nothing of the named font's.
+// itself, or the metric twin of one of Publisher's commonest faces. Another face's metrics
+// say nothing of the named font's.
 bool has_named_fonts_metrics(std::string_view named, std::string_view drawn) {
-  static constexpr std::pair<std::string_view, std::string_view> twins[] = {{"Calibri", "Carlito"},
-                                                                           {"Cambria", "Caladea"}};
+  static constexpr std::pair<std::string_view, std::string_view> twins[] = {
+      {"Calibri", "Carlito"},          {"Cambria", "Caladea"},
+      {"Arial", "Liberation Sans"},    {"Times New Roman", "Liberation Serif"},
+      {"Courier New", "Liberation Mono"},
+  };
   if (same_name(named, drawn)) return true;
   return std::any_of(std::begin(twins), std::end(twins),
                      [&](const auto& twin) { return same_name(named, twin.first) && same_name(drawn, twin.second); });
 }
 
-// How much taller Publisher sets a single line of a span than Pango does. Publisher, as
-// Windows does, sets lines the font's Windows ascent and descent apart; Pango sets them its
-// ascender and descender apart, which leave out the line gap of fonts that keep one there:
-// Calibri's single lines are 1.22 of its size in Publisher and 1.0 in Pango.
-double windows_line_ratio(PangoContext* context, const SpanStyle& span) {
+// A face's typographic line in ems: its OS/2 table's ascender, descender and line gap.
+std::optional<double> typographic_line(hb_face_t* face) {
+  constexpr std::size_t ascender_at = 68;  // then the descender and the line gap, 16 bits each
+  std::unique_ptr<hb_blob_t, decltype(&hb_blob_destroy)> table(hb_face_reference_table(face, HB_TAG('O', 'S', '/', '2')),
+                                                              &hb_blob_destroy);
+  unsigned int length = 0;
+  const char* data = hb_blob_get_data(table.get(), &length);
+  const unsigned int units_per_em = hb_face_get_upem(face);
+  if (!data || length < ascender_at + 6 || units_per_em == 0) return std::nullopt;
+  const auto at = [&](std::size_t offset) {
+    return static_cast<int16_t>((static_cast<unsigned char>(data[offset]) << 8) | static_cast<unsigned char>(data[offset + 1]));
+  };
+  const double line = static_cast<double>(at(ascender_at)) - at(ascender_at + 2) + at(ascender_at + 4);
+  return line / units_per_em;
+}
+
+// How much taller Publisher sets a single line of a span than Pango does. Publisher sets
+// lines the font's typographic ascender, descender and line gap apart; Pango sets them its
+// ascender and descender apart, which leave out any line gap: Calibri's single lines are 1.22
+// of its size in Publisher and 1.0 in Pango, Times New Roman's 1.06 and 1.11.
+double publisher_line_ratio(PangoContext* context, const SpanStyle& span) {
   const FontDescriptionPtr description = font_description(span);
   std::unique_ptr<PangoFont, GObjectRelease> font(pango_context_load_font(context, description.get()));
   if (!font) return 1;
@@ -84,19 +106,16 @@ double windows_line_ratio(PangoContext* context, const SpanStyle& span) {
   if (!drawn_family || !has_named_fonts_metrics(named, drawn_family)) return 1;
   hb_font_t* shaper = pango_font_get_hb_font(font.get());
   if (!shaper) return 1;
-  hb_position_t ascent = 0;
-  hb_position_t descent = 0;
   hb_font_extents_t extents{};
-  if (!hb_ot_metrics_get_position(shaper, HB_OT_METRICS_TAG_HORIZONTAL_CLIPPING_ASCENT, &ascent) ||
-      !hb_ot_metrics_get_position(shaper, HB_OT_METRICS_TAG_HORIZONTAL_CLIPPING_DESCENT, &descent) ||
-      !hb_font_get_h_extents(shaper, &extents)) {
-    return 1;
-  }
-  const double pango_line = static_cast<double>(extents.ascender) - extents.descender;
-  const double windows_line = static_cast<double>(ascent) + std::abs(static_cast<double>(descent));
-  if (!(pango_line > 0) || !(windows_line > 0)) return 1;
-  // A face whose Windows metrics are far off its outlines (some symbol fonts) keeps Pango's.
-  const double ratio = windows_line / pango_line;
+  int x_scale = 0;
+  int y_scale = 0;
+  hb_font_get_scale(shaper, &x_scale, &y_scale);
+  const auto publisher_line = typographic_line(hb_font_get_face(shaper));
+  if (!hb_font_get_h_extents(shaper, &extents) || y_scale <= 0 || !publisher_line) return 1;
+  const double pango_line = (static_cast<double>(extents.ascender) - extents.descender) / y_scale;
+  if (!(pango_line > 0)) return 1;
+  // A face whose table is far off its outlines (some symbol fonts) keeps Pango's lines.
+  const double ratio = *publisher_line / pango_line;
   return ratio >= 0.8 && ratio <= 1.6 ? ratio : 1;
 }
 
@@ -206,7 +225,7 @@ LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, d
     // that holds no text.
     const double factor = style.line_height_factor.value_or(1.0);
     const auto spaced = [&](const SpanStyle& span, size_t start, size_t end) {
-      const double line = factor * windows_line_ratio(context, span);
+      const double line = factor * publisher_line_ratio(context, span);
       if (line != 1.0) add(attributes.get(), pango_attr_line_height_new(line), start, end);
     };
     spaced(base, 0, text.size());
