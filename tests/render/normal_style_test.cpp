@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "little_endian.h"
 #include "render/read/normal_style_2002.h"
 
 namespace pubserver {
@@ -17,15 +18,8 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-void put16(Bytes& out, uint32_t value) {
-  out.push_back(static_cast<unsigned char>(value & 0xff));
-  out.push_back(static_cast<unsigned char>((value >> 8) & 0xff));
-}
-
-void put32(Bytes& out, uint32_t value) {
-  put16(out, value & 0xffff);
-  put16(out, value >> 16);
-}
+using testing::put16;
+using testing::put32;
 
 uint32_t at32(const Bytes& bytes, std::size_t at) {
   return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);

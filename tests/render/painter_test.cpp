@@ -1506,18 +1506,9 @@ TEST(PainterNaming, TurnedShapesWideLinesAndCroppedPictures) {
   const double turned_height = 72 * std::sin(std::numbers::pi / 6) + 36 * std::cos(std::numbers::pi / 6);
   const TopLevelShape outlined{11, from_centre(36, 144, 72, 72)};
   TopLevelShape cropped{12, from_centre(144, 144, 72, 72)};
-  cropped.crop = PictureCrop{0.5, 0, 0, 0};
+  cropped.crop = PictureCrop{0, 0.5, 0, 0};
 
-  // Red on its left half, blue on its right.
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 1, 0, 0);
-  cairo_paint(cr);
-  cairo_set_source_rgb(cr, 0, 0, 1);
-  cairo_rectangle(cr, 2, 0, 2, 4);
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  const std::vector<unsigned char> halves = png_of(surface);
+  const std::vector<unsigned char> halves = red_over_blue_png();
   librevenge::RVNGPropertyList wide_line;
   wide_line.insert("draw:fill", "none");
   wide_line.insert("draw:stroke", "solid");
@@ -1540,12 +1531,12 @@ TEST(PainterNaming, TurnedShapesWideLinesAndCroppedPictures) {
             "page 1 page size 288.00 288.00\n"
             "  item 1 shape shape:10 by libmspub frame 103.82 20.41 80.35 67.18 fill #00ff00\n"
             "  item 2 shape shape:11 by libmspub frame 36.00 141.50 72.00 74.50 line #000000 6.00\n"
-            "  item 3 picture shape:12 by libmspub frame 144.00 144.00 72.00 72.00 crop 0.500 0.000 0.000 0.000\n");
-  // The picture's right half, blue, fills the frame.
-  for (const int x : {170, 210}) {
-    const Rgba drawn = canvas.pixel(0, x, 180);
-    EXPECT_LT(drawn.red, 30) << x;
-    EXPECT_GT(drawn.blue, 220) << x;
+            "  item 3 picture shape:12 by libmspub frame 144.00 144.00 72.00 72.00 crop 0.000 0.500 0.000 0.000\n");
+  // The picture's bottom half, blue, fills the frame.
+  for (const int y : {170, 210}) {
+    const Rgba drawn = canvas.pixel(0, 180, y);
+    EXPECT_LT(drawn.red, 30) << y;
+    EXPECT_GT(drawn.blue, 220) << y;
   }
 }
 

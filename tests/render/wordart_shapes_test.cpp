@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "little_endian.h"
 #include "render/read/wordart_shapes.h"
 
 namespace pubserver {
@@ -17,15 +18,8 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-void put16(Bytes& out, uint32_t value) {
-  out.push_back(static_cast<unsigned char>(value & 0xff));
-  out.push_back(static_cast<unsigned char>((value >> 8) & 0xff));
-}
-
-void put32(Bytes& out, uint32_t value) {
-  put16(out, value & 0xffff);
-  put16(out, value >> 16);
-}
+using testing::put16;
+using testing::put32;
 
 Bytes utf16(const std::u16string& text) {
   Bytes out;
