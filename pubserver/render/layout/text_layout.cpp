@@ -64,12 +64,14 @@ bool same_name(std::string_view a, std::string_view b) {
 
 // Whether the face drawn has the vertical metrics of the font the document names: the font
 // itself, or the metric twin of one of Publisher's commonest faces. Another face's metrics
-// say nothing of the named font's.
+// say nothing of the named font's. Courier New's twin is left out: its typographic lines
+// would be 0.8 of its size, and no Publisher output shows what Publisher does with them.
 bool has_named_fonts_metrics(std::string_view named, std::string_view drawn) {
   static constexpr std::pair<std::string_view, std::string_view> twins[] = {
-      {"Calibri", "Carlito"},          {"Cambria", "Caladea"},
-      {"Arial", "Liberation Sans"},    {"Times New Roman", "Liberation Serif"},
-      {"Courier New", "Liberation Mono"},
+      {"Calibri", "Carlito"},
+      {"Cambria", "Caladea"},
+      {"Arial", "Liberation Sans"},
+      {"Times New Roman", "Liberation Serif"},
   };
   if (same_name(named, drawn)) return true;
   return std::any_of(std::begin(twins), std::end(twins),
