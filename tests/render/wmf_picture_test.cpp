@@ -34,6 +34,10 @@ TEST(MetafilePlacement, PlaceableMetafilesFillTheFrameTheirHeaderStates) {
 // the whole process; libwmf now draws in a child process of its own, so only the picture is
 // lost, and a sound metafile after it still draws.
 TEST(MetafileBitmap, AMetafileThatMakesLibwmfDivideByZeroLosesOnlyItsPicture) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's build draws in this process once Pango's threads run (wmf_picture.cpp).
+  GTEST_SKIP() << "libwmf draws in this process under AddressSanitizer";
+#endif
   const Record pen{0x02fa, {0, 1, 0, 0, 0, 0x22}};
   const Record white_brush{0x02fc, {0, 0xffff, 0x00ff, 0}};
   const Record delete_brush{0x01f0, {1}};

@@ -18,7 +18,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -359,6 +361,35 @@ class SharedPixels {
   void* at_;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVOKE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVOKE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// Whether a child forked now may draw. AddressSanitizer's allocator, as GCC 12 and clang 14
+// ship it, takes no lock around fork: a child forked while another thread allocates waits
+// forever on that thread's lock, and Pango runs threads of its own. With the sanitizer, a
+// process that runs other threads draws metafiles itself (glibc's allocator, which every
+// other build uses, is ready for fork).
+bool may_fork_to_draw() {
+#ifdef TARVOKE_ADDRESS_SANITIZER
+  std::error_code error;
+  std::filesystem::directory_iterator tasks("/proc/self/task", error);
+  if (error) return false;
+  int threads = 0;
+  for (const auto& task : tasks) {
+    (void)task;
+    ++threads;
+  }
+  return threads == 1;
+#else
+  return true;
+#endif
+}
+
 }  // namespace
 
 // libwmf's drawing divides by zero on some damaged metafiles (seen with a pen created into
@@ -370,6 +401,7 @@ SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width
   const std::size_t stride = static_cast<std::size_t>(max_width) * 4;
   if (static_cast<std::size_t>(max_height) > (std::size_t{1} << 40) / stride) return nullptr;
   const std::size_t pixel_bytes = stride * static_cast<std::size_t>(max_height);
+  if (!may_fork_to_draw()) return decode_wmf_here(data, size, max_width, max_height);
   SharedPixels shared(pixel_bytes);
   if (!shared.mapped()) return nullptr;
   const pid_t parent = ::getpid();
