@@ -3,6 +3,7 @@
 // damaged stream is left to libmspub untouched.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <algorithm>
@@ -27,11 +28,13 @@ uint32_t at32(const Bytes& bytes, std::size_t at) {
 
 uint16_t at16(const Bytes& bytes, std::size_t at) { return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8)); }
 
-// A style: its length, then blocks.
+// A style: its length, then blocks. Written byte by byte: GCC 12's Release build took an
+// insertion after the length for a read past an empty buffer.
 Bytes style(const Bytes& blocks) {
-  Bytes out;
-  put32(out, static_cast<uint32_t>(4 + blocks.size()));
-  out.insert(out.end(), blocks.begin(), blocks.end());
+  Bytes out(4 + blocks.size());
+  const auto length = static_cast<uint32_t>(out.size());
+  for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(length >> (8 * i));
+  for (std::size_t i = 0; i < blocks.size(); ++i) out[4 + i] = blocks[i];
   return out;
 }
 
