@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "little_endian.h"
 #include "render/read/normal_style_2002.h"
 
 namespace pubserver {
@@ -19,8 +18,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-using testing::put16;
-using testing::put32;
 
 uint32_t at32(const Bytes& bytes, std::size_t at) {
   return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
@@ -28,12 +25,10 @@ uint32_t at32(const Bytes& bytes, std::size_t at) {
 
 uint16_t at16(const Bytes& bytes, std::size_t at) { return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8)); }
 
-// A style: its length, then blocks. Written byte by byte: GCC 12's Release build took an
-// insertion after the length for a read past an empty buffer.
+// A style: its length, then blocks.
 Bytes style(const Bytes& blocks) {
   Bytes out(4 + blocks.size());
-  const auto length = static_cast<uint32_t>(out.size());
-  for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(length >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>((out.size() >> (8 * i)) & 0xff);
   for (std::size_t i = 0; i < blocks.size(); ++i) out[4 + i] = blocks[i];
   return out;
 }
@@ -42,25 +37,37 @@ const Bytes centred = {0x04, 0x12, 0x01, 0x00};          // alignment, a 2-byte 
 const Bytes names_style_5 = {0x19, 0x1a, 0x05, 0x00};    // a named style, a 2-byte value
 const Bytes spaced = {0x13, 0x22, 0x10, 0x27, 0x00, 0x00};  // space after, a 4-byte value
 
-// A paragraph table of 512 bytes: three paragraphs, the first two sharing a style.
+void set16(Bytes& out, std::size_t at, uint32_t value) {
+  out[at] = static_cast<unsigned char>(value & 0xff);
+  out[at + 1] = static_cast<unsigned char>((value >> 8) & 0xff);
+}
+
+void set32(Bytes& out, std::size_t at, uint32_t value) {
+  set16(out, at, value & 0xffff);
+  set16(out, at + 2, value >> 16);
+}
+
+void set_bytes(Bytes& out, std::size_t at, const Bytes& bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) out[at + i] = bytes[i];
+}
+
+// A paragraph table of 512 bytes: three paragraphs, the first two sharing a style. Written at
+// fixed places, as GCC 12's Release build took growing the buffer for reads past its end.
 Bytes paragraph_table(const Bytes& shared, const Bytes& third) {
-  Bytes out;
-  put16(out, 3);
-  out.resize(8, 0);
-  for (const uint32_t end : {10u, 20u, 30u}) put32(out, end);
-  const std::size_t places = out.size();
-  out.resize(places + 6, 0);
-  const std::size_t first = 100;
-  const std::size_t second = 200;
-  out.resize(first, 0);
-  out.insert(out.end(), shared.begin(), shared.end());
-  out.resize(second, 0);
-  out.insert(out.end(), third.begin(), third.end());
-  out.resize(512, 0);
-  for (const auto& [i, place] : {std::pair{0, first}, std::pair{1, first}, std::pair{2, second}}) {
-    out[places + 2 * i] = static_cast<unsigned char>(place & 0xff);
-    out[places + 2 * i + 1] = static_cast<unsigned char>(place >> 8);
+  Bytes out(512, 0);
+  set16(out, 0, 3);
+  constexpr std::size_t ends = 8;
+  constexpr std::size_t places = ends + 3 * 4;
+  constexpr std::size_t first = 100;
+  constexpr std::size_t second = 200;
+  const uint32_t paragraph_ends[] = {10, 20, 30};
+  const std::size_t style_places[] = {first, first, second};
+  for (std::size_t i = 0; i < 3; ++i) {
+    set32(out, ends + 4 * i, paragraph_ends[i]);
+    set16(out, places + 2 * i, static_cast<uint32_t>(style_places[i]));
   }
+  set_bytes(out, first, shared);
+  set_bytes(out, second, third);
   return out;
 }
 
@@ -70,19 +77,19 @@ constexpr std::size_t table_at = 0x100;
 // A text stream whose chunk list (at 0x18, as Publisher writes it) holds one chunk: `name`
 // at 0x100.
 Bytes text_stream(const Bytes& table, const char* name = "FDPP", uint32_t next_list = 0xffffffff) {
-  Bytes out(0x18, 0);
-  put16(out, 0x18);
-  put16(out, 1);
-  put32(out, next_list);
-  put16(out, 0x18);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(name[i]));
-  put16(out, 0);
-  put32(out, 1);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(name[i]));
-  put32(out, table_at);
-  put32(out, static_cast<uint32_t>(table.size()));
-  out.resize(table_at, 0);
-  out.insert(out.end(), table.begin(), table.end());
+  Bytes out(table_at + table.size(), 0);
+  set16(out, 0x18, 0x18);
+  set16(out, 0x18 + 2, 1);
+  set32(out, 0x18 + 4, next_list);
+  set16(out, reference_at, 0x18);
+  for (std::size_t i = 0; i < 4; ++i) {
+    out[reference_at + 2 + i] = static_cast<unsigned char>(name[i]);
+    out[reference_at + 12 + i] = static_cast<unsigned char>(name[i]);
+  }
+  set32(out, reference_at + 8, 1);
+  set32(out, reference_at + 16, table_at);
+  set32(out, reference_at + 20, static_cast<uint32_t>(table.size()));
+  set_bytes(out, table_at, table);
   return out;
 }
 
