@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "little_endian.h"
 #include "render/read/wordart_shapes.h"
 
 namespace pubserver {
@@ -18,8 +17,15 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-using testing::put16;
-using testing::put32;
+void put16(Bytes& out, uint32_t value) {
+  out.push_back(static_cast<unsigned char>(value & 0xff));
+  out.push_back(static_cast<unsigned char>((value >> 8) & 0xff));
+}
+
+void put32(Bytes& out, uint32_t value) {
+  put16(out, value & 0xffff);
+  put16(out, value >> 16);
+}
 
 Bytes utf16(const std::u16string& text) {
   Bytes out;
@@ -451,7 +457,6 @@ TEST(EscherShapesFill, ShapesThatSayTheyAreFilledAndNameNoColourAreWhite) {
     EXPECT_EQ(read.filled_white_by_default.count(7) > 0, c.white) << c.name;
   }
 }
-
 
 // A picture's crop: a fraction of each side in 16.16 fixed point, negative for a margin; a
 // crop that would leave nothing of the picture, or shrink it to a speck, is no crop.
