@@ -60,10 +60,16 @@ for target in $(printf '%s\n' "${targets[@]}" | uniq); do
   [[ $target == render ]] && time_for=$((2 * share))
   mkdir -p "$work/corpus/$target" "$work/seeds/$target"
   log="$work/$target.log"
+  # libFuzzer watches the memory limit from a thread of its own. Under AddressSanitizer a
+  # process with other threads draws metafiles itself rather than in a child (wmf_picture.cpp),
+  # and libwmf's division by zero would then end the fuzzer: the metafile target, whose
+  # drawing runs in children that hold its memory, goes without the limit and its thread.
+  rss_limit=2560
+  [[ $target == wmf ]] && rss_limit=0
   echo "== ${target}_fuzz for ${time_for}s (log: $log)"
   status=0
   (cd "$work" && "$build/${target}_fuzz" -max_total_time="$time_for" -timeout=30 \
-    -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$work/$target-" \
+    -rss_limit_mb="$rss_limit" -print_final_stats=1 -artifact_prefix="$work/$target-" \
     "$work/corpus/$target" "$work/seeds/$target") >"$log" 2>&1 || status=$?
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
