@@ -4,7 +4,6 @@
 #include <hb.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/ascii.h"
 #include "render/fonts/font_config.h"
 #include "font_substitution.h"
 
@@ -56,12 +56,6 @@ FontDescriptionPtr font_description(const SpanStyle& style) {
   return description;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // Whether the face drawn has the vertical metrics of the font the document names: the font
 // itself, or the metric twin of one of Publisher's commonest faces. Another face's metrics
 // say nothing of the named font's. Courier New's twin is left out: its typographic lines
@@ -73,9 +67,10 @@ bool has_named_fonts_metrics(std::string_view named, std::string_view drawn) {
       {"Arial", "Liberation Sans"},
       {"Times New Roman", "Liberation Serif"},
   };
-  if (same_name(named, drawn)) return true;
+  const auto same = [](std::string_view a, std::string_view b) { return tarvoke::equal_ignoring_ascii_case(a, b); };
+  if (same(named, drawn)) return true;
   return std::any_of(std::begin(twins), std::end(twins),
-                     [&](const auto& twin) { return same_name(named, twin.first) && same_name(drawn, twin.second); });
+                     [&](const auto& twin) { return same(named, twin.first) && same(drawn, twin.second); });
 }
 
 // A face's typographic line in ems: its OS/2 table's ascender, descender and line gap.
