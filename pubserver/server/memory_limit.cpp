@@ -7,14 +7,7 @@
 #include <cstring>
 
 #include "common/format.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define PUBSERVER_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define PUBSERVER_SANITIZED 1
-#endif
-#endif
+#include "common/sanitizers.h"
 
 namespace pubserver {
 
@@ -39,7 +32,7 @@ tarvoke::Expected<std::uint64_t, std::string> memory_limit_from(
 }
 
 tarvoke::Expected<tarvoke::Ok, std::string> apply_memory_limit(std::uint64_t megabytes) {
-#ifdef PUBSERVER_SANITIZED
+#if defined(TARVOKE_ADDRESS_SANITIZER) || defined(TARVOKE_THREAD_SANITIZER)
   (void)megabytes;
   return tarvoke::Ok{};
 #else

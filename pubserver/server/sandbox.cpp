@@ -14,14 +14,7 @@
 #include <cstring>
 
 #include "common/format.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PUBSERVER_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PUBSERVER_LEAK_CHECKED 1
-#endif
-#endif
+#include "common/sanitizers.h"
 
 namespace pubserver {
 
@@ -172,7 +165,7 @@ tarvoke::Expected<tarvoke::Ok, std::string> load_system_call_filter() {
   for (const char* name : denied_calls) {
     if (auto added = add_rule(filter, refuse, name); !added) return added;
   }
-#ifndef PUBSERVER_LEAK_CHECKED
+#ifndef TARVOKE_ADDRESS_SANITIZER
   if (auto added = add_rule(filter, refuse, "ptrace"); !added) return added;
 #else
   // LeakSanitizer stops the process's threads with ptrace to look for leaks at exit. Landlock

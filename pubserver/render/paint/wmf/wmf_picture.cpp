@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/sanitizers.h"
+
 namespace pubserver {
 
 namespace {
@@ -360,14 +362,6 @@ class SharedPixels {
   std::size_t bytes_;
   void* at_;
 };
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TARVOKE_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TARVOKE_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // Whether a child forked now may draw. AddressSanitizer's allocator, as GCC 12 and clang 14
 // ship it, takes no lock around fork: a child forked while another thread allocates waits
