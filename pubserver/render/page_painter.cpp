@@ -327,6 +327,17 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(first), items_.end());
     return;
   }
+  if (const auto letters = letter_outlines_.find(shape.shape); letters != letter_outlines_.end()) {
+    for (std::size_t i = first; i < items_.size(); ++i) {
+      auto* box = std::get_if<TextBox>(&items_[i].drawing);
+      if (!box || !apply_letter_outlines(box->flow, letters->second)) continue;
+      for (const Paragraph& paragraph : box->flow.paragraphs) {
+        for (const TextRun& run : paragraph.runs) {
+          if (run.style.letter_outline) items_[i].outlined_letters.emplace_back(run.text, *run.style.letter_outline);
+        }
+      }
+    }
+  }
   if (shape.crop) {
     for (std::size_t i = first; i < items_.size(); ++i) {
       Picture* picture = nullptr;

@@ -22,6 +22,7 @@
 #include "render/pdf/page_canvas.h"
 #include "render/pdf/page_size.h"
 #include "render/read/embedded_fonts.h"
+#include "render/read/text_effects_2002.h"
 #include "render/read/wordart_shapes.h"
 #include "shape_path.h"
 
@@ -69,6 +70,10 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
     shape_order_ = std::move(shapes);
     name_kind_ = kind;
   }
+
+  // Outlined letters of the stories libmspub hands over, by the shape that shows each
+  // (text_effects_2002.h): given to the text of that shape once it is named.
+  void add_letter_outlines(std::map<uint32_t, StoryLetterOutlines> outlines) { letter_outlines_ = std::move(outlines); }
 
   // What libmspub drops or misreads, read from the document itself: tables, pictures that
   // replace libmspub's misplaced copies, and fills that replace libmspub's for the shapes on
@@ -219,6 +224,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   std::vector<ListLevel> lists_;
   LinkedStories stories_;
   std::map<std::size_t, std::vector<WordArt>> wordart_;
+  std::map<uint32_t, StoryLetterOutlines> letter_outlines_;
   std::vector<Item> items_;
   std::map<std::size_t, std::vector<TopLevelShape>> shape_order_;
   Identity::Kind name_kind_ = Identity::Kind::shape;

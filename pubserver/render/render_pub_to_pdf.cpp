@@ -24,6 +24,7 @@
 #include "render/read/shape_fills_98.h"
 #include "render/read/source_file.h"
 #include "render/read/tables_97.h"
+#include "render/read/text_effects_2002.h"
 #include "render/read/whole_stream.h"
 #include "render/read/wordart_shapes.h"
 
@@ -98,6 +99,7 @@ bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, boo
     painter.name_shapes_in_order(std::move(pages.shapes));
     if (const auto text = read_whole_stream(input, "Quill/QuillSub/CONTENTS")) {
       text_for_libmspub = name_normal_style_2002(*text);
+      painter.add_letter_outlines(read_letter_outlines_2002(*text, *contents_bytes));
     }
   }
   return parse_publisher_document(input, painter, hide_property_streams,

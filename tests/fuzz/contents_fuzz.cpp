@@ -2,11 +2,13 @@
 // what is read from it beside tables and fills (pages and their order, Publisher 2.0
 // pictures, grouped pictures, 3.0/97 autoshapes, the order libmspub draws each page's
 // objects in), and the palette and shapes' pages of 2002 and later; and the Normal style
-// named in a 2002+ text stream (its seeds are those streams).
+// named in a 2002+ text stream and its outlined letters (its seeds are those streams).
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "common/unicode.h"
 
 #include "render/read/autoshapes_97.h"
 #include "render/read/contents_chunks_2k.h"
@@ -15,6 +17,7 @@
 #include "render/read/grouped_pictures_2k.h"
 #include "render/read/normal_style_2002.h"
 #include "render/read/pictures_2_0.h"
+#include "render/read/text_effects_2002.h"
 #include "render/read/wordart_shapes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -38,5 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)pubserver::palette(bytes);
   (void)pubserver::page_positions(bytes, {1, 2, 3, 1024, 1025});
   (void)pubserver::name_normal_style_2002(bytes);
+  // The outlined letters of a text stream, given to a text made of the story's own letters.
+  for (const auto& [shape, story] : pubserver::read_letter_outlines_2002(bytes, bytes)) {
+    pubserver::TextFlow flow;
+    flow.append({}, tarvoke::utf8_from_utf16(story.text));
+    (void)pubserver::apply_letter_outlines(flow, story);
+  }
   return 0;
 }

@@ -144,6 +144,11 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
       "  item 4 shape shape:331 by libmspub frame 483.91 508.61 83.72 57.35 fill #ffffff line #000000 2.50",
       "  item 5 wordart shape:332 by escher frame 331.62 476.37 109.86 18.35 fill #ffffff line #d8d8d8 0.50 text "
       "\"Transmission\\n\""}},
+    // A poster's heading with Publisher 2010's text outline, which Publisher exports as
+    // shapes: its letters outlined in the orange the text stream's colour list names.
+    {"../reference/PhishingEmails+LiveProjectsTemplate/Poster1.pub",
+     {"  item 4 text shape:747 by libmspub frame 153.21 172.12 521.68 60.00 text \"DID YOU KNOW?:\u2028\" outlined "
+      "\"DID YOU KNOW?:\" line #ed7d31 0.88"}},
     // Each font the text names, with the face fontconfig gives under our configuration.
     {"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub",
      {"text font \"Times New Roman\" drawn with \"Liberation Serif\"", "characters not drawn 0"}},

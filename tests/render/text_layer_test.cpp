@@ -1,9 +1,11 @@
-// What the PDF's text layer holds of a text box: the lines drawn, and nothing of the text that
-// overflows a box with no box after it, which Publisher hides.
+// What the PDF's text layer holds of a text box: the lines drawn, nothing of the text that
+// overflows a box with no box after it, which Publisher hides, and nothing of letters
+// Publisher 2010 outlines, which it exports as shapes.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "image_canvas.h"
 #include "pdf_tools.h"
 #include "property_lists.h"
 #include "render/page_painter.h"
@@ -14,6 +16,8 @@ namespace pubserver {
 namespace {
 
 using testing::box;
+using testing::ImageCanvas;
+using testing::Rgba;
 using testing::page;
 using testing::quoted;
 using testing::run_tool;
@@ -58,6 +62,57 @@ TEST(TextLayer, TextOverflowingABoxWithNoNextBoxIsNeitherDrawnNorWritten) {
   for (int hidden = 7; hidden <= 20; ++hidden) {
     EXPECT_EQ(text.find("line" + std::to_string(hidden) + "\n"), std::string::npos) << "line " << hidden;
   }
+}
+
+// One page with one box, named shape 5, holding "Plain Outlined": "Outlined" outlined in
+// orange, 2 points wide, as read for the story the shape shows.
+void draw_outlined_box(PageCanvas& canvas) {
+  PagePainter painter(canvas);
+  // The box's frame from the page's centre, as the Escher stream gives it.
+  TopLevelShape shape{.shape = 5, .frame = {-144, -72, 288, 144}};
+  painter.name_shapes_in_order({{0, {shape}}});
+  painter.add_letter_outlines({{5, {u"Plain Outlined\r", {{6, 14, {{1, 0.5, 0}, 2}}}}}});
+  painter.startDocument({});
+  painter.startPage(page(6, 4));
+  painter.setStyle({});
+  painter.startTextObject(box(1, 1, 4, 2));
+  painter.openParagraph({});
+  librevenge::RVNGPropertyList span;
+  span.insert("fo:font-size", 36.0 / 72);
+  span.insert("fo:color", "#0000ff");
+  painter.openSpan(span);
+  painter.insertText("Plain Outlined");
+  painter.closeSpan();
+  painter.closeParagraph();
+  painter.endTextObject();
+  painter.endPage();
+  painter.endDocument();
+}
+
+TEST(TextLayer, OutlinedLettersAreDrawnAsShapesAndLeftOutOfTheText) {
+  ScratchFolder folder;
+  const std::string target = folder.file("outlined.pdf");
+  auto pdf = PdfFile::create(target, true);
+  ASSERT_TRUE(pdf);
+  draw_outlined_box(**pdf);
+  ASSERT_TRUE((*pdf)->commit());
+  const std::string text = run_tool("pdftotext " + quoted(target) + " -").output;
+  EXPECT_NE(text.find("Plain"), std::string::npos);
+  EXPECT_EQ(text.find("Outlined"), std::string::npos) << text;
+
+  // Drawn all the same: filled with the text's blue, outlined in orange.
+  ImageCanvas canvas;
+  draw_outlined_box(canvas);
+  int orange = 0, blue = 0;
+  for (int y = 72; y < 216; ++y) {
+    for (int x = 72; x < 360; ++x) {
+      const Rgba p = canvas.pixel(0, x, y);
+      if (p.red > 200 && p.green > 90 && p.green < 170 && p.blue < 60) ++orange;
+      if (p.red < 60 && p.green < 60 && p.blue > 200) ++blue;
+    }
+  }
+  EXPECT_GT(orange, 100);
+  EXPECT_GT(blue, 100);
 }
 
 }  // namespace

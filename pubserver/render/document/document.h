@@ -42,6 +42,8 @@ struct Item {
   double line_width = 0;
   std::string text;  // the text a text box, table or WordArt holds, whole
   PictureCrop crop;  // of the picture it draws
+  // Its text's outlined letters, each stretch with its outline (text_flow.h).
+  std::vector<std::pair<std::string, LetterOutline>> outlined_letters;
   Drawing drawing;   // what paint/ draws for it
   // The frame that text boxes behind the item keep their text clear of, when it has one.
   std::optional<Box> keeps_text_clear;

@@ -107,6 +107,9 @@ std::string dump(const Document& document) {
       if (item.line) out += " line " + colour(*item.line) + ' ' + points(item.line_width);
       if (!item.text.empty()) out += " text " + quoted(item.text);
       out += crop(item);
+      for (const auto& [letters, outline] : item.outlined_letters) {
+        out += " outlined " + quoted(letters) + " line " + colour(outline.colour) + ' ' + points(outline.width);
+      }
       out += '\n';
     }
   }

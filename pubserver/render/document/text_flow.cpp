@@ -8,7 +8,7 @@ namespace {
 
 bool same_style(const SpanStyle& a, const SpanStyle& b) {
   return a.font_name == b.font_name && a.size_points == b.size_points && a.bold == b.bold && a.italic == b.italic &&
-         a.underline == b.underline && a.outline == b.outline && a.shadow == b.shadow && a.relief == b.relief &&
+         a.underline == b.underline && a.outline == b.outline && a.letter_outline == b.letter_outline && a.shadow == b.shadow && a.relief == b.relief &&
          a.strikethrough == b.strikethrough && a.small_caps == b.small_caps &&
          a.transform == b.transform && a.colour == b.colour && a.highlight == b.highlight && a.rise == b.rise &&
          a.size_factor == b.size_factor && a.letter_spacing == b.letter_spacing && a.language == b.language;

@@ -11,6 +11,14 @@
 
 namespace pubserver {
 
+// Publisher 2010's text outline: letters filled with the text's colour and outlined in their
+// own. Publisher exports such letters as shapes, so they are not text in its PDF.
+struct LetterOutline {
+  Rgb colour;
+  double width = 0;  // points
+  bool operator==(const LetterOutline&) const = default;
+};
+
 struct SpanStyle {
   std::string font_name;             // as the document names it; empty for the default
   bool font_embedded = false;        // the document carries that font (embedded_fonts.h)
@@ -21,6 +29,7 @@ struct SpanStyle {
   enum class Underline { none, single, double_line, wave, dotted, dashed };
   Underline underline = Underline::none;
   bool outline = false;  // hollow letters: only their outline in the text's colour
+  std::optional<LetterOutline> letter_outline;
   bool shadow = false;
   enum class Relief { none, embossed, engraved };
   Relief relief = Relief::none;

@@ -143,6 +143,9 @@ void add_run_attributes(PangoAttrList* list, const SpanStyle& style, size_t star
   // search and copying, but all but invisibly; draw_text strokes their outlines. cairo drops
   // drawing at an alpha of 255/65535 or less, text and all.
   if (style.outline) add(list, pango_attr_foreground_alpha_new(0x0101), start, end);
+  // Outlined letters are shapes in Publisher's PDF, not text: Pango places them, cairo drops
+  // them whole, and draw_text fills and strokes their outlines.
+  if (style.letter_outline) add(list, pango_attr_foreground_alpha_new(1), start, end);
   if (style.strikethrough) add(list, pango_attr_strikethrough_new(TRUE), start, end);
   if (style.small_caps) add(list, pango_attr_variant_new(PANGO_VARIANT_SMALL_CAPS), start, end);
   switch (style.transform) {
@@ -253,7 +256,7 @@ LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, d
 }
 
 bool has_effect(const SpanStyle& style) {
-  return style.outline || style.shadow || style.relief != SpanStyle::Relief::none ||
+  return style.outline || style.letter_outline || style.shadow || style.relief != SpanStyle::Relief::none ||
          style.underline == SpanStyle::Underline::dotted || style.underline == SpanStyle::Underline::dashed;
 }
 
@@ -499,6 +502,16 @@ void draw_effects_over(cairo_t* cr, PangoLayoutLine* line, const std::vector<Tex
     const Rgb& colour = effect.style.colour;
     cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue);
     const double size = font_points(effect.style);
+    if (const std::optional<LetterOutline>& outline = effect.style.letter_outline) {
+      cairo_move_to(cr, rx, ry);
+      pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
+      cairo_fill_preserve(cr);
+      cairo_set_source_rgb(cr, outline->colour.red, outline->colour.green, outline->colour.blue);
+      cairo_set_line_width(cr, outline->width);
+      cairo_set_dash(cr, nullptr, 0, 0);
+      cairo_stroke(cr);
+      cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue);
+    }
     if (effect.style.outline) {
       cairo_move_to(cr, rx, ry);
       pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);

@@ -4,21 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <set>
 
 #include "blocks_2002.h"
 #include "byte_reader.h"
+#include "quill_chunks_2002.h"
 
 namespace pubserver {
 
 namespace {
-
-// The list of the stream's chunks starts here; each part of it names the next part.
-constexpr std::size_t first_chunk_list = 0x18;
-constexpr std::size_t chunk_list_header = 8;
-constexpr std::size_t chunk_reference_size = 24;
-constexpr std::size_t reference_offset = 16;  // within a reference: the chunk's offset, then length
-constexpr std::size_t most_chunk_lists = 4096;
 
 // A paragraph table: an entry count, 6 bytes, where each paragraph ends in the text (32 bits
 // each), then where its style lies in the table (16 bits each).
@@ -43,30 +36,14 @@ void append32(std::vector<unsigned char>& out, uint32_t value) {
   put32(out, out.size() - 4, value);
 }
 
-struct ChunkReference {
-  std::size_t at = 0;  // of the reference itself
-  std::size_t offset = 0;
-  std::size_t length = 0;
-};
-
-// The references to the stream's paragraph tables, as libmspub finds them; nothing when the
-// list runs off the stream.
-std::optional<std::vector<ChunkReference>> paragraph_tables(const ByteReader& in) {
-  std::vector<ChunkReference> tables;
-  std::set<std::size_t> seen;
-  for (std::size_t list = first_chunk_list; list != 0xffffffff; ) {
-    if (!seen.insert(list).second || seen.size() > most_chunk_lists) break;
-    if (!in.has(list, chunk_list_header)) return std::nullopt;
-    const std::size_t count = in.word(list + 2);
-    const std::size_t next = in.dword(list + 4);
-    if (!in.has(list + chunk_list_header, count * chunk_reference_size)) return std::nullopt;
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t at = list + chunk_list_header + i * chunk_reference_size;
-      const bool paragraphs = in.byte(at + 2) == 'F' && in.byte(at + 3) == 'D' && in.byte(at + 4) == 'P' &&
-                              in.byte(at + 5) == 'P';
-      if (paragraphs) tables.push_back({at, in.dword(at + reference_offset), in.dword(at + reference_offset + 4)});
-    }
-    list = next;
+// The stream's paragraph tables, as libmspub finds them; nothing when the chunk list runs
+// off the stream.
+std::optional<std::vector<QuillChunk>> paragraph_tables(const ByteReader& in) {
+  auto chunks = quill_chunks(in);
+  if (!chunks) return std::nullopt;
+  std::vector<QuillChunk> tables;
+  for (QuillChunk& chunk : *chunks) {
+    if (chunk.name == "FDPP") tables.push_back(std::move(chunk));
   }
   return tables;
 }
@@ -74,7 +51,7 @@ std::optional<std::vector<ChunkReference>> paragraph_tables(const ByteReader& in
 // The table rewritten so that each of its styles that names no style names the Normal one:
 // such a style is copied to the table's end with the name added. Nothing when none needs it
 // or the table does not hold together.
-std::optional<std::vector<unsigned char>> with_normal_style(const ByteReader& in, const ChunkReference& table) {
+std::optional<std::vector<unsigned char>> with_normal_style(const ByteReader& in, const QuillChunk& table) {
   if (!in.has(table.offset, table.length) || table.length < table_header) return std::nullopt;
   const std::size_t count = in.word(table.offset);
   if ((table.length - table_header) / 6 < count) return std::nullopt;
@@ -127,13 +104,13 @@ std::optional<std::vector<unsigned char>> name_normal_style_2002(const std::vect
   const auto tables = paragraph_tables(in);
   if (!tables) return std::nullopt;
   std::vector<unsigned char> out;
-  for (const ChunkReference& table : *tables) {
+  for (const QuillChunk& table : *tables) {
     auto rewritten = with_normal_style(in, table);
     if (!rewritten) continue;
     if (out.empty()) out = quill;
     if (out.size() > 0xffffffff - rewritten->size()) return std::nullopt;
-    put32(out, table.at + reference_offset, static_cast<uint32_t>(out.size()));
-    put32(out, table.at + reference_offset + 4, static_cast<uint32_t>(rewritten->size()));
+    put32(out, table.at + quill_reference_offset, static_cast<uint32_t>(out.size()));
+    put32(out, table.at + quill_reference_offset + 4, static_cast<uint32_t>(rewritten->size()));
     out.insert(out.end(), rewritten->begin(), rewritten->end());
   }
   if (out.empty()) return std::nullopt;

@@ -7,8 +7,8 @@
 
 #include "blocks_2002.h"
 #include "byte_reader.h"
+#include "contents_2002.h"
 #include "common/unicode.h"
-#include "publisher_version.h"
 #include "whole_stream.h"
 
 namespace pubserver {
@@ -170,19 +170,6 @@ std::optional<std::string> utf16_text(const ByteReader& in, std::pair<std::size_
   return out;
 }
 
-Rgb rgb_of(uint32_t value) {
-  return Rgb{(value & 0xff) / 255.0, ((value >> 8) & 0xff) / 255.0, ((value >> 16) & 0xff) / 255.0};
-}
-
-// A colour option: 0x00bbggrr, or 0x08 in the top byte for an entry of the document's
-// palette. Anything else, and an entry the palette lacks, is black, as libmspub draws such
-// colours for the shapes it hands over.
-Rgb colour_of(uint32_t value, const std::vector<Rgb>& palette) {
-  if (value >> 24 == 0) return rgb_of(value);
-  const std::size_t index = value & 0xffffff;
-  return value >> 24 == 0x08 && index < palette.size() ? palette[index] : Rgb{};
-}
-
 // A boolean of a set whose upper half says which bits of the lower half are set at all.
 bool flag(const Options& options, uint16_t id, unsigned bit, bool otherwise) {
   const auto found = options.values.find(id);
@@ -269,10 +256,10 @@ std::optional<WordArt> wordart_of(const ByteReader& in, const std::vector<Record
   }
   // Unset, a shape is filled white and outlined in black three quarters of a point wide.
   if (flag(options, fill_flags_option, 4, true)) {
-    art.fill = colour_of(value(options, fill_colour_option).value_or(0xffffff), palette);
+    art.fill = colour_2002(value(options, fill_colour_option).value_or(0xffffff), palette);
   }
   if (flag(options, line_flags_option, 3, true)) {
-    art.line = colour_of(value(options, line_colour_option).value_or(0), palette);
+    art.line = colour_2002(value(options, line_colour_option).value_or(0), palette);
     art.line_width = std::clamp(value(options, line_width_option).value_or(9525) / emus_per_point, 0.0, 100.0);
   }
   return art;
@@ -372,56 +359,8 @@ void read_group(const ByteReader& in, const Record& group, int depth, bool top, 
 
 // ---- The Contents stream -----------------------------------------------------------------
 
-constexpr uint8_t directory_block = 0x90;
-constexpr uint8_t container_block = 0x88;
-constexpr uint8_t string_block = 0xc0;
-constexpr uint8_t shape_id_block = 0x70;
-
-constexpr uint32_t page_chunk = 0x43;
-constexpr uint32_t document_chunk = 0x44;
-constexpr uint32_t palette_chunk = 0x5c;
-constexpr uint8_t dummy_block = 0x78;
-
-struct Chunk {
-  uint32_t type = 0;
-  std::size_t offset = 0;
-};
-
 // libmspub never hands over the pages it files under these ids.
 bool is_dummy_page(uint32_t id) { return id == 0x10d || id == 0x110 || id == 0x113 || id == 0x117; }
-
-// The chunks of a 2002+ Contents stream by id: its directory, where every block is one id in
-// turn and a container among them a chunk. Empty for other streams.
-std::map<uint32_t, Chunk> directory(const ByteReader& in) {
-  // Only 2002 and later have it: it hangs off a trailer.
-  if (publisher_version(in.bytes(), false) != PublisherVersion::v2002_on) return {};
-  const std::size_t trailer = in.dword(0x1a);
-  if (!in.has(trailer, 4)) return {};
-  std::map<uint32_t, Chunk> chunks;
-  std::size_t at = trailer + 4;
-  for (int part = 0; part < 3; ++part) {
-    const auto block = block_at(in, at, in.size());
-    if (!block) break;
-    // Like libmspub, the part after a nested one other than the directory or a string is
-    // read from inside it.
-    at = block->nested && block->type != directory_block && block->type != string_block ? block->data + 4 : block->end;
-    if (block->type != directory_block) continue;
-    uint32_t id = 0;
-    for (const Block& entry : blocks(in, block->data + 4, block->end)) {
-      const uint32_t this_id = id++;
-      if (entry.type != container_block) continue;
-      std::optional<uint32_t> type;
-      std::optional<std::size_t> offset;
-      for (const Block& field : blocks(in, entry.data + 4, entry.end)) {
-        if (field.id == 0x2) type = field.value;
-        if (field.id == 0x4) offset = field.value;
-      }
-      if (!type || !offset) continue;
-      chunks[this_id] = Chunk{*type, *offset};
-    }
-  }
-  return chunks;
-}
 
 }  // namespace
 
@@ -437,34 +376,11 @@ EscherShapes read_escher_shapes(const std::vector<unsigned char>& escher, const 
   return out;
 }
 
-std::vector<Rgb> palette(const std::vector<unsigned char>& contents) {
-  const ByteReader in(contents);
-  std::vector<Rgb> colours;
-  for (const auto& [id, chunk] : directory(in)) {
-    if (chunk.type != palette_chunk) continue;
-    for (const Block& block : chunk_blocks(in, chunk.offset).value_or(std::vector<Block>{})) {
-      if (block.type != 0xa0 || !block.nested) continue;
-      for (const Block& entry : blocks(in, block.data + 4, block.end)) {
-        // An empty entry still takes its place, as black.
-        if (entry.type == dummy_block) colours.push_back(Rgb{});
-        if (entry.type != container_block) continue;
-        for (const Block& field : blocks(in, entry.data + 4, entry.end)) {
-          if (field.id == 0x1) colours.push_back(rgb_of(field.value));
-        }
-      }
-    }
-  }
-  // libmspub puts black first in a palette of fewer than eight colours, and so counts the
-  // document's entries from 1.
-  if (colours.size() < 8) colours.insert(colours.begin(), Rgb{});
-  return colours;
-}
-
 std::map<uint32_t, std::size_t> page_positions(const std::vector<unsigned char>& contents,
                                                const std::vector<uint32_t>& top_level_shapes) {
   const ByteReader in(contents);
-  std::map<uint32_t, Chunk> chunks = directory(in);
-  const auto document = std::find_if(chunks.begin(), chunks.end(), [](const auto& c) { return c.second.type == document_chunk; });
+  std::map<uint32_t, Chunk2002> chunks = contents_directory_2002(in);
+  const auto document = std::find_if(chunks.begin(), chunks.end(), [](const auto& c) { return c.second.type == document_chunk_2002; });
   if (document == chunks.end()) return {};
 
   // The pages in the document's order.
@@ -483,17 +399,17 @@ std::map<uint32_t, std::size_t> page_positions(const std::vector<unsigned char>&
   std::set<uint32_t> pages;
   std::set<uint32_t> masters;
   for (const auto& [id, chunk] : chunks) {
-    if (chunk.type != page_chunk || is_dummy_page(id)) continue;
+    if (chunk.type != page_chunk_2002 || is_dummy_page(id)) continue;
     const auto page_blocks = chunk_blocks(in, chunk.offset);
     if (!page_blocks) continue;
     pages.insert(id);
     for (const Block& block : *page_blocks) {
       if (block.id == 0x2 && block.nested) {
         for (const Block& entry : blocks(in, block.data + 4, block.end)) {
-          if (entry.type == shape_id_block) page_of_shape[entry.value] = id;
+          if (entry.type == shape_id_block_2002) page_of_shape[entry.value] = id;
         }
       }
-      if (block.id == 0xe && block.type == string_block) {
+      if (block.id == 0xe && block.type == string_block_2002) {
         for (std::size_t byte = block.data + 4; byte < block.end; ++byte) {
           if (in.byte(byte) != 0) masters.insert(id);
         }

@@ -21,6 +21,7 @@
 #include "render/document/graphic_style.h"
 #include "render/document/rgb.h"
 #include "render/document/wordart.h"
+#include "render/read/contents_2002.h"
 
 namespace pubserver {
 
@@ -42,10 +43,6 @@ struct EscherShapes {
 // entry of the document's palette. A WordArt shape whose text cannot be read whole is left
 // out; a damaged stream gives what was read before the damage.
 EscherShapes read_escher_shapes(const std::vector<unsigned char>& escher, const std::vector<Rgb>& palette = {});
-
-// The document's palette, from the bytes of a 2002+ "Contents" stream, numbered as libmspub
-// numbers it.
-std::vector<Rgb> palette(const std::vector<unsigned char>& contents);
 
 // Where each of `shapes` lies: the position of its page among the pages libmspub hands over
 // (0 first), from the bytes of a 2002+ "Contents" stream. Shapes of master pages, and shapes
