@@ -96,8 +96,9 @@ TEST(FontsDrawn, ACharacterNoFontHasIsCountedAndNotDrawn) {
 
 // Lines are as far apart as Publisher sets them: by the typographic ascender, descender and
 // line gap of the font the document names, where the face drawn has that font's metrics (the
-// font itself or its metric twin: Carlito keeps a line gap Pango leaves out); else as the
-// face drawn sets them, since its metrics say nothing of the named font's.
+// font itself or its metric twin: Carlito keeps a line gap Pango leaves out), or as read from
+// the font Publisher embedded in its own PDF where no face installed has its metrics; else as
+// the face drawn sets them, since its metrics say nothing of the named font's.
 TEST(FontsDrawn, LinesAreAsFarApartAsPublisherSetsThem) {
   struct Case {
     const char* font;
@@ -110,6 +111,8 @@ TEST(FontsDrawn, LinesAreAsFarApartAsPublisherSetsThem) {
       {"Arial", 1.0, 1.088},
       {"Times New Roman", 1.0, 1.059},
       {"Gill Sans MT", 1.0, 1.0},  // drawn with Carlito, whose metrics are not Gill Sans's
+      {"Verdana", 1.0, 1.070},     // drawn with DejaVu Sans, whose own lines are 1.16 apart
+      {"Corbel", 1.0, 1.208},      // drawn with Carlito
   };
   const ContextPtr context = make_text_context();
   for (const Case& c : cases) {

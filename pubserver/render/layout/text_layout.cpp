@@ -73,6 +73,21 @@ bool has_named_fonts_metrics(std::string_view named, std::string_view drawn) {
                      [&](const auto& twin) { return same(named, twin.first) && same(drawn, twin.second); });
 }
 
+// The typographic lines, in ems, of fonts Publisher documents name that no installed face
+// shares metrics with, as read from the fonts Publisher embedded in PDFs it exported: a
+// poster's 20-point Verdana is set 21.4 points apart there, where the lines of the face drawn
+// for it, DejaVu Sans, are 23.3 points apart.
+std::optional<double> known_typographic_line(std::string_view named) {
+  static constexpr std::pair<std::string_view, double> lines[] = {
+      {"Verdana", (1566.0 + 423 + 202) / 2048},
+      {"Corbel", (1523.0 + 525 + 425) / 2048},
+  };
+  for (const auto& [font, line] : lines) {
+    if (tarvoke::equal_ignoring_ascii_case(named, font)) return line;
+  }
+  return std::nullopt;
+}
+
 // A face's typographic line in ems: its OS/2 table's ascender, descender and line gap.
 std::optional<double> typographic_line(hb_face_t* face) {
   constexpr std::size_t ascender_at = 68;  // then the descender and the line gap, 16 bits each
@@ -100,14 +115,17 @@ double publisher_line_ratio(PangoContext* context, const SpanStyle& span) {
   const FontDescriptionPtr drawn(pango_font_describe(font.get()));
   const char* drawn_family = drawn ? pango_font_description_get_family(drawn.get()) : nullptr;
   const std::string named = font_family(span.font_name.empty() ? "Times New Roman" : span.font_name);
-  if (!drawn_family || !has_named_fonts_metrics(named, drawn_family)) return 1;
+  if (!drawn_family) return 1;
+  const bool own_metrics = has_named_fonts_metrics(named, drawn_family);
+  const std::optional<double> known_line = own_metrics ? std::nullopt : known_typographic_line(named);
+  if (!own_metrics && !known_line) return 1;
   hb_font_t* shaper = pango_font_get_hb_font(font.get());
   if (!shaper) return 1;
   hb_font_extents_t extents{};
   int x_scale = 0;
   int y_scale = 0;
   hb_font_get_scale(shaper, &x_scale, &y_scale);
-  const auto publisher_line = typographic_line(hb_font_get_face(shaper));
+  const auto publisher_line = own_metrics ? typographic_line(hb_font_get_face(shaper)) : known_line;
   if (!hb_font_get_h_extents(shaper, &extents) || y_scale <= 0 || !publisher_line) return 1;
   const double pango_line = (static_cast<double>(extents.ascender) - extents.descender) / y_scale;
   if (!(pango_line > 0)) return 1;
