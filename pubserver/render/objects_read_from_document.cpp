@@ -1,7 +1,6 @@
 #include "objects_read_from_document.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "render/paint/shape_painting.h"
 
@@ -14,27 +13,6 @@ Box on_page(Box frame, const Box& page) {
   frame.x += page.width / 2;
   frame.y += page.height / 2;
   return frame;
-}
-
-// libmspub draws a shape's fill on its frame; its line may be drawn a little inside.
-constexpr double tolerance = 1;
-bool near(double a, double b) { return std::abs(a - b) <= tolerance; }
-
-bool covers(const Box& drawn, const Box& frame) {
-  return near(frame.x, drawn.x) && near(frame.y, drawn.y) && near(frame.right(), drawn.right()) &&
-         near(frame.bottom(), drawn.bottom());
-}
-
-// libmspub strokes a rectangle whose sides differ one side at a time, each from one corner
-// to the next, moved inside by half its width: never outside, so that the side shared by two
-// frames side by side belongs to one of them.
-bool runs_along_a_side(const Box& drawn, const Box& frame) {
-  constexpr double rounding = 0.01;
-  const bool inside = drawn.x >= frame.x - rounding && drawn.right() <= frame.right() + rounding &&
-                      drawn.y >= frame.y - rounding && drawn.bottom() <= frame.bottom() + rounding;
-  const bool across = drawn.height <= tolerance && near(drawn.x, frame.x) && near(drawn.right(), frame.right());
-  const bool down = drawn.width <= tolerance && near(drawn.y, frame.y) && near(drawn.bottom(), frame.bottom());
-  return inside && (across || down);
 }
 
 void take_fill(const ShapeFillOnPage& read, GraphicStyle& style) {
@@ -71,36 +49,21 @@ Item read_item(Item::Kind kind, uint16_t chunk, const Box& frame) {
 
 }  // namespace
 
-void ObjectsReadFromDocument::set_fills(std::vector<ShapeFillOnPage> fills) {
-  fills_ = std::move(fills);
-  taken_.assign(fills_.size(), false);
+const ShapeFillOnPage* ObjectsReadFromDocument::shape_read(uint16_t chunk) const {
+  const auto found = std::find_if(fills_.begin(), fills_.end(), [&](const ShapeFillOnPage& read) { return read.chunk == chunk; });
+  return found == fills_.end() ? nullptr : &*found;
 }
 
-bool ObjectsReadFromDocument::take_shape(std::size_t position, const Box& page, const std::optional<Box>& drawn,
-                                         bool closed, GraphicStyle& style,
-                                         std::optional<ReadShape>& drawn_after) {
-  if (!drawn) return true;
-  std::optional<std::size_t> match;
-  for (std::size_t i = 0; i < fills_.size(); ++i) {
-    if (fills_[i].page_position != position) continue;
-    const Box frame = on_page(fills_[i].frame, page);
-    const bool rectangle_with_outline = fills_[i].outline && !fills_[i].oval;
-    if (closed ? !covers(*drawn, frame) : !rectangle_with_outline || !runs_along_a_side(*drawn, frame)) continue;
-    // Two shapes on one frame: which one libmspub is drawing is not known.
-    if (match) return true;
-    match = i;
-  }
-  if (!match) return true;
-  const ShapeFillOnPage& read = fills_[*match];
-  const bool first = !taken_[*match];
-  taken_[*match] = true;
+bool ObjectsReadFromDocument::correct_part(const ShapeFillOnPage& read, bool first_part, const Box& page,
+                                           StyledPath& part, std::optional<ReadShape>& drawn_after) {
+  GraphicStyle& style = part.style;
   // libmspub fills a shape in one call and strokes it in the next ones, with no fill.
-  const bool libmspubs_fill = closed && style.fill != GraphicStyle::Fill::none;
+  const bool libmspubs_fill = part.closed && style.fill != GraphicStyle::Fill::none;
   if (!read.outline) {
-    if (closed) take_fill(read, style);
+    if (part.closed) take_fill(read, style);
     return true;
   }
-  if (!first) {
+  if (!first_part) {
     // A stroke of an outline already drawn.
     if (!libmspubs_fill) return false;
     take_fill(read, style);
@@ -131,8 +94,8 @@ bool ObjectsReadFromDocument::is_picture_read_here(const librevenge::RVNGBinaryD
   return false;
 }
 
-std::vector<ObjectsReadFromDocument::Placed> ObjectsReadFromDocument::items_for_page(std::size_t position,
-                                                                                   const Box& page) const {
+std::vector<ObjectsReadFromDocument::Placed> ObjectsReadFromDocument::items_for_page(
+    std::size_t position, const Box& page, const std::set<uint16_t>& drawn) const {
   std::vector<Placed> items;
   for (const TableOnPage& read : tables_) {
     if (read.page_position != position) continue;
@@ -154,9 +117,8 @@ std::vector<ObjectsReadFromDocument::Placed> ObjectsReadFromDocument::items_for_
     item.drawing = std::move(picture);
     items.push_back({read.behind, read.order, std::move(item)});
   }
-  for (std::size_t i = 0; i < fills_.size(); ++i) {
-    const ShapeFillOnPage& read = fills_[i];
-    if (read.page_position != position || taken_[i]) continue;
+  for (const ShapeFillOnPage& read : fills_) {
+    if (read.page_position != position || drawn.count(read.chunk)) continue;
     if (!(read.fill_read && read.fill) && !read.outline) continue;
     const Box frame = on_page(read.frame, page);
     if (frame.empty() || frame_is_absurd(frame, page)) continue;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "render/document/document.h"
@@ -19,21 +20,22 @@ namespace pubserver {
 class ObjectsReadFromDocument {
  public:
   void set_tables(std::vector<TableOnPage> tables) { tables_ = std::move(tables); }
-  void set_fills(std::vector<ShapeFillOnPage> fills);
-  bool has_shapes() const { return !fills_.empty(); }
+  void set_fills(std::vector<ShapeFillOnPage> fills) { fills_ = std::move(fills); }
   void set_pictures(std::vector<PictureOnPage> pictures) { pictures_ = std::move(pictures); }
 
   // Whether libmspub's picture is one read here, which libmspub places wrongly: its copy
   // is left out, the one read here is drawn.
   bool is_picture_read_here(const librevenge::RVNGBinaryData& data) const;
 
-  // libmspub draws a shape on `drawn` (points) on the page handed over at `position`:
-  // `closed` for an outline it may fill, else an open line. The fill read for the shape on
-  // that frame, if one was, replaces the one libmspub gives. Where its outline was read,
-  // libmspub's strokes of it (its whole outline, or one line a side spanning the frame) give
-  // way to `drawn_after`, drawn once, after the first of them; false: leave the call out.
-  bool take_shape(std::size_t position, const Box& page, const std::optional<Box>& drawn, bool closed,
-                  GraphicStyle& style, std::optional<ReadShape>& drawn_after);
+  // The fill and outline read for the shape of a chunk; nothing for a shape not read here.
+  const ShapeFillOnPage* shape_read(uint16_t chunk) const;
+
+  // Mends a part of the shape `read` that libmspub draws (its fill, its whole outline, or one
+  // line a side), on the page `page`: the fill read replaces libmspub's, and where the outline
+  // was read, libmspub's strokes of it give way to `drawn_after`, drawn once, after the
+  // shape's first part. False: leave the part out.
+  static bool correct_part(const ShapeFillOnPage& read, bool first_part, const Box& page, StyledPath& part,
+                           std::optional<ReadShape>& drawn_after);
 
   struct Placed {
     bool behind = false;  // behind everything libmspub draws on the page, else in front
@@ -41,14 +43,13 @@ class ObjectsReadFromDocument {
     Item item;
   };
   // What the page shows besides what libmspub draws: its tables and pictures, and the fills
-  // and outlines of shapes libmspub did not draw (ask once the page's shapes are drawn), in
-  // drawing order.
-  std::vector<Placed> items_for_page(std::size_t position, const Box& page) const;
+  // and outlines of the shapes read here that libmspub drew none of (`drawn`: the chunks of
+  // those it did), in drawing order.
+  std::vector<Placed> items_for_page(std::size_t position, const Box& page, const std::set<uint16_t>& drawn) const;
 
  private:
   std::vector<TableOnPage> tables_;
   std::vector<ShapeFillOnPage> fills_;
-  std::vector<bool> taken_;  // libmspub drew the shape, with what was read in its place
   std::vector<PictureOnPage> pictures_;
 };
 

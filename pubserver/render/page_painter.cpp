@@ -81,6 +81,19 @@ Item libmspub_item(Item::Kind kind, std::optional<Box> frame) {
   return item;
 }
 
+// The fill and line an item of libmspub's shows, as its style says.
+void describe_style(Item& item, const StyledPath& shape) {
+  const GraphicStyle& style = shape.style;
+  item.fill.reset();
+  item.line.reset();
+  item.line_width = 0;
+  if (shape.closed && style.fill == GraphicStyle::Fill::solid) item.fill = style.fill_colour;
+  if (style.stroke) {
+    item.line = style.stroke_colour;
+    item.line_width = style.stroke_width;
+  }
+}
+
 std::string plain_text(const TextFlow& flow) {
   std::string text;
   for (const Paragraph& paragraph : flow.paragraphs) {
@@ -143,6 +156,7 @@ void PagePainter::startPage(const librevenge::RVNGPropertyList& list) {
   page_ = {0, 0, page_side(list, "svg:width", page_.width), page_side(list, "svg:height", page_.height)};
   page_open_ = true;
   next_shape_ = 0;
+  shapes_read_drawn_.clear();
   layer_depth_ = 0;
   open_page_may_be_left_out_ = leave_out_when_blank_ == pages_handed_over_++;
   // A page is begun on the canvas at once when it is written as it comes, unless it may be
@@ -279,48 +293,129 @@ Box drawn_frame(const TopLevelShape& shape, const Box& page) {
   return Box{centre_x - width / 2, centre_y - height / 2, width, height};
 }
 
+// libmspub strokes a rectangle whose sides differ one side at a time, each from one corner
+// to the next, moved inside by half its width: never outside, so that the side shared by two
+// frames side by side belongs to one of them.
+bool runs_along_a_side(const Box& drawn, const Box& frame) {
+  constexpr double rounding = 0.01;
+  constexpr double tolerance = 1;
+  const auto near = [](double a, double b) { return std::abs(a - b) <= tolerance; };
+  const bool inside = drawn.x >= frame.x - rounding && drawn.right() <= frame.right() + rounding &&
+                      drawn.y >= frame.y - rounding && drawn.bottom() <= frame.bottom() + rounding;
+  const bool across = drawn.height <= tolerance && near(drawn.x, frame.x) && near(drawn.right(), frame.right());
+  const bool down = drawn.width <= tolerance && near(drawn.y, frame.y) && near(drawn.bottom(), frame.bottom());
+  return inside && (across || down);
+}
+
+// Where an object of libmspub's draws: around all of its parts (a shape's fill and its text,
+// a group's members), with the widest of their lines.
+struct DrawnExtent {
+  Box box;
+  double widest_line = 0;
+  bool one_line = false;  // a single open line
+};
+
+std::optional<DrawnExtent> drawn_extent(const std::vector<Item>& items, std::size_t first, std::size_t last) {
+  std::optional<DrawnExtent> drawn;
+  for (std::size_t i = first; i < last; ++i) {
+    const std::optional<Box>& frame = items[i].frame;
+    if (!frame) continue;
+    if (!drawn) {
+      drawn = DrawnExtent{*frame};
+      continue;
+    }
+    const double left = std::min(drawn->box.x, frame->x), top = std::min(drawn->box.y, frame->y);
+    const double right = std::max(drawn->box.right(), frame->right());
+    const double bottom = std::max(drawn->box.bottom(), frame->bottom());
+    drawn->box = Box{left, top, right - left, bottom - top};
+  }
+  if (!drawn) return drawn;
+  for (std::size_t i = first; i < last; ++i) {
+    if (items[i].line) drawn->widest_line = std::max(drawn->widest_line, items[i].line_width);
+  }
+  drawn->one_line = first + 1 == last && items[first].kind == Item::Kind::line;
+  return drawn;
+}
+
+// Whether what an object draws is the shape on `frame`: it fills the frame, its line lying up
+// to half its width off it, or it is one line along a side of it.
+bool is_part_of(const DrawnExtent& drawn, const Box& frame) {
+  const double tolerance = 1 + std::min(drawn.widest_line, max_line_allowance) / 2;
+  const auto near = [&](double a, double b) { return std::abs(a - b) <= tolerance; };
+  if (near(frame.x, drawn.box.x) && near(frame.y, drawn.box.y) && near(frame.right(), drawn.box.right()) &&
+      near(frame.bottom(), drawn.box.bottom())) {
+    return true;
+  }
+  return drawn.one_line && runs_along_a_side(drawn.box, frame);
+}
+
 }  // namespace
 
 void PagePainter::name_object(std::size_t first) {
   if (!page_open_ || first >= items_.size()) return;
   const auto order = shape_order_.find(pages_handed_over_ - 1);
   if (order == shape_order_.end()) return;
-  // Where the object draws: around all of its parts (a shape's fill and its text, a group's
-  // members). Its line may lie half its width off the frame.
-  std::optional<Box> drawn;
-  for (std::size_t i = first; i < items_.size(); ++i) {
-    const std::optional<Box>& frame = items_[i].frame;
-    if (!frame) continue;
-    if (!drawn) {
-      drawn = *frame;
-      continue;
-    }
-    const double left = std::min(drawn->x, frame->x), top = std::min(drawn->y, frame->y);
-    const double right = std::max(drawn->right(), frame->right()), bottom = std::max(drawn->bottom(), frame->bottom());
-    drawn = Box{left, top, right - left, bottom - top};
-  }
+  const std::optional<DrawnExtent> drawn = drawn_extent(items_, first, items_.size());
   if (!drawn) return;
-  double widest_line = 0;
-  for (std::size_t i = first; i < items_.size(); ++i) {
-    if (items_[i].line) widest_line = std::max(widest_line, items_[i].line_width);
-  }
-  const double tolerance = 1 + std::min(widest_line, max_line_allowance) / 2;
-  const auto near = [&](double a, double b) { return std::abs(a - b) <= tolerance; };
+  const auto fits = [&](const TopLevelShape& shape) { return is_part_of(*drawn, drawn_frame(shape, page_)); };
+  const auto name = [&](const TopLevelShape& shape) {
+    for (std::size_t i = first; i < items_.size(); ++i) items_[i].identity = Identity{name_kind_, shape.shape};
+    if (!shape.members.empty()) name_members(first, shape);
+    correct_object(first, shape);
+  };
   const std::vector<TopLevelShape>& shapes = order->second;
   for (std::size_t k = next_shape_; k < shapes.size(); ++k) {
-    const Box frame = drawn_frame(shapes[k], page_);
-    if (!near(frame.x, drawn->x) || !near(frame.y, drawn->y) || !near(frame.right(), drawn->right()) ||
-        !near(frame.bottom(), drawn->bottom())) {
-      continue;
-    }
-    for (std::size_t i = first; i < items_.size(); ++i) items_[i].identity = Identity{name_kind_, shapes[k].shape};
+    if (!fits(shapes[k])) continue;
     next_shape_ = k + 1;
-    correct_object(first, shapes[k]);
+    name(shapes[k]);
     return;
+  }
+  // libmspub draws some shapes in parts of their own: a fill, then its strokes, or one line a
+  // side.
+  if (next_shape_ > 0 && fits(shapes[next_shape_ - 1])) name(shapes[next_shape_ - 1]);
+}
+
+namespace {
+
+// A group's members as libmspub draws them, one after another: a group among them in its
+// members' place.
+void leaf_members(const TopLevelShape& group, std::vector<const TopLevelShape*>& out) {
+  for (const TopLevelShape& member : group.members) {
+    if (member.members.empty()) {
+      out.push_back(&member);
+    } else {
+      leaf_members(member, out);
+    }
   }
 }
 
+}  // namespace
+
+void PagePainter::name_members(std::size_t first, const TopLevelShape& group) {
+  std::vector<const TopLevelShape*> members;
+  leaf_members(group, members);
+  std::set<uint32_t> named;
+  std::size_t next = 0;
+  for (std::size_t i = first; i < items_.size(); ++i) {
+    const std::optional<DrawnExtent> part = drawn_extent(items_, i, i + 1);
+    if (!part) continue;
+    const auto fits = [&](const TopLevelShape* member) { return is_part_of(*part, drawn_frame(*member, page_)); };
+    std::optional<std::size_t> found;
+    for (std::size_t m = next; m < members.size() && !found; ++m) {
+      if (fits(members[m])) found = m;
+    }
+    if (!found && next > 0 && fits(members[next - 1])) found = next - 1;
+    if (!found) continue;
+    items_[i].identity = Identity{name_kind_, members[*found]->shape};
+    named.insert(members[*found]->shape);
+    next = *found + 1;
+  }
+  if (name_kind_ != Identity::Kind::chunk) return;
+  for (const uint32_t member : named) correct_shape_read(first, static_cast<uint16_t>(member));
+}
+
 void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) {
+  if (name_kind_ == Identity::Kind::chunk) correct_shape_read(first, static_cast<uint16_t>(shape.shape));
   if (shape.wordart) {
     // libmspub draws a WordArt shape as an empty frame in its outline colour; the WordArt
     // read for it draws the shape.
@@ -358,6 +453,25 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
     drawing->shape.style.fill_colour = white;
     drawing->shape.style.fill_opacity = 1;
     items_[i].fill = white;
+  }
+}
+
+void PagePainter::correct_shape_read(std::size_t first, uint16_t chunk) {
+  const ShapeFillOnPage* read = read_.shape_read(chunk);
+  if (!read || master_depth_ > 0) return;
+  for (std::size_t i = first; i < items_.size();) {
+    auto* drawing = std::get_if<ShapeDrawing>(&items_[i].drawing);
+    if (!drawing || items_[i].identity != Identity::chunk(chunk)) {
+      ++i;
+      continue;
+    }
+    const bool first_part = shapes_read_drawn_.insert(chunk).second;
+    if (!ObjectsReadFromDocument::correct_part(*read, first_part, page_, drawing->shape, drawing->drawn_after)) {
+      items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    describe_style(items_[i], drawing->shape);
+    ++i;
   }
 }
 
@@ -401,7 +515,7 @@ void PagePainter::write_pages_of_our_own() {
 void PagePainter::place_objects_read_from_document(std::size_t position) {
   if (master_depth_ > 0) return;
   std::size_t behind = 0;
-  for (ObjectsReadFromDocument::Placed& item : read_.items_for_page(position, page_)) {
+  for (ObjectsReadFromDocument::Placed& item : read_.items_for_page(position, page_, shapes_read_drawn_)) {
     items_.insert(item.behind ? items_.begin() + static_cast<std::ptrdiff_t>(behind++) : items_.end(), std::move(item.item));
   }
 }
@@ -411,24 +525,15 @@ void PagePainter::draw_shape(const librevenge::RVNGPropertyList& list,
   GraphicStyle style = has_own_style(list) ? read_graphic_style(list) : style_;
   if (fill && style.fill == GraphicStyle::Fill::bitmap && read_.is_picture_read_here(style.picture.data)) return;
   MeasuredPath measured = measure_path(list, append);
-  std::optional<ReadShape> drawn_after;
-  if (read_.has_shapes() && master_depth_ == 0 &&
-      !read_.take_shape(pages_handed_over_ - 1, page_, measured.extent, fill, style, drawn_after)) {
-    return;
-  }
   // A shape filled with a picture is how later Publisher versions place pictures.
   const bool picture = fill && style.fill == GraphicStyle::Fill::bitmap;
   const std::optional<Box> frame = picture ? measured.frame : std::nullopt;
   Item item = libmspub_item(picture ? Item::Kind::picture : fill ? Item::Kind::shape : Item::Kind::line,
                             frame ? frame : measured.extent);
-  if (fill && style.fill == GraphicStyle::Fill::solid) item.fill = style.fill_colour;
-  if (style.stroke) {
-    item.line = style.stroke_colour;
-    item.line_width = style.stroke_width;
-  }
   if (picture) item.keeps_text_clear = frame;
-  item.drawing = ShapeDrawing{StyledPath{std::move(measured.path), measured.has_path, fill, std::move(style)},
-                              std::move(drawn_after)};
+  StyledPath shape{std::move(measured.path), measured.has_path, fill, std::move(style)};
+  describe_style(item, shape);
+  item.drawing = ShapeDrawing{std::move(shape), std::nullopt};
   collect(std::move(item));
 }
 

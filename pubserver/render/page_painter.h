@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -168,8 +169,13 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   void place_wordart(std::size_t position);
   // Names the object whose items are the open page's from `first` on.
   void name_object(std::size_t first);
+  // Names the parts of an object named by a group by the group's members they draw.
+  void name_members(std::size_t first, const TopLevelShape& group);
   // Mends what libmspub draws of a named object otherwise than the file says.
   void correct_object(std::size_t first, const TopLevelShape& shape);
+  // Gives the parts of a shape libmspub draws (the items from `first` on named by its chunk)
+  // the fill and outline read for it.
+  void correct_shape_read(std::size_t first, uint16_t chunk);
   // The page's items are written now, or held when the pages come in the document's order.
   // A background page is left out when it draws nothing.
   void finish_page(Page::Role role);
@@ -229,6 +235,8 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   std::map<std::size_t, std::vector<TopLevelShape>> shape_order_;
   Identity::Kind name_kind_ = Identity::Kind::shape;
   std::size_t next_shape_ = 0;  // of the open page's, the first not yet named
+  // Of the open page's shapes read here, those libmspub drew a part of.
+  std::set<uint16_t> shapes_read_drawn_;
   int layer_depth_ = 0;
   std::size_t layer_first_item_ = 0;
   ObjectsReadFromDocument read_;

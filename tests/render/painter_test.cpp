@@ -1087,15 +1087,24 @@ TEST(PainterTables, CellsFillTheirGridAndRowsGrowToTheirText) {
   EXPECT_TRUE(is_colour(canvas.pixel(0, 40, 40), 255, 0, 0)) << "first cell";
 }
 
+// The shapes read from the document, in the file's order, as the adapter names libmspub's
+// objects by them.
+std::map<std::size_t, std::vector<TopLevelShape>> in_file_order(const std::vector<ShapeFillOnPage>& shapes) {
+  std::vector<TopLevelShape> order;
+  for (const ShapeFillOnPage& shape : shapes) order.push_back({.shape = shape.chunk, .frame = shape.frame});
+  return {{0, order}};
+}
+
 // Fills read from the document itself (shape_fills_98.h) replace the fill of the shape libmspub
-// draws on the same frame, and fill a shape it does not draw at all.
+// draws, named by its chunk, and fill a shape it does not draw at all.
 TEST(PainterShapes, FillsReadFromTheDocumentReplaceLibmspubsOwn) {
-  ShapeFillOnPage red{.frame = {-72, -72, 72, 72}, .fill = Rgb{1, 0, 0}, .outline = std::nullopt};
-  ShapeFillOnPage none{.frame = {0, -72, 72, 72}, .fill = std::nullopt, .outline = std::nullopt};
-  ShapeFillOnPage blue{.frame = {-72, 0, 72, 72}, .fill = Rgb{0, 0, 1}, .outline = std::nullopt};
+  ShapeFillOnPage red{.chunk = 1, .frame = {-72, -72, 72, 72}, .fill = Rgb{1, 0, 0}, .outline = std::nullopt};
+  ShapeFillOnPage none{.chunk = 2, .frame = {0, -72, 72, 72}, .fill = std::nullopt, .outline = std::nullopt};
+  ShapeFillOnPage blue{.chunk = 3, .frame = {-72, 0, 72, 72}, .fill = Rgb{0, 0, 1}, .outline = std::nullopt};
   ImageCanvas canvas;
   PagePainter painter(canvas);
   painter.add_shape_fills_read_from_document({red, none, blue});
+  painter.name_shapes_in_order(in_file_order({red, none, blue}), Identity::Kind::chunk);
   one_page(painter, 4, 4, [&] {
     painter.setStyle(solid_fill("#000000"));
     painter.drawPolygon(polygon(1, 1, 1, 1));  // red's frame, the page's top left quarter of its middle
@@ -1109,18 +1118,20 @@ TEST(PainterShapes, FillsReadFromTheDocumentReplaceLibmspubsOwn) {
 }
 
 // Outlines read from the document itself (shape_fills_98.h) replace libmspub's strokes of the
-// shape on the same frame, whether it strokes the whole outline or one line a side, and are
+// shape, named by its chunk, whether it strokes the whole outline or one line a side, and are
 // drawn inside the frame, side by side in their own colours; a shape libmspub does not
 // stroke at all gets its outline too. Lines of other frames stay as libmspub gives them.
 TEST(PainterShapes, OutlinesReadFromTheDocumentReplaceLibmspubsStrokes) {
   const Rgb red{1, 0, 0}, green{0, 1, 0}, blue{0, 0, 1};
   auto sides = [](std::vector<ShapeLine98> lines) { return std::optional<std::vector<ShapeLine98>>(std::move(lines)); };
   // The page's middle two inches, in four squares of an inch.
-  ShapeFillOnPage by_side{.frame = {-72, -72, 72, 72}, .fill = std::nullopt,
+  ShapeFillOnPage by_side{.chunk = 1, .frame = {-72, -72, 72, 72}, .fill = std::nullopt,
                           .outline = sides({{4, red}, {4, green}, {4, blue}, {0, red}})};
-  ShapeFillOnPage oval{.oval = true, .frame = {0, -72, 72, 72}, .fill = blue, .outline = sides({{6, red}})};
-  ShapeFillOnPage whole{.frame = {-72, 0, 72, 72}, .fill = std::nullopt, .outline = sides({{8, green}, {8, green}, {8, green}, {8, green}})};
-  ShapeFillOnPage undrawn{.frame = {0, 0, 72, 72}, .fill = std::nullopt, .outline = sides({{4, red}, {4, red}, {4, red}, {4, red}})};
+  ShapeFillOnPage oval{.chunk = 2, .oval = true, .frame = {0, -72, 72, 72}, .fill = blue, .outline = sides({{6, red}})};
+  ShapeFillOnPage whole{.chunk = 3, .frame = {-72, 0, 72, 72}, .fill = std::nullopt,
+                        .outline = sides({{8, green}, {8, green}, {8, green}, {8, green}})};
+  ShapeFillOnPage undrawn{.chunk = 4, .frame = {0, 0, 72, 72}, .fill = std::nullopt,
+                          .outline = sides({{4, red}, {4, red}, {4, red}, {4, red}})};
   auto stroke = [](double width_points) {
     librevenge::RVNGPropertyList list;
     list.insert("draw:fill", "none");
@@ -1137,6 +1148,7 @@ TEST(PainterShapes, OutlinesReadFromTheDocumentReplaceLibmspubsStrokes) {
   ImageCanvas canvas;
   PagePainter painter(canvas);
   painter.add_shape_fills_read_from_document({by_side, oval, whole, undrawn});
+  painter.name_shapes_in_order(in_file_order({by_side, oval, whole, undrawn}), Identity::Kind::chunk);
   const double inset = 1.0 / 72;  // half of libmspub's 2-point width
   one_page(painter, 4, 4, [&] {
     // by_side: libmspub's left side has no line, its others are black; then a line of its own.

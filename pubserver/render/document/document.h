@@ -26,6 +26,7 @@ struct Identity {
   uint32_t id = 0;
   static Identity chunk(uint32_t id) { return {Kind::chunk, id}; }
   static Identity shape(uint32_t id) { return {Kind::shape, id}; }
+  bool operator==(const Identity&) const = default;
 };
 
 // Who read an item: libmspub, or one of our readers of the file's own streams.

@@ -13,8 +13,8 @@
 namespace pubserver {
 
 // By the position of the page among those libmspub hands over; each object with its chunk id
-// and its frame as stored at 6 (points from the page's centre). Nothing for Publisher 2.0,
-// whose frames libmspub reads from elsewhere.
+// and its frame as stored at 6 (points from the page's centre), a group with its members in
+// the same form. Nothing for Publisher 2.0, whose frames libmspub reads from elsewhere.
 std::map<std::size_t, std::vector<TopLevelShape>> drawn_order_2k(const ContentsChunks2k& contents);
 
 }  // namespace pubserver

@@ -63,6 +63,8 @@ struct TopLevelShape {
   bool filled_white_by_default = false;  // see EscherShapes
   std::optional<PictureCrop> crop = std::nullopt;
   double rotation_degrees = 0;  // clockwise about the frame's centre
+  // A group's members that libmspub draws, in the order it draws them (Publisher 3.0-2000).
+  std::vector<TopLevelShape> members = {};
 };
 
 // What the Escher stream says of the pages libmspub hands over, by their position (0 first).
