@@ -65,8 +65,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   # The shared libraries the binaries link against are found by dpkg-shlibdeps; what the
   # renderer loads or reads only at run time is named here, one package a line: the gdk-pixbuf
-  # loader that draws WMF clip art, the fonts WMF uses, and the metric-compatible fonts that
-  # keep Publisher's text wrapping where Publisher put it.
+  # loader that draws WMF clip art, the fonts WMF uses, the metric-compatible fonts that
+  # keep Publisher's text wrapping where Publisher put it, and the English hyphenation patterns
+  # (without them no word is hyphenated).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(tarvoke_runtime_packages
       libwmf-0.2-7-gtk
@@ -82,6 +83,7 @@ else()
       fonts-comic-neue
       fonts-font-awesome
       fonts-symbola
+      hyphen-en-us
   )
   list(JOIN tarvoke_runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
   # The large font packages (Chinese, Japanese and Korean; the other scripts): without them such

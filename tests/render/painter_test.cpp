@@ -922,9 +922,10 @@ TEST(PainterText, JustifiedLinesSpreadTheirSpacesButNeverTheLettersOfALoneWord) 
     const char* text;
     bool reaches_right_edge;
   };
-  // 1.5 inches at 12 points: the long word fits its line alone, the next word does not.
+  // 1.5 inches at 12 points: the long word fits its line alone, the next word does not (and,
+  // in capitals, is not hyphenated).
   const Case cases[] = {
-      {"a line of one long word", "Extraordinarily wonderful things happen", false},
+      {"a line of one long word", "Extraordinarily WONDERFUL things happen", false},
       {"a line of several words", "aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp", true},
   };
   for (const Case& c : cases) {

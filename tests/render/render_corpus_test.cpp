@@ -443,7 +443,7 @@ TEST(CorpusTables, TableLiesBehindThePictureOnItsPageAndFillsItsRows) {
   ScratchFolder folder;
   const std::string target = folder.file("test97.pdf");
   ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.0/test97.pub", target));
-  const int page = page_with(target, "dssdqqsd");
+  const int page = page_with(target, "zzzzazaz");
   ASSERT_GT(page, 0);
   const PageImage image = draw_page(target, page, folder.file("table"));
   ASSERT_GT(image.width, 0);
@@ -566,13 +566,14 @@ TEST(CorpusPictures, Publisher20PicturesLieInTheirFrames) {
 }
 
 // text-format's line of underline styles: a dotted or dashed underline is drawn broken into
-// pieces, a single one whole; its outlined word stays in the text layer.
+// pieces, a single one whole; its outlined word, hyphenated at the line's end, stays in the
+// text layer.
 TEST(CorpusText, DottedAndDashedUnderlinesAreBrokenAndOutlinedTextStaysText) {
   SKIP_WITHOUT_CORPUS();
   ScratchFolder folder;
   const std::string target = folder.file("text-format.pdf");
   ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/9.0/text-format.pub", target));
-  EXPECT_GT(find_word(target, 1, "outline,").right, 0) << "outlined text is searchable text";
+  EXPECT_GT(find_word(target, 1, "line,").right, 0) << "outlined text is searchable text";
   constexpr int scale = 4;
   const PageImage page = draw_page(target, 1, folder.file("text-format-1"), scale);
   ASSERT_GT(page.width, 0);

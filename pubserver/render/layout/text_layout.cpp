@@ -14,6 +14,7 @@
 #include "common/ascii.h"
 #include "render/fonts/font_config.h"
 #include "font_substitution.h"
+#include "hyphenation.h"
 
 namespace pubserver {
 
@@ -232,8 +233,11 @@ LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, d
     text.resize(text.size() - line_break.size());
   }
   // A word too long for its line is broken where it must be, without a hyphen the document
-  // does not have.
+  // does not have; a word broken at a soft hyphen shows one.
   add(attributes.get(), pango_attr_insert_hyphens_new(FALSE), 0, text.size());
+  for (size_t at = text.find(soft_hyphen); at != std::string::npos; at = text.find(soft_hyphen, at + 1)) {
+    add(attributes.get(), pango_attr_insert_hyphens_new(TRUE), at, std::min(text.size(), at + soft_hyphen.size() + 1));
+  }
   const SpanStyle base = paragraph.first_span.value_or(paragraph.runs.empty() ? SpanStyle{} : paragraph.runs.front().style);
   pango_layout_set_font_description(layout.get(), font_description(base).get());
   if (style.line_height_points) {
@@ -272,6 +276,93 @@ LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, d
   pango_layout_set_tabs(layout.get(), tabs.get());
   return layout;
 }
+
+// Publisher's hyphenation zone: a word is broken only where carrying it whole to the next line
+// would leave more than this empty at the end of the line before (a quarter inch, its default).
+constexpr double hyphenation_zone = 18;
+// A paragraph longer than this, or one asking for more breaks, is laid out as it comes: each
+// break lays the paragraph out twice more.
+constexpr size_t most_hyphenated_bytes = size_t{64} << 10;
+constexpr int most_hyphenation_tries = 200;
+
+// The paragraph's text, its runs' one after another.
+std::string text_of(const Paragraph& paragraph) {
+  std::string text;
+  for (const TextRun& run : paragraph.runs) text += run.text;
+  return text;
+}
+
+// The run that holds byte `at` of the paragraph's text, and the byte within it.
+std::pair<TextRun*, size_t> run_at(Paragraph& paragraph, size_t at) {
+  for (TextRun& run : paragraph.runs) {
+    if (at < run.text.size()) return {&run, at};
+    at -= run.text.size();
+  }
+  return {nullptr, 0};
+}
+
+bool is_word_character(gunichar c) { return g_unichar_isalpha(c) || g_unichar_ismark(c); }
+
+}  // namespace
+
+HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph, double width, double indent) {
+  HyphenatedParagraph out{paragraph, {}};
+  const auto unjustified = [&](const Paragraph& p) {
+    LayoutPtr layout = lay_out_paragraph(context, p, width, indent);
+    pango_layout_set_justify(layout.get(), FALSE);
+    return layout;
+  };
+  if (text_of(paragraph).size() > most_hyphenated_bytes) return out;
+  LayoutPtr layout = unjustified(out.paragraph);
+  int line_index = 0;
+  for (int tries = 0; tries < most_hyphenation_tries && line_index + 1 < pango_layout_get_line_count(layout.get()); ++line_index) {
+    const std::string_view text(pango_layout_get_text(layout.get()));
+    const PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), line_index);
+    const PangoLayoutLine* next = pango_layout_get_line_readonly(layout.get(), line_index + 1);
+    const size_t start = static_cast<size_t>(std::max(0, next->start_index));
+    // Only a line that wraps at a space: not one a line break or a hyphen ends.
+    if (start == 0 || start >= text.size() || text[start - 1] != ' ') continue;
+    PangoRectangle logical;
+    pango_layout_line_get_extents(const_cast<PangoLayoutLine*>(line), nullptr, &logical);
+    const double line_indent = line_index == 0 ? std::max(indent, 0.0) : std::max(-indent, 0.0);
+    if (width - line_indent - static_cast<double>(logical.width) / PANGO_SCALE <= hyphenation_zone) continue;
+    size_t end = start;
+    while (end < text.size() && is_word_character(g_utf8_get_char_validated(text.data() + end, static_cast<gssize>(text.size() - end)))) {
+      end = static_cast<size_t>(g_utf8_next_char(text.data() + end) - text.data());
+    }
+    const auto [run, unused] = run_at(out.paragraph, start);
+    const std::vector<size_t> places = hyphenation_places(text.substr(start, end - start), run ? run->style.language : "");
+    if (places.empty()) continue;
+    ++tries;
+    // Every place of the word offered, Pango takes the last that fits.
+    Paragraph offered = out.paragraph;
+    for (auto place = places.rbegin(); place != places.rend(); ++place) {
+      const auto [into, at] = run_at(offered, start + *place);
+      if (into) into->text.insert(at, soft_hyphen);
+    }
+    LayoutPtr tried = unjustified(offered);
+    if (pango_layout_get_line_count(tried.get()) <= line_index + 1) continue;
+    const size_t broken = static_cast<size_t>(std::max(0, pango_layout_get_line_readonly(tried.get(), line_index + 1)->start_index));
+    std::optional<size_t> taken;
+    for (size_t k = 0; k < places.size(); ++k) {
+      if (broken == start + places[k] + (k + 1) * soft_hyphen.size()) taken = places[k];
+    }
+    if (!taken) continue;
+    const auto [into, at] = run_at(out.paragraph, start + *taken);
+    if (!into) continue;
+    into->text.insert(at, soft_hyphen);
+    // Places are kept in the text's order; later ones move by the hyphen's bytes.
+    for (size_t& earlier : out.soft_hyphens) {
+      if (earlier >= start + *taken) earlier += soft_hyphen.size();
+    }
+    out.soft_hyphens.insert(std::upper_bound(out.soft_hyphens.begin(), out.soft_hyphens.end(), start + *taken),
+                            start + *taken);
+    layout = unjustified(out.paragraph);
+  }
+  return out;
+}
+
+namespace {
 
 bool has_effect(const SpanStyle& style) {
   return style.outline || style.letter_outline || style.shadow || style.relief != SpanStyle::Relief::none ||
@@ -452,15 +543,23 @@ LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double wid
     const ParagraphStyle& style = paragraph.style;
     y += style.space_before;
     const Indents indents = paragraph_indents(style);
-    LayoutPtr layout = lay_out_paragraph(context, paragraph, width - indents.left - style.margin_right, indents.indent);
+    const double line_width = width - indents.left - style.margin_right;
+    LayoutPtr layout = lay_out_paragraph(context, paragraph, line_width, indents.indent);
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
-    const double height = static_cast<double>(logical.height) / PANGO_SCALE;
+    double height = static_cast<double>(logical.height) / PANGO_SCALE;
     if (first_clear_below(y, y + height, keep_clear)) {
       y = lay_out_around(context, paragraph, index, width, y, keep_clear, out) + style.space_after;
       continue;
     }
-    out.paragraphs.push_back(place(std::move(layout), paragraph, indents.left, y, index, 0, false));
+    HyphenatedParagraph hyphenated = hyphenate(context, paragraph, line_width, indents.indent);
+    if (!hyphenated.soft_hyphens.empty()) {
+      layout = lay_out_paragraph(context, hyphenated.paragraph, line_width, indents.indent);
+      pango_layout_get_extents(layout.get(), nullptr, &logical);
+      height = static_cast<double>(logical.height) / PANGO_SCALE;
+    }
+    out.paragraphs.push_back(place(std::move(layout), hyphenated.paragraph, indents.left, y, index, 0, false));
+    out.paragraphs.back().soft_hyphens = std::move(hyphenated.soft_hyphens);
     y += height + style.space_after;
   }
   out.height = y;
@@ -573,7 +672,11 @@ std::optional<TextPosition> draw_text(cairo_t* cr, const LaidOutText& text, doub
       const double height = static_cast<double>(logical.height) / PANGO_SCALE;
       PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter.get());
       if (top + height > bottom + height / 2) {
-        return TextPosition{paragraph.paragraph, paragraph.byte + static_cast<size_t>(std::max(0, line->start_index))};
+        // In the flow, which holds none of the soft hyphens added to break words.
+        const size_t start = static_cast<size_t>(std::max(0, line->start_index));
+        const auto added = static_cast<size_t>(std::lower_bound(paragraph.soft_hyphens.begin(), paragraph.soft_hyphens.end(), start) -
+                                                paragraph.soft_hyphens.begin());
+        return TextPosition{paragraph.paragraph, paragraph.byte + start - added * soft_hyphen.size()};
       }
       if (unjustified_line) {
         if (spreads_letters(paragraph.layout.get(), line)) line = static_cast<PangoLayoutLine*>(unjustified_line->data);

@@ -50,12 +50,25 @@ struct PlacedParagraph {
   // A line placed beside something it must keep clear of: the layout holds the rest of the
   // paragraph at this line's width, and only its first line is this one.
   bool first_line_only = false;
+  // Where the layout's text holds a soft hyphen of its own, added to break a word (bytes of
+  // the layout's text, ascending): not in the flow.
+  std::vector<size_t> soft_hyphens;
 };
 
 struct LaidOutText {
   std::vector<PlacedParagraph> paragraphs;
   double height = 0;
 };
+
+// A paragraph with the soft hyphens added where Publisher breaks its words: one where a word
+// carried whole to the next line would leave more than the hyphenation zone (a quarter inch)
+// empty at the end of the line before, and a part of it fits there. `soft_hyphens`: where
+// each added one lies in the paragraph's text, ascending.
+struct HyphenatedParagraph {
+  Paragraph paragraph;
+  std::vector<size_t> soft_hyphens;
+};
+HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph, double width, double indent);
 
 // `keep_clear` holds rectangles, in the same coordinates as the result, that no line may
 // touch: the lines beside them are shortened to the widest free stretch, or moved below.

@@ -1,0 +1,143 @@
+// Automatic hyphenation: where a word may be broken, and which lines Publisher would break in a
+// word, showing a hyphen, with the flow's own positions kept for the text that runs on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "render/layout/hyphenation.h"
+#include "render/layout/text_layout.h"
+
+namespace pubserver {
+namespace {
+
+// `word` with '=' at each place.
+std::string marked(const std::string& word, const std::vector<size_t>& places) {
+  std::string out;
+  size_t from = 0;
+  for (const size_t place : places) {
+    out += word.substr(from, place - from) + '=';
+    from = place;
+  }
+  return out + word.substr(from);
+}
+
+TEST(Hyphenation, AWordMayBreakWhereItsLanguagesPatternsSay) {
+  struct Case {
+    const char* name;
+    std::string word;
+    std::string language;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"English", "communication", "en-US", "com=mu=ni=ca=tion"},
+      {"no dictionary for the language: English", "affordable", "tr-TR", "af=ford=able"},
+      {"no language: English", "affordable", "", "af=ford=able"},
+      {"capitalised", "Subsystems", "en-US", "Sub=sys=tems"},
+      {"an acronym", "HTTPS", "en-US", "HTTPS"},
+      {"a short word", "data", "en-US", "data"},
+      {"not only letters", "400Volts", "en-US", "400Volts"},
+      {"a run of letters longer than any word", std::string(60, 'l'), "en-US", std::string(60, 'l')},
+      {"a language tag that is no file name", "affordable", "../../etc/x", "af=ford=able"},
+      // A word whose lower case changes its length in bytes (the Turkish dotted capital I).
+      {"a lower case of another length", "İstanbulization", "en-US", "İstanbulization"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(marked(c.word, hyphenation_places(c.word, c.language)), c.expected) << c.name;
+  // Never inside a character.
+  const std::string word = "communicaté";
+  for (const size_t place : hyphenation_places(word, "en-US")) {
+    EXPECT_NE(static_cast<unsigned char>(word[place]) & 0xc0, 0x80) << place;
+  }
+}
+
+Paragraph paragraph_of(const std::string& text, ParagraphStyle::Align align = ParagraphStyle::Align::left) {
+  TextRun run;
+  run.text = text;
+  run.style.language = "en-US";
+  run.style.font_name = "Verdana";
+  run.style.size_points = 20;
+  Paragraph paragraph;
+  paragraph.style.align = align;
+  paragraph.runs.push_back(run);
+  return paragraph;
+}
+
+std::string with_marks(std::string text) {
+  for (size_t at = text.find(soft_hyphen); at != std::string::npos; at = text.find(soft_hyphen)) {
+    text.replace(at, soft_hyphen.size(), "=");
+  }
+  return text;
+}
+
+TEST(Hyphenation, AWordIsBrokenOnlyWhereTakingItWholeWouldLeaveTheZoneEmpty) {
+  const ContextPtr context = make_text_context();
+  // At 20 points, "communication" takes some 155 points: carried whole to the next line, it
+  // leaves most of a 165-point line empty after "a".
+  const HyphenatedParagraph broken = hyphenate(context.get(), paragraph_of("a communication of ours"), 165, 0);
+  ASSERT_EQ(broken.soft_hyphens.size(), 1u);
+  const std::string text = broken.paragraph.runs[0].text;
+  EXPECT_EQ(text.compare(broken.soft_hyphens[0], soft_hyphen.size(), soft_hyphen), 0);
+  EXPECT_EQ(with_marks(text).substr(0, 4), "a co") << with_marks(text);
+  // Justified text is broken the same way: justification only spreads a line.
+  EXPECT_EQ(hyphenate(context.get(), paragraph_of("a communication of ours", ParagraphStyle::Align::justify), 165, 0)
+                .paragraph.runs[0]
+                .text,
+            text);
+
+  struct Whole {
+    const char* name;
+    std::string text;
+    double width;
+  };
+  const Whole whole[] = {
+      {"no part of the word fits the line before", "abcdefgh communication", 130},
+      {"a line a line break ends", "a\u2028communication of ours", 200},
+      {"an acronym carried whole", "a COMMUNICATION of ours", 200},
+      {"a word too short to break", "a data of ours", 60},
+  };
+  for (const Whole& c : whole) {
+    const HyphenatedParagraph kept = hyphenate(context.get(), paragraph_of(c.text), c.width, 0);
+    EXPECT_TRUE(kept.soft_hyphens.empty()) << c.name << ": " << with_marks(kept.paragraph.runs[0].text);
+    EXPECT_EQ(kept.paragraph.runs[0].text, c.text) << c.name;
+  }
+}
+
+TEST(Hyphenation, ABrokenLineShowsAHyphenAndTextRunningOnStartsWhereTheFlowSays) {
+  const ContextPtr context = make_text_context();
+  TextFlow flow;
+  flow.paragraphs.push_back(paragraph_of("a communication of ours and a communication of theirs"));
+  const LaidOutText laid = lay_out_text(context.get(), flow, 165);
+  ASSERT_EQ(laid.paragraphs.size(), 1u);
+  ASSERT_FALSE(laid.paragraphs[0].soft_hyphens.empty());
+  // The first line ends in the word, with a hyphen drawn.
+  PangoLayout* layout = laid.paragraphs[0].layout.get();
+  const PangoLayoutLine* first = pango_layout_get_line_readonly(layout, 0);
+  EXPECT_EQ(static_cast<size_t>(first->start_index + first->length), laid.paragraphs[0].soft_hyphens[0] + soft_hyphen.size());
+  PangoRectangle logical;
+  pango_layout_line_get_extents(const_cast<PangoLayoutLine*>(first), nullptr, &logical);
+  EXPECT_GT(static_cast<double>(logical.width) / PANGO_SCALE, 70) << "'a co' and a hyphen, not 'a' alone";
+
+  // Cut after the first line: the text that runs on is the flow's, from the word's second part,
+  // though the layout holds added hyphens before it.
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  const double line_height = static_cast<double>(logical.height) / PANGO_SCALE;
+  const auto cut = draw_text(cr, laid, 0, 0, line_height * 2.2);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  ASSERT_TRUE(cut.has_value());
+  const TextFlow rest = flow.tail_from(*cut);
+  ASSERT_FALSE(rest.paragraphs.empty());
+  // The third line is the first cut off.
+  const PangoLayoutLine* third = pango_layout_get_line_readonly(layout, 2);
+  ASSERT_NE(third, nullptr);
+  const std::string runs_on = with_marks(pango_layout_get_text(layout) + third->start_index);
+  std::string expected;
+  for (const char c : runs_on) {
+    if (c != '=') expected += c;
+  }
+  EXPECT_EQ(rest.paragraphs[0].runs[0].text, expected);
+}
+
+}  // namespace
+}  // namespace pubserver
