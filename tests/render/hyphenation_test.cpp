@@ -62,11 +62,19 @@ Paragraph paragraph_of(const std::string& text, ParagraphStyle::Align align = Pa
   return paragraph;
 }
 
-std::string with_marks(std::string text) {
-  for (size_t at = text.find(soft_hyphen); at != std::string::npos; at = text.find(soft_hyphen)) {
-    text.replace(at, soft_hyphen.size(), "=");
+// `text` with '=' for each soft hyphen; built a character at a time (GCC 12's Release build
+// takes string::replace here for an overlapping copy).
+std::string with_marks(const std::string& text) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    if (text.compare(at, soft_hyphen.size(), soft_hyphen) == 0) {
+      out += '=';
+      at += soft_hyphen.size();
+    } else {
+      out += text[at++];
+    }
   }
-  return text;
+  return out;
 }
 
 TEST(Hyphenation, AWordIsBrokenOnlyWhereTakingItWholeWouldLeaveTheZoneEmpty) {
