@@ -512,11 +512,41 @@ void PagePainter::write_pages_of_our_own() {
   }
 }
 
+namespace {
+
+// Each object's place in the file's drawing order, a group's members at their own.
+void collect_orders(const std::vector<TopLevelShape>& shapes, std::map<uint32_t, std::size_t>& order) {
+  for (const TopLevelShape& shape : shapes) {
+    order.emplace(shape.shape, shape.order);
+    collect_orders(shape.members, order);
+  }
+}
+
+}  // namespace
+
 void PagePainter::place_objects_read_from_document(std::size_t position) {
   if (master_depth_ > 0) return;
+  std::map<uint32_t, std::size_t> order;
+  if (const auto shapes = shape_order_.find(position); shapes != shape_order_.end() && name_kind_ == Identity::Kind::chunk) {
+    collect_orders(shapes->second, order);
+  }
+  // Whether an item is libmspub's, named by an object that comes after `place` in the file.
+  const auto comes_after = [&](const Item& item, std::size_t place) {
+    if (item.read_by != ReadBy::libmspub || item.identity.kind != Identity::Kind::chunk) return false;
+    const auto found = order.find(item.identity.id);
+    return found != order.end() && found->second > place;
+  };
   std::size_t behind = 0;
   for (ObjectsReadFromDocument::Placed& item : read_.items_for_page(position, page_, shapes_read_drawn_)) {
-    items_.insert(item.behind ? items_.begin() + static_cast<std::ptrdiff_t>(behind++) : items_.end(), std::move(item.item));
+    // Before everything libmspub draws, by the file's order; else before the first object
+    // named that comes after it there, or in front of everything when none is.
+    auto slot = items_.begin() + static_cast<std::ptrdiff_t>(behind);
+    if (item.behind) {
+      ++behind;
+    } else {
+      slot = std::find_if(slot, items_.end(), [&](const Item& drawn) { return comes_after(drawn, item.order); });
+    }
+    items_.insert(slot, std::move(item.item));
   }
 }
 

@@ -107,18 +107,21 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
      {"page 3 read-here size 612.00 792.00", "  item 1 table chunk:367 by contents frame 157.50 130.50 232.88 230.63",
       "page 5 background size 612.00 792.00 left-out"}},
     {"libmspub-test/8.5/wizard98.pub",
-     {"  item 22 shape chunk:346 by contents frame 36.00 36.00 59.79 58.20 fill #ff0000",
-      "  item 24 shape chunk:348 by contents frame 95.79 36.00 59.79 58.20 fill #ffcc00"}},
+     {"  item 17 shape chunk:346 by contents frame 36.00 36.00 59.79 58.20 fill #ff0000",
+      "  item 19 shape chunk:348 by contents frame 95.79 36.00 59.79 58.20 fill #ffcc00"}},
     // A rectangle inside a group, whose sides libmspub strokes one line each: the parts are
     // named by the member they draw, and its outline, read here, takes the place of all four
-    // sides (the first stays, without its stroke, to draw the outline after it).
+    // sides (the first stays, without its stroke, to draw the outline after it). The four
+    // squares whose fills are read here lie where the file puts them: after what comes before
+    // them, behind the rectangle and the clip art drawn on them.
     {"libmspub-test/8.5/wizard98.pub",
-     {"  item 17 line chunk:351 by libmspub frame 36.00 36.00 0.00 708.48",
-      "  item 18 picture unnamed by libmspub frame 44.74 108.32 42.31 26.20"}},
+     {"  item 20 shape chunk:349 by contents frame 36.00 94.20 59.79 58.20 fill #ffcc00",
+      "  item 21 line chunk:351 by libmspub frame 36.00 36.00 0.00 708.48",
+      "  item 22 picture unnamed by libmspub frame 44.74 108.32 42.31 26.20"}},
     // The maroon block behind the cover's title, whose fill libmspub misreads.
     {"libmspub-test/8.5/pub98t1.pub",
      {"page 1 page size 792.00 612.00", "  item 1 shape chunk:323 by contents frame 558.00 36.00 186.48 312.19 fill #800000",
-      "  item 4 text chunk:329 by libmspub frame 632.63 162.00 104.65 63.00 text \"Fund-raiser Title\u2028\""}},
+      "  item 5 text chunk:329 by libmspub frame 632.63 162.00 104.65 63.00 text \"Fund-raiser Title\u2028\""}},
     // Publisher 2.0 pictures in their frames on their pages, where libmspub's reading put
     // them thousands of inches away.
     {"libmspub-test/2.0/origami.pub",

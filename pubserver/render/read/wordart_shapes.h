@@ -65,6 +65,9 @@ struct TopLevelShape {
   double rotation_degrees = 0;  // clockwise about the frame's centre
   // A group's members that libmspub draws, in the order it draws them (Publisher 3.0-2000).
   std::vector<TopLevelShape> members = {};
+  // Its place in the file's drawing order, among everything the page holds (Publisher
+  // 3.0-2000: the chunk table, which lists the objects libmspub draws and those it drops alike).
+  std::size_t order = 0;
 };
 
 // What the Escher stream says of the pages libmspub hands over, by their position (0 first).
