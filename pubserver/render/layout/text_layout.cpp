@@ -305,20 +305,25 @@ bool is_word_character(gunichar c) { return g_unichar_isalpha(c) || g_unichar_is
 
 }  // namespace
 
-HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph, double width, double indent) {
+HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph, double width, double indent,
+                              PangoLayout* laid_out) {
   HyphenatedParagraph out{paragraph, {}};
   const auto unjustified = [&](const Paragraph& p) {
     LayoutPtr layout = lay_out_paragraph(context, p, width, indent);
     pango_layout_set_justify(layout.get(), FALSE);
     return layout;
   };
+  // A paragraph of one line breaks nowhere; most headings and labels are such.
+  if (laid_out && pango_layout_get_line_count(laid_out) <= 1) return out;
   if (text_of(paragraph).size() > most_hyphenated_bytes) return out;
-  LayoutPtr layout = unjustified(out.paragraph);
+  // The paragraph as laid out already serves where justification has not spread its lines.
+  LayoutPtr owned = laid_out && !pango_layout_get_justify(laid_out) ? nullptr : unjustified(out.paragraph);
+  PangoLayout* layout = owned ? owned.get() : laid_out;
   int line_index = 0;
-  for (int tries = 0; tries < most_hyphenation_tries && line_index + 1 < pango_layout_get_line_count(layout.get()); ++line_index) {
-    const std::string_view text(pango_layout_get_text(layout.get()));
-    const PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), line_index);
-    const PangoLayoutLine* next = pango_layout_get_line_readonly(layout.get(), line_index + 1);
+  for (int tries = 0; tries < most_hyphenation_tries && line_index + 1 < pango_layout_get_line_count(layout); ++line_index) {
+    const std::string_view text(pango_layout_get_text(layout));
+    const PangoLayoutLine* line = pango_layout_get_line_readonly(layout, line_index);
+    const PangoLayoutLine* next = pango_layout_get_line_readonly(layout, line_index + 1);
     const size_t start = static_cast<size_t>(std::max(0, next->start_index));
     // Only a line that wraps at a space: not one a line break or a hyphen ends.
     if (start == 0 || start >= text.size() || text[start - 1] != ' ') continue;
@@ -357,7 +362,8 @@ HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph,
     }
     out.soft_hyphens.insert(std::upper_bound(out.soft_hyphens.begin(), out.soft_hyphens.end(), start + *taken),
                             start + *taken);
-    layout = unjustified(out.paragraph);
+    owned = unjustified(out.paragraph);
+    layout = owned.get();
   }
   return out;
 }
@@ -552,7 +558,7 @@ LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double wid
       y = lay_out_around(context, paragraph, index, width, y, keep_clear, out) + style.space_after;
       continue;
     }
-    HyphenatedParagraph hyphenated = hyphenate(context, paragraph, line_width, indents.indent);
+    HyphenatedParagraph hyphenated = hyphenate(context, paragraph, line_width, indents.indent, layout.get());
     if (!hyphenated.soft_hyphens.empty()) {
       layout = lay_out_paragraph(context, hyphenated.paragraph, line_width, indents.indent);
       pango_layout_get_extents(layout.get(), nullptr, &logical);

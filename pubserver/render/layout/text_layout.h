@@ -68,7 +68,9 @@ struct HyphenatedParagraph {
   Paragraph paragraph;
   std::vector<size_t> soft_hyphens;
 };
-HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph, double width, double indent);
+// `laid_out`, when given, is the paragraph laid out at that width already.
+HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph, double width, double indent,
+                              PangoLayout* laid_out = nullptr);
 
 // `keep_clear` holds rectangles, in the same coordinates as the result, that no line may
 // touch: the lines beside them are shortened to the widest free stretch, or moved below.
