@@ -92,6 +92,13 @@ TEST(Hyphenation, AWordIsBrokenOnlyWhereTakingItWholeWouldLeaveTheZoneEmpty) {
                 .text,
             text);
 
+  // Each layout is paid for out of a budget of bytes; a spent one leaves words whole.
+  size_t budget = size_t{1} << 20;
+  EXPECT_EQ(hyphenate(context.get(), paragraph_of("a communication of ours"), 165, 0, nullptr, &budget).soft_hyphens.size(), 1u);
+  EXPECT_LT(budget, size_t{1} << 20);
+  size_t spent = 0;
+  EXPECT_TRUE(hyphenate(context.get(), paragraph_of("a communication of ours"), 165, 0, nullptr, &spent).soft_hyphens.empty());
+
   struct Whole {
     const char* name;
     std::string text;

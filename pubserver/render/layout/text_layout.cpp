@@ -281,9 +281,9 @@ LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, d
 // would leave more than this empty at the end of the line before (a quarter inch, its default).
 constexpr double hyphenation_zone = 18;
 // A paragraph longer than this, or one asking for more breaks, is laid out as it comes: each
-// break lays the paragraph out twice more.
-constexpr size_t most_hyphenated_bytes = size_t{64} << 10;
-constexpr int most_hyphenation_tries = 200;
+// word tried lays the paragraph out once more, and a taken break once more again.
+constexpr size_t most_hyphenated_bytes = size_t{16} << 10;
+constexpr int most_hyphenation_tries = 100;
 
 // The paragraph's text, its runs' one after another.
 std::string text_of(const Paragraph& paragraph) {
@@ -306,8 +306,16 @@ bool is_word_character(gunichar c) { return g_unichar_isalpha(c) || g_unichar_is
 }  // namespace
 
 HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph, double width, double indent,
-                              PangoLayout* laid_out) {
+                              PangoLayout* laid_out, size_t* budget) {
   HyphenatedParagraph out{paragraph, {}};
+  const size_t bytes = text_of(paragraph).size();
+  // Each layout of the paragraph is paid for out of the budget; none is made past it.
+  const auto affordable = [&] {
+    if (!budget) return true;
+    if (*budget < bytes) return false;
+    *budget -= bytes;
+    return true;
+  };
   const auto unjustified = [&](const Paragraph& p) {
     LayoutPtr layout = lay_out_paragraph(context, p, width, indent);
     pango_layout_set_justify(layout.get(), FALSE);
@@ -315,7 +323,8 @@ HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph,
   };
   // A paragraph of one line breaks nowhere; most headings and labels are such.
   if (laid_out && pango_layout_get_line_count(laid_out) <= 1) return out;
-  if (text_of(paragraph).size() > most_hyphenated_bytes) return out;
+  if (bytes > most_hyphenated_bytes) return out;
+  if (!(laid_out && !pango_layout_get_justify(laid_out)) && !affordable()) return out;
   // The paragraph as laid out already serves where justification has not spread its lines.
   LayoutPtr owned = laid_out && !pango_layout_get_justify(laid_out) ? nullptr : unjustified(out.paragraph);
   PangoLayout* layout = owned ? owned.get() : laid_out;
@@ -339,6 +348,7 @@ HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph,
     const std::vector<size_t> places = hyphenation_places(text.substr(start, end - start), run ? run->style.language : "");
     if (places.empty()) continue;
     ++tries;
+    if (!affordable()) break;
     // Every place of the word offered, Pango takes the last that fits.
     Paragraph offered = out.paragraph;
     for (auto place = places.rbegin(); place != places.rend(); ++place) {
@@ -362,6 +372,7 @@ HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph,
     }
     out.soft_hyphens.insert(std::upper_bound(out.soft_hyphens.begin(), out.soft_hyphens.end(), start + *taken),
                             start + *taken);
+    if (!affordable()) break;
     owned = unjustified(out.paragraph);
     layout = owned.get();
   }
@@ -544,6 +555,9 @@ double lay_out_around(PangoContext* context, const Paragraph& paragraph, size_t 
 LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double width, const std::vector<Box>& keep_clear) {
   LaidOutText out;
   double y = 0;
+  // Hyphenation lays paragraphs out again; a damaged document's flow of many long paragraphs
+  // would make that costly: past this much text laid out for it, words stay whole.
+  size_t hyphenation_budget = size_t{4} << 20;
   for (size_t index = 0; index < flow.paragraphs.size(); ++index) {
     const Paragraph& paragraph = flow.paragraphs[index];
     const ParagraphStyle& style = paragraph.style;
@@ -558,7 +572,7 @@ LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double wid
       y = lay_out_around(context, paragraph, index, width, y, keep_clear, out) + style.space_after;
       continue;
     }
-    HyphenatedParagraph hyphenated = hyphenate(context, paragraph, line_width, indents.indent, layout.get());
+    HyphenatedParagraph hyphenated = hyphenate(context, paragraph, line_width, indents.indent, layout.get(), &hyphenation_budget);
     if (!hyphenated.soft_hyphens.empty()) {
       layout = lay_out_paragraph(context, hyphenated.paragraph, line_width, indents.indent);
       pango_layout_get_extents(layout.get(), nullptr, &logical);

@@ -68,9 +68,10 @@ struct HyphenatedParagraph {
   Paragraph paragraph;
   std::vector<size_t> soft_hyphens;
 };
-// `laid_out`, when given, is the paragraph laid out at that width already.
+// `laid_out`, when given, is the paragraph laid out at that width already; `budget`, when
+// given, the bytes of text it may still lay out, less what it lays out now.
 HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph, double width, double indent,
-                              PangoLayout* laid_out = nullptr);
+                              PangoLayout* laid_out = nullptr, size_t* budget = nullptr);
 
 // `keep_clear` holds rectangles, in the same coordinates as the result, that no line may
 // touch: the lines beside them are shortened to the widest free stretch, or moved below.
