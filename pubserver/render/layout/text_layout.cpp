@@ -285,11 +285,11 @@ constexpr double hyphenation_zone = 18;
 constexpr size_t most_hyphenated_bytes = size_t{16} << 10;
 constexpr int most_hyphenation_tries = 100;
 
-// The paragraph's text, its runs' one after another.
-std::string text_of(const Paragraph& paragraph) {
-  std::string text;
-  for (const TextRun& run : paragraph.runs) text += run.text;
-  return text;
+// How long the paragraph's text is, its runs' one after another, in bytes.
+size_t text_bytes(const Paragraph& paragraph) {
+  size_t bytes = 0;
+  for (const TextRun& run : paragraph.runs) bytes += run.text.size();
+  return bytes;
 }
 
 // The run that holds byte `at` of the paragraph's text, and the byte within it.
@@ -308,7 +308,7 @@ bool is_word_character(gunichar c) { return g_unichar_isalpha(c) || g_unichar_is
 HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph, double width, double indent,
                               PangoLayout* laid_out, size_t* budget) {
   HyphenatedParagraph out{paragraph, {}};
-  const size_t bytes = text_of(paragraph).size();
+  const size_t bytes = text_bytes(paragraph);
   // Each layout of the paragraph is paid for out of the budget; none is made past it.
   const auto affordable = [&] {
     if (!budget) return true;
@@ -508,8 +508,7 @@ double lay_out_around(PangoContext* context, const Paragraph& paragraph, size_t 
   TextFlow rest;
   rest.paragraphs.push_back(paragraph);
   size_t offset = 0;
-  size_t paragraph_bytes = 0;
-  for (const TextRun& run : paragraph.runs) paragraph_bytes += run.text.size();
+  const size_t paragraph_bytes = text_bytes(paragraph);
   // Each line lays out the rest of the paragraph again. A damaged document's huge paragraph
   // would make that quadratic: past this much text laid out, the rest is set below as if
   // nothing were in the way.
