@@ -2,10 +2,12 @@
 // word, showing a hyphen, with the flow's own positions kept for the text that runs on.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "render/layout/hyphenation.h"
+#include "render/layout/hyphenation_patterns.h"
 #include "render/layout/text_layout.h"
 
 namespace pubserver {
@@ -41,12 +43,47 @@ TEST(Hyphenation, AWordMayBreakWhereItsLanguagesPatternsSay) {
       {"a language tag that is no file name", "affordable", "../../etc/x", "af=ford=able"},
       // A word whose lower case changes its length in bytes (the Turkish dotted capital I).
       {"a lower case of another length", "İstanbulization", "en-US", "İstanbulization"},
+      // Places are counted in bytes: a letter of two before one moves it by two.
+      {"a letter of two bytes", "naïveness", "en-US", "naïve=ness"},
+      {"a ligature of three bytes", "reﬂection", "en-US", "re=ﬂec=tion"},
   };
   for (const Case& c : cases) EXPECT_EQ(marked(c.word, hyphenation_places(c.word, c.language)), c.expected) << c.name;
   // Never inside a character.
   const std::string word = "communicaté";
   for (const size_t place : hyphenation_places(word, "en-US")) {
     EXPECT_NE(static_cast<unsigned char>(word[place]) & 0xc0, 0x80) << place;
+  }
+}
+
+// Dictionaries as the hyphen-* packages write them, parsed into patterns, and the places
+// those patterns give.
+TEST(HyphenationPatterns, ADictionaryIsReadAsItsFileSays) {
+  struct Case {
+    const char* name;
+    std::string dictionary;
+    std::string word;
+    std::string expected;  // the word marked; "unread" where the dictionary is not taken
+  };
+  const std::string latin1_umlaut = "\xfc";  // ü in ISO8859-1
+  const Case cases[] = {
+      {"the highest value at a place wins, an odd one breaks", "UTF-8\na1b\nxa2b\nc1d\n", "xxabcdxx", "xxabc=dxx"},
+      {"a dot stands for the word's end", "UTF-8\n.ab1\n1bc.\n", "abcabc", "ab=ca=bc"},
+      {"the shortest parts default to two letters", "UTF-8\na1b\n", "babababab", "ba=ba=ba=bab"},
+      {"the shortest parts as the file sets them", "UTF-8\nLEFTHYPHENMIN 3\nRIGHTHYPHENMIN 4\na1b\n", "babababab", "baba=babab"},
+      {"shortest parts counted in letters, not bytes", "UTF-8\nLEFTHYPHENMIN 3\n1ü1\n", "aüaüa", "aüa=üa"},
+      {"comments and carriage returns", "UTF-8\r\n% a1b\r\nb1c\r\n", "aabbcc", "aabb=cc"},
+      {"a second level: only the syllables are kept", "UTF-8\nb1b\nNEXTLEVEL\nc1c\n", "abbccd", "abbc=cd"},
+      {"a pattern that changes letters keeps its words whole", "UTF-8\nb1b\nc1c/c=c,1,2\n", "abbccd", "abbccd"},
+      {"but not words it does not match", "UTF-8\nb1b\nc1c/c=c,1,2\n", "abbdd", "ab=bdd"},
+      {"a dictionary in ISO8859-1", "ISO8859-1\n1" + latin1_umlaut + "1\n", "aaüaa", "aa=ü=aa"},
+      {"a character set GLib does not know", "KLINGON-8\na1b\n", "aabb", "unread"},
+      {"a character set that is no name", "../x\na1b\n", "aabb", "unread"},
+      {"no patterns", "UTF-8\nLEFTHYPHENMIN 2\n", "aabb", "unread"},
+      {"nothing", "", "aabb", "unread"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<HyphenationPatterns> patterns = HyphenationPatterns::parse(c.dictionary);
+    EXPECT_EQ(patterns ? marked(c.word, patterns->places(c.word)) : "unread", c.expected) << c.name;
   }
 }
 

@@ -50,7 +50,14 @@ FcConfig* new_font_config() {
 }
 
 FcConfig* shared_font_config() {
-  static FcConfig* const config = new_font_config();
+  static FcConfig* const config = [] {
+    FcConfig* made = new_font_config();
+    // Made fontconfig's current one: each Pango font map calls FcInit on a thread of its own,
+    // which otherwise loads the system's configuration a second time (its rules and font
+    // lists: some 2 MiB of a small document's memory) that nothing here draws with.
+    if (made) FcConfigSetCurrent(made);
+    return made;
+  }();
   return config;
 }
 

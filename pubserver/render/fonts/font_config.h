@@ -23,8 +23,8 @@ std::optional<std::filesystem::path> font_substitutes_file();
 // owns it (FcConfigDestroy); null only when fontconfig cannot start.
 FcConfig* new_font_config();
 
-// One configuration for the whole process, made on first use. fontconfig's matching may be
-// called on it from any thread.
+// One configuration for the whole process, made on first use and made fontconfig's current
+// one. fontconfig's matching may be called on it from any thread.
 FcConfig* shared_font_config();
 
 // The fonts Pango lays text out with on this thread, under the shared configuration; Pango's

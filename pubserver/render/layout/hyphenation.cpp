@@ -1,37 +1,45 @@
 #include "hyphenation.h"
 
 #include <glib.h>
-#include <hyphen.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include "hyphenation_patterns.h"
 
 namespace pubserver {
 
 namespace {
 
-// Longer runs of letters are no words a dictionary knows (codes, letters repeated); libhyphen's
-// own limit is 99 bytes.
+// Longer runs of letters are no words a dictionary knows (codes, letters repeated).
 constexpr std::size_t longest_word = 40;
 constexpr std::size_t shortest_word = 5;  // letters
 
-// Where Debian's hyphen-* packages install the dictionaries.
+// Where Debian's hyphen-* packages install the dictionaries; the largest is some 1 MiB.
 constexpr const char* dictionary_folder = "/usr/share/hyphen";
+constexpr std::uintmax_t largest_dictionary = 8u << 20;
 
-struct DictionaryRelease {
-  void operator()(HyphenDict* dictionary) const { hnj_hyphen_free(dictionary); }
-};
-using Dictionary = std::unique_ptr<HyphenDict, DictionaryRelease>;
+std::optional<HyphenationPatterns> load_dictionary(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > largest_dictionary) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) return std::nullopt;
+  return HyphenationPatterns::parse(text);
+}
 
 // The dictionary for a language ("en-US", "tr-TR", "en"), loaded once per process:
-// hyph_ll_CC.dic, then hyph_ll.dic; nothing when neither is installed.
-HyphenDict* dictionary_for(const std::string& language) {
+// hyph_ll_CC.dic, then hyph_ll.dic; nothing when neither is installed. Names that lead to the
+// same file (Debian links hyph_en.dic to hyph_en_US.dic) share one copy.
+const HyphenationPatterns* dictionary_for(const std::string& language) {
   static std::mutex lock;
-  static std::map<std::string, Dictionary> loaded;
+  static std::map<std::string, const HyphenationPatterns*> by_tag;
+  static std::map<std::filesystem::path, std::unique_ptr<HyphenationPatterns>> by_file;
   std::string tag = language;
   std::replace(tag.begin(), tag.end(), '-', '_');
   const std::string bare = tag.substr(0, tag.find('_'));
@@ -40,19 +48,25 @@ HyphenDict* dictionary_for(const std::string& language) {
                      std::all_of(tag.begin(), tag.end(), [](char c) { return g_ascii_isalpha(c) || c == '_'; });
   if (!sound) return nullptr;
   std::lock_guard<std::mutex> guard(lock);
-  auto known = loaded.find(tag);
-  if (known == loaded.end()) {
-    Dictionary found;
+  auto known = by_tag.find(tag);
+  if (known == by_tag.end()) {
+    const HyphenationPatterns* found = nullptr;
     for (const std::string& name : {tag, bare}) {
-      const std::filesystem::path path = std::filesystem::path(dictionary_folder) / ("hyph_" + name + ".dic");
       std::error_code error;
-      if (!std::filesystem::is_regular_file(path, error)) continue;
-      found.reset(hnj_hyphen_load(path.c_str()));
+      const std::filesystem::path path =
+          std::filesystem::canonical(std::filesystem::path(dictionary_folder) / ("hyph_" + name + ".dic"), error);
+      if (error || !std::filesystem::is_regular_file(path, error)) continue;
+      auto file = by_file.find(path);
+      if (file == by_file.end()) {
+        std::optional<HyphenationPatterns> loaded = load_dictionary(path);
+        file = by_file.emplace(path, loaded ? std::make_unique<HyphenationPatterns>(std::move(*loaded)) : nullptr).first;
+      }
+      found = file->second.get();
       if (found) break;
     }
-    known = loaded.emplace(tag, std::move(found)).first;
+    known = by_tag.emplace(tag, found).first;
   }
-  return known->second.get();
+  return known->second;
 }
 
 }  // namespace
@@ -70,7 +84,7 @@ std::vector<std::size_t> hyphenation_places(std::string_view word, const std::st
     letters += g_unichar_isalpha(character) ? 1 : 0;
   }
   if (!lower || letters < shortest_word) return {};
-  HyphenDict* dictionary = language.empty() ? nullptr : dictionary_for(language);
+  const HyphenationPatterns* dictionary = language.empty() ? nullptr : dictionary_for(language);
   if (!dictionary) dictionary = dictionary_for("en_US");
   if (!dictionary) return {};
 
@@ -79,28 +93,7 @@ std::vector<std::size_t> hyphenation_places(std::string_view word, const std::st
   // The patterns are written in lower case; a word whose lower case is longer or shorter in
   // bytes would move every place found.
   if (lowered.size() != word.size()) return {};
-  std::vector<char> hyphens(word.size() + 5, '\0');
-  char** replacements = nullptr;
-  int* positions = nullptr;
-  int* cuts = nullptr;
-  const bool found = hnj_hyphen_hyphenate2(dictionary, lowered.data(), static_cast<int>(lowered.size()), hyphens.data(),
-                                           nullptr, &replacements, &positions, &cuts) == 0;
-  // Patterns that change the letters at a break (German's old "ff=f") are not taken: a soft
-  // hyphen can only break between the letters as they are.
-  const bool plain = found && !replacements;
-  if (replacements) {
-    for (std::size_t i = 0; i < lowered.size(); ++i) std::free(replacements[i]);
-    std::free(replacements);
-  }
-  std::free(positions);
-  std::free(cuts);
-  if (!plain) return {};
-  std::vector<std::size_t> places;
-  for (std::size_t i = 0; i + 1 < word.size(); ++i) {
-    const bool character_ends = (static_cast<unsigned char>(word[i + 1]) & 0xc0) != 0x80;
-    if ((hyphens[i] & 1) && character_ends) places.push_back(i + 1);
-  }
-  return places;
+  return dictionary->places(lowered);
 }
 
 }  // namespace pubserver

@@ -1,7 +1,7 @@
 #pragma once
 // Where a word may be broken at the end of a line, as Publisher's automatic hyphenation breaks
 // it: at the places the hyphenation patterns installed for the text's language give
-// (libhyphen's dictionaries), English where none is installed for it (a poster's English text
+// (the hyphen-* packages' dictionaries), English where none is installed for it (a poster's English text
 // tagged Turkish was broken by Publisher as English: afforda-ble, Subsys-tems).
 
 #include <cstddef>
