@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "contents_chunks_2k.h"
-#include "wordart_shapes.h"
+#include "drawn_objects.h"
 
 namespace pubserver {
 

@@ -22,6 +22,7 @@
 #include "render/document/rgb.h"
 #include "render/document/wordart.h"
 #include "render/read/contents_2002.h"
+#include "render/read/drawn_objects.h"
 
 namespace pubserver {
 
@@ -54,21 +55,6 @@ std::map<uint32_t, std::size_t> page_positions(const std::vector<unsigned char>&
 // WordArt whose page is not known is left out.
 std::map<std::size_t, std::vector<WordArt>> place_wordart(EscherShapes shapes,
                                                           const std::map<uint32_t, std::size_t>& positions);
-
-// A top-level shape of a page, with its frame in points from the page's centre.
-struct TopLevelShape {
-  uint32_t shape = 0;
-  Box frame;
-  bool wordart = false;                  // drawn by the WordArt read for it, not by libmspub
-  bool filled_white_by_default = false;  // see EscherShapes
-  std::optional<PictureCrop> crop = std::nullopt;
-  double rotation_degrees = 0;  // clockwise about the frame's centre
-  // A group's members that libmspub draws, in the order it draws them (Publisher 3.0-2000).
-  std::vector<TopLevelShape> members = {};
-  // Its place in the file's drawing order, among everything the page holds (Publisher
-  // 3.0-2000: the chunk table, which lists the objects libmspub draws and those it drops alike).
-  std::size_t order = 0;
-};
 
 // What the Escher stream says of the pages libmspub hands over, by their position (0 first).
 struct EscherPages {
