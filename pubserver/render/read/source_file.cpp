@@ -1,5 +1,6 @@
 #include "source_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,12 @@ tarvoke::Expected<std::vector<unsigned char>, std::string> read_source_file(cons
   if (!file) return tarvoke::unexpected(tarvoke::format("cannot read {}: {}", path, reason(errno)));
 
   std::vector<unsigned char> bytes;
+  // Room for the whole file at once: grown by doubling, the buffer of a 160 KiB document
+  // would hold 256 KiB until the PDF is written. A file that grows meanwhile is still read
+  // whole; one larger than this is read as it comes.
+  constexpr std::uintmax_t reserved_at_most = std::uintmax_t{64} << 20;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error) bytes.reserve(static_cast<std::size_t>(std::min(size, reserved_at_most)));
   unsigned char buffer[1 << 16];
   for (;;) {
     const size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
