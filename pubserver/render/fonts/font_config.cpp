@@ -63,10 +63,11 @@ FcConfig* shared_font_config() {
 
 PangoFontMap* shared_font_map() {
   thread_local const std::unique_ptr<PangoFontMap, FontMapRelease> map = [] {
+    // Made current first: the font map's FcInit then finds it instead of loading the system's.
+    FcConfig* config = shared_font_config();
     PangoFontMap* made = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     // A font map without a configuration of its own uses the current one, ours. Setting it
     // anyway would have Pango list every installed font (some 300 KiB) to say it changed.
-    FcConfig* config = shared_font_config();
     if (made && config && FcConfigGetCurrent() != config) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(made), config);
     return std::unique_ptr<PangoFontMap, FontMapRelease>(made);
   }();

@@ -112,7 +112,12 @@ std::optional<HyphenationPatterns> HyphenationPatterns::parse(std::string_view f
 
 std::vector<std::size_t> HyphenationPatterns::places(std::string_view lowered) const {
   // The word between the dots that stand for its ends; value k lies between letters k-1 and k.
-  const std::string framed = "." + std::string(lowered) + ".";
+  // Built by appending: GCC 12's Release build takes "." + word for an overlapping copy.
+  std::string framed;
+  framed.reserve(lowered.size() + 2);
+  framed += '.';
+  framed += lowered;
+  framed += '.';
   std::vector<char> values(framed.size() + 1, 0);
   const auto before = [&](const Entry& entry, std::string_view key) { return letters_of(entry) < key; };
   for (std::size_t start = 0; start < framed.size(); ++start) {
