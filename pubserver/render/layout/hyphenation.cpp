@@ -3,11 +3,14 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "hyphenation_patterns.h"
 
@@ -23,13 +26,19 @@ constexpr std::size_t shortest_word = 5;  // letters
 constexpr const char* dictionary_folder = "/usr/share/hyphen";
 constexpr std::uintmax_t largest_dictionary = 8u << 20;
 
+struct FileClose {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
 std::optional<HyphenationPatterns> load_dictionary(const std::filesystem::path& path) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error || size > largest_dictionary) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
+  // "e": close-on-exec, so that no child started meanwhile (libwmf's) inherits the descriptor.
+  std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rbe"));
+  if (!file) return std::nullopt;
   std::string text(static_cast<std::size_t>(size), '\0');
-  if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) return std::nullopt;
+  if (std::fread(text.data(), 1, text.size(), file.get()) != text.size()) return std::nullopt;
   return HyphenationPatterns::parse(text);
 }
 
