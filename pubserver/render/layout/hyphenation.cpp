@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "common/file_stream.h"
 #include "hyphenation_patterns.h"
 
 namespace pubserver {
@@ -26,16 +27,12 @@ constexpr std::size_t shortest_word = 5;  // letters
 constexpr const char* dictionary_folder = "/usr/share/hyphen";
 constexpr std::uintmax_t largest_dictionary = 8u << 20;
 
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 std::optional<HyphenationPatterns> load_dictionary(const std::filesystem::path& path) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error || size > largest_dictionary) return std::nullopt;
   // "e": close-on-exec, so that no child started meanwhile (libwmf's) inherits the descriptor.
-  std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rbe"));
+  tarvoke::FileStream file(std::fopen(path.c_str(), "rbe"));
   if (!file) return std::nullopt;
   std::string text(static_cast<std::size_t>(size), '\0');
   if (std::fread(text.data(), 1, text.size(), file.get()) != text.size()) return std::nullopt;

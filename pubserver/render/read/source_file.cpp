@@ -9,15 +9,12 @@
 #include <memory>
 #include <system_error>
 
+#include "common/file_stream.h"
 #include "common/format.h"
 
 namespace pubserver {
 
 namespace {
-
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 std::string reason(int error) { return std::generic_category().message(error); }
 
@@ -32,7 +29,7 @@ tarvoke::Expected<std::vector<unsigned char>, std::string> read_source_file(cons
     return tarvoke::unexpected(tarvoke::format("cannot read {}: not a regular file", path));
   }
   // "e": close-on-exec, so that no child the server starts inherits the descriptor.
-  std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rbe"));
+  tarvoke::FileStream file(std::fopen(path.c_str(), "rbe"));
   if (!file) return tarvoke::unexpected(tarvoke::format("cannot read {}: {}", path, reason(errno)));
 
   std::vector<unsigned char> bytes;
