@@ -136,7 +136,7 @@ std::vector<std::size_t> HyphenationPatterns::places(std::string_view lowered) c
     }
   }
 
-  std::vector<std::size_t> character_starts;  // of the word, and its end
+  std::vector<std::size_t> character_starts;  // where each of the word's characters starts
   for (std::size_t at = 0; at < lowered.size(); ++at) {
     if ((static_cast<unsigned char>(lowered[at]) & 0xc0) != 0x80) character_starts.push_back(at);
   }

@@ -310,13 +310,11 @@ HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph,
   HyphenatedParagraph out{paragraph, {}};
   const size_t bytes = text_bytes(paragraph);
   // Each layout of the paragraph is paid for out of the budget; none is made past it.
-  const auto affordable = [&] {
-    if (!budget) return true;
-    if (*budget < bytes) return false;
-    *budget -= bytes;
-    return true;
-  };
-  const auto unjustified = [&](const Paragraph& p) {
+  const auto unjustified = [&](const Paragraph& p) -> LayoutPtr {
+    if (budget) {
+      if (*budget < bytes) return nullptr;
+      *budget -= bytes;
+    }
     LayoutPtr layout = lay_out_paragraph(context, p, width, indent);
     pango_layout_set_justify(layout.get(), FALSE);
     return layout;
@@ -324,10 +322,11 @@ HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph,
   // A paragraph of one line breaks nowhere; most headings and labels are such.
   if (laid_out && pango_layout_get_line_count(laid_out) <= 1) return out;
   if (bytes > most_hyphenated_bytes) return out;
-  if (!(laid_out && !pango_layout_get_justify(laid_out)) && !affordable()) return out;
   // The paragraph as laid out already serves where justification has not spread its lines.
-  LayoutPtr owned = laid_out && !pango_layout_get_justify(laid_out) ? nullptr : unjustified(out.paragraph);
-  PangoLayout* layout = owned ? owned.get() : laid_out;
+  const bool reusable = laid_out && !pango_layout_get_justify(laid_out);
+  LayoutPtr owned = reusable ? nullptr : unjustified(out.paragraph);
+  if (!reusable && !owned) return out;
+  PangoLayout* layout = reusable ? laid_out : owned.get();
   int line_index = 0;
   for (int tries = 0; tries < most_hyphenation_tries && line_index + 1 < pango_layout_get_line_count(layout); ++line_index) {
     const std::string_view text(pango_layout_get_text(layout));
@@ -348,7 +347,6 @@ HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph,
     const std::vector<size_t> places = hyphenation_places(text.substr(start, end - start), run ? run->style.language : "");
     if (places.empty()) continue;
     ++tries;
-    if (!affordable()) break;
     // Every place of the word offered, Pango takes the last that fits.
     Paragraph offered = out.paragraph;
     for (auto place = places.rbegin(); place != places.rend(); ++place) {
@@ -356,6 +354,7 @@ HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph,
       if (into) into->text.insert(at, soft_hyphen);
     }
     LayoutPtr tried = unjustified(offered);
+    if (!tried) break;
     if (pango_layout_get_line_count(tried.get()) <= line_index + 1) continue;
     const size_t broken = static_cast<size_t>(std::max(0, pango_layout_get_line_readonly(tried.get(), line_index + 1)->start_index));
     std::optional<size_t> taken;
@@ -372,8 +371,8 @@ HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph,
     }
     out.soft_hyphens.insert(std::upper_bound(out.soft_hyphens.begin(), out.soft_hyphens.end(), start + *taken),
                             start + *taken);
-    if (!affordable()) break;
     owned = unjustified(out.paragraph);
+    if (!owned) break;
     layout = owned.get();
   }
   return out;
