@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "driver_fixture.h"
 #include "support/capturing_sink.h"
 #include "platform/console.h"
+#include "platform/environment.h"
 
 namespace tarvoke {
 namespace {
@@ -81,10 +83,14 @@ TEST_F(Driver, SummaryCountsAndExitCodes) {
     const char* converted;
     const char* failed;
     const char* not_attempted;
-    const char* workers;
+    std::string workers;
   };
+  // Unset, the run takes a worker a processor, at most four, and no more than its three files:
+  // what that is depends on the machine the test runs on.
+  const std::uint64_t processors = std::max<std::uint64_t>(platform::processor_count(), 1);
+  const std::string by_default = std::to_string(std::min<std::uint64_t>({processors, 4, 3}));
   const Case cases[] = {
-      {"one rejected", converting_worker, nullptr, 1, "3", "0", "0", "2"},
+      {"one rejected", converting_worker, nullptr, 1, "3", "0", "0", by_default},
       {"all failed", failing_worker, "1", 1, "0", "3", "0", "1"},
       {"no worker starts", idle_worker, "3", 1, "0", "0", "3", "3"},
   };
