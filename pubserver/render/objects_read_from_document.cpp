@@ -95,10 +95,10 @@ bool ObjectsReadFromDocument::is_picture_read_here(const librevenge::RVNGBinaryD
 }
 
 std::vector<ObjectsReadFromDocument::Placed> ObjectsReadFromDocument::items_for_page(
-    std::size_t position, const Box& page, const std::set<uint16_t>& drawn) const {
+    uint32_t page_id, const Box& page, const std::set<uint16_t>& drawn) const {
   std::vector<Placed> items;
   for (const TableOnPage& read : tables_) {
-    if (read.page_position != position) continue;
+    if (read.page != page_id) continue;
     Table table = read.table;
     table.box = on_page(table.box, page);
     if (frame_is_absurd(table.box, page)) continue;
@@ -107,7 +107,7 @@ std::vector<ObjectsReadFromDocument::Placed> ObjectsReadFromDocument::items_for_
     items.push_back({read.behind, read.order, std::move(item)});
   }
   for (const PictureOnPage& read : pictures_) {
-    if (read.page_position != position) continue;
+    if (read.page != page_id) continue;
     const Box frame = on_page(read.frame, page);
     if (frame.empty() || frame_is_absurd(frame, page)) continue;
     Item item = read_item(Item::Kind::picture, read.chunk, frame);
@@ -118,7 +118,7 @@ std::vector<ObjectsReadFromDocument::Placed> ObjectsReadFromDocument::items_for_
     items.push_back({read.behind, read.order, std::move(item)});
   }
   for (const ShapeFillOnPage& read : fills_) {
-    if (read.page_position != position || drawn.count(read.chunk)) continue;
+    if (read.page != page_id || drawn.count(read.chunk)) continue;
     if (!(read.fill_read && read.fill) && !read.outline) continue;
     const Box frame = on_page(read.frame, page);
     if (frame.empty() || frame_is_absurd(frame, page)) continue;

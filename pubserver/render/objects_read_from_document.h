@@ -1,6 +1,5 @@
 #pragma once
-// What the renderer reads itself from a Publisher 2.0 to 2000 document, for the pages
-// libmspub hands over: the tables it drops (tables_97.h), the shape fills it misreads
+// What the renderer reads itself from a Publisher 2.0 to 2000 document, by page: the tables it drops (tables_97.h), the shape fills it misreads
 // (shape_fills_98.h) and the pictures it misplaces (pictures_2_0.h). Kept apart from the
 // painter, which only asks what a page shows and whether to draw what libmspub gives.
 
@@ -45,7 +44,7 @@ class ObjectsReadFromDocument {
   // What the page shows besides what libmspub draws: its tables and pictures, and the fills
   // and outlines of the shapes read here that libmspub drew none of (`drawn`: the chunks of
   // those it did), in drawing order.
-  std::vector<Placed> items_for_page(std::size_t position, const Box& page, const std::set<uint16_t>& drawn) const;
+  std::vector<Placed> items_for_page(uint32_t page_id, const Box& page, const std::set<uint16_t>& drawn) const;
 
  private:
   std::vector<TableOnPage> tables_;

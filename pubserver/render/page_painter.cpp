@@ -158,7 +158,13 @@ void PagePainter::startPage(const librevenge::RVNGPropertyList& list) {
   next_shape_ = 0;
   shapes_read_drawn_.clear();
   layer_depth_ = 0;
-  open_page_may_be_left_out_ = leave_out_when_blank_ == pages_handed_over_++;
+  // libmspub's page carries no id: it is the next of those it was foreseen to hand over.
+  open_page_ = {};
+  if (pages_handed_over_ < page_names_.size() && pages_named_.insert(page_names_[pages_handed_over_]).second) {
+    open_page_ = Identity::chunk(page_names_[pages_handed_over_]);
+  }
+  ++pages_handed_over_;
+  open_page_may_be_left_out_ = open_page_.kind != Identity::Kind::unnamed && leave_out_when_blank_ == open_page_.id;
   // A page is begun on the canvas at once when it is written as it comes, unless it may be
   // left out: then only once it has drawn something.
   if (page_order_.empty() && !open_page_may_be_left_out_) page_surface_ = canvas_.begin_page(page_.width, page_.height);
@@ -169,21 +175,28 @@ void PagePainter::endPage() {
   // Objects left open by a damaged document are drawn with what they have.
   if (text_object_) endTextObject();
   if (table_) endTableObject();
-  place_objects_read_from_document(pages_handed_over_ - 1);
+  place_objects_read_from_document();
   page_open_ = false;
-  place_wordart(pages_handed_over_ - 1);
+  place_wordart();
   finish_page(open_page_may_be_left_out_ ? Page::Role::background : Page::Role::page);
 }
 
-void PagePainter::place_wordart(std::size_t position) {
-  const auto wordart = wordart_.find(position);
-  if (wordart == wordart_.end()) return;
+template <typename Value>
+const Value* PagePainter::read_for_open_page(const std::map<uint32_t, Value>& by_page) const {
+  if (open_page_.kind == Identity::Kind::unnamed) return nullptr;
+  const auto found = by_page.find(open_page_.id);
+  return found == by_page.end() ? nullptr : &found->second;
+}
+
+void PagePainter::place_wordart() {
+  const std::vector<WordArt>* wordart = read_for_open_page(wordart_);
+  if (!wordart) return;
   // Each shape's place in the page's order.
   std::map<uint32_t, std::size_t> place;
-  if (const auto order = shape_order_.find(position); order != shape_order_.end()) {
-    for (std::size_t k = 0; k < order->second.size(); ++k) place.emplace(order->second[k].shape, k);
+  if (const std::vector<TopLevelShape>* order = read_for_open_page(shape_order_)) {
+    for (std::size_t k = 0; k < order->size(); ++k) place.emplace((*order)[k].shape, k);
   }
-  for (const WordArt& art : wordart->second) {
+  for (const WordArt& art : *wordart) {
     auto slot = items_.end();
     if (const auto self = place.find(art.shape); self != place.end()) {
       slot = std::find_if(items_.begin(), items_.end(), [&](const Item& item) {
@@ -210,15 +223,16 @@ void PagePainter::finish_page(Page::Role role) {
   std::vector<Item> items = std::move(items_);
   items_.clear();
   if (page_order_.empty()) {
-    write_page(page_, role, std::move(items));
+    write_page(page_, role, open_page_, std::move(items));
   } else {
-    held_pages_.push_back({page_, role, std::move(items)});
+    held_pages_.push_back({page_, role, open_page_, std::move(items)});
   }
 }
 
-void PagePainter::write_page(const Box& page, Page::Role role, std::vector<Item> items) {
+void PagePainter::write_page(const Box& page, Page::Role role, const Identity& identity, std::vector<Item> items) {
   Page& recorded = document_.pages.emplace_back();
   recorded.role = role;
+  recorded.identity = identity;
   recorded.width = page.width;
   recorded.height = page.height;
   recorded.items = std::move(items);
@@ -241,9 +255,13 @@ void PagePainter::write_page(const Box& page, Page::Role role, std::vector<Item>
 void PagePainter::write_held_pages() {
   std::vector<HeldPage> held = std::move(held_pages_);
   held_pages_.clear();
-  // An order that does not place every page handed over was read for another set of pages.
-  std::vector<std::size_t> order = page_order_;
-  if (order.size() != held.size()) {
+  // An order that does not place every page held was read for another set of pages.
+  std::vector<std::size_t> order;
+  for (const uint32_t id : page_order_) {
+    const auto found = std::find_if(held.begin(), held.end(), [&](const HeldPage& page) { return page.identity == Identity::chunk(id); });
+    if (found != held.end()) order.push_back(static_cast<std::size_t>(found - held.begin()));
+  }
+  if (order.size() != held.size() || order.size() != page_order_.size()) {
     order.resize(held.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   }
@@ -251,7 +269,7 @@ void PagePainter::write_held_pages() {
     HeldPage& page = held[position];
     // Text boxes are measured against the page they are painted on.
     page_ = page.page;
-    write_page(page.page, page.role, std::move(page.items));
+    write_page(page.page, page.role, page.identity, std::move(page.items));
   }
 }
 
@@ -353,8 +371,8 @@ bool is_part_of(const DrawnExtent& drawn, const Box& frame) {
 
 void PagePainter::name_object(std::size_t first) {
   if (!page_open_ || first >= items_.size()) return;
-  const auto order = shape_order_.find(pages_handed_over_ - 1);
-  if (order == shape_order_.end()) return;
+  const std::vector<TopLevelShape>* order = read_for_open_page(shape_order_);
+  if (!order) return;
   const std::optional<DrawnExtent> drawn = drawn_extent(items_, first, items_.size());
   if (!drawn) return;
   const auto fits = [&](const TopLevelShape& shape) { return is_part_of(*drawn, drawn_frame(shape, page_)); };
@@ -363,7 +381,7 @@ void PagePainter::name_object(std::size_t first) {
     if (!shape.members.empty()) name_members(first, shape);
     correct_object(first, shape);
   };
-  const std::vector<TopLevelShape>& shapes = order->second;
+  const std::vector<TopLevelShape>& shapes = *order;
   for (std::size_t k = next_shape_; k < shapes.size(); ++k) {
     if (!fits(shapes[k])) continue;
     next_shape_ = k + 1;
@@ -501,13 +519,13 @@ PagePainter::MeasuredPath PagePainter::measure_path(const librevenge::RVNGProper
 }
 
 void PagePainter::write_pages_of_our_own() {
-  // Their positions go on from the pages libmspub was expected to hand over; when it handed
-  // over another number, they would name its pages, so none is written.
-  if (pages_of_our_own_ == 0 || pages_handed_over_ != first_page_of_our_own_) return;
-  for (std::size_t position = first_page_of_our_own_; position < first_page_of_our_own_ + pages_of_our_own_;
-       ++position) {
+  // When libmspub handed over other pages than were named, the pages of our own may be among
+  // them, so none is written.
+  if (pages_of_our_own_.empty() || pages_handed_over_ != page_names_.size()) return;
+  for (const uint32_t page : pages_of_our_own_) {
     // Sized as the document's last page: a document's pages share one size.
-    place_objects_read_from_document(position);
+    open_page_ = pages_named_.insert(page).second ? Identity::chunk(page) : Identity{};
+    place_objects_read_from_document();
     finish_page(Page::Role::read_here);
   }
 }
@@ -524,11 +542,11 @@ void collect_orders(const std::vector<TopLevelShape>& shapes, std::map<uint32_t,
 
 }  // namespace
 
-void PagePainter::place_objects_read_from_document(std::size_t position) {
-  if (master_depth_ > 0) return;
+void PagePainter::place_objects_read_from_document() {
+  if (master_depth_ > 0 || open_page_.kind == Identity::Kind::unnamed) return;
   std::map<uint32_t, std::size_t> order;
-  if (const auto shapes = shape_order_.find(position); shapes != shape_order_.end() && name_kind_ == Identity::Kind::chunk) {
-    collect_orders(shapes->second, order);
+  if (const std::vector<TopLevelShape>* shapes = read_for_open_page(shape_order_); shapes && name_kind_ == Identity::Kind::chunk) {
+    collect_orders(*shapes, order);
   }
   // Whether an item is libmspub's, named by an object that comes after `place` in the file.
   const auto comes_after = [&](const Item& item, std::size_t place) {
@@ -537,7 +555,7 @@ void PagePainter::place_objects_read_from_document(std::size_t position) {
     return found != order.end() && found->second > place;
   };
   std::size_t behind = 0;
-  for (ObjectsReadFromDocument::Placed& item : read_.items_for_page(position, page_, shapes_read_drawn_)) {
+  for (ObjectsReadFromDocument::Placed& item : read_.items_for_page(open_page_.id, page_, shapes_read_drawn_)) {
     // Before everything libmspub draws, by the file's order; else before the first object
     // named that comes after it there, or in front of everything when none is.
     auto slot = items_.begin() + static_cast<std::ptrdiff_t>(behind);

@@ -22,6 +22,7 @@
 #include "render/layout/text_layout.h"
 #include "render/pdf/page_canvas.h"
 #include "render/pdf/page_size.h"
+#include "render/read/drawn_objects.h"
 #include "render/read/embedded_fonts.h"
 #include "render/read/text_effects_2002.h"
 #include "render/read/wordart_shapes.h"
@@ -43,31 +44,32 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   void keep_what_items_draw() { keep_drawings_ = true; }
   const FontUse& font_use() const { return font_use_; }
 
-  // The page libmspub hands over at this position (0 first) is left out of the PDF when it
-  // draws nothing: the background page of a Publisher 2.0-2000 document (document_pages_2k.h).
-  void leave_out_when_blank(std::size_t position) { leave_out_when_blank_ = position; }
-  // The pages libmspub hands over are written in this order (positions, 0 first) instead of
-  // as they come: each is kept until the document ends. If libmspub hands over a different
-  // number of pages than `order` places, they are written as they came.
-  void write_pages_in_order(std::vector<std::size_t> order) { page_order_ = std::move(order); }
-  // After the pages libmspub hands over (expected: `first`), `count` pages of the document it
-  // passes by are written with what is read for them from the document itself (their tables),
-  // at positions `first` on.
-  void add_pages_of_our_own(std::size_t first, std::size_t count) {
-    first_page_of_our_own_ = first;
-    pages_of_our_own_ = count;
-  }
+  // The pages libmspub will hand over, by their page chunks' ids in the order it hands them
+  // over (drawn_objects.h): each page it hands over is named by the next, once; a page
+  // beyond them, or one named already, stays unnamed, and nothing read for a page is given to
+  // it. Everything below that is given by page is keyed by these ids.
+  void name_pages(PagesHandedOver pages) { page_names_ = std::move(pages); }
+  // This page is left out of the PDF when it draws nothing: the background page of a
+  // Publisher 2.0-2000 document (document_pages_2k.h).
+  void leave_out_when_blank(uint32_t page) { leave_out_when_blank_ = page; }
+  // The pages are written in this order instead of as they come: each is kept until the
+  // document ends. If the pages written are not the ones `order` places, they are written as
+  // they came.
+  void write_pages_in_order(std::vector<uint32_t> order) { page_order_ = std::move(order); }
+  // After the pages libmspub hands over, these pages of the document, which it passes by, are
+  // written with what is read for them from the document itself (their tables), provided it
+  // handed over the pages named, no more and no fewer.
+  void add_pages_of_our_own(std::vector<uint32_t> pages) { pages_of_our_own_ = std::move(pages); }
 
-  // WordArt that libmspub does not hand over, by the position of its page (wordart_shapes.h);
-  // drawn in front of what the page holds.
-  void add_wordart(std::map<std::size_t, std::vector<WordArt>> wordart) { wordart_ = std::move(wordart); }
+  // WordArt that libmspub does not hand over, by its page (wordart_shapes.h); drawn in front
+  // of what the page holds.
+  void add_wordart(std::map<uint32_t, std::vector<WordArt>> wordart) { wordart_ = std::move(wordart); }
 
-  // The top-level shapes of each page (by its position, 0 first) in the order libmspub draws
-  // them (wordart_shapes.h): each object libmspub draws there is named, as it comes, by the
-  // next of them whose frame it fills; an object none fits stays unnamed.
+  // The top-level shapes of each page in the order libmspub draws them (drawn_objects.h): each
+  // object libmspub draws there is named, as it comes, by the next of them whose frame it
+  // fills; an object none fits stays unnamed.
   // `kind`: whether they are Escher shapes (2002+) or chunks (2.0-2000).
-  void name_shapes_in_order(std::map<std::size_t, std::vector<TopLevelShape>> shapes,
-                            Identity::Kind kind = Identity::Kind::shape) {
+  void name_shapes_in_order(ShapesByPage shapes, Identity::Kind kind = Identity::Kind::shape) {
     shape_order_ = std::move(shapes);
     name_kind_ = kind;
   }
@@ -161,12 +163,16 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   struct HeldPage {
     Box page;
     Page::Role role = Page::Role::page;
+    Identity identity;
     std::vector<Item> items;
   };
   void collect(Item item);
-  // The page's WordArt among its items, each before the first item named by a shape that
-  // comes after it in the file's order (in front of everything when none is).
-  void place_wordart(std::size_t position);
+  // The open page's WordArt among its items, each before the first item named by a shape
+  // that comes after it in the file's order (in front of everything when none is).
+  void place_wordart();
+  // Of the open page's, what was read by page: nothing for a page not named.
+  template <typename Value>
+  const Value* read_for_open_page(const std::map<uint32_t, Value>& by_page) const;
   // Names the object whose items are the open page's from `first` on.
   void name_object(std::size_t first);
   // Names the parts of an object named by a group by the group's members they draw.
@@ -179,9 +185,9 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // The page's items are written now, or held when the pages come in the document's order.
   // A background page is left out when it draws nothing.
   void finish_page(Page::Role role);
-  void write_page(const Box& page, Page::Role role, std::vector<Item> items);
+  void write_page(const Box& page, Page::Role role, const Identity& identity, std::vector<Item> items);
   void write_held_pages();
-  void place_objects_read_from_document(std::size_t position);
+  void place_objects_read_from_document();
   void write_pages_of_our_own();
 
   // libmspub's geometry as an outline, and where it lies: `frame` where it frames an area,
@@ -213,12 +219,14 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   Box page_{0, 0, letter_width, letter_height};
   int pages_drawn_ = 0;
   bool keep_drawings_ = false;
-  std::size_t pages_handed_over_ = 0;
-  std::optional<std::size_t> leave_out_when_blank_;
+  PagesHandedOver page_names_;
+  std::size_t pages_handed_over_ = 0;  // what names the next page libmspub hands over
+  std::set<uint32_t> pages_named_;
+  Identity open_page_;
+  std::optional<uint32_t> leave_out_when_blank_;
   bool open_page_may_be_left_out_ = false;
-  std::vector<std::size_t> page_order_;
-  std::size_t first_page_of_our_own_ = 0;
-  std::size_t pages_of_our_own_ = 0;
+  std::vector<uint32_t> page_order_;
+  std::vector<uint32_t> pages_of_our_own_;
   std::vector<HeldPage> held_pages_;
   int master_depth_ = 0;
   GraphicStyle style_;
@@ -229,10 +237,10 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   FontUse font_use_;
   std::vector<ListLevel> lists_;
   LinkedStories stories_;
-  std::map<std::size_t, std::vector<WordArt>> wordart_;
+  std::map<uint32_t, std::vector<WordArt>> wordart_;
   std::map<uint32_t, StoryLetterOutlines> letter_outlines_;
   std::vector<Item> items_;
-  std::map<std::size_t, std::vector<TopLevelShape>> shape_order_;
+  ShapesByPage shape_order_;
   Identity::Kind name_kind_ = Identity::Kind::shape;
   std::size_t next_shape_ = 0;  // of the open page's, the first not yet named
   // Of the open page's shapes read here, those libmspub drew a part of.

@@ -77,10 +77,11 @@ bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, boo
       contents_bytes ? publisher_version(*contents_bytes, text_in_contents) : PublisherVersion::unknown;
   if (has_chunk_table(version)) {
     if (const auto contents = read_contents_chunks_2k(*contents_bytes, text_in_contents)) {
+      painter.name_pages({contents->handed_over.begin(), contents->handed_over.end()});
+      painter.add_pages_of_our_own({contents->pages_of_our_own.begin(), contents->pages_of_our_own.end()});
       if (const auto pages = read_document_pages_2k(*contents)) {
         if (pages->background) painter.leave_out_when_blank(*pages->background);
         if (!pages->order.empty()) painter.write_pages_in_order(pages->order);
-        painter.add_pages_of_our_own(pages->handed_over, pages->of_our_own);
       }
       painter.add_tables_read_from_document(read_tables_97(*contents));
       painter.add_shape_fills_read_from_document(read_shape_fills_98(*contents));
@@ -95,6 +96,7 @@ bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, boo
   std::optional<std::vector<unsigned char>> text_for_libmspub;
   if (version == PublisherVersion::v2002_on) {
     EscherPages pages = read_escher_pages(input, *contents_bytes);
+    painter.name_pages(std::move(pages.handed_over));
     painter.add_wordart(std::move(pages.wordart));
     painter.name_shapes_in_order(std::move(pages.shapes));
     if (const auto text = read_whole_stream(input, "Quill/QuillSub/CONTENTS")) {

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   (void)pubserver::palette(bytes);
-  (void)pubserver::page_positions(bytes, {1, 2, 3, 1024, 1025});
+  (void)pubserver::pages_of_shapes(bytes, {1, 2, 3, 1024, 1025});
   (void)pubserver::name_normal_style_2002(bytes);
   // The outlined letters of a text stream, given to a text made of the story's own letters.
   for (const auto& [shape, story] : pubserver::read_letter_outlines_2002(bytes, bytes)) {

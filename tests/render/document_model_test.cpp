@@ -32,6 +32,7 @@ TEST(DocumentDump, PrintsEachPageItemFontAndPropertyOnALineOfItsOwn) {
   Item words = item(Item::Kind::wordart, Identity::shape(1025), ReadBy::escher, Box{10, 20, 30, 40});
   words.text = "Say \"hi\"\\\nthere";
   Page first;
+  first.identity = Identity::chunk(266);
   first.width = 612;
   first.height = 792;
   first.items = {shape, item(Item::Kind::text, {}, ReadBy::libmspub, std::nullopt), words};
@@ -53,12 +54,12 @@ TEST(DocumentDump, PrintsEachPageItemFontAndPropertyOnALineOfItsOwn) {
   document.metadata = {{"title", "Spring"}, {"author", "A. N. Other"}};
 
   EXPECT_EQ(dump(document),
-            "page 1 page size 612.00 792.00\n"
+            "page 1 page chunk:266 size 612.00 792.00\n"
             "  item 1 shape chunk:18 by contents frame 0.00 36.00 144.13 72.00 fill #ff8000 line #000000 0.75\n"
             "  item 2 text unnamed by libmspub\n"
             "  item 3 wordart shape:1025 by escher frame 10.00 20.00 30.00 40.00 text \"Say \\\"hi\\\"\\\\\\nthere\"\n"
-            "page 2 background size 612.00 792.00 left-out\n"
-            "page 3 read-here size 396.00 612.00\n"
+            "page 2 background unnamed size 612.00 792.00 left-out\n"
+            "page 3 read-here unnamed size 396.00 612.00\n"
             "  item 1 table chunk:7 by contents frame 0.00 0.00 100.00 50.00\n"
             "font \"Gill Sans\" embedded\n"
             "text font \"Gill Sans\" drawn with \"Gill Sans\"\n"
@@ -101,11 +102,11 @@ TEST_P(DocumentModel, HoldsWhatTheDocumentSays) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<ReadingFact>{
     {"libmspub-test/3.0/tablev3.PUB",
-     {"page 1 read-here size 612.00 792.00", "  item 1 table chunk:460 by contents frame 99.00 99.00 469.80 413.70",
-      "page 2 read-here size 612.00 792.00", "page 3 background size 612.00 792.00 left-out"}},
+     {"page 1 read-here chunk:508 size 612.00 792.00", "  item 1 table chunk:460 by contents frame 99.00 99.00 469.80 413.70",
+      "page 2 read-here chunk:504 size 612.00 792.00", "page 3 background chunk:472 size 612.00 792.00 left-out"}},
     {"libmspub-test/8.0/essai97.pub",
-     {"page 3 read-here size 612.00 792.00", "  item 1 table chunk:367 by contents frame 157.50 130.50 232.88 230.63",
-      "page 5 background size 612.00 792.00 left-out"}},
+     {"page 3 read-here chunk:366 size 612.00 792.00", "  item 1 table chunk:367 by contents frame 157.50 130.50 232.88 230.63",
+      "page 5 background chunk:395 size 612.00 792.00 left-out"}},
     {"libmspub-test/8.5/wizard98.pub",
      {"  item 17 shape chunk:346 by contents frame 36.00 36.00 59.79 58.20 fill #ff0000",
       "  item 19 shape chunk:348 by contents frame 95.79 36.00 59.79 58.20 fill #ffcc00"}},
@@ -120,12 +121,12 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
       "  item 22 picture unnamed by libmspub frame 44.74 108.32 42.31 26.20"}},
     // The maroon block behind the cover's title, whose fill libmspub misreads.
     {"libmspub-test/8.5/pub98t1.pub",
-     {"page 1 page size 792.00 612.00", "  item 1 shape chunk:323 by contents frame 558.00 36.00 186.48 312.19 fill #800000",
+     {"page 1 page chunk:285 size 792.00 612.00", "  item 1 shape chunk:323 by contents frame 558.00 36.00 186.48 312.19 fill #800000",
       "  item 5 text chunk:329 by libmspub frame 632.63 162.00 104.65 63.00 text \"Fund-raiser Title\u2028\""}},
     // Publisher 2.0 pictures in their frames on their pages, where libmspub's reading put
     // them thousands of inches away.
     {"libmspub-test/2.0/origami.pub",
-     {"page 1 page size 612.00 792.00", "  item 1 picture chunk:306 by contents frame 234.00 612.00 144.00 144.00",
+     {"page 1 page chunk:272 size 612.00 792.00", "  item 1 picture chunk:306 by contents frame 234.00 612.00 144.00 144.00",
       "  item 2 picture chunk:309 by contents frame 36.00 36.00 540.00 540.00",
       "  item 1 picture chunk:311 by contents frame 36.00 36.00 540.00 720.00"}},
     // The table libmspub drops, behind the picture that comes after it in the file; libmspub's
@@ -143,7 +144,17 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
       "  item 24 shape shape:309 by libmspub frame 36.00 36.00 23.26 745.81 fill #6633cc",
       "  item 27 shape shape:309 by libmspub frame 59.26 36.00 500.02 25.28 fill #ff00ff",
       "  item 34 wordart shape:293 by escher frame 306.14 442.20 96.38 33.99 fill #ffffff line #000000 0.75 text \"Liberty\""}},
-    {"poi/Sample.pub", {"page 2 page size 595.28 841.89", "metadata author \"Nick Burch\""}},
+    // Pages named by their chunks, in the order the document lists them, which is not their
+    // chunks' order: libmspub hands them over in that order, the background page among them.
+    {"libmspub-test/8.0/essai97.pub",
+     {"page 1 page chunk:298 size 612.00 792.00", "page 2 page chunk:372 size 612.00 792.00",
+      "page 4 page chunk:266 size 612.00 792.00", "page 6 page chunk:401 size 612.00 792.00"}},
+    // A 2002+ document's pages are named by their chunks in its Contents directory, in the
+    // document's order.
+    {"../reference/rewopsri+cprogramming/Publication1.pub",
+     {"page 1 page chunk:266 size 595.28 841.89", "page 2 page chunk:324 size 595.28 841.89",
+      "page 3 page chunk:296 size 595.28 841.89", "page 16 page chunk:410 size 595.28 841.89"}},
+    {"poi/Sample.pub", {"page 2 page chunk:295 size 595.28 841.89", "metadata author \"Nick Burch\""}},
     // A sample card of Publisher for Office 365 (beside the corpus, with the PDF Publisher made
     // of it): its circles say they are filled and name no colour, so white, which libmspub
     // leaves unfilled; and its WordArt comes right after the circles before it, with no empty

@@ -214,6 +214,10 @@ librevenge::RVNGPropertyList span(const char* colour, double size_inches = 0) {
   return list;
 }
 
+// The page chunk a test's only page is named by: what is read for a page is keyed by it, and
+// what the tests read here names page 0 unless it says otherwise.
+constexpr uint32_t only_page = 0;
+
 // Draws one page of the given size in inches with `draw` in between.
 template <class Draw>
 void one_page(PagePainter& painter, double width, double height, Draw draw) {
@@ -297,21 +301,23 @@ TEST(PainterPages, PagesComeInTheGivenOrderAndABlankBackgroundIsLeftOut) {
   struct Case {
     const char* name;
     bool background_draws;
-    std::vector<size_t> order;
+    std::vector<uint32_t> order;  // of the pages' chunks: 10, 11 and 12 as libmspub hands them over
     std::vector<double> expected_widths;  // inches, of the pages written
   };
   const Case cases[] = {
       {"a blank background page", false, {}, {2, 4}},
       {"a background page that draws", true, {}, {2, 3, 4}},
-      {"in the document's order", true, {2, 0, 1}, {4, 2, 3}},
-      {"in the document's order, the background blank", false, {1, 2, 0}, {4, 2}},
-      {"an order for another number of pages", true, {1, 0}, {2, 3, 4}},
+      {"in the document's order", true, {12, 10, 11}, {4, 2, 3}},
+      {"in the document's order, the background blank", false, {11, 12, 10}, {4, 2}},
+      {"an order for another number of pages", true, {11, 10}, {2, 3, 4}},
+      {"an order for other pages", true, {12, 10, 13}, {2, 3, 4}},
   };
   const std::map<double, const char*> colour = {{2.0, "#ff0000"}, {3.0, "#00ff00"}, {4.0, "#0000ff"}};
   for (const Case& c : cases) {
     ImageCanvas canvas;
     PagePainter painter(canvas);
-    painter.leave_out_when_blank(1);
+    painter.name_pages({10, 11, 12});
+    painter.leave_out_when_blank(11);
     if (!c.order.empty()) painter.write_pages_in_order(c.order);
     painter.startDocument({});
     for (double width : {2.0, 3.0, 4.0}) {
@@ -592,6 +598,7 @@ TEST(PainterPictures, PicturesReadFromTheDocumentReplaceLibmspubsMisplacedCopies
   read.data = librevenge::RVNGBinaryData(green.data(), green.size());
   ImageCanvas canvas;
   PagePainter painter(canvas);
+  painter.name_pages({only_page});
   painter.add_pictures_read_from_document({read});
   one_page(painter, 4, 4, [&] {
     librevenge::RVNGPropertyList style;
@@ -1090,10 +1097,10 @@ TEST(PainterTables, CellsFillTheirGridAndRowsGrowToTheirText) {
 
 // The shapes read from the document, in the file's order, as the adapter names libmspub's
 // objects by them.
-std::map<std::size_t, std::vector<TopLevelShape>> in_file_order(const std::vector<ShapeFillOnPage>& shapes) {
+ShapesByPage in_file_order(const std::vector<ShapeFillOnPage>& shapes) {
   std::vector<TopLevelShape> order;
   for (const ShapeFillOnPage& shape : shapes) order.push_back({.shape = shape.chunk, .frame = shape.frame});
-  return {{0, order}};
+  return {{only_page, order}};
 }
 
 // Fills read from the document itself (shape_fills_98.h) replace the fill of the shape libmspub
@@ -1104,6 +1111,7 @@ TEST(PainterShapes, FillsReadFromTheDocumentReplaceLibmspubsOwn) {
   ShapeFillOnPage blue{.chunk = 3, .frame = {-72, 0, 72, 72}, .fill = Rgb{0, 0, 1}, .outline = std::nullopt};
   ImageCanvas canvas;
   PagePainter painter(canvas);
+  painter.name_pages({only_page});
   painter.add_shape_fills_read_from_document({red, none, blue});
   painter.name_shapes_in_order(in_file_order({red, none, blue}), Identity::Kind::chunk);
   one_page(painter, 4, 4, [&] {
@@ -1148,6 +1156,7 @@ TEST(PainterShapes, OutlinesReadFromTheDocumentReplaceLibmspubsStrokes) {
   };
   ImageCanvas canvas;
   PagePainter painter(canvas);
+  painter.name_pages({only_page});
   painter.add_shape_fills_read_from_document({by_side, oval, whole, undrawn});
   painter.name_shapes_in_order(in_file_order({by_side, oval, whole, undrawn}), Identity::Kind::chunk);
   const double inset = 1.0 / 72;  // half of libmspub's 2-point width
@@ -1212,6 +1221,7 @@ TEST(PainterTables, ObjectsReadBehindLibmspubsKeepTheirOrder) {
   ImageCanvas canvas;
   PagePainter painter(canvas);
   // The later (red) overlaps the earlier (blue) by half an inch.
+  painter.name_pages({only_page});
   painter.add_tables_read_from_document({table(7, Rgb{1, 0, 0}, -36), table(3, Rgb{0, 0, 1}, -72)});
   one_page(painter, 4, 4, [&] {
     painter.setStyle(solid_fill("#00ff00"));
@@ -1223,12 +1233,13 @@ TEST(PainterTables, ObjectsReadBehindLibmspubsKeepTheirOrder) {
 }
 
 // Tables read from the document itself (tables_97.h) are measured from the page's centre and
-// land on the page handed over at their position: behind libmspub's objects when they come
-// first on the page, in front otherwise.
+// land on their page, named as libmspub hands it over: behind libmspub's objects when they
+// come first on the page, in front otherwise. A page handed over beyond those named is given
+// nothing, not even what was read for a page of our own, which is then not written.
 TEST(PainterTables, TablesReadFromTheDocumentLandOnTheirPageBehindOrInFront) {
   for (const bool behind : {true, false}) {
     TableOnPage read;
-    read.page_position = 1;
+    read.page = 11;
     read.behind = behind;
     read.table.box = {-36, -36, 72, 72};  // the middle inch of the page
     read.table.column_widths = {72};
@@ -1238,17 +1249,24 @@ TEST(PainterTables, TablesReadFromTheDocumentLandOnTheirPageBehindOrInFront) {
     read.table.cells.push_back(cell);
     ImageCanvas canvas;
     PagePainter painter(canvas);
-    painter.add_tables_read_from_document({read});
+    // A page of the document that libmspub would pass by holds a table too; libmspub hands
+    // over a third page instead, which is not that page.
+    TableOnPage of_our_own = read;
+    of_our_own.page = 12;
+    painter.name_pages({10, 11});
+    painter.add_pages_of_our_own({12});
+    painter.add_tables_read_from_document({read, of_our_own});
     painter.startDocument({});
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
       painter.startPage(page(4, 4));
       painter.setStyle(solid_fill("#ff0000"));
       painter.drawPolygon(polygon(1.75, 1.75, 0.5, 0.5));  // over the table's middle
       painter.endPage();
     }
     painter.endDocument();
-    ASSERT_EQ(canvas.sizes.size(), 2u);
+    ASSERT_EQ(canvas.sizes.size(), 3u);
     EXPECT_TRUE(is_colour(canvas.pixel(0, 120, 120), 255, 255, 255)) << "not on the first page";
+    EXPECT_TRUE(is_colour(canvas.pixel(2, 120, 120), 255, 255, 255)) << "not on a page unnamed";
     EXPECT_TRUE(is_colour(canvas.pixel(1, 120, 120), 0, 0, 255)) << "the table's cell, the page's middle inch";
     EXPECT_TRUE(is_colour(canvas.pixel(1, 100, 100), 255, 255, 255)) << "nothing beyond it";
     const int expected_red = behind ? 255 : 0, expected_blue = behind ? 0 : 255;
@@ -1279,7 +1297,8 @@ TEST(PainterWordArt, FillsItsFrameOnItsOwnPageInFrontOfTheShapes) {
     art.line_width = 2;
     ImageCanvas canvas;
     PagePainter painter(canvas);
-    painter.add_wordart({{1, {art}}});
+    painter.name_pages({10, 11});
+    painter.add_wordart({{11, {art}}});
     painter.startDocument({});
     for (int i = 0; i < 2; ++i) {
       painter.startPage(page(4, 4));
@@ -1338,8 +1357,9 @@ TEST(PainterWordArt, GoesBehindTheShapesAfterItInTheFilesOrder) {
   for (const Case& c : cases) {
     ImageCanvas canvas;
     PagePainter painter(canvas);
-    painter.add_wordart({{0, {art}}});
-    painter.name_shapes_in_order({{0, c.order}});
+    painter.name_pages({only_page});
+    painter.add_wordart({{only_page, {art}}});
+    painter.name_shapes_in_order({{only_page, c.order}});
     one_page(painter, 4, 4, [&] {
       painter.setStyle(solid_fill("#ff0000"));
       painter.drawPolygon(polygon(0, 0, 4, 4));
@@ -1362,8 +1382,9 @@ TEST(PainterWordArt, GoesBehindTheShapesAfterItInTheFilesOrder) {
   art.line.reset();
   ImageCanvas canvas;
   PagePainter painter(canvas);
-  painter.add_wordart({{0, {art}}});
-  painter.name_shapes_in_order({{0, {{10, Box{-108, -108, 216, 216}}, wordart, over}}});
+  painter.name_pages({only_page});
+  painter.add_wordart({{only_page, {art}}});
+  painter.name_shapes_in_order({{only_page, {{10, Box{-108, -108, 216, 216}}, wordart, over}}});
   painter.startDocument({});
   painter.startPage(page(4, 4));
   painter.setStyle(solid_fill("#ff0000"));
@@ -1429,6 +1450,7 @@ TEST(PainterModel, APagePaintedAgainFromItsItemsAloneIsTheSame) {
   ImageCanvas canvas;
   PagePainter painter(canvas);
   painter.keep_what_items_draw();
+  painter.name_pages({only_page});
   painter.add_shape_fills_read_from_document({read_oval});
   painter.add_tables_read_from_document({read_table});
   one_page(painter, 4, 4, [&] {
@@ -1483,7 +1505,8 @@ TEST(PainterNaming, ObjectsAreNamedInTheFilesOrderByTheFrameTheyFill) {
   picture.insert("office:binary-data", librevenge::RVNGBinaryData(red.data(), red.size()));
   ImageCanvas canvas;
   PagePainter painter(canvas);
-  painter.name_shapes_in_order({{0, order}});
+  painter.name_pages({only_page});
+  painter.name_shapes_in_order({{only_page, order}});
   one_page(painter, 4, 4, [&] {
     painter.startLayer({});
     painter.setStyle(solid_fill("#ff0000"));
@@ -1498,7 +1521,7 @@ TEST(PainterNaming, ObjectsAreNamedInTheFilesOrderByTheFrameTheyFill) {
     painter.drawGraphicObject(picture);
   });
   EXPECT_EQ(dump(painter.document()),
-            "page 1 page size 288.00 288.00\n"
+            "page 1 page chunk:0 size 288.00 288.00\n"
             "  item 1 shape shape:10 by libmspub frame 36.00 36.00 72.00 72.00 fill #ff0000\n"
             "  item 2 text shape:10 by libmspub frame 36.00 36.00 72.00 72.00 text \"A\"\n"
             "  item 3 shape shape:11 by libmspub frame 144.00 36.00 72.00 72.00 fill #ff0000\n"
@@ -1530,7 +1553,8 @@ TEST(PainterNaming, TurnedShapesWideLinesAndCroppedPictures) {
 
   ImageCanvas canvas;
   PagePainter painter(canvas);
-  painter.name_shapes_in_order({{0, {turned, outlined, cropped}}});
+  painter.name_pages({only_page});
+  painter.name_shapes_in_order({{only_page, {turned, outlined, cropped}}});
   one_page(painter, 4, 4, [&] {
     painter.setStyle(solid_fill("#00ff00"));
     painter.drawPolygon(polygon((144 - turned_width / 2) / 72, (54 - turned_height / 2) / 72, turned_width / 72,
@@ -1541,7 +1565,7 @@ TEST(PainterNaming, TurnedShapesWideLinesAndCroppedPictures) {
     painter.drawPolygon(polygon(2, 2, 1, 1));
   });
   EXPECT_EQ(dump(painter.document()),
-            "page 1 page size 288.00 288.00\n"
+            "page 1 page chunk:0 size 288.00 288.00\n"
             "  item 1 shape shape:10 by libmspub frame 103.82 20.41 80.35 67.18 fill #00ff00\n"
             "  item 2 shape shape:11 by libmspub frame 36.00 141.50 72.00 74.50 line #000000 6.00\n"
             "  item 3 picture shape:12 by libmspub frame 144.00 144.00 72.00 72.00 crop 0.000 0.500 0.000 0.000\n");

@@ -54,7 +54,7 @@ std::vector<PictureOnPage> pictures(const Document& d) {
 TEST(Pictures20, FrameFromItsOwnPlaceAndDataFromItsDataChunk) {
   const auto read = pictures(Document{});
   ASSERT_EQ(read.size(), 1u);
-  EXPECT_EQ(read[0].page_position, 0u);
+  EXPECT_EQ(read[0].page, 0x120);
   EXPECT_TRUE(read[0].behind);
   EXPECT_DOUBLE_EQ(read[0].frame.x, -72);
   EXPECT_DOUBLE_EQ(read[0].frame.y, -144);

@@ -100,7 +100,7 @@ TEST(ShapeFills98, SolidAndNoFillAreReadWithTheirColourAndFrame) {
   EXPECT_EQ(read[2].fill, std::optional<Rgb>(Rgb{0, 0, 1}));
   EXPECT_FALSE(read[3].fill);
   for (const ShapeFillOnPage& shape : read) {
-    EXPECT_EQ(shape.page_position, 0u);
+    EXPECT_EQ(shape.page, 0x120);
     EXPECT_DOUBLE_EQ(shape.frame.x, -72);
     EXPECT_DOUBLE_EQ(shape.frame.y, -72);
     EXPECT_DOUBLE_EQ(shape.frame.width, 144);

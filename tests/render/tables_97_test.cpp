@@ -190,7 +190,7 @@ TEST(Tables97, TheGridCellsAndTheirFormattingAreReadInBothLayouts) {
     const auto read = tables(f);
     ASSERT_EQ(read.size(), 1u);
     const TableOnPage& placed = read[0];
-    EXPECT_EQ(placed.page_position, 0u);
+    EXPECT_EQ(placed.page, 0x120);
     EXPECT_FALSE(placed.behind) << "the rectangle comes first";
     const Table& table = placed.table;
     EXPECT_DOUBLE_EQ(table.box.x, -72);
@@ -281,8 +281,9 @@ TEST(ContentsChunks2k, ChunksRunToWhatComesNextAndPagesAreFoundThroughGroups) {
   EXPECT_EQ(table->end, table->offset + 0x100) << "up to the next chunk";
   ASSERT_TRUE(read->page_of(*table));
   EXPECT_EQ(read->page_of(*table)->id, 0x120);
-  EXPECT_EQ(read->handed_over_position(0x120), std::optional<std::size_t>(0));
-  EXPECT_FALSE(read->handed_over_position(0x100));
+  EXPECT_EQ(read->handed_over, std::vector<uint16_t>{0x120});
+  EXPECT_TRUE(read->is_written(0x120));
+  EXPECT_FALSE(read->is_written(0x100));
 }
 
 }  // namespace

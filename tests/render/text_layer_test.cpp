@@ -70,7 +70,8 @@ void draw_outlined_box(PageCanvas& canvas) {
   PagePainter painter(canvas);
   // The box's frame from the page's centre, as the Escher stream gives it.
   TopLevelShape shape{.shape = 5, .frame = {-144, -72, 288, 144}};
-  painter.name_shapes_in_order({{0, {shape}}});
+  painter.name_pages({1});
+  painter.name_shapes_in_order({{1, {shape}}});
   painter.add_letter_outlines({{5, {u"Plain Outlined\r", {{6, 14, {{1, 0.5, 0}, 2}}}}}});
   painter.startDocument({});
   painter.startPage(page(6, 4));

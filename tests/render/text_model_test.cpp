@@ -315,7 +315,7 @@ std::optional<DocumentPages2k> document_pages(const std::vector<unsigned char>& 
   return read ? read_document_pages_2k(*read) : std::nullopt;
 }
 
-std::optional<size_t> background_page_position(const std::vector<unsigned char>& contents) {
+std::optional<uint32_t> background_page(const std::vector<unsigned char>& contents) {
   const auto pages = document_pages(contents);
   return pages ? pages->background : std::nullopt;
 }
@@ -323,11 +323,11 @@ std::optional<size_t> background_page_position(const std::vector<unsigned char>&
 TEST(BackgroundPage, IsFoundAmongThePagesLibmspubHandsOverAndNowhereElse) {
   constexpr uint16_t page = 0x14, document = 0x15, shape = 0x05, picture = 0x02;
   // Pages 0x120 and 0x130 hold objects; 0x125 holds none (libmspub hands it not over); the
-  // document names 0x130 as its background: the second page handed over.
+  // document names 0x130 as its background.
   const std::vector<ChunkSpec> document_chunks = {
       {0x100, 0xff, document, 0x130}, {0x130, 0x100, page}, {0x120, 0x100, page}, {0x125, 0x100, page},
       {0x200, 0x120, shape},          {0x201, 0x130, picture}};
-  EXPECT_EQ(background_page_position(contents_2k(document_chunks)), std::optional<size_t>(1));
+  EXPECT_EQ(background_page(contents_2k(document_chunks)), std::optional<uint32_t>(0x130));
 
   struct Case {
     const char* name;
@@ -357,7 +357,7 @@ TEST(BackgroundPage, IsFoundAmongThePagesLibmspubHandsOverAndNowhereElse) {
       {"a header cut short", std::vector<unsigned char>{0xe8, 0xac, 0x22, 0x00}},
       {"nothing", {}},
   };
-  for (const Case& c : cases) EXPECT_FALSE(background_page_position(c.contents)) << c.name;
+  for (const Case& c : cases) EXPECT_FALSE(background_page(c.contents)) << c.name;
 }
 
 // libmspub hands pages over in the order of their ids; the document's list, after Publisher's
@@ -382,23 +382,26 @@ TEST(DocumentPages, ComeInTheOrderTheDocumentListsThem) {
   struct Case {
     const char* name;
     std::vector<uint16_t> listed;
-    std::vector<size_t> order;  // empty: libmspub's own order
+    std::vector<uint32_t> order;  // empty: libmspub's own order
   };
   const Case cases[] = {
-      {"listed in reverse", {0x100, 0x101, 0x140, 0x130, 0x120, 0x110}, {3, 2, 1, 0}},
+      {"listed in reverse", {0x100, 0x101, 0x140, 0x130, 0x120, 0x110}, {0x140, 0x130, 0x120, 0x110}},
       {"Publisher's own pages and one more after the pages", {0x100, 0x101, 0x130, 0x110, 0x120, 0x140, 0x102},
-       {2, 0, 1, 3}},
-      {"a page not listed follows the listed ones", {0x100, 0x101, 0x140, 0x120}, {3, 1, 0, 2}},
-      {"a page listed twice counts once", {0x100, 0x101, 0x130, 0x130, 0x110}, {2, 0, 1, 3}},
-      {"a page among Publisher's own two is not placed by them", {0x140, 0x101, 0x120, 0x110}, {1, 0, 2, 3}},
-      {"ids that name no page handed over", {0x100, 0x101, 0x777, 0x130}, {2, 0, 1, 3}},
+       {0x130, 0x110, 0x120, 0x140}},
+      {"a page not listed follows the listed ones", {0x100, 0x101, 0x140, 0x120}, {0x140, 0x120, 0x110, 0x130}},
+      {"a page listed twice counts once", {0x100, 0x101, 0x130, 0x130, 0x110}, {0x130, 0x110, 0x120, 0x140}},
+      {"a page among Publisher's own two is not placed by them", {0x140, 0x101, 0x120, 0x110},
+       {0x120, 0x110, 0x130, 0x140}},
+      {"ids that name no page handed over", {0x100, 0x101, 0x777, 0x130}, {0x130, 0x110, 0x120, 0x140}},
       {"already in id order", {0x100, 0x101, 0x110, 0x120, 0x130, 0x140}, {}},
       {"no list", {}, {}},
   };
   for (const Case& c : cases) {
-    const auto pages = document_pages(contents(c.listed));
+    const auto read = read_contents_chunks_2k(contents(c.listed), false);
+    ASSERT_TRUE(read) << c.name;
+    EXPECT_EQ(read->handed_over, (std::vector<uint16_t>{0x110, 0x120, 0x130, 0x140})) << c.name;
+    const auto pages = read_document_pages_2k(*read);
     ASSERT_TRUE(pages) << c.name;
-    EXPECT_EQ(pages->handed_over, 4u) << c.name;
     EXPECT_EQ(pages->order, c.order) << c.name;
   }
 
@@ -496,15 +499,15 @@ TEST(DocumentPages, PagesHoldingOnlyATableAreWrittenToo) {
     const char* name;
     uint16_t table_page;  // the page the table is on
     std::vector<uint16_t> listed;
-    size_t of_our_own;
-    std::vector<size_t> order;
+    bool of_our_own;
+    std::vector<uint32_t> order;
   };
   const Case cases[] = {
-      {"listed between two pages", 0x120, {0x100, 0x101, 0x110, 0x120, 0x130}, 1, {0, 2, 1}},
-      {"listed last", 0x120, {0x100, 0x101, 0x110, 0x130, 0x120}, 1, {}},
-      {"not listed", 0x120, {0x100, 0x101, 0x110, 0x130}, 0, {}},
-      {"among Publisher's own two", 0x120, {0x120, 0x101, 0x110, 0x130}, 0, {}},
-      {"on a page libmspub sets aside", 0x109, {0x100, 0x101, 0x110, 0x109, 0x130}, 0, {}},
+      {"listed between two pages", 0x120, {0x100, 0x101, 0x110, 0x120, 0x130}, true, {0x110, 0x120, 0x130}},
+      {"listed last", 0x120, {0x100, 0x101, 0x110, 0x130, 0x120}, true, {}},
+      {"not listed", 0x120, {0x100, 0x101, 0x110, 0x130}, false, {}},
+      {"among Publisher's own two", 0x120, {0x120, 0x101, 0x110, 0x130}, false, {}},
+      {"on a page libmspub sets aside", 0x109, {0x100, 0x101, 0x110, 0x109, 0x130}, false, {}},
   };
   for (const Case& c : cases) {
     // Pages 0x110 and 0x130 hold shapes; the table's page holds nothing else.
@@ -519,10 +522,11 @@ TEST(DocumentPages, PagesHoldingOnlyATableAreWrittenToo) {
     ASSERT_TRUE(read) << c.name;
     const auto pages = read_document_pages_2k(*read);
     ASSERT_TRUE(pages) << c.name;
-    EXPECT_EQ(pages->handed_over, 2u) << c.name;
-    EXPECT_EQ(pages->of_our_own, c.of_our_own) << c.name;
+    EXPECT_EQ(read->handed_over, (std::vector<uint16_t>{0x110, 0x130})) << c.name;
+    EXPECT_EQ(read->pages_of_our_own, c.of_our_own ? std::vector<uint16_t>{c.table_page} : std::vector<uint16_t>{})
+        << c.name;
     EXPECT_EQ(pages->order, c.order) << c.name;
-    EXPECT_EQ(read->handed_over_position(c.table_page).has_value(), c.of_our_own > 0) << c.name;
+    EXPECT_EQ(read->is_written(c.table_page), c.of_our_own) << c.name;
   }
 }
 

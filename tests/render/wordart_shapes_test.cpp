@@ -239,7 +239,8 @@ TEST(WordArtEscher, WordArtIsPlacedOnItsPageAndShapesKeepTheirFramesInOrder) {
       framed(1, 0x128, 20, 5, 10, 10, options({})),             // later, overlapping, on page 2
       framed(1, 0x129, 40, 20, 20, 40, options({{0x0004, 90u << 16, {}}})),  // later, turned a quarter
   });
-  const std::map<uint32_t, std::size_t> positions = {{0x120, 0}, {0x125, 0}, {0x126, 0}, {0x127, 0}, {0x128, 1}, {0x129, 0}};
+  // Page 7 holds all but one of them.
+  const std::map<uint32_t, uint32_t> page_of_shape = {{0x120, 7}, {0x125, 7}, {0x126, 7}, {0x127, 7}, {0x128, 8}, {0x129, 7}};
   const EscherShapes read = read_escher_shapes(escher);
   EXPECT_EQ(read.top_level, (std::vector<uint32_t>{0x120, 0x125, 0x126, 0x127, 0x128, 0x129}));
   ASSERT_EQ(read.frames.count(0x126), 1u);
@@ -253,10 +254,10 @@ TEST(WordArtEscher, WordArtIsPlacedOnItsPageAndShapesKeepTheirFramesInOrder) {
   EXPECT_DOUBLE_EQ(read.frames.at(0x129).width, 40);
   EXPECT_DOUBLE_EQ(read.frames.at(0x129).height, 20);
   EXPECT_EQ(read.rotations, (std::map<uint32_t, double>{{0x129, 90}}));
-  const auto placed = place_wordart(read_escher_shapes(escher), positions);
+  const auto placed = place_wordart(read_escher_shapes(escher), page_of_shape);
   ASSERT_EQ(placed.size(), 1u);
-  ASSERT_EQ(placed.at(0).size(), 1u);
-  EXPECT_EQ(placed.at(0)[0].shape, 0x125u);
+  ASSERT_EQ(placed.at(7).size(), 1u);
+  EXPECT_EQ(placed.at(7)[0].shape, 0x125u);
 
   EXPECT_TRUE(place_wordart(read_escher_shapes(escher), {{0x120, 0}}).empty()) << "a WordArt without a page";
 }
@@ -342,17 +343,18 @@ Bytes contents(const std::vector<ContentsPage>& pages, const std::vector<uint32_
 
 TEST(WordArtContents, EachShapeLiesOnItsPageAmongThePagesLibmspubHandsOver) {
   // Page 1 is a master, page 2 holds nothing drawn, pages 3 and 4 hold shapes; the document
-  // lists page 4 before page 3.
+  // lists page 4 before page 3, and page 4 twice, which libmspub hands over twice.
   const std::vector<ContentsPage> pages = {{{0x300}, true}, {{0x999}}, {{0x301, 0x302}}, {{0x303}}};
   const std::vector<uint32_t> top_level = {0x300, 0x301, 0x302, 0x303};
-  const auto positions = page_positions(contents(pages, {1, 2, 4, 3}), top_level);
-  EXPECT_EQ(positions, (std::map<uint32_t, std::size_t>{{0x301, 1}, {0x302, 1}, {0x303, 0}}));
+  const PagesOfShapes read = pages_of_shapes(contents(pages, {1, 2, 4, 3, 4}), top_level);
+  EXPECT_EQ(read.handed_over, (PagesHandedOver{4, 3, 4}));
+  EXPECT_EQ(read.page_of_shape, (std::map<uint32_t, uint32_t>{{0x301, 3}, {0x302, 3}, {0x303, 4}}));
 }
 
 TEST(WordArtContents, DamagedStreamsPlaceNothing) {
   const std::vector<ContentsPage> pages = {{{0x301}}};
   const Bytes good = contents(pages, {1});
-  ASSERT_FALSE(page_positions(good, {0x301}).empty());
+  ASSERT_FALSE(pages_of_shapes(good, {0x301}).page_of_shape.empty());
   struct Case {
     const char* name;
     Bytes stream;
@@ -381,21 +383,25 @@ TEST(WordArtContents, DamagedStreamsPlaceNothing) {
       {"a header cut short", Bytes(good.begin(), good.begin() + 0x1c)},
       {"nothing", {}},
   };
-  for (const Case& c : cases) EXPECT_TRUE(page_positions(c.stream, {0x301}).empty()) << c.name;
+  for (const Case& c : cases) {
+    const PagesOfShapes read = pages_of_shapes(c.stream, {0x301});
+    EXPECT_TRUE(read.handed_over.empty()) << c.name;
+    EXPECT_TRUE(read.page_of_shape.empty()) << c.name;
+  }
 }
 
 TEST(WordArtContents, EveryCutAndEveryFlippedByteIsReadSafely) {
   const Bytes good = contents({{{0x300}, true}, {{0x301}}}, {1, 2}, {0x0000ff, std::nullopt});
-  ASSERT_EQ(page_positions(good, {0x300, 0x301}).size(), 1u);
+  ASSERT_EQ(pages_of_shapes(good, {0x300, 0x301}).page_of_shape.size(), 1u);
   for (size_t length = 0; length < good.size(); ++length) {
     const Bytes cut(good.begin(), good.begin() + static_cast<long>(length));
-    EXPECT_LE(page_positions(cut, {0x300, 0x301}).size(), 1u) << "cut to " << length;
+    EXPECT_LE(pages_of_shapes(cut, {0x300, 0x301}).page_of_shape.size(), 1u) << "cut to " << length;
     EXPECT_LE(palette(cut).size(), 8u) << "cut to " << length;
   }
   for (size_t at = 0; at < good.size(); ++at) {
     Bytes flipped = good;
     flipped[at] ^= 0xff;
-    EXPECT_LE(page_positions(flipped, {0x300, 0x301}).size(), 2u) << "byte " << at;
+    EXPECT_LE(pages_of_shapes(flipped, {0x300, 0x301}).page_of_shape.size(), 2u) << "byte " << at;
     EXPECT_LE(palette(flipped).size(), 8u) << "byte " << at;
   }
 }

@@ -158,7 +158,7 @@ TEST(PubserverCommandLine, RendersACorpusDocument) {
   // The model of what was read: on standard output, or a failure as --render tells it.
   const auto dump = run_pubserver({"--dump", (corpus / "poi" / "Sample.pub").string()}, environment);
   EXPECT_EQ(dump.status, 0) << dump.err;
-  EXPECT_EQ(dump.out.rfind("page 1 page size ", 0), 0u) << dump.out;
+  EXPECT_EQ(dump.out.rfind("page 1 page chunk:266 size ", 0), 0u) << dump.out;
   EXPECT_TRUE(dump.err.empty()) << dump.err;
   const auto unreadable = run_pubserver({"--dump", (corpus / "libmspub-test" / "1.0" / "EMPTY1.PUB").string()}, environment);
   EXPECT_EQ(unreadable.status, 1);

@@ -18,8 +18,8 @@
 namespace pubserver {
 
 // Which object of the file an item is: the chunk id of a Publisher 2.0-2000 document, or the
-// shape id of a 2002+ one. libmspub's calls carry no id: what the adapter cannot name by the
-// file's order is unnamed.
+// shape id of a 2002+ one; a page is named by its chunk in both. libmspub's calls carry no id:
+// what the adapter cannot name by the file's order is unnamed.
 struct Identity {
   enum class Kind { unnamed, chunk, shape };
   Kind kind = Kind::unnamed;
@@ -57,6 +57,7 @@ struct Page {
     read_here,   // a page libmspub passes by, written with what was read for it here
   };
   Role role = Role::page;
+  Identity identity;  // its page chunk; unnamed for a page the file's readers did not foresee
   double width = 0;
   double height = 0;
   bool written = true;  // false: left out of the PDF

@@ -93,7 +93,8 @@ std::string dump(const Document& document) {
   std::string out;
   for (std::size_t p = 0; p < document.pages.size(); ++p) {
     const Page& page = document.pages[p];
-    out += "page " + std::to_string(p + 1) + ' ' + role_name(page.role) + " size " + points(page.width) + ' ' +
+    out += "page " + std::to_string(p + 1) + ' ' + role_name(page.role) + ' ' + identity(page.identity) + " size " +
+           points(page.width) + ' ' +
            points(page.height) + (page.written ? "" : " left-out") + '\n';
     for (std::size_t i = 0; i < page.items.size(); ++i) {
       const Item& item = page.items[i];

@@ -81,10 +81,9 @@ bool ContentsChunks2k::comes_before_everything_drawn(uint16_t page_id, uint16_t 
   return found && !drawn_before;
 }
 
-std::optional<std::size_t> ContentsChunks2k::handed_over_position(uint16_t page_id) const {
-  if (const auto found = handed_over.find(page_id); found != handed_over.end()) return found->second;
-  if (const auto found = pages_of_our_own.find(page_id); found != pages_of_our_own.end()) return found->second;
-  return std::nullopt;
+bool ContentsChunks2k::is_written(uint16_t page_id) const {
+  return std::binary_search(handed_over.begin(), handed_over.end(), page_id) ||
+         std::find(pages_of_our_own.begin(), pages_of_our_own.end(), page_id) != pages_of_our_own.end();
 }
 
 double coordinate_origin_emu_2k(const ContentsChunks2k& contents) {
@@ -108,12 +107,11 @@ std::optional<ObjectPlace2k> object_place_2k(const ContentsChunks2k& contents, c
   if (chunk.end < chunk.offset + frame_at + 16) return std::nullopt;
   const ContentsChunk* page = contents.page_of(chunk);
   if (!page) return std::nullopt;
-  const auto position = contents.handed_over_position(page->id);
-  if (!position) return std::nullopt;
+  if (!contents.is_written(page->id)) return std::nullopt;
   const ByteReader in(contents.bytes);
   ObjectPlace2k place;
   place.chunk = chunk.id;
-  place.page_position = *position;
+  place.page = page->id;
   place.behind = contents.comes_before_everything_drawn(page->id, chunk.id);
   place.order = static_cast<std::size_t>(&chunk - contents.chunks.data());
   place.left = in.signed_dword(chunk.offset + frame_at);
@@ -169,7 +167,7 @@ std::optional<ContentsChunks2k> read_contents_chunks_2k(std::vector<unsigned cha
       handed_over.insert(chunk.parent);
     }
   }
-  for (const uint16_t page : handed_over) read.handed_over.emplace(page, read.handed_over.size());
+  read.handed_over.assign(handed_over.begin(), handed_over.end());
 
   const auto is_document = [](const ContentsChunk& c) { return c.type == document_chunk_2k; };
   if (std::count_if(read.chunks.begin(), read.chunks.end(), is_document) == 1) {
@@ -187,7 +185,9 @@ std::optional<ContentsChunks2k> read_contents_chunks_2k(std::vector<unsigned cha
     const bool holds_table = std::any_of(members->second.begin(), members->second.end(), [&](std::size_t index) {
       return read.chunks[index].type == table_chunk_2k;
     });
-    if (holds_table) read.pages_of_our_own.emplace(page, read.handed_over.size() + read.pages_of_our_own.size());
+    const bool listed_before = std::find(read.pages_of_our_own.begin(), read.pages_of_our_own.end(), page) !=
+                               read.pages_of_our_own.end();
+    if (holds_table && !listed_before) read.pages_of_our_own.push_back(page);
   }
   return read;
 }

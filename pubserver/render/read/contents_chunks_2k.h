@@ -55,25 +55,23 @@ struct ContentsChunks2k {
   // the first chunk of each id, and each chunk's members in the table's order.
   std::map<uint16_t, std::size_t> by_id;
   std::map<uint16_t, std::vector<std::size_t>> members;
-  // Where, among the pages libmspub hands over (0 first), each page it hands over comes.
-  std::map<uint16_t, std::size_t> handed_over;
+  // The pages libmspub hands over, in the order it hands them over (their ids' order).
+  std::vector<uint16_t> handed_over;
   // The document chunk, when there is exactly one, and the page ids its list ends with: two
   // pages Publisher keeps for itself, the document's pages in order, then (from 3.0) one or
   // three more of its own.
   std::optional<std::size_t> document;  // into `chunks`
   std::vector<uint16_t> listed_pages;
   // Pages of the document that libmspub does not hand over although they hold a table,
-  // which only the renderer draws: the painter writes them after libmspub's, and their
-  // positions go on from libmspub's.
-  std::map<uint16_t, std::size_t> pages_of_our_own;
+  // which only the renderer draws: the painter writes them after libmspub's, in this order.
+  std::vector<uint16_t> pages_of_our_own;
 
   const ContentsChunk* find(uint16_t id) const;
   // The page chunk that holds a chunk, through the groups around it; nothing for a chunk
   // on no page or in a loop of parents.
   const ContentsChunk* page_of(const ContentsChunk& chunk) const;
-  // Where the page comes among those the painter is given: libmspub's, then those of our
-  // own. Nothing for a page it is not given.
-  std::optional<std::size_t> handed_over_position(uint16_t page_id) const;
+  // Whether the PDF shows the page: libmspub hands it over, or it is one of our own.
+  bool is_written(uint16_t page_id) const;
   // Whether a chunk of the page comes before everything libmspub draws there, in the order
   // it draws them: the page's objects in the table's order, a group's members in its place.
   bool comes_before_everything_drawn(uint16_t page_id, uint16_t chunk_id) const;
@@ -85,13 +83,13 @@ struct ContentsChunks2k {
 // libmspub reads them: 25 inches out, a banner's 120.
 double coordinate_origin_emu_2k(const ContentsChunks2k& contents);
 
-// Where an object chunk lands: its page among those libmspub hands over, whether it comes
-// before everything libmspub draws there, its place in the table (its order among the
-// objects read), and its frame as stored at `frame_at`: four signed EMU, left, top, right,
-// bottom. Nothing for a chunk on no page libmspub hands over, too short, or framing nothing.
+// Where an object chunk lands: its page, whether it comes before everything libmspub draws
+// there, its place in the table (its order among the objects read), and its frame as stored
+// at `frame_at`: four signed EMU, left, top, right, bottom. Nothing for a chunk on no page the
+// PDF shows, too short, or framing nothing.
 struct ObjectPlace2k {
   uint16_t chunk = 0;  // its id
-  std::size_t page_position = 0;
+  uint16_t page = 0;   // its page chunk's id
   bool behind = false;
   std::size_t order = 0;
   int64_t left = 0, top = 0, right = 0, bottom = 0;

@@ -13,7 +13,7 @@
 // added or moved in Publisher gets a later id, so id order is often not page order: the page
 // Publisher shows first (the one its saved preview shows) can come out third.
 
-#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -22,16 +22,12 @@
 namespace pubserver {
 
 struct DocumentPages2k {
-  // How many pages libmspub hands over, and how many more the painter writes of its own
-  // (contents_chunks_2k.h), numbered on from libmspub's.
-  std::size_t handed_over = 0;
-  std::size_t of_our_own = 0;
-  // Where, among those pages (0 first), the background page comes.
-  std::optional<std::size_t> background;
-  // The pages handed over, by their position, in the order the document has them; those the
-  // document's list does not place (Publisher's own pages) follow in libmspub's order. Empty
-  // when that order is libmspub's own or the list cannot be read.
-  std::vector<std::size_t> order;
+  // The background page, when libmspub hands it over.
+  std::optional<uint32_t> background;
+  // The pages written, by their ids, in the order the document has them; those the document's
+  // list does not place (Publisher's own pages) follow in libmspub's order. Empty when that
+  // order is libmspub's own or the list cannot be read.
+  std::vector<uint32_t> order;
 };
 
 // Nothing for a document without a single document chunk.

@@ -1,10 +1,13 @@
 #pragma once
-// The objects a page draws, by the file's own identity, in the file's drawing order: read from
-// the Escher stream for Publisher 2002 and later (wordart_shapes.h), from the chunk table for
-// 3.0 to 2000 (drawn_order_2k.h). The adapter names each object libmspub draws by them.
+// The pages libmspub hands over and the objects each draws, by the file's own identity, in the
+// file's drawing order: read from the Contents directory and the Escher stream for Publisher
+// 2002 and later (wordart_shapes.h), from the chunk table for 2.0 to 2000
+// (contents_chunks_2k.h, drawn_order_2k.h). The adapter names each page and each object
+// libmspub draws by them.
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -27,5 +30,14 @@ struct TopLevelShape {
   // 3.0-2000: the chunk table, which lists the objects libmspub draws and those it drops alike).
   std::size_t order = 0;
 };
+
+// The pages libmspub hands over, by their page chunks' ids, in the order it hands them over.
+// Its startPage carries no id: the adapter names the pages it is handed by this list, once,
+// and everything read for a page is keyed by its id. A page listed twice is handed over
+// twice, and what was read for it goes to the first.
+using PagesHandedOver = std::vector<uint32_t>;
+
+// Each page's objects in the file's drawing order, by the page's chunk id.
+using ShapesByPage = std::map<uint32_t, std::vector<TopLevelShape>>;
 
 }  // namespace pubserver

@@ -34,16 +34,16 @@ std::vector<TopLevelShape> drawn_objects(const ContentsChunks2k& contents, const
 
 }  // namespace
 
-std::map<std::size_t, std::vector<TopLevelShape>> drawn_order_2k(const ContentsChunks2k& contents) {
+ShapesByPage drawn_order_2k(const ContentsChunks2k& contents) {
   if (contents.publisher_2_0()) return {};
   // Publisher 3.0 to 97 count them from a point above and left of the page's centre (as the
   // tables' reader does), 98 and 2000 from the centre itself (as the fills' reader does).
   const double origin_emu = contents.version == PublisherVersion::v3_0_to_97 ? coordinate_origin_emu_2k(contents) : 0;
-  std::map<std::size_t, std::vector<TopLevelShape>> order;
-  for (const auto& [page, position] : contents.handed_over) {
+  ShapesByPage order;
+  for (const uint16_t page : contents.handed_over) {
     const auto members = contents.members.find(page);
     if (members == contents.members.end()) continue;
-    order[position] = drawn_objects(contents, members->second, origin_emu, 0);
+    order[page] = drawn_objects(contents, members->second, origin_emu, 0);
   }
   return order;
 }

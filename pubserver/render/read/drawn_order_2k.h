@@ -3,18 +3,14 @@
 // draws them: the page's own objects (a group whole) in the chunk table's order. The adapter
 // names libmspub's objects by them.
 
-#include <cstddef>
-#include <map>
-#include <vector>
-
 #include "contents_chunks_2k.h"
 #include "drawn_objects.h"
 
 namespace pubserver {
 
-// By the position of the page among those libmspub hands over; each object with its chunk id
-// and its frame as stored at 6 (points from the page's centre), a group with its members in
-// the same form. Nothing for Publisher 2.0, whose frames libmspub reads from elsewhere.
-std::map<std::size_t, std::vector<TopLevelShape>> drawn_order_2k(const ContentsChunks2k& contents);
+// By the page, for the pages libmspub hands over; each object with its chunk id and its frame
+// as stored at 6 (points from the page's centre), a group with its members in the same form.
+// Nothing for Publisher 2.0, whose frames libmspub reads from elsewhere.
+ShapesByPage drawn_order_2k(const ContentsChunks2k& contents);
 
 }  // namespace pubserver

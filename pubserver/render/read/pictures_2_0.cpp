@@ -40,7 +40,7 @@ std::vector<PictureOnPage> read_pictures_2_0(const ContentsChunks2k& contents) {
 
     PictureOnPage read;
     read.chunk = place->chunk;
-    read.page_position = place->page_position;
+    read.page = place->page;
     read.behind = place->behind;
     read.order = place->order;
     read.frame = {(static_cast<double>(place->left) - origin_emu) / emu_per_point_2k,

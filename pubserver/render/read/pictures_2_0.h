@@ -20,7 +20,7 @@ namespace pubserver {
 
 struct PictureOnPage {
   uint16_t chunk = 0;  // the id of the chunk it was read from
-  std::size_t page_position = 0;  // among the pages libmspub hands over, 0 first
+  uint16_t page = 0;  // its page chunk's id
   bool behind = false;            // before everything libmspub draws on its page
   std::size_t order = 0;  // the chunk's place in the chunk table, which lists objects in drawing order
   Box frame;                      // points, measured from the centre of the page

@@ -118,7 +118,7 @@ std::vector<ShapeFillOnPage> read_shape_fills_98(const ContentsChunks2k& content
     const auto place = object_place_2k(contents, chunk, frame_at);
     if (!place) continue;
     read.chunk = place->chunk;
-    read.page_position = place->page_position;
+    read.page = place->page;
     read.behind = place->behind;
     read.order = place->order;
     read.oval = chunk.type == oval_chunk_2k;

@@ -34,7 +34,7 @@ struct ShapeLine98 {
 
 struct ShapeFillOnPage {
   uint16_t chunk = 0;  // the id of the chunk it was read from
-  std::size_t page_position = 0;  // among the pages libmspub hands over, 0 first
+  uint16_t page = 0;  // its page chunk's id
   // Whether it comes before everything libmspub draws on its page, for a fill libmspub
   // does not draw at all (a shape it takes for one without fill or line).
   bool behind = false;

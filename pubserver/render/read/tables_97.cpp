@@ -237,7 +237,7 @@ std::optional<TableOnPage> read_table(const ContentsChunks2k& contents, const Co
   if (!place) return std::nullopt;
   TableOnPage placed;
   placed.chunk = place->chunk;
-  placed.page_position = place->page_position;
+  placed.page = place->page;
   placed.behind = place->behind;
   placed.order = place->order;
   Table& table = placed.table;

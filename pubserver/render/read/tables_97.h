@@ -17,7 +17,7 @@ namespace pubserver {
 
 struct TableOnPage {
   uint16_t chunk = 0;  // the id of the chunk it was read from
-  std::size_t page_position = 0;  // among the pages libmspub hands over, 0 first
+  uint16_t page = 0;  // its page chunk's id
   // Whether it comes before every other object of its page, so lies behind what libmspub
   // draws there; otherwise it comes after them, in front.
   bool behind = false;

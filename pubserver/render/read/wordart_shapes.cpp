@@ -376,8 +376,7 @@ EscherShapes read_escher_shapes(const std::vector<unsigned char>& escher, const 
   return out;
 }
 
-std::map<uint32_t, std::size_t> page_positions(const std::vector<unsigned char>& contents,
-                                               const std::vector<uint32_t>& top_level_shapes) {
+PagesOfShapes pages_of_shapes(const std::vector<unsigned char>& contents, const std::vector<uint32_t>& top_level_shapes) {
   const ByteReader in(contents);
   std::map<uint32_t, Chunk2002> chunks = contents_directory_2002(in);
   const auto document = std::find_if(chunks.begin(), chunks.end(), [](const auto& c) { return c.second.type == document_chunk_2002; });
@@ -423,29 +422,23 @@ std::map<uint32_t, std::size_t> page_positions(const std::vector<unsigned char>&
   for (const uint32_t shape : top_level_shapes) {
     if (const auto found = page_of_shape.find(shape); found != page_of_shape.end()) holding.insert(found->second);
   }
-  std::map<uint32_t, std::size_t> position_of_page;
-  std::size_t next = 0;
+  PagesOfShapes out;
   for (const uint32_t page : order) {
-    if (!pages.count(page) || masters.count(page) || !holding.count(page)) continue;
-    // A page listed twice is handed over twice; its shapes are placed on the first.
-    position_of_page.emplace(page, next++);
+    if (pages.count(page) && !masters.count(page) && holding.count(page)) out.handed_over.push_back(page);
   }
-  std::map<uint32_t, std::size_t> positions;
+  const std::set<uint32_t> handed_over(out.handed_over.begin(), out.handed_over.end());
   for (const uint32_t shape : top_level_shapes) {
     const auto page = page_of_shape.find(shape);
-    if (page == page_of_shape.end()) continue;
-    const auto position = position_of_page.find(page->second);
-    if (position != position_of_page.end()) positions[shape] = position->second;
+    if (page != page_of_shape.end() && handed_over.count(page->second)) out.page_of_shape.emplace(shape, page->second);
   }
-  return positions;
+  return out;
 }
 
-std::map<std::size_t, std::vector<WordArt>> place_wordart(EscherShapes shapes,
-                                                          const std::map<uint32_t, std::size_t>& positions) {
-  std::map<std::size_t, std::vector<WordArt>> by_page;
+std::map<uint32_t, std::vector<WordArt>> place_wordart(EscherShapes shapes, const std::map<uint32_t, uint32_t>& page_of_shape) {
+  std::map<uint32_t, std::vector<WordArt>> by_page;
   for (WordArt& art : shapes.wordart) {
-    const auto position = positions.find(art.shape);
-    if (position != positions.end()) by_page[position->second].push_back(std::move(art));
+    const auto page = page_of_shape.find(art.shape);
+    if (page != page_of_shape.end()) by_page[page->second].push_back(std::move(art));
   }
   return by_page;
 }
@@ -455,14 +448,14 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
   const auto escher = read_whole_stream(document, "Escher/EscherStm");
   if (!escher) return {};
   EscherShapes shapes = read_escher_shapes(*escher);
-  const auto positions = page_positions(contents, shapes.top_level);
+  PagesOfShapes placed = pages_of_shapes(contents, shapes.top_level);
   std::set<uint32_t> wordart;
   for (const WordArt& art : shapes.wordart) wordart.insert(art.shape);
   EscherPages pages;
   for (const uint32_t shape : shapes.top_level) {
-    const auto position = positions.find(shape);
+    const auto page = placed.page_of_shape.find(shape);
     const auto frame = shapes.frames.find(shape);
-    if (position == positions.end() || frame == shapes.frames.end()) continue;
+    if (page == placed.page_of_shape.end() || frame == shapes.frames.end()) continue;
     TopLevelShape top;
     top.shape = shape;
     top.frame = frame->second;
@@ -470,11 +463,12 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
     top.filled_white_by_default = shapes.filled_white_by_default.count(shape) > 0;
     if (const auto crop = shapes.crops.find(shape); crop != shapes.crops.end()) top.crop = crop->second;
     if (const auto turn = shapes.rotations.find(shape); turn != shapes.rotations.end()) top.rotation_degrees = turn->second;
-    pages.shapes[position->second].push_back(top);
+    pages.shapes[page->second].push_back(top);
   }
+  pages.handed_over = std::move(placed.handed_over);
   // Most documents hold no WordArt: their palette is not read for it.
   if (shapes.wordart.empty()) return pages;
-  pages.wordart = place_wordart(read_escher_shapes(*escher, palette(contents)), positions);
+  pages.wordart = place_wordart(read_escher_shapes(*escher, palette(contents)), placed.page_of_shape);
   return pages;
 }
 

@@ -45,23 +45,26 @@ struct EscherShapes {
 // out; a damaged stream gives what was read before the damage.
 EscherShapes read_escher_shapes(const std::vector<unsigned char>& escher, const std::vector<Rgb>& palette = {});
 
-// Where each of `shapes` lies: the position of its page among the pages libmspub hands over
-// (0 first), from the bytes of a 2002+ "Contents" stream. Shapes of master pages, and shapes
-// whose page cannot be told, are missing from the answer.
-std::map<uint32_t, std::size_t> page_positions(const std::vector<unsigned char>& contents,
-                                               const std::vector<uint32_t>& top_level_shapes);
+// Which pages libmspub hands over, and on which of them each of `top_level_shapes` lies, from
+// the bytes of a 2002+ "Contents" stream. Shapes of master pages, and shapes whose page cannot
+// be told, are missing from `page_of_shape`.
+struct PagesOfShapes {
+  PagesHandedOver handed_over;
+  std::map<uint32_t, uint32_t> page_of_shape;  // a shape's id to its page's
+};
+PagesOfShapes pages_of_shapes(const std::vector<unsigned char>& contents, const std::vector<uint32_t>& top_level_shapes);
 
-// The WordArt of `shapes` by the position of its page, given each shape's (page_positions);
-// WordArt whose page is not known is left out.
-std::map<std::size_t, std::vector<WordArt>> place_wordart(EscherShapes shapes,
-                                                          const std::map<uint32_t, std::size_t>& positions);
+// The WordArt of `shapes` by its page, given each shape's (pages_of_shapes); WordArt whose page
+// is not known is left out.
+std::map<uint32_t, std::vector<WordArt>> place_wordart(EscherShapes shapes, const std::map<uint32_t, uint32_t>& page_of_shape);
 
-// What the Escher stream says of the pages libmspub hands over, by their position (0 first).
+// What the Escher stream says of the pages libmspub hands over, by their page chunks' ids.
 struct EscherPages {
-  std::map<std::size_t, std::vector<WordArt>> wordart;
+  PagesHandedOver handed_over;
+  std::map<uint32_t, std::vector<WordArt>> wordart;
   // Each page's own top-level shapes that have a frame, in drawing order: the order libmspub
   // draws its objects of the page in, after its background and its master's shapes.
-  std::map<std::size_t, std::vector<TopLevelShape>> shapes;
+  ShapesByPage shapes;
 };
 
 // From a 2002+ document, given the bytes of its "Contents" stream; empty for streams that
