@@ -84,16 +84,6 @@ bool ObjectsReadFromDocument::correct_part(const ShapeFillOnPage& read, bool fir
   return true;
 }
 
-bool ObjectsReadFromDocument::is_picture_read_here(const librevenge::RVNGBinaryData& data) const {
-  for (const PictureOnPage& read : pictures_) {
-    if (read.data.size() == data.size() && std::equal(read.data.getDataBuffer(), read.data.getDataBuffer() + data.size(),
-                                                      data.getDataBuffer())) {
-      return true;
-    }
-  }
-  return false;
-}
-
 std::vector<ObjectsReadFromDocument::Placed> ObjectsReadFromDocument::items_for_page(
     uint32_t page_id, const Box& page, const std::set<uint16_t>& drawn) const {
   std::vector<Placed> items;

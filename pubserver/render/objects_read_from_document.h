@@ -22,10 +22,6 @@ class ObjectsReadFromDocument {
   void set_fills(std::vector<ShapeFillOnPage> fills) { fills_ = std::move(fills); }
   void set_pictures(std::vector<PictureOnPage> pictures) { pictures_ = std::move(pictures); }
 
-  // Whether libmspub's picture is one read here, which libmspub places wrongly: its copy
-  // is left out, the one read here is drawn.
-  bool is_picture_read_here(const librevenge::RVNGBinaryData& data) const;
-
   // The fill and outline read for the shape of a chunk; nothing for a shape not read here.
   const ShapeFillOnPage* shape_read(uint16_t chunk) const;
 

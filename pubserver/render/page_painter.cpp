@@ -571,7 +571,6 @@ void PagePainter::place_objects_read_from_document() {
 void PagePainter::draw_shape(const librevenge::RVNGPropertyList& list,
                             bool (*append)(cairo_t*, const librevenge::RVNGPropertyList&), bool fill) {
   GraphicStyle style = has_own_style(list) ? read_graphic_style(list) : style_;
-  if (fill && style.fill == GraphicStyle::Fill::bitmap && read_.is_picture_read_here(style.picture.data)) return;
   MeasuredPath measured = measure_path(list, append);
   // A shape filled with a picture is how later Publisher versions place pictures.
   const bool picture = fill && style.fill == GraphicStyle::Fill::bitmap;

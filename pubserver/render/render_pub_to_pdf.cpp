@@ -85,10 +85,12 @@ bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, boo
       }
       painter.add_tables_read_from_document(read_tables_97(*contents));
       painter.add_shape_fills_read_from_document(read_shape_fills_98(*contents));
-      painter.add_pictures_read_from_document(read_pictures_2_0(*contents));
       painter.name_shapes_in_order(drawn_order_2k(*contents), Identity::Kind::chunk);
       std::vector<unsigned char> corrected = contents->bytes;
-      bool changed = lift_grouped_pictures_2k(*contents, corrected);
+      std::vector<PictureOnPage> pictures = read_pictures_2_0(*contents);
+      bool changed = detach_pictures_read_2_0(*contents, pictures, corrected);
+      painter.add_pictures_read_from_document(std::move(pictures));
+      changed |= lift_grouped_pictures_2k(*contents, corrected);
       if (contents->text_in_contents) changed |= put_autoshapes_where_libmspub_reads_them(*contents, corrected);
       if (changed) contents_for_libmspub = std::move(corrected);
     }

@@ -28,9 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto contents = pubserver::read_contents_chunks_2k(bytes, text_in_contents);
     if (!contents) continue;
     (void)pubserver::read_document_pages_2k(*contents);
-    (void)pubserver::read_pictures_2_0(*contents);
+    const auto pictures = pubserver::read_pictures_2_0(*contents);
     (void)pubserver::drawn_order_2k(*contents);
     std::vector<unsigned char> corrected = contents->bytes;
+    (void)pubserver::detach_pictures_read_2_0(*contents, pictures, corrected);
     (void)pubserver::lift_grouped_pictures_2k(*contents, corrected);
     (void)pubserver::put_autoshapes_where_libmspub_reads_them(*contents, corrected);
     for (const auto& chunk : contents->chunks) {

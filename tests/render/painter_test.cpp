@@ -589,9 +589,9 @@ TEST(PainterPictures, MetafileBitmapsOnePixelHighOrWideAreDrawnWhole) {
   }
 }
 
-// Pictures read from the document itself (pictures_2_0.h) are drawn at their frame, and
-// libmspub's copy of the same picture, misplaced, is left out.
-TEST(PainterPictures, PicturesReadFromTheDocumentReplaceLibmspubsMisplacedCopies) {
+// Pictures read from the document itself (pictures_2_0.h) are drawn at their frame, measured
+// from the page's centre.
+TEST(PainterPictures, PicturesReadFromTheDocumentAreDrawnAtTheirFrame) {
   const std::vector<unsigned char> green = png(0, 1, 0);
   PictureOnPage read;
   read.frame = {-36, -36, 72, 72};  // the page's middle inch
@@ -600,16 +600,9 @@ TEST(PainterPictures, PicturesReadFromTheDocumentReplaceLibmspubsMisplacedCopies
   PagePainter painter(canvas);
   painter.name_pages({only_page});
   painter.add_pictures_read_from_document({read});
-  one_page(painter, 4, 4, [&] {
-    librevenge::RVNGPropertyList style;
-    style.insert("draw:fill", "bitmap");
-    style.insert("draw:fill-image", read.data);
-    style.insert("draw:stroke", "none");
-    painter.setStyle(style);
-    painter.drawPolygon(polygon(0, 0, 1, 1));  // where libmspub puts it
-  });
+  one_page(painter, 4, 4, [] {});
   EXPECT_TRUE(is_colour(canvas.pixel(0, 144, 144), 0, 255, 0)) << "drawn at its frame";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 36, 36), 255, 255, 255)) << "libmspub's copy is left out";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 100, 100), 255, 255, 255)) << "nothing beyond it";
 }
 
 TEST(PainterPictures, TurnedPictureFillsItsTurnedFrame) {

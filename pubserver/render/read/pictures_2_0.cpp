@@ -53,4 +53,23 @@ std::vector<PictureOnPage> read_pictures_2_0(const ContentsChunks2k& contents) {
   return pictures;
 }
 
+bool detach_pictures_read_2_0(const ContentsChunks2k& contents, const std::vector<PictureOnPage>& pictures,
+                              std::vector<unsigned char>& out) {
+  bool changed = false;
+  for (const PictureOnPage& picture : pictures) {
+    // Every data chunk it holds, since libmspub would take the next for its picture.
+    const auto members = contents.members.find(picture.chunk);
+    if (members == contents.members.end()) continue;
+    for (const std::size_t index : members->second) {
+      const ContentsChunk& data = contents.chunks[index];
+      if (data.type != picture_data_chunk_2k) continue;
+      const std::size_t at = data.entry + chunk_entry_parent_2k;
+      out[at] = static_cast<unsigned char>(data.id & 0xff);
+      out[at + 1] = static_cast<unsigned char>(data.id >> 8);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
 }  // namespace pubserver
