@@ -171,12 +171,10 @@ TEST(Hyphenation, ABrokenLineShowsAHyphenAndTextRunningOnStartsWhereTheFlowSays)
 
   // Cut after the first line: the text that runs on is the flow's, from the word's second part,
   // though the layout holds added hyphens before it.
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-  cairo_t* cr = cairo_create(surface);
   const double line_height = static_cast<double>(logical.height) / PANGO_SCALE;
-  const auto cut = draw_text(cr, laid, 0, 0, line_height * 2.2);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
+  const PositionedText placed = position_text(lay_out_text(context.get(), flow, 165), 0, 0, line_height * 2.2);
+  EXPECT_EQ(placed.lines.size(), 2u);
+  const auto& cut = placed.overflow;
   ASSERT_TRUE(cut.has_value());
   const TextFlow rest = flow.tail_from(*cut);
   ASSERT_FALSE(rest.paragraphs.empty());

@@ -13,25 +13,17 @@ namespace {
 // Publisher's default cell margins are small; these match what it shows.
 constexpr double cell_padding = 2.88;  // 0.04 inch
 
-void stroke_line(cairo_t* cr, const CellBorder& border, double x1, double y1, double x2, double y2) {
-  if (border.width <= 0) return;
-  cairo_move_to(cr, x1, y1);
-  cairo_line_to(cr, x2, y2);
-  cairo_set_source_rgb(cr, border.colour.red, border.colour.green, border.colour.blue);
-  cairo_set_line_width(cr, border.width);
-  cairo_stroke(cr);
-}
-
 }  // namespace
 
-void draw_table(cairo_t* cr, PangoContext* context, const Table& table) {
+LaidOutTable lay_out_table(PangoContext* context, const Table& table) {
+  LaidOutTable out;
   int columns = static_cast<int>(table.column_widths.size());
   int rows = static_cast<int>(table.row_heights.size());
   for (const TableCell& cell : table.cells) {
     columns = std::max(columns, cell.column + cell.column_span);
     rows = std::max(rows, cell.row + cell.row_span);
   }
-  if (columns <= 0 || rows <= 0) return;
+  if (columns <= 0 || rows <= 0) return out;
   columns = std::min(columns, max_table_extent);
   rows = std::min(rows, max_table_extent);
 
@@ -81,21 +73,14 @@ void draw_table(cairo_t* cr, PangoContext* context, const Table& table) {
     const double x1 = xs[static_cast<size_t>(std::min(cell.column + cell.column_span, columns))];
     const double y0 = ys[static_cast<size_t>(cell.row)];
     const double y1 = ys[static_cast<size_t>(std::min(cell.row + cell.row_span, rows))];
-    if (cell.background) {
-      cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
-      cairo_set_source_rgb(cr, cell.background->red, cell.background->green, cell.background->blue);
-      cairo_fill(cr);
-    }
     double offset = 0;
     const double free_space = (y1 - y0) - 2 * cell_padding - texts[i].height;
     if (free_space > 0 && cell.vertical_align == TableCell::VerticalAlign::middle) offset = free_space / 2;
     if (free_space > 0 && cell.vertical_align == TableCell::VerticalAlign::bottom) offset = free_space;
-    draw_text(cr, texts[i], x0 + cell_padding, y0 + cell_padding + offset);
-    stroke_line(cr, cell.borders[0], x0, y0, x0, y1);
-    stroke_line(cr, cell.borders[1], x1, y0, x1, y1);
-    stroke_line(cr, cell.borders[2], x0, y0, x1, y0);
-    stroke_line(cr, cell.borders[3], x0, y1, x1, y1);
+    out.cells.push_back({i, x0, y0, x1, y1,
+                         position_text(std::move(texts[i]), x0 + cell_padding, y0 + cell_padding + offset)});
   }
+  return out;
 }
 
 }  // namespace pubserver

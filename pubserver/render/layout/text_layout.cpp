@@ -43,8 +43,6 @@ int pango_units(double points) {
 
 guint16 channel(double value) { return static_cast<guint16>(std::lround(std::clamp(value, 0.0, 1.0) * 65535)); }
 
-double font_points(const SpanStyle& style) { return style.size_points.value_or(default_font_points) * style.size_factor; }
-
 FontDescriptionPtr font_description(const SpanStyle& style) {
   const std::string family = font_family(style.font_name.empty() ? "Times New Roman" : style.font_name);
   // A font the document carries comes first; the installed faces still draw what it lacks.
@@ -437,6 +435,8 @@ PlacedParagraph place(LayoutPtr layout, const Paragraph& paragraph, double x, do
 
 }  // namespace
 
+double font_points(const SpanStyle& style) { return style.size_points.value_or(default_font_points) * style.size_factor; }
+
 ContextPtr make_text_context(PangoFontMap* fonts) {
   ContextPtr context(pango_font_map_create_context(fonts ? fonts : shared_font_map()));
   pango_cairo_context_set_resolution(context.get(), 72.0);
@@ -584,102 +584,11 @@ LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double wid
   return out;
 }
 
-namespace {
-
-const TextEffect* effect_at(const std::vector<TextEffect>& effects, size_t byte) {
-  for (const TextEffect& effect : effects) {
-    if (byte >= effect.start && byte < effect.end) return &effect;
-  }
-  return nullptr;
-}
-
-// Calls `draw(effect, run, x, baseline)` for every run of the line that carries an effect,
-// at the run's own origin.
-template <class Draw>
-void for_each_effect_run(PangoLayoutLine* line, const std::vector<TextEffect>& effects, double x, double baseline,
-                         Draw draw) {
-  for (GSList* item = line->runs; item; item = item->next) {
-    auto* run = static_cast<PangoGlyphItem*>(item->data);
-    const double width = static_cast<double>(pango_glyph_string_get_width(run->glyphs)) / PANGO_SCALE;
-    if (const TextEffect* effect = effect_at(effects, static_cast<size_t>(std::max(0, run->item->offset)))) {
-      draw(*effect, run, x, baseline - static_cast<double>(run->y_offset) / PANGO_SCALE);
-    }
-    x += width;
-  }
-}
-
-double effect_offset(const SpanStyle& style) { return std::clamp(font_points(style) * 0.06, 0.5, 6.0); }
-
-void show_run_at(cairo_t* cr, PangoGlyphItem* run, double x, double y, double grey) {
-  cairo_set_source_rgb(cr, grey, grey, grey);
-  cairo_move_to(cr, x, y);
-  pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
-  cairo_fill(cr);
-}
-
-// Shadows and relief lie under the letters.
-void draw_effects_behind(cairo_t* cr, PangoLayoutLine* line, const std::vector<TextEffect>& effects, double x,
-                         double baseline) {
-  for_each_effect_run(line, effects, x, baseline, [&](const TextEffect& effect, PangoGlyphItem* run, double rx, double ry) {
-    const double offset = effect_offset(effect.style);
-    if (effect.style.shadow) show_run_at(cr, run, rx + offset, ry + offset, 0.6);
-    // Lit from the top left: raised letters cast their dark edge below right, sunken ones
-    // above left.
-    if (effect.style.relief == SpanStyle::Relief::embossed) show_run_at(cr, run, rx + offset, ry + offset, 0.35);
-    if (effect.style.relief == SpanStyle::Relief::engraved) show_run_at(cr, run, rx - offset, ry - offset, 0.35);
-  });
-}
-
-// Outlines and the underlines Pango cannot draw lie over them.
-void draw_effects_over(cairo_t* cr, PangoLayoutLine* line, const std::vector<TextEffect>& effects, double x,
-                       double baseline) {
-  for_each_effect_run(line, effects, x, baseline, [&](const TextEffect& effect, PangoGlyphItem* run, double rx, double ry) {
-    const Rgb& colour = effect.style.colour;
-    cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue);
-    const double size = font_points(effect.style);
-    if (const std::optional<LetterOutline>& outline = effect.style.letter_outline) {
-      cairo_move_to(cr, rx, ry);
-      pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
-      cairo_fill_preserve(cr);
-      cairo_set_source_rgb(cr, outline->colour.red, outline->colour.green, outline->colour.blue);
-      cairo_set_line_width(cr, outline->width);
-      cairo_set_dash(cr, nullptr, 0, 0);
-      cairo_stroke(cr);
-      cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue);
-    }
-    if (effect.style.outline) {
-      cairo_move_to(cr, rx, ry);
-      pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
-      cairo_set_line_width(cr, std::clamp(size / 30, 0.3, 4.0));
-      cairo_set_dash(cr, nullptr, 0, 0);
-      cairo_stroke(cr);
-    }
-    if (effect.style.underline == SpanStyle::Underline::dotted || effect.style.underline == SpanStyle::Underline::dashed) {
-      double position = size / 10;
-      double thickness = size / 20;
-      if (PangoFontMetrics* metrics = pango_font_get_metrics(run->item->analysis.font, nullptr)) {
-        position = -static_cast<double>(pango_font_metrics_get_underline_position(metrics)) / PANGO_SCALE;
-        thickness = static_cast<double>(pango_font_metrics_get_underline_thickness(metrics)) / PANGO_SCALE;
-        pango_font_metrics_unref(metrics);
-      }
-      thickness = std::clamp(thickness, 0.3, 8.0);
-      const double y = ry + std::clamp(position, 0.0, size) + thickness / 2;
-      const double dotted[] = {thickness, thickness};
-      const double dashed[] = {3 * thickness, 2 * thickness};
-      const bool dots = effect.style.underline == SpanStyle::Underline::dotted;
-      cairo_set_dash(cr, dots ? dotted : dashed, 2, 0);
-      cairo_set_line_width(cr, thickness);
-      cairo_move_to(cr, rx, y);
-      cairo_rel_line_to(cr, static_cast<double>(pango_glyph_string_get_width(run->glyphs)) / PANGO_SCALE, 0);
-      cairo_stroke(cr);
-    }
-  });
-}
-
-}  // namespace
-
-std::optional<TextPosition> draw_text(cairo_t* cr, const LaidOutText& text, double x, double y, double bottom) {
-  for (const PlacedParagraph& paragraph : text.paragraphs) {
+PositionedText position_text(LaidOutText text, double x, double y, double bottom) {
+  PositionedText out;
+  out.text = std::move(text);
+  for (size_t index = 0; index < out.text.paragraphs.size(); ++index) {
+    const PlacedParagraph& paragraph = out.text.paragraphs[index];
     std::unique_ptr<PangoLayoutIter, LayoutIterRelease> iter(pango_layout_get_iter(paragraph.layout.get()));
     // Walked alongside the layout's lines: the copy breaks its lines in the same places.
     GSList* unjustified_line = paragraph.unjustified ? pango_layout_get_lines_readonly(paragraph.unjustified.get()) : nullptr;
@@ -694,7 +603,8 @@ std::optional<TextPosition> draw_text(cairo_t* cr, const LaidOutText& text, doub
         const size_t start = static_cast<size_t>(std::max(0, line->start_index));
         const auto added = static_cast<size_t>(std::lower_bound(paragraph.soft_hyphens.begin(), paragraph.soft_hyphens.end(), start) -
                                                 paragraph.soft_hyphens.begin());
-        return TextPosition{paragraph.paragraph, paragraph.byte + start - added * soft_hyphen.size()};
+        out.overflow = TextPosition{paragraph.paragraph, paragraph.byte + start - added * soft_hyphen.size()};
+        return out;
       }
       if (unjustified_line) {
         if (spreads_letters(paragraph.layout.get(), line)) line = static_cast<PangoLayoutLine*>(unjustified_line->data);
@@ -702,21 +612,10 @@ std::optional<TextPosition> draw_text(cairo_t* cr, const LaidOutText& text, doub
       }
       const double baseline = y + paragraph.y + static_cast<double>(pango_layout_iter_get_baseline(iter.get())) / PANGO_SCALE;
       const double left = x + paragraph.x + static_cast<double>(logical.x) / PANGO_SCALE;
-      if (!paragraph.effects.empty()) {
-        cairo_save(cr);
-        draw_effects_behind(cr, line, paragraph.effects, left, baseline);
-        cairo_restore(cr);
-      }
-      cairo_move_to(cr, left, baseline);
-      pango_cairo_show_layout_line(cr, line);
-      if (!paragraph.effects.empty()) {
-        cairo_save(cr);
-        draw_effects_over(cr, line, paragraph.effects, left, baseline);
-        cairo_restore(cr);
-      }
+      out.lines.push_back({line, index, left, baseline});
     } while (!paragraph.first_line_only && pango_layout_iter_next_line(iter.get()));
   }
-  return std::nullopt;
+  return out;
 }
 
 }  // namespace pubserver

@@ -1,5 +1,5 @@
 #pragma once
-// Lays out a text flow with Pango at a given width and draws it in a box.
+// Lays out a text flow with Pango at a given width and puts its lines in a box.
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -16,6 +16,9 @@ namespace pubserver {
 
 // Publisher's size for text that states none.
 inline constexpr double default_font_points = 10.0;
+
+// The size a run's letters are set at, in points.
+double font_points(const SpanStyle& style);
 
 struct GObjectRelease {
   void operator()(void* object) const { g_object_unref(object); }
@@ -78,10 +81,27 @@ HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph,
 LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double width,
                          const std::vector<Box>& keep_clear = {});
 
-// Draws the lines at (x, y). A line that ends more than half its height below `bottom` is
-// overflow: Publisher keeps it out of sight, and so do we. Returns where the overflow
-// begins, or nothing when every line was drawn.
-std::optional<TextPosition> draw_text(cairo_t* cr, const LaidOutText& text, double x, double y,
-                                      double bottom = std::numeric_limits<double>::infinity());
+// A line of a laid out text where it is drawn: `line` belongs to one of the text's layouts
+// (the unjustified copy, for a justified line of one word that Pango would spread letter by
+// letter), its logical box starting at `left`, on `baseline`.
+struct PositionedLine {
+  PangoLayoutLine* line = nullptr;
+  size_t paragraph = 0;  // of the text's paragraphs, the one the line is of (its effects)
+  double left = 0;
+  double baseline = 0;
+};
+
+// A laid out text put in place: the lines it shows, in order, and where in the flow the
+// overflow begins (nothing when every line shows). The lines point into `text`'s layouts.
+struct PositionedText {
+  LaidOutText text;
+  std::vector<PositionedLine> lines;
+  std::optional<TextPosition> overflow;
+};
+
+// Puts the lines at (x, y). A line that ends more than half its height below `bottom` is
+// overflow: Publisher keeps it out of sight, and so do we, with every line after it.
+PositionedText position_text(LaidOutText text, double x, double y,
+                             double bottom = std::numeric_limits<double>::infinity());
 
 }  // namespace pubserver

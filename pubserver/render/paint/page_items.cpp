@@ -3,9 +3,9 @@
 #include <cmath>
 #include <memory>
 
-#include "render/layout/table_layout.h"
-#include "render/layout/text_layout.h"
 #include "shape_painting.h"
+#include "table_painting.h"
+#include "text_painting.h"
 #include "wordart_painting.h"
 
 namespace pubserver {
@@ -19,52 +19,18 @@ struct ContextRelease {
 };
 using CairoPtr = std::unique_ptr<cairo_t, ContextRelease>;
 
-// What text in a box must keep clear of: the frames in front of the box that overlap it, with
-// a margin, in the text area's own coordinates. A frame that covers the whole text area
-// leaves no room to wrap into; it is left to cover the text, as it does in Publisher.
-std::vector<Box> wrap_obstacles(const Box& area, const std::vector<Box>& in_front) {
-  constexpr double gap = 4;  // points kept between text and what it wraps around
-  std::vector<Box> keep_clear;
-  for (const Box& frame : in_front) {
-    const Box near{frame.x - gap, frame.y - gap, frame.width + 2 * gap, frame.height + 2 * gap};
-    const bool overlaps = near.x < area.right() && near.right() > area.x && near.y < area.bottom() && near.bottom() > area.y;
-    const bool covers = near.x <= area.x && near.right() >= area.right() && near.y <= area.y && near.bottom() >= area.bottom();
-    if (overlaps && !covers) keep_clear.push_back({near.x - area.x, near.y - area.y, near.width, near.height});
-  }
-  return keep_clear;
-}
-
-void paint_text_box(cairo_t* cr, PangoContext* text, const TextBox& object, const std::vector<Box>& in_front,
-                    LinkedStories& stories) {
-  const LinkedStories::Portion portion = stories.portion_for(object.flow);
-  if (portion.flow.empty()) return;
-
-  const double width = object.box.width - object.padding_left - object.padding_right;
-  const double height = object.box.height - object.padding_top - object.padding_bottom;
-  const bool rotated = object.rotation_degrees != 0 && std::isfinite(object.rotation_degrees);
-  const LaidOutText laid_out =
-      lay_out_text(text, portion.flow, width,
-                   rotated ? std::vector<Box>{}
-                           : wrap_obstacles(Box{object.box.x + object.padding_left, object.box.y + object.padding_top,
-                                                width, height},
-                                            in_front));
-  double offset = 0;
-  if (laid_out.height < height) {
-    if (object.vertical_align == TextBox::VerticalAlign::middle) offset = (height - laid_out.height) / 2;
-    if (object.vertical_align == TextBox::VerticalAlign::bottom) offset = height - laid_out.height;
-  }
-  if (rotated) {
-    // Clockwise, the way libmspub turns the outline of the same box: its angle is the
-    // document's, which both formats count clockwise once read (Publisher 97-2000 stores
-    // it counter-clockwise and libmspub converts it).
+// A text box's lines, turned with the box: clockwise, the way libmspub turns the outline of
+// the same box (its angle is the document's, which both formats count clockwise once read:
+// Publisher 97-2000 stores it counter-clockwise and libmspub converts it).
+void paint_text_box(cairo_t* cr, const TextBox& object, const PositionedText& text) {
+  if (object.rotation_degrees != 0 && std::isfinite(object.rotation_degrees)) {
     const double cx = object.box.x + object.box.width / 2;
     const double cy = object.box.y + object.box.height / 2;
     cairo_translate(cr, cx, cy);
     cairo_rotate(cr, object.rotation_degrees * pi / 180.0);
     cairo_translate(cr, -cx, -cy);
   }
-  stories.record(portion, draw_text(cr, laid_out, object.box.x + object.padding_left,
-                                    object.box.y + object.padding_top + offset, object.box.bottom()));
+  draw_text(cr, text);
 }
 
 void append_oval(cairo_t* cr, const Box& frame) {
@@ -142,13 +108,12 @@ void paint_read_shape(cairo_t* cr, const ReadShape& read, const Box& page) {
   outline_read_shape(cr, read, page);
 }
 
-// Draws one item; `in_front` holds the frames text keeps clear of, for a text box.
+// Draws one item as `laid_out` gives its text.
 struct ItemPainter {
   cairo_t* cr;
   PangoContext* text;
   const Box& page;
-  LinkedStories& stories;
-  const std::vector<Box>& in_front;
+  const LaidOutItem& laid_out;
 
   void operator()(const std::monostate&) const {}
   void operator()(const ShapeDrawing& drawing) const {
@@ -161,8 +126,12 @@ struct ItemPainter {
   }
   void operator()(const ReadShape& read) const { paint_read_shape(cr, read, page); }
   void operator()(const FramedPicture& picture) const { draw_picture(cr, picture.picture, picture.frame, page); }
-  void operator()(const TextBox& box) const { paint_text_box(cr, text, box, in_front, stories); }
-  void operator()(const Table& table) const { draw_table(cr, text, table); }
+  void operator()(const TextBox& box) const {
+    if (const auto* lines = std::get_if<PositionedText>(&laid_out)) paint_text_box(cr, box, *lines);
+  }
+  void operator()(const Table& table) const {
+    if (const auto* cells = std::get_if<LaidOutTable>(&laid_out)) draw_table(cr, table, *cells);
+  }
   void operator()(const WordArt& art) const { paint_wordart(cr, text, art, page); }
 };
 
@@ -182,18 +151,11 @@ void trace_path(cairo_t* cr, const Path& path) {
 
 void paint_page_items(cairo_surface_t* surface, PangoContext* text, const std::vector<Item>& items, const Box& page,
                       LinkedStories& stories) {
-  std::vector<Box> in_front;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    in_front.clear();
-    // Text wraps around what lies in front of its box.
-    if (std::holds_alternative<TextBox>(items[i].drawing)) {
-      for (std::size_t j = i + 1; j < items.size(); ++j) {
-        if (items[j].keeps_text_clear) in_front.push_back(*items[j].keeps_text_clear);
-      }
-    }
     CairoPtr cr(cairo_create(surface));
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) continue;
-    std::visit(ItemPainter{cr.get(), text, page, stories, in_front}, items[i].drawing);
+    const LaidOutItem laid_out = lay_out_item(text, items, i, stories);
+    std::visit(ItemPainter{cr.get(), text, page, laid_out}, items[i].drawing);
   }
 }
 

@@ -1,0 +1,139 @@
+// A page's text laid out before it is drawn, checked on the layout itself: where lines and
+// cells go, which lines a box hides, and where the next box of a chain takes its story up.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "render/document/document.h"
+#include "render/layout/linked_stories.h"
+#include "render/layout/page_layout.h"
+#include "render/layout/text_layout.h"
+
+namespace pubserver {
+namespace {
+
+// One paragraph of 12-point Liberation Sans: a line is about 14 points high.
+TextFlow flow_of(const std::string& text) {
+  TextRun run;
+  run.text = text;
+  run.style.font_name = "Liberation Sans";
+  run.style.size_points = 12;
+  Paragraph paragraph;
+  paragraph.runs.push_back(run);
+  TextFlow flow;
+  flow.paragraphs.push_back(paragraph);
+  return flow;
+}
+
+Item text_box_item(const Box& box, const TextFlow& flow, TextBox::VerticalAlign align = TextBox::VerticalAlign::top) {
+  TextBox text;
+  text.box = box;
+  text.vertical_align = align;
+  text.flow = flow;
+  Item item;
+  item.kind = Item::Kind::text;
+  item.drawing = text;
+  return item;
+}
+
+const std::string story = "one two three four five six seven eight nine ten eleven twelve thirteen fourteen";
+
+TEST(PageLayout, ABoxShowsTheLinesItHoldsAndTheNextBoxOfItsChainTheRest) {
+  const ContextPtr context = make_text_context();
+  // Two boxes, 100 points wide, of two and twenty lines' height, showing one story.
+  const std::vector<Item> items = {text_box_item({0, 0, 100, 30}, flow_of(story)),
+                                   text_box_item({200, 0, 100, 300}, flow_of(story))};
+  LinkedStories stories;
+  const LaidOutItem first = lay_out_item(context.get(), items, 0, stories);
+  const auto* shown = std::get_if<PositionedText>(&first);
+  ASSERT_TRUE(shown);
+  ASSERT_EQ(shown->lines.size(), 2u) << "the third line is overflow, kept out of sight";
+  EXPECT_DOUBLE_EQ(shown->lines[0].left, 0);
+  EXPECT_LT(shown->lines[0].baseline, shown->lines[1].baseline);
+  ASSERT_TRUE(shown->overflow);
+
+  const LaidOutItem second = lay_out_item(context.get(), items, 1, stories);
+  const auto* rest = std::get_if<PositionedText>(&second);
+  ASSERT_TRUE(rest);
+  ASSERT_FALSE(rest->lines.empty());
+  EXPECT_FALSE(rest->overflow);
+  EXPECT_DOUBLE_EQ(rest->lines[0].left, 200);
+  const PangoLayoutLine* line = rest->lines[0].line;
+  const std::string text = pango_layout_get_text(line->layout) + line->start_index;
+  // (Its layout may hold soft hyphens of its own further on.)
+  const std::string rest_of_story = story.substr(shown->overflow->byte);
+  EXPECT_EQ(text.substr(0, 5), rest_of_story.substr(0, 5)) << "the rest of the story, from where the first box stopped";
+}
+
+TEST(PageLayout, TextSitsWhereItsBoxAlignsItAndKeepsClearOfWhatLiesInFront) {
+  const ContextPtr context = make_text_context();
+  LinkedStories stories;
+  const std::vector<Item> bottom = {text_box_item({0, 0, 300, 200}, flow_of("one line"), TextBox::VerticalAlign::bottom)};
+  const LaidOutItem aligned = lay_out_item(context.get(), bottom, 0, stories);
+  ASSERT_TRUE(std::holds_alternative<PositionedText>(aligned));
+  ASSERT_EQ(std::get<PositionedText>(aligned).lines.size(), 1u);
+  EXPECT_GT(std::get<PositionedText>(aligned).lines[0].baseline, 180) << "at the box's foot";
+
+  // A picture in front of the box's left half: the lines beside it take its right half only,
+  // so the story needs more lines than in the whole width.
+  const std::vector<Item> alone = {text_box_item({0, 0, 300, 300}, flow_of(story))};
+  std::vector<Item> wrapped = alone;
+  Item picture;
+  picture.kind = Item::Kind::picture;
+  picture.keeps_text_clear = Box{0, 0, 150, 300};
+  wrapped.push_back(picture);
+  const LaidOutItem whole = lay_out_item(context.get(), alone, 0, stories);
+  const LaidOutItem beside = lay_out_item(context.get(), wrapped, 0, stories);
+  ASSERT_TRUE(std::holds_alternative<PositionedText>(whole));
+  ASSERT_TRUE(std::holds_alternative<PositionedText>(beside));
+  EXPECT_GT(std::get<PositionedText>(beside).lines.size(), std::get<PositionedText>(whole).lines.size());
+  EXPECT_GE(std::get<PositionedText>(beside).lines[0].left, 150);
+}
+
+TEST(PageLayout, TableRowsGrowToTheirTextAndCellsAlignTheirs) {
+  const ContextPtr context = make_text_context();
+  Table table;
+  table.box = {10, 20, 144, 86.4};
+  table.column_widths = {72, 72};
+  table.row_heights = {14.4, 72};
+  TableCell tall;
+  tall.text = flow_of("a long text that needs several lines in a cell of one inch");
+  TableCell beside;
+  beside.column = 1;
+  TableCell below;
+  below.column = 1;
+  below.row = 1;
+  below.vertical_align = TableCell::VerticalAlign::bottom;
+  below.text = flow_of("x");
+  table.cells = {tall, beside, below};
+  Item item;
+  item.kind = Item::Kind::table;
+  item.drawing = table;
+  LinkedStories stories;
+  const LaidOutItem laid = lay_out_item(context.get(), {item}, 0, stories);
+  const auto* cells = std::get_if<LaidOutTable>(&laid);
+  ASSERT_TRUE(cells);
+  ASSERT_EQ(cells->cells.size(), 3u);
+  const LaidOutCell& first = cells->cells[0];
+  EXPECT_DOUBLE_EQ(first.left, 10);
+  EXPECT_DOUBLE_EQ(first.top, 20);
+  EXPECT_DOUBLE_EQ(first.right, 82);
+  EXPECT_GT(first.bottom, 20 + 3 * 14) << "the first row grew to hold its lines";
+  EXPECT_GE(first.text.lines.size(), 3u);
+  EXPECT_FALSE(first.text.overflow) << "a cell shows all its lines";
+  EXPECT_DOUBLE_EQ(cells->cells[1].bottom, first.bottom) << "its neighbour grew with it";
+  const LaidOutCell& last = cells->cells[2];
+  EXPECT_DOUBLE_EQ(last.top, first.bottom) << "the second row follows the grown first";
+  ASSERT_EQ(last.text.lines.size(), 1u);
+  EXPECT_DOUBLE_EQ(last.bottom, last.top + 72);
+  EXPECT_GT(last.text.lines[0].baseline, last.top + 54) << "set at the cell's foot";
+  EXPECT_LT(last.text.lines[0].baseline, last.bottom);
+
+  // Anything else lays out no text.
+  Item shape;
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(lay_out_item(context.get(), {shape}, 0, stories)));
+}
+
+}  // namespace
+}  // namespace pubserver
