@@ -81,8 +81,10 @@ Item libmspub_item(Item::Kind kind, std::optional<Box> frame) {
   return item;
 }
 
-// The fill and line an item of libmspub's shows, as its style says.
-void describe_style(Item& item, const StyledPath& shape) {
+// The fill and line an item of libmspub's shows, as its style says, with what our readers
+// read of its shape drawn after it.
+void describe_style(Item& item, const ShapeDrawing& drawing) {
+  const StyledPath& shape = drawing.shape;
   const GraphicStyle& style = shape.style;
   item.fill.reset();
   item.line.reset();
@@ -91,6 +93,13 @@ void describe_style(Item& item, const StyledPath& shape) {
   if (style.stroke) {
     item.line = style.stroke_colour;
     item.line_width = style.stroke_width;
+  }
+  if (!drawing.drawn_after) return;
+  const ReadShape& read = *drawing.drawn_after;
+  if (read.fill) item.fill = read.fill;
+  if (read.outline && !read.outline->empty() && read.outline->front().width > 0) {
+    item.line = read.outline->front().colour;
+    item.line_width = read.outline->front().width;
   }
 }
 
@@ -488,7 +497,7 @@ void PagePainter::correct_shape_read(std::size_t first, uint16_t chunk) {
       items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
-    describe_style(items_[i], drawing->shape);
+    describe_style(items_[i], *drawing);
     ++i;
   }
 }
@@ -578,9 +587,9 @@ void PagePainter::draw_shape(const librevenge::RVNGPropertyList& list,
   Item item = libmspub_item(picture ? Item::Kind::picture : fill ? Item::Kind::shape : Item::Kind::line,
                             frame ? frame : measured.extent);
   if (picture) item.keeps_text_clear = frame;
-  StyledPath shape{std::move(measured.path), measured.has_path, fill, std::move(style)};
-  describe_style(item, shape);
-  item.drawing = ShapeDrawing{std::move(shape), std::nullopt};
+  ShapeDrawing drawing{StyledPath{std::move(measured.path), measured.has_path, fill, std::move(style)}, std::nullopt};
+  describe_style(item, drawing);
+  item.drawing = std::move(drawing);
   collect(std::move(item));
 }
 

@@ -112,12 +112,12 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
       "  item 19 shape chunk:348 by contents frame 95.79 36.00 59.79 58.20 fill #ffcc00"}},
     // A rectangle inside a group, whose sides libmspub strokes one line each: the parts are
     // named by the member they draw, and its outline, read here, takes the place of all four
-    // sides (the first stays, without its stroke, to draw the outline after it). The four
-    // squares whose fills are read here lie where the file puts them: after what comes before
-    // them, behind the rectangle and the clip art drawn on them.
+    // sides (the first stays, without its stroke, to draw the outline read, yellow and 3 points
+    // wide, after it). The four squares whose fills are read here lie where the file puts them:
+    // after what comes before them, behind the rectangle and the clip art drawn on them.
     {"libmspub-test/8.5/wizard98.pub",
      {"  item 20 shape chunk:349 by contents frame 36.00 94.20 59.79 58.20 fill #ffcc00",
-      "  item 21 line chunk:351 by libmspub frame 36.00 36.00 0.00 708.48",
+      "  item 21 line chunk:351 by libmspub frame 36.00 36.00 0.00 708.48 line #ffcc00 3.00",
       "  item 22 picture unnamed by libmspub frame 44.74 108.32 42.31 26.20"}},
     // The maroon block behind the cover's title, whose fill libmspub misreads.
     {"libmspub-test/8.5/pub98t1.pub",
@@ -144,6 +144,19 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
       "  item 24 shape shape:309 by libmspub frame 36.00 36.00 23.26 745.81 fill #6633cc",
       "  item 27 shape shape:309 by libmspub frame 59.26 36.00 500.02 25.28 fill #ff00ff",
       "  item 34 wordart shape:293 by escher frame 306.14 442.20 96.38 33.99 fill #ffffff line #000000 0.75 text \"Liberty\""}},
+    // Publisher 98 keeps a shape's fill 2 bytes before where libmspub reads it: essai98's blue
+    // and light grey rectangles, whose sides libmspub strokes one at a time, are filled as read
+    // (the first side drawing the whole shape read after it), and the rectangle with a 2-point
+    // line and no fill, which libmspub's reading fills black, stays unfilled.
+    {"libmspub-test/8.5/essai98.pub",
+     {"  item 15 line chunk:417 by libmspub frame 108.00 184.50 0.00 45.00 fill #0000ff line #000000 1.00",
+      "  item 16 line chunk:416 by libmspub frame 207.00 189.00 0.00 45.00 fill #cccccc line #000000 1.00",
+      "  item 13 shape chunk:414 by libmspub frame 361.80 126.00 81.00 45.00 line #ff6600 2.00"}},
+    // libmspub hands test97's pages over in the order of their chunk ids; the document lists
+    // the page of the green car, the third by id, first.
+    {"libmspub-test/8.0/test97.pub",
+     {"page 1 page chunk:396 size 612.00 792.00", "page 2 page chunk:258 size 612.00 792.00",
+      "page 3 page chunk:266 size 612.00 792.00"}},
     // Pages named by their chunks, in the order the document lists them, which is not their
     // chunks' order: libmspub hands them over in that order, the background page among them.
     {"libmspub-test/8.0/essai97.pub",
