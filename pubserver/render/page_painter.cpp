@@ -386,7 +386,10 @@ void PagePainter::name_object(std::size_t first) {
   if (!drawn) return;
   const auto fits = [&](const TopLevelShape& shape) { return is_part_of(*drawn, drawn_frame(shape, page_)); };
   const auto name = [&](const TopLevelShape& shape) {
-    for (std::size_t i = first; i < items_.size(); ++i) items_[i].identity = Identity{name_kind_, shape.shape};
+    for (std::size_t i = first; i < items_.size(); ++i) {
+      items_[i].identity = Identity{name_kind_, shape.shape};
+      items_[i].shape_type = shape.shape_type;
+    }
     if (!shape.members.empty()) name_members(first, shape);
     correct_object(first, shape);
   };
@@ -434,6 +437,7 @@ void PagePainter::name_members(std::size_t first, const TopLevelShape& group) {
     if (!found && next > 0 && fits(members[next - 1])) found = next - 1;
     if (!found) continue;
     items_[i].identity = Identity{name_kind_, members[*found]->shape};
+    items_[i].shape_type = members[*found]->shape_type;
     named.insert(members[*found]->shape);
     next = *found + 1;
   }

@@ -29,6 +29,7 @@ TEST(DocumentDump, PrintsEachPageItemFontAndPropertyOnALineOfItsOwn) {
   shape.fill = Rgb{1, 0.5, 0};
   shape.line = Rgb{0, 0, 0};
   shape.line_width = 0.75;
+  shape.shape_type = 4;
   Item words = item(Item::Kind::wordart, Identity::shape(1025), ReadBy::escher, Box{10, 20, 30, 40});
   words.text = "Say \"hi\"\\\nthere";
   Page first;
@@ -55,7 +56,7 @@ TEST(DocumentDump, PrintsEachPageItemFontAndPropertyOnALineOfItsOwn) {
 
   EXPECT_EQ(dump(document),
             "page 1 page chunk:266 size 612.00 792.00\n"
-            "  item 1 shape chunk:18 by contents frame 0.00 36.00 144.13 72.00 fill #ff8000 line #000000 0.75\n"
+            "  item 1 shape chunk:18 by contents type 4 frame 0.00 36.00 144.13 72.00 fill #ff8000 line #000000 0.75\n"
             "  item 2 text unnamed by libmspub\n"
             "  item 3 wordart shape:1025 by escher frame 10.00 20.00 30.00 40.00 text \"Say \\\"hi\\\"\\\\\\nthere\"\n"
             "page 2 background unnamed size 612.00 792.00 left-out\n"
@@ -140,10 +141,15 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     // libmspub's objects named by the Escher shapes they are: a text box's fill and text, a
     // group's four members.
     {"poi/SampleNewsletter.pub",
-     {"  item 1 shape shape:292 by libmspub frame 189.92 255.12 102.33 232.44 fill #ffffff",
+     {"  item 1 shape shape:292 by libmspub type 202 frame 189.92 255.12 102.33 232.44 fill #ffffff",
       "  item 24 shape shape:309 by libmspub frame 36.00 36.00 23.26 745.81 fill #6633cc",
       "  item 27 shape shape:309 by libmspub frame 59.26 36.00 500.02 25.28 fill #ff00ff",
       "  item 34 wordart shape:293 by escher frame 306.14 442.20 96.38 33.99 fill #ffffff line #000000 0.75 text \"Liberty\""}},
+    // essai97's page of autoshapes, by the numbers Publisher 97 gives them where it keeps them
+    // (libmspub looks 8 bytes further on): a triangle's 6, then the diamond's 12.
+    {"libmspub-test/8.0/essai97.pub",
+     {"  item 2 shape chunk:402 by libmspub type 6 frame 265.50 101.25 49.50 51.75 line #000000 1.00",
+      "  item 3 shape chunk:303 by libmspub type 12 frame 364.50 99.00 56.25 65.25 line #000000 1.00"}},
     // Publisher 98 keeps a shape's fill 2 bytes before where libmspub reads it: essai98's blue
     // and light grey rectangles, whose sides libmspub strokes one at a time, are filled as read
     // (the first side drawing the whole shape read after it), and the rectangle with a 2-point
@@ -173,14 +179,14 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     // leaves unfilled; and its WordArt comes right after the circles before it, with no empty
     // frame of libmspub's drawn for it.
     {"../reference/samplecard238+Sample-Card-Downloads/Publication1.pub",
-     {"  item 3 shape shape:330 by libmspub frame 344.30 508.61 83.72 57.35 fill #ffffff line #000000 2.50",
-      "  item 4 shape shape:331 by libmspub frame 483.91 508.61 83.72 57.35 fill #ffffff line #000000 2.50",
+     {"  item 3 shape shape:330 by libmspub type 120 frame 344.30 508.61 83.72 57.35 fill #ffffff line #000000 2.50",
+      "  item 4 shape shape:331 by libmspub type 120 frame 483.91 508.61 83.72 57.35 fill #ffffff line #000000 2.50",
       "  item 5 wordart shape:332 by escher frame 331.62 476.37 109.86 18.35 fill #ffffff line #d8d8d8 0.50 text "
       "\"Transmission\\n\""}},
     // A poster's heading with Publisher 2010's text outline, which Publisher exports as
     // shapes: its letters outlined in the orange the text stream's colour list names.
     {"../reference/PhishingEmails+LiveProjectsTemplate/Poster1.pub",
-     {"  item 4 text shape:747 by libmspub frame 153.21 172.12 521.68 60.00 text \"DID YOU KNOW?:\u2028\" outlined "
+     {"  item 4 text shape:747 by libmspub type 202 frame 153.21 172.12 521.68 60.00 text \"DID YOU KNOW?:\u2028\" outlined "
       "\"DID YOU KNOW?:\" line #ed7d31 0.88"}},
     // Each font the text names, with the face fontconfig gives under our configuration.
     {"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub",

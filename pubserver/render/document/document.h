@@ -43,6 +43,8 @@ struct Item {
   double line_width = 0;
   std::string text;  // the text a text box, table or WordArt holds, whole
   PictureCrop crop;  // of the picture it draws
+  // Which of Publisher's shapes its object is, as the file numbers it (drawn_objects.h).
+  std::optional<uint16_t> shape_type;
   // Its text's outlined letters, each stretch with its outline (text_flow.h).
   std::vector<std::pair<std::string, LetterOutline>> outlined_letters;
   Drawing drawing;   // what paint/ draws for it

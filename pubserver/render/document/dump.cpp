@@ -100,6 +100,7 @@ std::string dump(const Document& document) {
       const Item& item = page.items[i];
       out += "  item " + std::to_string(i + 1) + ' ' + kind_name(item.kind) + ' ' + identity(item.identity) + " by " +
              reader_name(item.read_by);
+      if (item.shape_type) out += " type " + std::to_string(*item.shape_type);
       if (item.frame) {
         out += " frame " + points(item.frame->x) + ' ' + points(item.frame->y) + ' ' + points(item.frame->width) + ' ' +
                points(item.frame->height);

@@ -23,4 +23,10 @@ bool put_autoshapes_where_libmspub_reads_them(const ContentsChunks2k& contents, 
   return changed;
 }
 
+std::optional<uint16_t> autoshape_kind_2k(const ContentsChunks2k& contents, const ContentsChunk& chunk) {
+  const std::size_t at = contents.text_in_contents ? kind_97 : kind_read;
+  if (chunk.type != autoshape_chunk_2k || chunk.end - chunk.offset <= at) return std::nullopt;
+  return contents.bytes[chunk.offset + at];
+}
+
 }  // namespace pubserver

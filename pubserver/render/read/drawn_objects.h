@@ -24,6 +24,10 @@ struct TopLevelShape {
   bool filled_white_by_default = false;  // see EscherShapes (wordart_shapes.h)
   std::optional<PictureCrop> crop = std::nullopt;
   double rotation_degrees = 0;  // clockwise about the frame's centre
+  // Which of Publisher's shapes it is, as the file numbers it: a 2002+ shape's Escher shape
+  // type (1 a rectangle, 4 a diamond, 202 a text box), a 3.0-2000 autoshape's own number
+  // (12 a diamond); nothing where the file does not say.
+  std::optional<uint16_t> shape_type = std::nullopt;
   // A group's members that libmspub draws, in the order it draws them (Publisher 3.0-2000).
   std::vector<TopLevelShape> members = {};
   // Its place in the file's drawing order, among everything the page holds (Publisher

@@ -1,5 +1,7 @@
 #include "drawn_order_2k.h"
 
+#include "autoshapes_97.h"
+
 namespace pubserver {
 
 namespace {
@@ -23,6 +25,7 @@ std::vector<TopLevelShape> drawn_objects(const ContentsChunks2k& contents, const
                                        static_cast<double>(place->right - place->left) / emu_per_point_2k,
                                        static_cast<double>(place->bottom - place->top) / emu_per_point_2k}};
     object.order = place->order;
+    object.shape_type = autoshape_kind_2k(contents, chunk);
     const auto members = contents.members.find(chunk.id);
     if (chunk.type == group_chunk_2k && members != contents.members.end() && depth < max_nesting) {
       object.members = drawn_objects(contents, members->second, origin_emu, depth + 1);

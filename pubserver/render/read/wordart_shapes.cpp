@@ -346,6 +346,7 @@ void read_group(const ByteReader& in, const Record& group, int depth, bool top, 
       // WordArt inside a group is placed by its group's frame; left as libmspub leaves it.
       if (!top) continue;
       out.top_level.push_back(*id);
+      if (const Record* shape = first_of(parts, shape_record)) out.types[*id] = shape->instance();
       if (const auto place = placement_of(in, parts)) {
         out.frames[*id] = place->frame;
         if (place->rotation_degrees != 0) out.rotations[*id] = place->rotation_degrees;
@@ -463,6 +464,7 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
     top.filled_white_by_default = shapes.filled_white_by_default.count(shape) > 0;
     if (const auto crop = shapes.crops.find(shape); crop != shapes.crops.end()) top.crop = crop->second;
     if (const auto turn = shapes.rotations.find(shape); turn != shapes.rotations.end()) top.rotation_degrees = turn->second;
+    if (const auto type = shapes.types.find(shape); type != shapes.types.end()) top.shape_type = type->second;
     pages.shapes[page->second].push_back(top);
   }
   pages.handed_over = std::move(placed.handed_over);

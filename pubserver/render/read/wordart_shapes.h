@@ -32,6 +32,7 @@ struct EscherShapes {
   std::vector<uint32_t> top_level;
   std::map<uint32_t, Box> frames;  // of the top-level shapes that have one
   std::map<uint32_t, double> rotations;  // of the top-level shapes turned, in degrees clockwise
+  std::map<uint32_t, uint16_t> types;    // of the top-level shapes: their Escher shape types
   std::vector<WordArt> wordart;
   // Top-level shapes filled with the fill colour's default, white, which libmspub leaves
   // unfilled: it fills a shape only with a colour the file names.
