@@ -6,7 +6,6 @@
 
 #include "render/fonts/font_config.h"
 #include "render/layout/font_substitution.h"
-#include "render/paint/page_items.h"
 #include "render/paint/shape_painting.h"
 #include "render/paint/wordart_painting.h"
 #include "render/read/graphic_style_properties.h"
@@ -133,14 +132,7 @@ void PagePainter::defineEmbeddedFont(const librevenge::RVNGPropertyList& list) {
 void PagePainter::endDocument() {
   if (page_open_) endPage();
   write_pages_of_our_own();
-  write_held_pages();
-  // A publication without a single drawn page still exports as one blank page, the way
-  // Publisher exports an empty publication.
-  if (pages_drawn_ == 0) {
-    canvas_.begin_page(page_.width, page_.height);
-    canvas_.end_page();
-    pages_drawn_ = 1;
-  }
+  writer_.end(page_, master_depth_ == 0, text_context_.get());
 }
 
 void PagePainter::setDocumentMetaData(const librevenge::RVNGPropertyList& list) {
@@ -174,9 +166,7 @@ void PagePainter::startPage(const librevenge::RVNGPropertyList& list) {
   }
   ++pages_handed_over_;
   open_page_may_be_left_out_ = open_page_.kind != Identity::Kind::unnamed && leave_out_when_blank_ == open_page_.id;
-  // A page is begun on the canvas at once when it is written as it comes, unless it may be
-  // left out: then only once it has drawn something.
-  if (page_order_.empty() && !open_page_may_be_left_out_) page_surface_ = canvas_.begin_page(page_.width, page_.height);
+  writer_.start(page_, open_page_may_be_left_out_);
 }
 
 void PagePainter::endPage() {
@@ -231,55 +221,7 @@ void PagePainter::place_wordart() {
 void PagePainter::finish_page(Page::Role role) {
   std::vector<Item> items = std::move(items_);
   items_.clear();
-  if (page_order_.empty()) {
-    write_page(page_, role, open_page_, std::move(items));
-  } else {
-    held_pages_.push_back({page_, role, open_page_, std::move(items)});
-  }
-}
-
-void PagePainter::write_page(const Box& page, Page::Role role, const Identity& identity, std::vector<Item> items) {
-  Page& recorded = document_.pages.emplace_back();
-  recorded.role = role;
-  recorded.identity = identity;
-  recorded.width = page.width;
-  recorded.height = page.height;
-  recorded.items = std::move(items);
-  if (role == Page::Role::background && recorded.items.empty()) {
-    recorded.written = false;
-    return;
-  }
-  if (!page_surface_) page_surface_ = canvas_.begin_page(page.width, page.height);
-  if (page_surface_ && master_depth_ == 0) {
-    paint_page_items(page_surface_, text_context_.get(), recorded.items, page, stories_);
-  }
-  if (!keep_drawings_) {
-    for (Item& item : recorded.items) item.drawing = std::monostate{};
-  }
-  canvas_.end_page();
-  page_surface_ = nullptr;
-  ++pages_drawn_;
-}
-
-void PagePainter::write_held_pages() {
-  std::vector<HeldPage> held = std::move(held_pages_);
-  held_pages_.clear();
-  // An order that does not place every page held was read for another set of pages.
-  std::vector<std::size_t> order;
-  for (const uint32_t id : page_order_) {
-    const auto found = std::find_if(held.begin(), held.end(), [&](const HeldPage& page) { return page.identity == Identity::chunk(id); });
-    if (found != held.end()) order.push_back(static_cast<std::size_t>(found - held.begin()));
-  }
-  if (order.size() != held.size() || order.size() != page_order_.size()) {
-    order.resize(held.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  }
-  for (const std::size_t position : order) {
-    HeldPage& page = held[position];
-    // Text boxes are measured against the page they are painted on.
-    page_ = page.page;
-    write_page(page.page, page.role, page.identity, std::move(page.items));
-  }
+  writer_.finish(page_, role, open_page_, std::move(items), master_depth_ == 0, text_context_.get());
 }
 
 void PagePainter::startMasterPage(const librevenge::RVNGPropertyList&) { ++master_depth_; }

@@ -1,7 +1,7 @@
 #pragma once
 // libmspub's adapter: the librevenge painter libmspub drives. Each of its calls becomes an item
-// of the page's model (document.h) that holds what it draws; a page, once written, is
-// painted from its items by paint/page_items on the PageCanvas.
+// of the page's model (document.h) that holds what it draws; each page, once read, goes to
+// the PageWriter, which records it and paints it from its items on the PageCanvas.
 
 #include <librevenge/librevenge.h>
 
@@ -17,7 +17,6 @@
 #include "render/document/document.h"
 #include "render/document/graphic_style.h"
 #include "render/document/text_flow.h"
-#include "render/layout/linked_stories.h"
 #include "render/layout/table_layout.h"
 #include "render/layout/text_layout.h"
 #include "render/pdf/page_canvas.h"
@@ -26,6 +25,7 @@
 #include "render/read/embedded_fonts.h"
 #include "render/read/text_effects_2002.h"
 #include "render/read/wordart_shapes.h"
+#include "page_writer.h"
 #include "shape_path.h"
 
 namespace pubserver {
@@ -35,13 +35,11 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   explicit PagePainter(PageCanvas& canvas);
   ~PagePainter() override;
 
-  int pages_drawn() const { return pages_drawn_; }
+  int pages_drawn() const { return writer_.pages_written(); }
   // What was drawn, page by page in the order written, each page's items in drawing order.
   const Document& document() const { return document_; }
-  // What each item draws (its path, picture bytes, text) is let go once its page is written,
-  // so that a document's pictures are not all held until the PDF is finished; kept, the
-  // pages can be painted again from the document alone.
-  void keep_what_items_draw() { keep_drawings_ = true; }
+  // What each item draws is kept in the document once its page is written (page_writer.h).
+  void keep_what_items_draw() { writer_.keep_what_items_draw(); }
   const FontUse& font_use() const { return font_use_; }
 
   // The pages libmspub will hand over, by their page chunks' ids in the order it hands them
@@ -52,10 +50,9 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // This page is left out of the PDF when it draws nothing: the background page of a
   // Publisher 2.0-2000 document (document_pages_2k.h).
   void leave_out_when_blank(uint32_t page) { leave_out_when_blank_ = page; }
-  // The pages are written in this order instead of as they come: each is kept until the
-  // document ends. If the pages written are not the ones `order` places, they are written as
-  // they came.
-  void write_pages_in_order(std::vector<uint32_t> order) { page_order_ = std::move(order); }
+  // The pages are written in this order, by their page chunks, instead of as they come
+  // (page_writer.h).
+  void write_pages_in_order(std::vector<uint32_t> order) { writer_.write_in_order(std::move(order)); }
   // After the pages libmspub hands over, these pages of the document, which it passes by, are
   // written with what is read for them from the document itself (their tables), provided it
   // handed over the pages named, no more and no fewer.
@@ -159,13 +156,6 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   };
   using CairoPtr = std::unique_ptr<cairo_t, ContextRelease>;
 
-  // A page whose writing waits for the document's end.
-  struct HeldPage {
-    Box page;
-    Page::Role role = Page::Role::page;
-    Identity identity;
-    std::vector<Item> items;
-  };
   void collect(Item item);
   // The open page's WordArt among its items, each before the first item named by a shape
   // that comes after it in the file's order (in front of everything when none is).
@@ -182,11 +172,8 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // Gives the parts of a shape libmspub draws (the items from `first` on named by its chunk)
   // the fill and outline read for it.
   void correct_shape_read(std::size_t first, uint16_t chunk);
-  // The page's items are written now, or held when the pages come in the document's order.
-  // A background page is left out when it draws nothing.
+  // The open page's items go to the writer.
   void finish_page(Page::Role role);
-  void write_page(const Box& page, Page::Role role, const Identity& identity, std::vector<Item> items);
-  void write_held_pages();
   void place_objects_read_from_document();
   void write_pages_of_our_own();
 
@@ -214,20 +201,16 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // Declared before the context that may use its fonts, so that it outlives it.
   EmbeddedFonts embedded_fonts_;
   ContextPtr text_context_;
+  PageWriter writer_{canvas_, document_.pages};
   bool page_open_ = false;
-  cairo_surface_t* page_surface_ = nullptr;
   Box page_{0, 0, letter_width, letter_height};
-  int pages_drawn_ = 0;
-  bool keep_drawings_ = false;
   PagesHandedOver page_names_;
   std::size_t pages_handed_over_ = 0;  // what names the next page libmspub hands over
   std::set<uint32_t> pages_named_;
   Identity open_page_;
   std::optional<uint32_t> leave_out_when_blank_;
   bool open_page_may_be_left_out_ = false;
-  std::vector<uint32_t> page_order_;
   std::vector<uint32_t> pages_of_our_own_;
-  std::vector<HeldPage> held_pages_;
   int master_depth_ = 0;
   GraphicStyle style_;
   std::optional<TextBox> text_object_;
@@ -236,7 +219,6 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   SpanStyle span_;
   FontUse font_use_;
   std::vector<ListLevel> lists_;
-  LinkedStories stories_;
   std::map<uint32_t, std::vector<WordArt>> wordart_;
   std::map<uint32_t, StoryLetterOutlines> letter_outlines_;
   std::vector<Item> items_;

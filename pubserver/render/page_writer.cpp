@@ -1,0 +1,68 @@
+#include "page_writer.h"
+
+#include <algorithm>
+
+#include "render/paint/page_items.h"
+
+namespace pubserver {
+
+void PageWriter::start(const Box& page, bool may_be_left_out) {
+  if (order_.empty() && !may_be_left_out) surface_ = canvas_.begin_page(page.width, page.height);
+}
+
+void PageWriter::finish(const Box& page, Page::Role role, const Identity& identity, std::vector<Item> items, bool paint,
+                        PangoContext* text) {
+  if (order_.empty()) {
+    write(page, role, identity, std::move(items), paint, text);
+  } else {
+    held_.push_back({page, role, identity, std::move(items)});
+  }
+}
+
+void PageWriter::end(const Box& last_page, bool paint, PangoContext* text) {
+  std::vector<HeldPage> held = std::move(held_);
+  held_.clear();
+  // An order that does not place every page held was read for another set of pages.
+  std::vector<std::size_t> order;
+  for (const uint32_t id : order_) {
+    const auto found = std::find_if(held.begin(), held.end(), [&](const HeldPage& page) { return page.identity == Identity::chunk(id); });
+    if (found != held.end()) order.push_back(static_cast<std::size_t>(found - held.begin()));
+  }
+  if (order.size() != held.size() || order.size() != order_.size()) {
+    order.resize(held.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  }
+  for (const std::size_t position : order) {
+    HeldPage& page = held[position];
+    write(page.page, page.role, page.identity, std::move(page.items), paint, text);
+  }
+  if (pages_written_ == 0) {
+    canvas_.begin_page(last_page.width, last_page.height);
+    canvas_.end_page();
+    pages_written_ = 1;
+  }
+}
+
+void PageWriter::write(const Box& page, Page::Role role, const Identity& identity, std::vector<Item> items, bool paint,
+                       PangoContext* text) {
+  Page& recorded = pages_.emplace_back();
+  recorded.role = role;
+  recorded.identity = identity;
+  recorded.width = page.width;
+  recorded.height = page.height;
+  recorded.items = std::move(items);
+  if (role == Page::Role::background && recorded.items.empty()) {
+    recorded.written = false;
+    return;
+  }
+  if (!surface_) surface_ = canvas_.begin_page(page.width, page.height);
+  if (surface_ && paint) paint_page_items(surface_, text, recorded.items, page, stories_);
+  if (!keep_drawings_) {
+    for (Item& item : recorded.items) item.drawing = std::monostate{};
+  }
+  canvas_.end_page();
+  surface_ = nullptr;
+  ++pages_written_;
+}
+
+}  // namespace pubserver

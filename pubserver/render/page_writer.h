@@ -1,0 +1,69 @@
+#pragma once
+// Writes the pages libmspub's adapter has read: each page is recorded in the document model
+// and painted from its items on the canvas (paint/page_items), in the order the document has
+// its pages (held until the document ends when that is not the order they come in), a blank
+// background page left out.
+
+#include <pango/pango.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "render/document/box.h"
+#include "render/document/document.h"
+#include "render/layout/linked_stories.h"
+#include "render/pdf/page_canvas.h"
+
+namespace pubserver {
+
+class PageWriter {
+ public:
+  // Records each page it writes in `pages`.
+  PageWriter(PageCanvas& canvas, std::vector<Page>& pages) : canvas_(canvas), pages_(pages) {}
+  PageWriter(const PageWriter&) = delete;
+  PageWriter& operator=(const PageWriter&) = delete;
+
+  // What each item draws (its path, picture bytes, text) is let go once its page is written,
+  // so that a document's pictures are not all held until the PDF is finished; kept, the
+  // pages can be painted again from the document alone.
+  void keep_what_items_draw() { keep_drawings_ = true; }
+  // The pages are written in this order, by their page chunks' ids, instead of as they come:
+  // each is held until the document ends. If the pages held are not the ones `order`
+  // places, they are written as they came.
+  void write_in_order(std::vector<uint32_t> order) { order_ = std::move(order); }
+
+  // A page starts: it is begun on the canvas at once when it is written as it comes, unless
+  // it may be left out (then only once it is written).
+  void start(const Box& page, bool may_be_left_out);
+  // The page's items, in drawing order: written now, or held. `paint`: whether to draw them
+  // (not for a master page's); `text` lays out their text.
+  void finish(const Box& page, Page::Role role, const Identity& identity, std::vector<Item> items, bool paint,
+              PangoContext* text);
+  // The held pages are written (`paint` as above); a publication without a single page
+  // written still exports as one blank page of `last_page`'s size, the way Publisher exports
+  // an empty publication.
+  void end(const Box& last_page, bool paint, PangoContext* text);
+
+  int pages_written() const { return pages_written_; }
+
+ private:
+  struct HeldPage {
+    Box page;
+    Page::Role role = Page::Role::page;
+    Identity identity;
+    std::vector<Item> items;
+  };
+  void write(const Box& page, Page::Role role, const Identity& identity, std::vector<Item> items, bool paint,
+             PangoContext* text);
+
+  PageCanvas& canvas_;
+  std::vector<Page>& pages_;
+  bool keep_drawings_ = false;
+  std::vector<uint32_t> order_;
+  std::vector<HeldPage> held_;
+  cairo_surface_t* surface_ = nullptr;  // of the page begun on the canvas
+  int pages_written_ = 0;
+  LinkedStories stories_;
+};
+
+}  // namespace pubserver
