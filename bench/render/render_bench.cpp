@@ -2,7 +2,11 @@
 // child process of its own (as pubserver's worker would), and the child's peak resident
 // size comes from wait4's resource usage.
 //
-//   render_bench FOLDER [REPEATS]
+//   render_bench FOLDER [REPEATS] [--warm DOCUMENT]
+//
+// With --warm, DOCUMENT is rendered once before the children are forked, as by a worker's
+// pubserver that has converted a file already: each child then pays what its document costs,
+// not the server's one-time set-up (fonts, the hyphenation patterns, the libraries' own).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,19 +49,38 @@ Measure measure(const std::string& source, const std::string& target) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FOLDER [REPEATS]\n", argv[0]);
+  std::vector<std::string> positional;
+  std::string warm;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--warm" && i + 1 < argc) {
+      warm = argv[++i];
+    } else {
+      positional.push_back(argument);
+    }
+  }
+  if (positional.empty() || positional.size() > 2) {
+    std::fprintf(stderr, "usage: %s FOLDER [REPEATS] [--warm DOCUMENT]\n", argv[0]);
     return 2;
   }
-  const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const std::string folder = positional[0];
+  const int repeats = positional.size() > 1 ? std::max(1, std::atoi(positional[1].c_str())) : 3;
   std::vector<std::filesystem::path> documents;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[1])) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     std::string extension = entry.path().extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
     if (entry.is_regular_file() && extension == ".pub") documents.push_back(entry.path());
   }
   std::sort(documents.begin(), documents.end());
   const std::string target = (std::filesystem::temp_directory_path() / ("render-bench-" + std::to_string(getpid()) + ".pdf")).string();
+  if (!warm.empty()) {
+    const auto warmed = pubserver::render_pub_to_pdf(warm, target);
+    std::filesystem::remove(target);
+    if (!warmed) {
+      std::fprintf(stderr, "%s: %s\n", argv[0], warmed.error().c_str());
+      return 1;
+    }
+  }
 
   std::printf("%-70s %-6s %10s %10s\n", "document", "result", "best s", "peak MiB");
   double total = 0;
@@ -76,7 +99,7 @@ int main(int argc, char** argv) {
     total += best.seconds;
     worst_seconds = std::max(worst_seconds, best.seconds);
     worst_kib = std::max(worst_kib, best.peak_kib);
-    const std::string name = std::filesystem::relative(document, argv[1]).string();
+    const std::string name = std::filesystem::relative(document, folder).string();
     std::printf("%-70s %-6s %10.3f %10.1f\n", name.c_str(), best.converted ? "ok" : "failed", best.seconds,
                 best.peak_kib / 1024.0);
   }
