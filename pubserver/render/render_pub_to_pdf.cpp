@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/format.h"
+#include "malloc_arenas.h"
 #include "page_painter.h"
 #include "quiet_library_logs.h"
 #include "render.h"
@@ -136,6 +137,7 @@ Result read_and_draw(const std::string& source, const Draw& draw) {
 
 Result guarded(const std::string& source, const std::function<Result()>& work) {
   quiet_library_logs();
+  share_one_malloc_arena();
   try {
     return work();
   } catch (const std::bad_alloc&) {
