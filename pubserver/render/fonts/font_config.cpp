@@ -6,6 +6,8 @@
 #include <memory>
 #include <system_error>
 
+#include "shared_font_files.h"
+
 namespace pubserver {
 
 namespace {
@@ -17,8 +19,12 @@ struct PatternRelease {
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternRelease>;
 
+// The thread's own font map, which its fonts' files are read through.
 struct FontMapRelease {
-  void operator()(PangoFontMap* map) const { g_object_unref(map); }
+  void operator()(PangoFontMap* map) const {
+    share_font_files_with(nullptr);
+    g_object_unref(map);
+  }
 };
 
 const FcChar8* fc_text(const char* text) { return reinterpret_cast<const FcChar8*>(text); }
@@ -69,6 +75,8 @@ PangoFontMap* shared_font_map() {
     // A font map without a configuration of its own uses the current one, ours. Setting it
     // anyway would have Pango list every installed font (some 300 KiB) to say it changed.
     if (made && config && FcConfigGetCurrent() != config) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(made), config);
+    // Each font file mapped once, for shaping and drawing both.
+    if (made) share_font_files_with(made);
     return std::unique_ptr<PangoFontMap, FontMapRelease>(made);
   }();
   return map ? map.get() : pango_cairo_font_map_get_default();
