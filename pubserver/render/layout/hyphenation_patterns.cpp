@@ -82,7 +82,7 @@ std::optional<HyphenationPatterns> HyphenationPatterns::parse(std::string_view f
     // A pattern runs to the first space; a replacement follows a '/'.
     std::string_view pattern = line.substr(0, std::min(line.find_first_of(" \t"), line.size()));
     const std::size_t slash = pattern.find('/');
-    const bool changes_letters = slash != std::string_view::npos;
+    const bool replaces = slash != std::string_view::npos;
     pattern = pattern.substr(0, slash);
     letters.clear();
     values.assign(1, 0);
@@ -95,16 +95,20 @@ std::optional<HyphenationPatterns> HyphenationPatterns::parse(std::string_view f
       }
     }
     if (letters.empty() || letters.size() > longest_pattern) continue;
-    if (patterns.text_.size() + letters.size() + values.size() > UINT32_MAX) return std::nullopt;
-    patterns.entries_.push_back(
-        Entry{static_cast<std::uint32_t>(patterns.text_.size()), static_cast<std::uint8_t>(letters.size()), changes_letters});
+    const std::size_t record = 1 + letters.size() + (values.size() + 1) / 2;
+    if (patterns.text_.size() + record > changes_letters) return std::nullopt;
+    patterns.entries_.push_back(static_cast<Entry>(patterns.text_.size()) | (replaces ? changes_letters : 0));
+    patterns.text_ += static_cast<char>(letters.size());
     patterns.text_ += letters;
-    patterns.text_.append(values.data(), values.size());
+    for (std::size_t k = 0; k < values.size(); k += 2) {
+      const char next = k + 1 < values.size() ? values[k + 1] : 0;
+      patterns.text_ += static_cast<char>(values[k] | (next << 4));
+    }
     patterns.longest_ = std::max(patterns.longest_, letters.size());
   }
   if (patterns.entries_.empty()) return std::nullopt;
   std::stable_sort(patterns.entries_.begin(), patterns.entries_.end(),
-                   [&](const Entry& a, const Entry& b) { return patterns.letters_of(a) < patterns.letters_of(b); });
+                   [&](Entry a, Entry b) { return patterns.letters_of(a) < patterns.letters_of(b); });
   patterns.text_.shrink_to_fit();
   patterns.entries_.shrink_to_fit();
   return patterns;
@@ -119,7 +123,7 @@ std::vector<std::size_t> HyphenationPatterns::places(std::string_view lowered) c
   framed += lowered;
   framed += '.';
   std::vector<char> values(framed.size() + 1, 0);
-  const auto before = [&](const Entry& entry, std::string_view key) { return letters_of(entry) < key; };
+  const auto before = [&](Entry entry, std::string_view key) { return letters_of(entry) < key; };
   for (std::size_t start = 0; start < framed.size(); ++start) {
     const std::size_t longest = std::min(longest_, framed.size() - start);
     for (std::size_t length = 1; length <= longest; ++length) {
@@ -128,9 +132,9 @@ std::vector<std::size_t> HyphenationPatterns::places(std::string_view lowered) c
       // No pattern starts with these letters: none starts with more of them either.
       if (entry == entries_.end() || letters_of(*entry).substr(0, length) != key) break;
       for (; entry != entries_.end() && letters_of(*entry) == key; ++entry) {
-        if (entry->changes_letters) return {};
+        if (*entry & changes_letters) return {};
         for (std::size_t k = 0; k <= length; ++k) {
-          values[start + k] = std::max(values[start + k], text_[entry->at + length + k]);
+          values[start + k] = std::max(values[start + k], value_of(*entry, length, k));
         }
       }
     }

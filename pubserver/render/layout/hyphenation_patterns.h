@@ -1,7 +1,8 @@
 #pragma once
 // Liang's hyphenation patterns, as the hyph_*.dic files of the hyphen-* packages hold them,
-// kept in one sorted table: a dictionary of English takes some 200 KiB where libhyphen's state
-// machine for the same file took 2.4 MiB, most of a small document's memory.
+// kept in one sorted table: a dictionary of English takes some 170 KiB where libhyphen's state
+// machine for the same file took 2.4 MiB, most of a small document's memory. The table lives
+// until the process ends, so each pattern is kept in as few bytes as it reads well from.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,12 +32,22 @@ class HyphenationPatterns {
   std::size_t size() const { return entries_.size(); }
 
  private:
-  struct Entry {
-    std::uint32_t at;       // in text_: the letters, then one value per gap between them
-    std::uint8_t letters;   // bytes
-    bool changes_letters;   // a pattern with a replacement, not applied
-  };
-  std::string_view letters_of(const Entry& entry) const { return std::string_view(text_).substr(entry.at, entry.letters); }
+  // A pattern: where its record starts in text_, and whether it is one with a replacement
+  // (not applied) in the top bit. A record is the count of its letters (bytes, one byte), the
+  // letters, then its values, one per gap between them and at either end, two to a byte (the
+  // first in the low half): the values are digits.
+  using Entry = std::uint32_t;
+  static constexpr Entry changes_letters = Entry{1} << 31;
+  std::size_t record_of(Entry entry) const { return entry & ~changes_letters; }
+  std::string_view letters_of(Entry entry) const {
+    const std::size_t at = record_of(entry);
+    return std::string_view(text_).substr(at + 1, static_cast<unsigned char>(text_[at]));
+  }
+  // The value at gap `k` (0: before the first letter) of a pattern of `letters` letters.
+  char value_of(Entry entry, std::size_t letters, std::size_t k) const {
+    const auto pair = static_cast<unsigned char>(text_[record_of(entry) + 1 + letters + k / 2]);
+    return static_cast<char>(k % 2 == 0 ? pair & 0x0f : pair >> 4);
+  }
 
   std::string text_;
   std::vector<Entry> entries_;  // sorted by their letters
