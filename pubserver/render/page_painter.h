@@ -40,6 +40,8 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   const Document& document() const { return document_; }
   // What each item draws is kept in the document once its page is written (page_writer.h).
   void keep_what_items_draw() { writer_.keep_what_items_draw(); }
+  // Each page's items are let go once it is written, for a painter whose document nobody reads.
+  void forget_items_written() { writer_.forget_items_written(); }
   const FontUse& font_use() const { return font_use_; }
 
   // The pages libmspub will hand over, by their page chunks' ids in the order it hands them

@@ -57,7 +57,9 @@ void PageWriter::write(const Box& page, Page::Role role, const Identity& identit
   }
   if (!surface_) surface_ = canvas_.begin_page(page.width, page.height);
   if (surface_ && paint) paint_page_items(surface_, text, recorded.items, page, stories_);
-  if (!keep_drawings_) {
+  if (forget_items_) {
+    std::vector<Item>().swap(recorded.items);
+  } else if (!keep_drawings_) {
     for (Item& item : recorded.items) item.drawing = std::monostate{};
   }
   canvas_.end_page();

@@ -27,6 +27,10 @@ class PageWriter {
   // so that a document's pictures are not all held until the PDF is finished; kept, the
   // pages can be painted again from the document alone.
   void keep_what_items_draw() { keep_drawings_ = true; }
+  // For a writer whose pages nobody reads back (one writing a PDF): each page's items, not
+  // only what they draw, are let go once the page is written, so that pages written hold
+  // nothing while later ones are drawn. The pages stay listed, without their items.
+  void forget_items_written() { forget_items_ = true; }
   // The pages are written in this order, by their page chunks' ids, instead of as they come:
   // each is held until the document ends. If the pages held are not the ones `order`
   // places, they are written as they came.
@@ -59,6 +63,7 @@ class PageWriter {
   PageCanvas& canvas_;
   std::vector<Page>& pages_;
   bool keep_drawings_ = false;
+  bool forget_items_ = false;
   std::vector<uint32_t> order_;
   std::vector<HeldPage> held_;
   cairo_surface_t* surface_ = nullptr;  // of the page begun on the canvas

@@ -158,6 +158,8 @@ Result render_pub_to_pdf(const std::string& source, const std::string& target, T
       auto pdf = PdfFile::create(target, write == TargetWrite::in_place);
       if (!pdf) return tarvoke::unexpected(std::move(pdf.error()));
       PagePainter painter(**pdf);
+      // Nothing reads the document back: the PDF is all that is kept of a page.
+      painter.forget_items_written();
       // The PDF file is dropped unseen (its destructor removes it) when the parse fails.
       if (!draw_document(input, painter, hide_property_streams)) return Attempt::parse_failed;
       auto committed = (*pdf)->commit();
