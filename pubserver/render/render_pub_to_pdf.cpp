@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <new>
+#include <vector>
 
 #include "common/format.h"
 #include "malloc_arenas.h"
@@ -107,6 +108,8 @@ bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, boo
       painter.add_letter_outlines(read_letter_outlines_2002(*text, *contents_bytes));
     }
   }
+  // What libmspub reads comes from the stream or the copies made for it.
+  contents_bytes.reset();
   return parse_publisher_document(input, painter, hide_property_streams,
                                   contents_for_libmspub ? &*contents_for_libmspub : nullptr,
                                   text_for_libmspub ? &*text_for_libmspub : nullptr);
@@ -120,8 +123,11 @@ using Draw = std::function<tarvoke::Expected<Attempt, std::string>(librevenge::R
 Result read_and_draw(const std::string& source, const Draw& draw) {
   auto bytes = read_source_file(source);
   if (!bytes) return tarvoke::unexpected(std::move(bytes.error()));
+  const bool empty = bytes->empty();
   librevenge::RVNGStringStream input(bytes->data(), static_cast<unsigned int>(bytes->size()));
-  if (bytes->empty() || !is_readable_publisher_document(input)) {
+  // The stream holds a copy of its own: the document is held once while it is drawn.
+  std::vector<unsigned char>().swap(*bytes);
+  if (empty || !is_readable_publisher_document(input)) {
     return tarvoke::unexpected(tarvoke::format(
         "{} is not a Publisher file, or comes from a Publisher version that cannot be converted (Publisher 1.0)",
         source));
