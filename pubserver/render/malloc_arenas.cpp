@@ -6,10 +6,10 @@
 
 namespace pubserver {
 
-void share_one_malloc_arena() {
+void share_few_malloc_arenas() {
   static std::once_flag once;
   // A setting the allocator refuses leaves it as it was: the renderer works either way.
-  std::call_once(once, [] { mallopt(M_ARENA_MAX, 1); });
+  std::call_once(once, [] { mallopt(M_ARENA_MAX, 3); });
 }
 
 }  // namespace pubserver

@@ -1,14 +1,15 @@
 #pragma once
 // The C library's allocator gives each thread that allocates under contention an arena of its
-// own. Pango and GLib start helper threads (fontconfig's start-up, Pango's font sorting); each
-// of their arenas keeps some 250 KiB resident that the main thread cannot reuse, nearly 1 MiB
-// of a small document's peak. A renderer that draws one document at a time on one thread has
-// no contention worth those arenas, so every thread allocates from the main one.
+// own, up to eight per processor. Pango sorts each new font set's fonts on a thread of its own
+// (some 140 threads for a brochure, which leave three arenas behind), and each arena keeps some
+// 250 KiB resident that the main thread cannot reuse. Three arenas in all keep that
+// to two beside the main one; a single arena would save some 0.5 MiB more of a brochure's peak
+// but makes the main thread wait on the sorting threads' allocations, 15% of the corpus's time.
 
 namespace pubserver {
 
 // Before the first helper thread allocates, or its arena is already made. Safe to call any
 // number of times, from any thread.
-void share_one_malloc_arena();
+void share_few_malloc_arenas();
 
 }  // namespace pubserver

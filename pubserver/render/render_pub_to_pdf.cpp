@@ -143,7 +143,7 @@ Result read_and_draw(const std::string& source, const Draw& draw) {
 
 Result guarded(const std::string& source, const std::function<Result()>& work) {
   quiet_library_logs();
-  share_one_malloc_arena();
+  share_few_malloc_arenas();
   try {
     return work();
   } catch (const std::bad_alloc&) {
