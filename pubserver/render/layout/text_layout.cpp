@@ -109,7 +109,13 @@ std::optional<double> typographic_line(hb_face_t* face) {
 // of its size in Publisher and 1.0 in Pango, Times New Roman's 1.06 and 1.11.
 double publisher_line_ratio(PangoContext* context, const SpanStyle& span) {
   const FontDescriptionPtr description = font_description(span);
-  std::unique_ptr<PangoFont, GObjectRelease> font(pango_context_load_font(context, description.get()));
+  // The font of the span's own language, as its text is laid out with: the fonts of one
+  // description and language are sorted once, and asked again of the font map's cache.
+  PangoLanguage* language =
+      span.language.empty() ? pango_context_get_language(context) : pango_language_from_string(span.language.c_str());
+  std::unique_ptr<PangoFontset, GObjectRelease> fonts(pango_context_load_fontset(context, description.get(), language));
+  if (!fonts) return 1;
+  std::unique_ptr<PangoFont, GObjectRelease> font(pango_fontset_get_font(fonts.get(), ' '));
   if (!font) return 1;
   const FontDescriptionPtr drawn(pango_font_describe(font.get()));
   const char* drawn_family = drawn ? pango_font_description_get_family(drawn.get()) : nullptr;
