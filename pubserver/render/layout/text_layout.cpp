@@ -311,7 +311,7 @@ bool is_word_character(gunichar c) { return g_unichar_isalpha(c) || g_unichar_is
 
 HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph, double width, double indent,
                               PangoLayout* laid_out, size_t* budget) {
-  HyphenatedParagraph out{paragraph, {}};
+  HyphenatedParagraph out{paragraph, {}, nullptr};
   const size_t bytes = text_bytes(paragraph);
   // Each layout of the paragraph is paid for out of the budget; none is made past it.
   const auto unjustified = [&](const Paragraph& p) -> LayoutPtr {
@@ -379,6 +379,8 @@ HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph,
     if (!owned) break;
     layout = owned.get();
   }
+  // The last layout made holds every hyphen added (or none was added and it is not needed).
+  if (!out.soft_hyphens.empty() && owned && layout == owned.get()) out.unjustified = std::move(owned);
   return out;
 }
 
@@ -578,7 +580,10 @@ LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double wid
     }
     HyphenatedParagraph hyphenated = hyphenate(context, paragraph, line_width, indents.indent, layout.get(), &hyphenation_budget);
     if (!hyphenated.soft_hyphens.empty()) {
-      layout = lay_out_paragraph(context, hyphenated.paragraph, line_width, indents.indent);
+      const bool justified = style.align == ParagraphStyle::Align::justify;
+      layout = hyphenated.unjustified && !justified
+                   ? std::move(hyphenated.unjustified)
+                   : lay_out_paragraph(context, hyphenated.paragraph, line_width, indents.indent);
       pango_layout_get_extents(layout.get(), nullptr, &logical);
       height = static_cast<double>(logical.height) / PANGO_SCALE;
     }

@@ -70,6 +70,9 @@ struct LaidOutText {
 struct HyphenatedParagraph {
   Paragraph paragraph;
   std::vector<size_t> soft_hyphens;
+  // `paragraph` laid out unjustified at the width given, where hyphenating laid it out last:
+  // a paragraph that is not justified need not be laid out again.
+  LayoutPtr unjustified;
 };
 // `laid_out`, when given, is the paragraph laid out at that width already; `budget`, when
 // given, the bytes of text it may still lay out, less what it lays out now.
