@@ -49,6 +49,14 @@ Item read_item(Item::Kind kind, uint16_t chunk, const Box& frame) {
 
 }  // namespace
 
+void describe_read_shape(Item& item, const ReadShape& shape) {
+  if (shape.fill) item.fill = shape.fill;
+  if (shape.outline && !shape.outline->empty() && shape.outline->front().width > 0) {
+    item.line = shape.outline->front().colour;
+    item.line_width = shape.outline->front().width;
+  }
+}
+
 const ShapeFillOnPage* ObjectsReadFromDocument::shape_read(uint16_t chunk) const {
   const auto found = std::find_if(fills_.begin(), fills_.end(), [&](const ShapeFillOnPage& read) { return read.chunk == chunk; });
   return found == fills_.end() ? nullptr : &*found;
@@ -113,12 +121,9 @@ std::vector<ObjectsReadFromDocument::Placed> ObjectsReadFromDocument::items_for_
     const Box frame = on_page(read.frame, page);
     if (frame.empty() || frame_is_absurd(frame, page)) continue;
     Item item = read_item(Item::Kind::shape, read.chunk, frame);
-    if (read.fill_read) item.fill = read.fill;
-    if (read.outline && !read.outline->empty() && read.outline->front().width > 0) {
-      item.line = read.outline->front().colour;
-      item.line_width = read.outline->front().width;
-    }
-    item.drawing = read_shape(read, frame, true);
+    ReadShape shape = read_shape(read, frame, true);
+    describe_read_shape(item, shape);
+    item.drawing = std::move(shape);
     items.push_back({read.behind, read.order, std::move(item)});
   }
   std::stable_sort(items.begin(), items.end(), [](const Placed& a, const Placed& b) { return a.order < b.order; });

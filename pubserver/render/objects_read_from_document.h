@@ -16,6 +16,10 @@
 
 namespace pubserver {
 
+// What an item shows of a shape read here, for the model: the shape's fill where it is filled
+// here, and its outline's first side where that is drawn.
+void describe_read_shape(Item& item, const ReadShape& shape);
+
 class ObjectsReadFromDocument {
  public:
   void set_tables(std::vector<TableOnPage> tables) { tables_ = std::move(tables); }

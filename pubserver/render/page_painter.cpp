@@ -93,13 +93,7 @@ void describe_style(Item& item, const ShapeDrawing& drawing) {
     item.line = style.stroke_colour;
     item.line_width = style.stroke_width;
   }
-  if (!drawing.drawn_after) return;
-  const ReadShape& read = *drawing.drawn_after;
-  if (read.fill) item.fill = read.fill;
-  if (read.outline && !read.outline->empty() && read.outline->front().width > 0) {
-    item.line = read.outline->front().colour;
-    item.line_width = read.outline->front().width;
-  }
+  if (drawing.drawn_after) describe_read_shape(item, *drawing.drawn_after);
 }
 
 std::string plain_text(const TextFlow& flow) {
