@@ -59,19 +59,37 @@ else()
   endif()
   set(CPACK_DEBIAN_PACKAGE_RELEASE ${CMAKE_MATCH_2})
 
+  # Two builds of one version make the same bytes: every time stamp in the package is the
+  # latest changelog entry's, as Debian's own builds take SOURCE_DATE_EPOCH, unless the
+  # environment of cpack gives one already.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog trailer_lines REGEX "^ -- ")
+  list(GET trailer_lines 0 latest_trailer)
+  if(NOT latest_trailer MATCHES ">  (.+)$")
+    message(FATAL_ERROR "cmake/debian/changelog's latest entry has no date on its ' -- NAME <ADDRESS>  DATE' line")
+  endif()
+  find_program(TARVOKE_DATE date REQUIRED)
+  execute_process(COMMAND ${TARVOKE_DATE} -u -d "${CMAKE_MATCH_1}" +%s
+                  OUTPUT_VARIABLE TARVOKE_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE date_status)
+  if(NOT date_status EQUAL 0 OR NOT TARVOKE_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "cmake/debian/changelog's latest date '${CMAKE_MATCH_1}' cannot be read")
+  endif()
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/cpack-options.cmake
+       "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} ${TARVOKE_SOURCE_DATE_EPOCH})\nendif()\n")
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/packaging/cpack-options.cmake)
+
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   # The shared libraries the binaries link against are found by dpkg-shlibdeps; what the
-  # renderer loads or reads only at run time is named here, one package a line: the gdk-pixbuf
-  # loader that draws WMF clip art, the fonts WMF uses, the metric-compatible fonts that
-  # keep Publisher's text wrapping where Publisher put it, and the English hyphenation patterns
-  # (without them no word is hyphenated).
+  # renderer reads only at run time is named here, one package a line: the URW fonts WMF clip
+  # art names, the metric-compatible fonts that keep Publisher's text wrapping where Publisher
+  # put it, and the English hyphenation patterns (without them no word is hyphenated). WMF
+  # pictures are played by the renderer itself through libwmf (a linked library), never
+  # through gdk-pixbuf's WMF loader.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(tarvoke_runtime_packages
-      libwmf-0.2-7-gtk
-      gsfonts
       fonts-dejavu-core
       fonts-dejavu-extra
       fonts-crosextra-carlito
