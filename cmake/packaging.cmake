@@ -18,11 +18,15 @@ report, and split into shards across the tasks of a cluster job.]=])
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-  # A zip to unpack anywhere: tarvoke.exe at the top with the README and the notices of what the
-  # static build carries (the MinGW-w64 runtime and GCC's). The stand-in server is a test tool
-  # and stays out: the real server is the installed Publisher.
+  # A zip to unpack anywhere: tarvoke.exe at the top with the README, a Windows quick start and
+  # the notices of what the static build carries (the MinGW-w64 runtime and GCC's). The
+  # stand-in server is a test tool and stays out: the real server is the installed Publisher.
   install(TARGETS tarvoke RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  # A short start for a Windows user, who opens it in Notepad: CRLF line ends.
+  configure_file(${PROJECT_SOURCE_DIR}/docs/windows-quick-start.txt ${CMAKE_BINARY_DIR}/packaging/README-Windows.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/README-Windows.txt DESTINATION .)
   install(FILES /usr/share/doc/mingw-w64-common/copyright DESTINATION notices RENAME mingw-w64.txt)
   install(FILES /usr/share/doc/gcc-mingw-w64-base/copyright DESTINATION notices RENAME gcc-runtime.txt)
   set(CPACK_GENERATOR ZIP)
