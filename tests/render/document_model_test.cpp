@@ -174,6 +174,11 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
      {"page 1 page chunk:266 size 595.28 841.89", "page 2 page chunk:324 size 595.28 841.89",
       "page 3 page chunk:296 size 595.28 841.89", "page 16 page chunk:410 size 595.28 841.89"}},
     {"poi/Sample.pub", {"page 2 page chunk:295 size 595.28 841.89", "metadata author \"Nick Burch\""}},
+    // Names read in the property set's own code page (1252 and 1254), as Publisher's PDFs of
+    // these documents carry them.
+    {"../reference/dbo1001+TFG-Datos-publicos/poster.pub",
+     {"metadata title \"TFG Datos p\u00FAblicos\"", "metadata author \"Iv\u00E1n Arjona Alonso\""}},
+    {"../reference/Ankara-Instruments+public_description/poster.pub", {"metadata author \"Mehmet Emre Do\u011Fan\""}},
     // A sample card of Publisher for Office 365 (beside the corpus, with the PDF Publisher made
     // of it): its circles say they are filled and name no colour, so white, which libmspub
     // leaves unfilled; and its WordArt comes right after the circles before it, with no empty
