@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <future>
 #include <spawn.h>
 #include <string>
@@ -394,7 +395,12 @@ TEST_F(ServerProcess, ServerGetsNoDescriptorButItsOwnAndWritesNothingToStandardO
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   EXPECT_NE(address_space.find("unlimited"), std::string::npos) << address_space;
 #else
-  EXPECT_NE(address_space.find("2147483648"), std::string::npos) << address_space;
+  // Soft and hard: a soft limit alone the server could raise again itself.
+  std::istringstream columns(address_space.substr(std::string_view("Max address space").size()));
+  std::string soft, hard;
+  columns >> soft >> hard;
+  EXPECT_EQ(soft, "2147483648") << address_space;
+  EXPECT_EQ(hard, "2147483648") << address_space;
 #endif
 }
 
