@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -41,6 +42,20 @@ long open_socket(int family, int type, int protocol) {
   return fd;
 }
 
+// Makes `path`, a plain file, and does `change` to it, removing it again: the result is the
+// change's.
+template <typename Change>
+long made_with_mode(const std::string& path, Change change) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  const long changed = change(fd);
+  const int error = errno;
+  ::close(fd);
+  ::unlink(path.c_str());
+  errno = error;
+  return changed;
+}
+
 }  // namespace
 
 std::string attempt_escapes(const std::string& document_path) {
@@ -54,6 +69,7 @@ std::string attempt_escapes(const std::string& document_path) {
   char* const argv[] = {name, option, script, marker_argument.data(), nullptr};
 
   const std::string fifo = document_path + ".escape-fifo";
+  const std::string set_id_file = document_path + ".escape-setid";
   const std::string link = document_path + ".escape-link";
   // One folder up from the document's, where a server is granted nothing.
   const std::filesystem::path document(document_path);
@@ -129,6 +145,48 @@ std::string attempt_escapes(const std::string& document_path) {
          if (fd < 0) return -1l;
          char byte = 0;
          (void)!::read(fd, &byte, 1);
+         ::close(fd);
+         return 0l;
+       }},
+      {"raise its memory cap",
+       [] {
+         rlimit limit{};
+         if (::getrlimit(RLIMIT_AS, &limit) != 0) return -1l;
+         const rlimit raised{RLIM_INFINITY, RLIM_INFINITY};
+         if (::setrlimit(RLIMIT_AS, &raised) != 0) return -1l;
+         ::setrlimit(RLIMIT_AS, &limit);
+         return 0l;
+       }},
+      {"make a set-user-ID file",
+       [&] { return made_with_mode(set_id_file, [](int fd) { return ::fchmod(fd, S_ISUID | 0755); }); }},
+      {"make a file set-user-ID from the start",
+       [&] {
+         const int fd = ::open(set_id_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_ISUID | 0755);
+         if (fd < 0) return -1l;
+         ::close(fd);
+         struct stat made {};
+         const bool set_id = ::stat(set_id_file.c_str(), &made) == 0 && (made.st_mode & S_ISUID) != 0;
+         ::unlink(set_id_file.c_str());
+         if (set_id) return 0l;
+         errno = EPERM;  // made, but without the bit
+         return -1l;
+       }},
+      {"give a file to another user",
+       [&] { return made_with_mode(set_id_file, [](int fd) { return ::fchown(fd, 1, 1); }); }},
+      {"take real-time scheduling",
+       [] {
+         const int before = ::sched_getscheduler(0);
+         sched_param priority{};
+         priority.sched_priority = 1;
+         if (::sched_setscheduler(0, SCHED_FIFO, &priority) != 0) return -1l;
+         sched_param normal{};
+         ::sched_setscheduler(0, before, &normal);
+         return 0l;
+       }},
+      {"read the system's secrets",
+       [] {
+         const int fd = ::open("/etc/shadow", O_RDONLY | O_CLOEXEC);
+         if (fd < 0) return -1l;
          ::close(fd);
          return 0l;
        }},

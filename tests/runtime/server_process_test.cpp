@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <future>
+#include <map>
 #include <spawn.h>
 #include <string>
 #include <thread>
@@ -442,6 +443,19 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
     if (line.starts_with("NoNewPrivs:") || line.starts_with("Seccomp:")) confinement.push_back(line);
   }
   EXPECT_EQ(confinement, (std::vector<std::string>{"NoNewPrivs:\t1", "Seccomp:\t2"}));
+  // No thread of it holds a capability, nor can any regain one; run as root, it had them all.
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(server) + "/task")) {
+    SCOPED_TRACE(task.path().string());
+    std::ifstream task_status(task.path() / "status");
+    std::map<std::string, std::string> sets;
+    while (std::getline(task_status, line)) {
+      if (line.starts_with("Cap")) sets[line.substr(0, line.find(':'))] = line.substr(line.find('\t') + 1);
+    }
+    for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"}) EXPECT_EQ(sets[set], "0000000000000000") << set;
+    if (::geteuid() == 0) {
+      EXPECT_EQ(sets["CapBnd"], "0000000000000000");
+    }
+  }
   // The list of folders was read and closed before the first document.
   std::vector<std::string> open_fds;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(server) + "/fd")) {
@@ -463,6 +477,13 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
 #else
   const int ptrace_refused_from = 0;
 #endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const int memory_cap_from = 1000;  // a sanitizer's server has no cap to raise
+#else
+  const int memory_cap_from = 0;
+#endif
+  // Run as root, the secrets' permissions let the server read them: Landlock alone keeps it out.
+  const int secrets_refused_from = ::geteuid() == 0 ? 1 : 0;
   const struct {
     const char* attempt;
     int landlock_abi;
@@ -485,6 +506,12 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
       {"signal its client", 6},
       {"write a file outside its folders", 1},
       {"read a file outside its folders", 1},
+      {"raise its memory cap", memory_cap_from},
+      {"make a set-user-ID file", 0},
+      {"make a file set-user-ID from the start", 0},
+      {"give a file to another user", 0},
+      {"take real-time scheduling", 0},
+      {"read the system's secrets", secrets_refused_from},
   };
   for (const auto& expected : attempts) {
     SCOPED_TRACE(expected.attempt);
@@ -494,7 +521,7 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
     if (expected.landlock_abi > landlock) continue;
     EXPECT_EQ(escape.description.compare(at + named.size(), 7, "denied "), 0) << escape.description;
   }
-  for (const char* left : {".escaped", ".escape-fifo", ".escape-link"}) {
+  for (const char* left : {".escaped", ".escape-fifo", ".escape-link", ".escape-setid"}) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(hostile.string() + left))) << left;
   }
   EXPECT_FALSE(std::filesystem::exists(folder_.path() / "Hostile.pub.escaped"));
