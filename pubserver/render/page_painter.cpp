@@ -567,6 +567,9 @@ void PagePainter::startTextObject(const librevenge::RVNGPropertyList& list) {
   if (align == "middle") object.vertical_align = TextBox::VerticalAlign::middle;
   if (align == "bottom") object.vertical_align = TextBox::VerticalAlign::bottom;
   object.rotation_degrees = number(list, "librevenge:rotate").value_or(0);
+  // Publisher offers up to 63 columns; a damaged count is taken as that many at most.
+  object.columns = static_cast<int>(std::clamp(number(list, "fo:column-count").value_or(1), 1.0, 63.0));
+  object.column_gap = std::clamp(length_points_or(list, "fo:column-gap", 0), 0.0, 1000.0);
   text_object_ = std::move(object);
   span_ = SpanStyle{};
 }
@@ -579,6 +582,8 @@ void PagePainter::endTextObject() {
   const Box box = object.box;
   Item item = libmspub_item(Item::Kind::text, box);
   item.text = plain_text(object.flow);
+  item.text_columns = object.columns;
+  item.column_gap = object.column_gap;
   item.keeps_text_clear = box;
   item.drawing = std::move(object);
   collect(std::move(item));

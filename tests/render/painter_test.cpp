@@ -1017,6 +1017,36 @@ TEST(PainterText, OutlinedShadowedEmbossedAndEngravedTextAndBrokenUnderlinesAreD
   }
 }
 
+TEST(PainterText, TextBoxesTakeTheColumnsLibmspubHandsOver) {
+  // libmspub hands the count over as a whole number and the gap in inches.
+  struct Case {
+    const char* name;
+    int count;  // 0: none handed over
+    double gap_inches;
+    const char* dumped;  // what the box's dump line says of its columns; "" for nothing
+  };
+  const Case cases[] = {
+      {"two columns", 2, 0.25, " columns 2 gap 18.00"},
+      {"one column", 1, 0.25, ""},
+      {"no count", 0, 0, ""},
+      {"a damaged count", 100000, 0.1, " columns 63 gap 7.20"},
+      {"a negative count", -3, 0.1, ""},
+  };
+  for (const Case& c : cases) {
+    librevenge::RVNGPropertyList frame = box(0, 0, 3, 3);
+    if (c.count != 0) frame.insert("fo:column-count", c.count);
+    if (c.gap_inches > 0) frame.insert("fo:column-gap", c.gap_inches);
+    ImageCanvas canvas;
+    PagePainter painter(canvas);
+    one_page(painter, 3, 3, [&] { text_box(painter, frame, {"Columns"}, span("#000000", 12.0 / 72)); });
+    const std::string text = dump(painter.document());
+    const std::size_t line = text.find("\"Columns\"");
+    ASSERT_NE(line, std::string::npos) << c.name;
+    const std::string rest = text.substr(line, text.find('\n', line) - line);
+    EXPECT_EQ(rest, std::string("\"Columns\"") + c.dumped) << c.name;
+  }
+}
+
 TEST(PainterText, BottomAlignedTextSitsAtTheBottom) {
   librevenge::RVNGPropertyList frame = box(0, 0, 3, 3);
   frame.insert("draw:textarea-vertical-align", "bottom");
