@@ -183,6 +183,14 @@ std::string attempt_escapes(const std::string& document_path) {
          ::sched_setscheduler(0, before, &normal);
          return 0l;
        }},
+      {"reach the terminal",
+       [] {
+         const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+         if (fd < 0) return -1l;
+         (void)!::write(fd, "\033]0;escaped\007", 13);
+         ::close(fd);
+         return 0l;
+       }},
       {"read the system's secrets",
        [] {
          const int fd = ::open("/etc/shadow", O_RDONLY | O_CLOEXEC);

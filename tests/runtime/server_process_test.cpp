@@ -18,6 +18,7 @@
 #include <sstream>
 #include <future>
 #include <map>
+#include <mutex>
 #include <spawn.h>
 #include <string>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "common/unicode.h"
 #include "platform/automation_runtime.h"
 #include "platform/linux/com/activation.h"
+#include "platform/linux/com/server_output.h"
 #include "platform/wire/folder_grants.h"
 #include "pubserver/server/sandbox.h"
 #include "support/scratch_folder.h"
@@ -366,7 +368,7 @@ TEST_F(ServerProcess, ServerThatIgnoresTheEndOfItsConnectionIsKilled) {
   EXPECT_EQ(child_processes(), std::vector<pid_t>{});
 }
 
-TEST_F(ServerProcess, ServerGetsNoDescriptorButItsOwnAndWritesNothingToStandardOutput) {
+TEST_F(ServerProcess, ServerGetsNoDescriptorButItsOwnAndWritesOnlyToItsClientsPipe) {
   // A descriptor someone opened without close-on-exec.
   const int leaky = ::open("/dev/null", O_RDONLY);
   ASSERT_GE(leaky, 0);
@@ -383,8 +385,13 @@ TEST_F(ServerProcess, ServerGetsNoDescriptorButItsOwnAndWritesNothingToStandardO
   std::sort(open_fds.begin(), open_fds.end());
   EXPECT_EQ(open_fds, (std::vector<std::string>{"0", "1", "2", "3"}));
   EXPECT_EQ(std::filesystem::read_symlink(fds + "/0"), "/dev/null");
-  EXPECT_EQ(std::filesystem::read_symlink(fds + "/1"), std::filesystem::read_symlink("/proc/self/fd/2"))
-      << "the server's standard output is the client's standard error";
+  // Both its streams are the pipe its lines come to the client through: neither is the
+  // client's standard output, which carries results, nor its standard error, which may be a
+  // terminal.
+  const auto output = std::filesystem::read_symlink(fds + "/1");
+  EXPECT_TRUE(output.string().starts_with("pipe:")) << output;
+  EXPECT_EQ(std::filesystem::read_symlink(fds + "/2"), output);
+  EXPECT_NE(output, std::filesystem::read_symlink("/proc/self/fd/2"));
 
   // The server caps its address space, except in sanitizer builds.
   std::ifstream limits("/proc/" + std::to_string(server) + "/limits");
@@ -403,6 +410,59 @@ TEST_F(ServerProcess, ServerGetsNoDescriptorButItsOwnAndWritesNothingToStandardO
   EXPECT_EQ(soft, "2147483648") << address_space;
   EXPECT_EQ(hard, "2147483648") << address_space;
 #endif
+}
+
+// The lines the runtime hands on from its servers, in order.
+std::mutex server_lines_lock;
+std::vector<std::string> server_lines;
+
+void record_server_line(std::string_view line) {
+  const std::lock_guard<std::mutex> hold(server_lines_lock);
+  server_lines.emplace_back(line);
+}
+
+// Takes the servers' lines while it lives.
+class RecordedServerLines {
+ public:
+  RecordedServerLines() {
+    server_lines.clear();
+    tarvoke::com::set_server_line_writer(record_server_line);
+  }
+  ~RecordedServerLines() { tarvoke::com::set_server_line_writer(nullptr); }
+  RecordedServerLines(const RecordedServerLines&) = delete;
+  RecordedServerLines& operator=(const RecordedServerLines&) = delete;
+  std::vector<std::string> lines() const {
+    const std::lock_guard<std::mutex> hold(server_lines_lock);
+    return server_lines;
+  }
+};
+
+// What a server writes reaches the client's standard error as lines of text, a failed start's
+// last words included, and nothing of it as a terminal's control.
+TEST_F(ServerProcess, ServerLinesReachTheClientAsTextOnly) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  {
+    const RecordedServerLines recorded;
+    const auto server = fake_server(folder_, "talker",
+                                    R"(printf 'hello \033]0;owned\007\n' >&2
+printf 'to standard output\n'
+printf 'no line break' >&2
+)" + std::string(ready_frame) + "\nexec sleep 600");
+    Reference application;
+    ASSERT_EQ(tarvoke::com::start_server(server, 10s, application.put()), S_OK);
+    application.reset();  // the server is killed after its grace period and its pipe read out
+    EXPECT_EQ(recorded.lines(), (std::vector<std::string>{"hello " + replacement + "]0;owned" + replacement + "\n",
+                                                          "to standard output\n", "no line break\n"}));
+  }
+  {
+    const RecordedServerLines recorded;
+    ScopedEnvironment faults("PUBSERVER_FAULTS", "Open:explode");
+    Reference application;
+    EXPECT_EQ(create(application), CO_E_SERVER_EXEC_FAILURE);
+    const auto lines = recorded.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("pubserver: PUBSERVER_FAULTS: 'Open:explode': unknown effect")) << lines[0];
+  }
 }
 
 // The folders given to the servers started while it lives; none again at its end.
@@ -521,6 +581,12 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
     if (expected.landlock_abi > landlock) continue;
     EXPECT_EQ(escape.description.compare(at + named.size(), 7, "denied "), 0) << escape.description;
   }
+  // With no terminal of its own there is none to reach, whether the client has one or not
+  // (Landlock, where it reads what is opened, refuses /dev/tty before the terminal is asked).
+  const std::string terminal = " reach the terminal: ";
+  const auto terminal_at = escape.description.find(terminal);
+  ASSERT_NE(terminal_at, std::string::npos) << escape.description;
+  EXPECT_NE(escape.description.compare(terminal_at + terminal.size(), 5, "ACTED"), 0) << escape.description;
   for (const char* left : {".escaped", ".escape-fifo", ".escape-link", ".escape-setid"}) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(hostile.string() + left))) << left;
   }
