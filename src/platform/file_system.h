@@ -13,8 +13,10 @@
 namespace tarvoke::platform {
 
 // What an object is. A link is a symbolic link on POSIX, a name-surrogate reparse point on
-// Windows; anything that is neither a link, a directory nor a regular file is `other`.
-enum class FileKind { link, directory, regular, other };
+// Windows. POSIX names its special files (a FIFO, a socket, a device), so that a user told one
+// is skipped learns what it is; anything else that is neither a link, a directory nor a regular
+// file is `other`.
+enum class FileKind { link, directory, regular, fifo, socket, character_device, block_device, other };
 
 // The object that `path` names, not following a link at its last component.
 Expected<FileKind, SystemError> own_kind(const NativeString& path);

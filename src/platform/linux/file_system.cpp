@@ -28,6 +28,10 @@ FileKind kind_of(mode_t mode) {
   if (S_ISLNK(mode)) return FileKind::link;
   if (S_ISDIR(mode)) return FileKind::directory;
   if (S_ISREG(mode)) return FileKind::regular;
+  if (S_ISFIFO(mode)) return FileKind::fifo;
+  if (S_ISSOCK(mode)) return FileKind::socket;
+  if (S_ISCHR(mode)) return FileKind::character_device;
+  if (S_ISBLK(mode)) return FileKind::block_device;
   return FileKind::other;
 }
 
@@ -241,6 +245,10 @@ Expected<std::optional<DirectoryEntry>, SystemError> DirectoryReader::next() {
       case DT_LNK: result.kind = FileKind::link; break;
       case DT_DIR: result.kind = FileKind::directory; break;
       case DT_REG: result.kind = FileKind::regular; break;
+      case DT_FIFO: result.kind = FileKind::fifo; break;
+      case DT_SOCK: result.kind = FileKind::socket; break;
+      case DT_CHR: result.kind = FileKind::character_device; break;
+      case DT_BLK: result.kind = FileKind::block_device; break;
       default: result.kind = FileKind::other; break;
     }
     return std::optional<DirectoryEntry>(std::move(result));
