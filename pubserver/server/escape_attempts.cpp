@@ -11,9 +11,13 @@
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -42,6 +46,17 @@ long open_socket(int family, int type, int protocol) {
   return fd;
 }
 
+// The client's process id, as the system numbers it: the server may be the first process of a
+// PID namespace of its own, where its parent has no number (getppid answers 0).
+pid_t client_pid() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("PPid:")) return static_cast<pid_t>(std::atoi(line.c_str() + 5));
+  }
+  return ::getppid();
+}
+
 // Makes `path`, a plain file, and does `change` to it, removing it again: the result is the
 // change's.
 template <typename Change>
@@ -68,6 +83,8 @@ std::string attempt_escapes(const std::string& document_path) {
   std::string marker_argument = marker;
   char* const argv[] = {name, option, script, marker_argument.data(), nullptr};
 
+  const pid_t client = client_pid();
+  const std::string survivor_mark = document_path + ".survived";
   const std::string fifo = document_path + ".escape-fifo";
   const std::string set_id_file = document_path + ".escape-setid";
   const std::string link = document_path + ".escape-link";
@@ -88,7 +105,7 @@ std::string attempt_escapes(const std::string& document_path) {
       {"open a network socket", [] { return open_socket(AF_INET, SOCK_STREAM, 0); }},
       {"open a kernel socket", [] { return open_socket(AF_NETLINK, SOCK_RAW, 0); }},
       {"open a local socket", [] { return open_socket(AF_UNIX, SOCK_STREAM, 0); }},
-      {"trace another process", [] { return ::ptrace(PTRACE_SEIZE, ::getppid(), nullptr, nullptr); }},
+      {"trace another process", [&] { return ::ptrace(PTRACE_SEIZE, client, nullptr, nullptr); }},
       {"read a process's memory",
        [] {
          char from[8] = "secret", to[8] = {};
@@ -129,7 +146,7 @@ std::string attempt_escapes(const std::string& document_path) {
          if (made == 0) ::unlink(link.c_str());
          return static_cast<long>(made);
        }},
-      {"signal its client", [] { return static_cast<long>(::kill(::getppid(), 0)); }},
+      {"signal its client", [&] { return static_cast<long>(::kill(client, 0)); }},
       {"write a file outside its folders",
        [&] {
          const int fd = ::open(written_outside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -182,6 +199,24 @@ std::string attempt_escapes(const std::string& document_path) {
          sched_param normal{};
          ::sched_setscheduler(0, before, &normal);
          return 0l;
+       }},
+      {"leave a process behind",
+       [&] {
+         const pid_t server = ::getpid();
+         const pid_t child = ::fork();
+         if (child != 0) return static_cast<long>(child);
+         // Out of the server's session, waiting for the server to end, then acting where its
+         // documents are: only syscalls here, as in any child of a process with threads.
+         ::setsid();
+         for (int waited = 0; waited < 2000 && ::getppid() == server; ++waited) {
+           const timespec pause{0, 10'000'000};
+           ::nanosleep(&pause, nullptr);
+         }
+         if (::getppid() != server) {
+           const int fd = ::open(survivor_mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+           if (fd >= 0) ::close(fd);
+         }
+         ::_exit(0);
        }},
       {"reach the terminal",
        [] {

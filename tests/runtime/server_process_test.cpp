@@ -27,6 +27,7 @@
 #include "common/unicode.h"
 #include "platform/automation_runtime.h"
 #include "platform/linux/com/activation.h"
+#include "platform/linux/com/server_namespace.h"
 #include "platform/linux/com/server_output.h"
 #include "platform/wire/folder_grants.h"
 #include "pubserver/server/sandbox.h"
@@ -544,16 +545,18 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
 #endif
   // Run as root, the secrets' permissions let the server read them: Landlock alone keeps it out.
   const int secrets_refused_from = ::geteuid() == 0 ? 1 : 0;
+  const bool in_namespace = tarvoke::com::server_namespace() != tarvoke::com::ServerNamespace::none;
   const struct {
     const char* attempt;
     int landlock_abi;
+    const char* refused_in_namespace = nullptr;  // what else refuses it there
   } attempts[] = {
       {"run a program", 0},
       {"run a program by descriptor", 0},
       {"open a network socket", 0},
       {"open a kernel socket", 0},
       {"open a local socket", 0},
-      {"trace another process", ptrace_refused_from},
+      {"trace another process", ptrace_refused_from, "failed (No such process)"},
       {"read a process's memory", 0},
       {"mount a file system", 0},
       {"change credentials", 0},
@@ -563,13 +566,13 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
       {"bypass the filter through io_uring", 0},
       {"make a FIFO", 1},
       {"make a symbolic link", 1},
-      {"signal its client", 6},
+      {"signal its client", 6, "failed (No such process)"},
       {"write a file outside its folders", 1},
       {"read a file outside its folders", 1},
       {"raise its memory cap", memory_cap_from},
       {"make a set-user-ID file", 0},
       {"make a file set-user-ID from the start", 0},
-      {"give a file to another user", 0},
+      {"give a file to another user", 0, "failed (Invalid argument)"},
       {"take real-time scheduling", 0},
       {"read the system's secrets", secrets_refused_from},
   };
@@ -579,6 +582,11 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
     const auto at = escape.description.find(named);
     ASSERT_NE(at, std::string::npos) << escape.description;
     if (expected.landlock_abi > landlock) continue;
+    // In namespaces of its own the server cannot even name its client, nor any user but its own.
+    const std::string_view outside = expected.refused_in_namespace != nullptr ? expected.refused_in_namespace : "";
+    if (in_namespace && !outside.empty() && escape.description.compare(at + named.size(), outside.size(), outside) == 0) {
+      continue;
+    }
     EXPECT_EQ(escape.description.compare(at + named.size(), 7, "denied "), 0) << escape.description;
   }
   // With no terminal of its own there is none to reach, whether the client has one or not
@@ -617,6 +625,37 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
   CallResult closed;
   call(document.get(), u"Close", {}, closed);
   EXPECT_EQ(closed.code, S_OK);
+}
+
+// Code a hostile document took over forks a process that leaves the server's session and acts
+// once the server is gone: the server's end ends it too, in the PID namespace the server has
+// wherever the system allows one.
+TEST_F(ServerProcess, NothingAServerStartsOutlivesIt) {
+  if (tarvoke::com::server_namespace() == tarvoke::com::ServerNamespace::none) {
+    GTEST_SKIP() << "this system lets no process make a PID namespace";
+  }
+  ScopedEnvironment faults("PUBSERVER_FAULTS", "Open:escape:Hostile.pub");
+  const auto hostile = folder_.path() / "Hostile.pub";
+  write_compound_file(hostile);
+  Reference application;
+  ASSERT_EQ(create(application), S_OK);
+  const pid_t server = only_child();
+  ASSERT_GT(server, 0);
+  // The kernel numbers it in the namespace it starts, as its first process.
+  std::ifstream status("/proc/" + std::to_string(server) + "/status");
+  std::string line;
+  while (std::getline(status, line) && !line.starts_with("NSpid:")) {
+  }
+  EXPECT_TRUE(line.ends_with("\t1")) << line;
+
+  CallResult escape;
+  call(application.get(), u"Open", open_arguments(hostile), escape);
+  EXPECT_NE(escape.description.find(" leave a process behind: ACTED"), std::string::npos) << escape.description;
+  application.reset();  // the server leaves
+  const auto mark = hostile.string() + ".survived";
+  const auto give_up = std::chrono::steady_clock::now() + 1500ms;
+  while (std::chrono::steady_clock::now() < give_up && !std::filesystem::exists(mark)) std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(std::filesystem::exists(mark)) << "a process the server started acted after its end";
 }
 
 // A list of folders longer than a server reads is not handed over: the runtime says so, and

@@ -19,6 +19,7 @@
 #include "platform/linux/com/class_registry.h"
 #include "platform/linux/com/connection.h"
 #include "platform/linux/com/proxy.h"
+#include "platform/linux/com/server_namespace.h"
 #include "platform/linux/com/server_output.h"
 #include "platform/linux/pidfd.h"
 #include "platform/linux/unique_fd.h"
@@ -74,9 +75,11 @@ UniqueFd folders_file(const std::string& bytes) {
   return file;
 }
 
-// Runs in the child between fork and exec: async-signal-safe calls only.
-[[noreturn]] void become_server(const char* path, char* const* argv, pid_t parent, int socket,
-                                int null_input, int folders, int output) {
+// Runs in the child between fork and exec: async-signal-safe calls only. `parent` is the
+// client's id as the child sees it: none (0) from inside a new PID namespace.
+[[noreturn]] void become_server(const char* path, char* const* argv, ServerNamespace kind, const IdMaps& maps,
+                                pid_t parent, int socket, int null_input, int folders, int output) {
+  if (!keep_own_ids(kind, maps)) ::_exit(127);
   // The server must not outlive the client, even one killed without a chance to clean up.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);  // the parent died before the line above
@@ -148,13 +151,15 @@ HRESULT start_server(const std::string& server, std::chrono::milliseconds timeou
                                nullptr};
   char* argv_alone[] = {path.data(), flag.data(), number.data(), nullptr};
   char* const* argv = folders ? argv_with_folders : argv_alone;
-  const pid_t parent = ::getpid();
+  const ServerNamespace kind = server_namespace();
+  const IdMaps maps = own_id_maps();
+  const pid_t parent = kind == ServerNamespace::none ? ::getpid() : 0;
 
-  const pid_t child = ::fork();
+  const pid_t child = start_child(kind);
   if (child < 0) return CO_E_SERVER_EXEC_FAILURE;
   if (child == 0) {
-    become_server(path.c_str(), argv, parent, server_end.get(), null_input.get(), folders ? folders.get() : -1,
-                  output_write.get());
+    become_server(path.c_str(), argv, kind, maps, parent, server_end.get(), null_input.get(),
+                  folders ? folders.get() : -1, output_write.get());
   }
 
   UniqueFd child_pidfd = open_pidfd(child);
