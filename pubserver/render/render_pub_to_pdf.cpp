@@ -111,6 +111,7 @@ bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, boo
     painter.name_pages(std::move(pages.handed_over));
     painter.add_wordart(std::move(pages.wordart));
     painter.name_shapes_in_order(std::move(pages.shapes));
+    painter.name_backgrounds(std::move(pages.backgrounds));
     if (const auto text = read_whole_stream(input, "Quill/QuillSub/CONTENTS")) {
       text_for_libmspub = name_normal_style_2002(*text);
       painter.add_letter_outlines(read_letter_outlines_2002(*text, *contents_bytes));
@@ -130,13 +131,10 @@ enum class Attempt { drawn, parse_failed };
 using Draw = std::function<tarvoke::Expected<Attempt, std::string>(librevenge::RVNGInputStream&, bool hide_property_streams)>;
 
 Result read_and_draw(const std::string& source, const Draw& draw) {
-  auto bytes = read_source_file(source);
-  if (!bytes) return tarvoke::unexpected(std::move(bytes.error()));
-  const bool empty = bytes->empty();
-  librevenge::RVNGStringStream input(bytes->data(), static_cast<unsigned int>(bytes->size()));
-  // The stream holds a copy of its own: the document is held once while it is drawn.
-  std::vector<unsigned char>().swap(*bytes);
-  if (empty || !is_readable_publisher_document(input)) {
+  auto file = SourceFile::open(source);
+  if (!file) return tarvoke::unexpected(std::move(file.error()));
+  librevenge::RVNGInputStream& input = (*file)->stream();
+  if ((*file)->empty() || !is_readable_publisher_document(input)) {
     return tarvoke::unexpected(tarvoke::format(
         "{} is not a Publisher file, or comes from a Publisher version that cannot be converted (Publisher 1.0)",
         source));
