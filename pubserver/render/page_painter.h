@@ -74,9 +74,16 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
     shape_order_ = std::move(shapes);
     name_kind_ = kind;
   }
+  // The shapes libmspub fills each page with as its background, in the order it draws them
+  // (wordart_shapes.h), before anything else of the page: each object that fills the page
+  // before the page's own shapes are named is named by the next of them.
+  void name_backgrounds(ShapesByPage backgrounds) { backgrounds_ = std::move(backgrounds); }
 
   // Outlined letters of the stories libmspub hands over, by the shape that shows each
   // (text_effects_2002.h): given to the text of that shape once it is named.
+  // The links of each page's shapes (wordart_shapes.h): they go on the page, over each frame.
+  void add_links(std::map<uint32_t, std::vector<ShapeLink>> links) { links_ = std::move(links); }
+
   void add_letter_outlines(std::map<uint32_t, StoryLetterOutlines> outlines) { letter_outlines_ = std::move(outlines); }
   // Text boxes set inline in the stories libmspub hands over, by the shape that shows each
   // story (inline_objects_2002.h): their text is put where each stands once the shape is named.
@@ -233,12 +240,15 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   FontUse font_use_;
   std::vector<ListLevel> lists_;
   std::map<uint32_t, std::vector<WordArt>> wordart_;
+  std::map<uint32_t, std::vector<ShapeLink>> links_;
   std::map<uint32_t, StoryLetterOutlines> letter_outlines_;
   std::map<uint32_t, std::vector<InlineObject>> inline_objects_;
   std::vector<Item> items_;
   ShapesByPage shape_order_;
   Identity::Kind name_kind_ = Identity::Kind::shape;
   std::size_t next_shape_ = 0;  // of the open page's, the first not yet named
+  ShapesByPage backgrounds_;
+  std::size_t next_background_ = 0;  // of the open page's, the first not yet named
   // Of the open page's shapes read here, those libmspub drew a part of.
   std::set<uint16_t> shapes_read_drawn_;
   // Of the open page's shapes, those whose fill was given the black line here: libmspub's

@@ -32,6 +32,7 @@ TEST(DocumentDump, PrintsEachPageItemFontAndPropertyOnALineOfItsOwn) {
   shape.shape_type = 4;
   Item words = item(Item::Kind::wordart, Identity::shape(1025), ReadBy::escher, Box{10, 20, 30, 40});
   words.text = "Say \"hi\"\\\nthere";
+  words.alternative_text = "A \"WordArt\" heading";
   Page first;
   first.identity = Identity::chunk(266);
   first.width = 612;
@@ -47,6 +48,7 @@ TEST(DocumentDump, PrintsEachPageItemFontAndPropertyOnALineOfItsOwn) {
   read_here.width = 396;
   read_here.height = 612;
   read_here.items = {item(Item::Kind::table, Identity::chunk(7), ReadBy::contents, Box{0, 0, 100, 50})};
+  read_here.links = {{Identity::shape(311), Box{1.5, 2, 30, 40}, "https://example.org/?a=1&b=\"2\""}};
   Document document;
   document.pages = {first, background, read_here};
   document.embedded_fonts = {"Gill Sans"};
@@ -59,9 +61,11 @@ TEST(DocumentDump, PrintsEachPageItemFontAndPropertyOnALineOfItsOwn) {
             "  item 1 shape chunk:18 by contents type 4 frame 0.00 36.00 144.13 72.00 fill #ff8000 line #000000 0.75\n"
             "  item 2 text unnamed by libmspub\n"
             "  item 3 wordart shape:1025 by escher frame 10.00 20.00 30.00 40.00 text \"Say \\\"hi\\\"\\\\\\nthere\"\n"
+            "    alternative text \"A \\\"WordArt\\\" heading\"\n"
             "page 2 background unnamed size 612.00 792.00 left-out\n"
             "page 3 read-here unnamed size 396.00 612.00\n"
             "  item 1 table chunk:7 by contents frame 0.00 0.00 100.00 50.00\n"
+            "  link shape:311 area 1.50 2.00 30.00 40.00 uri \"https://example.org/?a=1&b=\\\"2\\\"\"\n"
             "font \"Gill Sans\" embedded\n"
             "text font \"Gill Sans\" drawn with \"Gill Sans\"\n"
             "text font \"Calibri\" drawn with \"Carlito\"\n"
@@ -189,6 +193,15 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"../reference/dbo1001+TFG-Datos-publicos/poster.pub",
      {"metadata title \"TFG Datos p\u00FAblicos\"", "metadata author \"Iv\u00E1n Arjona Alonso\""}},
     {"../reference/Ankara-Instruments+public_description/poster.pub", {"metadata author \"Mehmet Emre Do\u011Fan\""}},
+    // Shapes' links, a picture's in a group among them, over their frames, and pictures'
+    // alternative text, as Publisher's PDF of the poster has them.
+    {"../reference/dbo1001+TFG-Datos-publicos/poster.pub",
+     {"  link shape:317 area 518.82 3134.70 141.73 141.73 uri \"https://www.codacy.com/?utm_source=github.com&"
+      "utm_medium=referral&utm_content=IvanArjona/TFG-Datos-publicos&utm_campaign=Badge_Grade\"",
+      "  link shape:307 area 401.50 2938.62 158.46 141.73 uri \"http://flask.pocoo.org/\"",
+      "  link shape:311 area 1427.53 2913.97 340.16 340.16 uri \"https://tfg-datos-publicos.nanoapp.io/\"",
+      "  link shape:315 area 1898.65 2918.28 340.16 340.16 uri \"https://github.com/IvanArjona/TFG-Datos-publicos\"",
+      "    alternative text \"Universidad de Burgos\""}},
     // A sample card of Publisher for Office 365 (beside the corpus, with the PDF Publisher made
     // of it): its circles say they are filled and name no colour, so white, which libmspub
     // leaves unfilled; and its WordArt comes right after the circles before it, with no empty
@@ -206,13 +219,21 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     // Photos whose 3-point line is on and names no colour: black, as Publisher draws it, on
     // the outline the picture fills. The last photo's sides, which libmspub strokes in their
     // defaults (0.75 points) after it, leave their place to that line: the items after it
-    // move up one.
+    // move up one. Each photo has its shadow, black at 40%, down and right.
     {"../reference/Ankara-Instruments+public_description/poster.pub",
      {"  item 2 picture shape:296 by libmspub type 1 frame 401.79 189.88 115.39 145.89 line #000000 3.00 crop 0.030 "
-      "0.041 0.060 0.059",
+      "0.041 0.060 0.059 shadow #000000 opacity 0.40 offset 2.83 2.83",
       "  item 6 picture shape:313 by libmspub type 1 frame 1167.90 189.45 119.34 146.32 line #000000 3.00 crop 0.000 "
-      "0.028 0.000 0.028",
+      "0.028 0.000 0.028 shadow #000000 opacity 0.40 offset 2.83 2.83",
       "  item 8 shape shape:380 by libmspub type 1 frame 36.00 396.62 511.27 1013.73 line #000000 2.00"}},
+    // GrafDaniel's page background, which its master page fills with a texture: named by the
+    // master's background shape, its tiles at half the size the picture says it is.
+    {"../reference/GrafDaniel+Authentifizierung21Jh/Poster.pub",
+     {"  item 1 picture shape:294 by libmspub type 1 frame 0.00 0.00 2383.92 1683.79 tiles 0.50 0.50"}},
+    // Charts whose transparent colour, which libmspub does not read, is white and light grey.
+    {"../reference/robertsatya+xdctcp/poster.pub",
+     {"  item 28 picture shape:352 by libmspub type 1 frame 1222.36 591.17 1009.26 677.52 transparent #ffffff",
+      "  item 48 picture shape:344 by libmspub type 1 frame 2467.48 693.75 757.18 384.44 transparent #bfbfbf"}},
     // Each font the text names, with the face fontconfig gives under our configuration.
     {"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub",
      {"text font \"Times New Roman\" drawn with \"Liberation Serif\"", "characters not drawn 0"}},

@@ -57,7 +57,7 @@ struct Option {
   Bytes data;  // for a complex option
 };
 
-Bytes options(const std::vector<Option>& list) {
+Bytes options(const std::vector<Option>& list, uint16_t type = 0xf00b) {
   Bytes table;
   Bytes data;
   for (const Option& option : list) {
@@ -66,7 +66,7 @@ Bytes options(const std::vector<Option>& list) {
     data.insert(data.end(), option.data.begin(), option.data.end());
   }
   table.insert(table.end(), data.begin(), data.end());
-  return record(0xf00b, static_cast<uint16_t>(list.size()), table, 3);
+  return record(type, static_cast<uint16_t>(list.size()), table, 3);
 }
 
 Bytes fields(const std::vector<std::pair<uint16_t, uint32_t>>& list) {
@@ -498,6 +498,62 @@ TEST(EscherShapesLine, ALineThatIsOnAndNamesNoColourIsBlack) {
   }
 }
 
+// A texture's tiles are scaled across and down by the second options table, in 16.16 fixed
+// point; a scale left unset is 1, and an absurd one is no scale.
+TEST(EscherShapesTexture, TilesAreScaledAsTheSecondOptionsTableSays) {
+  constexpr uint32_t half = 0x8000;
+  constexpr uint32_t twice = 0x20000;
+  struct Case {
+    const char* name;
+    std::vector<Option> tertiary;
+    std::optional<TileScale> expected;
+  };
+  const Case cases[] = {
+      {"GrafDaniel's page texture: half across and down", {{0x08c4, half, {}}, {0x08c5, half, {}}}, TileScale{0.5, 0.5}},
+      {"across only", {{0x08c4, twice, {}}}, TileScale{2, 1}},
+      {"down only", {{0x08c5, half, {}}}, TileScale{1, 0.5}},
+      {"both 1", {{0x08c4, 0x10000, {}}, {0x08c5, 0x10000, {}}}, std::nullopt},
+      {"none said", {{0x0004, 0, {}}}, std::nullopt},
+      {"a speck and a negative scale", {{0x08c4, 1, {}}, {0x08c5, 0xffff8000, {}}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Bytes both = options({{0x0180, 2, {}}});
+    const Bytes tertiary = options(c.tertiary, 0xf122);
+    both.insert(both.end(), tertiary.begin(), tertiary.end());
+    const EscherShapes read = read_escher_shapes(drawing({shape(1, 0xa00, 7, both)}));
+    ASSERT_EQ(read.top_level, (std::vector<uint32_t>{7})) << c.name;
+    const auto found = read.texture_scales.find(7);
+    ASSERT_EQ(found != read.texture_scales.end(), c.expected.has_value()) << c.name;
+    if (c.expected) {
+      EXPECT_EQ(found->second, *c.expected) << c.name;
+    }
+  }
+}
+
+// A picture's transparent colour, which libmspub does not read: a colour or an entry of the
+// palette, and nothing for the other ways a colour is named.
+TEST(EscherShapesPicture, TheTransparentColourIsReadAsTheFileNamesIt) {
+  struct Case {
+    const char* name;
+    std::vector<Option> options;
+    std::optional<uint32_t> expected;
+  };
+  const Case cases[] = {
+      {"white, robertsatya's crest", {{0x0107, 0x00ffffff, {}}}, 0x00ffffff},
+      {"an entry of the palette", {{0x0107, 0x08000002, {}}}, 0x08000002},
+      {"a colour of the system's", {{0x0107, 0x10000004, {}}}, std::nullopt},
+      {"none", {{0x0004, 0, {}}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const EscherShapes read = read_escher_shapes(drawing({shape(75, 0xa00, 7, options(c.options))}));
+    const auto found = read.transparent_colours.find(7);
+    ASSERT_EQ(found != read.transparent_colours.end(), c.expected.has_value()) << c.name;
+    if (c.expected) {
+      EXPECT_EQ(found->second, *c.expected) << c.name;
+    }
+  }
+}
+
 // A picture's crop: a fraction of each side in 16.16 fixed point, negative for a margin; a
 // crop that would leave nothing of the picture, or shrink it to a speck, is no crop.
 TEST(EscherShapesCrop, EachSideIsAFractionOfThePictureAndAbsurdCropsAreNone) {
@@ -529,6 +585,73 @@ TEST(EscherShapesCrop, EachSideIsAFractionOfThePictureAndAbsurdCropsAreNone) {
     EXPECT_NEAR(found->second.top, c.crop->top, 1e-4) << c.name;
     EXPECT_NEAR(found->second.right, c.crop->right, 1e-4) << c.name;
     EXPECT_NEAR(found->second.bottom, c.crop->bottom, 1e-4) << c.name;
+  }
+}
+
+// ---- Links and alternative text ---------------------------------------------------------
+
+// A hyperlink object as Office stores it: the standard hyperlink's class id, its version,
+// flags, then a URL moniker with its URL (NUL included) and the serial GUID after it.
+Bytes url_hyperlink(const std::u16string& url) {
+  Bytes out = {0xD0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11, 0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
+  put32(out, 2);
+  put32(out, 3);
+  const Bytes moniker = {0xE0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11, 0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
+  out.insert(out.end(), moniker.begin(), moniker.end());
+  const Bytes text = utf16(url);
+  put32(out, static_cast<uint32_t>(text.size() + 24));
+  out.insert(out.end(), text.begin(), text.end());
+  out.insert(out.end(), 24, 0x5a);
+  return out;
+}
+
+TEST(EscherShapesLinks, ATopLevelShapeAndAGroupedPictureKeepTheirLinksAndFrames) {
+  // A group whose own rectangle is 0..1000 x 0..1000 in its members' units, on a frame of
+  // 100 x 200 points from (50, -100): its member on the right half lies from (100, -100).
+  Bytes leader_fsp;
+  put32(leader_fsp, 2000);
+  put32(leader_fsp, 0x201);
+  Bytes inner;
+  for (const int32_t value : {0, 0, 1000, 1000}) put32(inner, static_cast<uint32_t>(value));
+  const Bytes leader = container(
+      0xf004, {record(0xf009, 0, inner, 1), record(0xf00a, 0, leader_fsp, 2),
+               record(0xf010, 0, fields({{0x2001, 12700 * 50}, {0x2002, static_cast<uint32_t>(-12700 * 100)},
+                                         {0x2003, 12700 * 150}, {0x2004, 12700 * 100}})),
+               record(0xf011, 0, fields({{0x6801, 0x130}}))});
+  Bytes member_fsp;
+  put32(member_fsp, 2001);
+  put32(member_fsp, 0x202);
+  Bytes half;
+  for (const int32_t value : {500, 0, 1000, 1000}) put32(half, static_cast<uint32_t>(value));
+  const Bytes member =
+      container(0xf004, {record(0xf00a, 75, member_fsp, 2),
+                         options({{0x0382, 0, url_hyperlink(u"https://example.org/a?b=c&d=e")}}),
+                         record(0xf00f, 0, half), record(0xf011, 0, fields({{0x6801, 0x131}}))});
+  const Bytes group = container(0xf003, {leader, member});
+  const Bytes linked = shape(75, 0xa00, 0x140,
+                             options({{0x0381, 0, utf16(u"Logo de la Universidad")},
+                                      {0x0382, 0, url_hyperlink(u"mailto:someone@example.org")}}));
+  const EscherShapes read = read_escher_shapes(drawing({group, linked, shape(1, 0xa00, 0x141, options({}))}));
+  ASSERT_EQ(read.links.size(), 2u);
+  EXPECT_EQ(read.links[0].shape, 0x131u);
+  EXPECT_EQ(read.links[0].top_level, 0x130u);
+  EXPECT_EQ(read.links[0].uri, "https://example.org/a?b=c&d=e");
+  EXPECT_DOUBLE_EQ(read.links[0].frame.x, 100);
+  EXPECT_DOUBLE_EQ(read.links[0].frame.y, -100);
+  EXPECT_DOUBLE_EQ(read.links[0].frame.width, 50);
+  EXPECT_DOUBLE_EQ(read.links[0].frame.height, 200);
+  EXPECT_EQ(read.links[1].shape, 0x140u);
+  EXPECT_EQ(read.links[1].uri, "mailto:someone@example.org");
+  EXPECT_DOUBLE_EQ(read.links[1].frame.x, 10);
+  EXPECT_EQ(read.descriptions, (std::map<uint32_t, std::string>{{0x140, "Logo de la Universidad"}}));
+}
+
+TEST(EscherShapesLinks, EveryCutOfALinkedShapeIsReadSafely) {
+  const Bytes stream = drawing({shape(75, 0xa00, 7, options({{0x0382, 0, url_hyperlink(u"https://example.org/")}}))});
+  ASSERT_EQ(read_escher_shapes(stream).links.size(), 1u);
+  for (std::size_t size = 0; size < stream.size(); ++size) {
+    const EscherShapes read = read_escher_shapes(Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(size)));
+    for (const ShapeLink& link : read.links) EXPECT_EQ(link.uri, "https://example.org/");
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "render/document/box.h"
@@ -24,11 +25,15 @@ struct TopLevelShape {
   bool filled_white_by_default = false;  // see EscherShapes (wordart_shapes.h)
   std::optional<double> black_line_by_default = std::nullopt;  // its width; see EscherShapes
   std::optional<PictureCrop> crop = std::nullopt;
+  std::optional<TileScale> texture_scale = std::nullopt;  // of its texture's tiles, where not 1
+  std::optional<Rgb> transparent_colour = std::nullopt;   // of its picture, where it has one
   double rotation_degrees = 0;  // clockwise about the frame's centre
   // Which of Publisher's shapes it is, as the file numbers it: a 2002+ shape's Escher shape
   // type (1 a rectangle, 4 a diamond, 202 a text box), a 3.0-2000 autoshape's own number
   // (12 a diamond); nothing where the file does not say.
   std::optional<uint16_t> shape_type = std::nullopt;
+  // Its alternative text, as Publisher keeps it (2002 and later); empty where it has none.
+  std::string description = {};
   // A group's members that libmspub draws, in the order it draws them (Publisher 3.0-2000).
   std::vector<TopLevelShape> members = {};
   // Its place in the file's drawing order, among everything the page holds (Publisher
