@@ -4,10 +4,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "picture.h"
+#include "picture_resolution.h"
 #include "render/paint/wmf/wmf_player.h"
 
 namespace pubserver {
@@ -262,9 +264,12 @@ void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const B
 
   enter_frame();
   if (picture.tiled) {
-    // Tiles keep the picture's size at the decoding resolution.
-    const double scale = 72.0 / picture_dots_per_inch;
-    cairo_scale(cr, scale, scale);
+    // Publisher tiles a picture at the size it says it is; one that says nothing keeps its
+    // pixels at the decoding resolution.
+    const std::optional<PictureSize> tile = picture_size_in_points(data, size);
+    const double scale_x = (tile ? tile->width / width : 72.0 / picture_dots_per_inch) * picture.tile_scale.x;
+    const double scale_y = (tile ? tile->height / height : 72.0 / picture_dots_per_inch) * picture.tile_scale.y;
+    cairo_scale(cr, scale_x, scale_y);
     cairo_set_source_surface(cr, image.get(), 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
   } else {
