@@ -45,6 +45,16 @@ Expected<NativeString, SystemError> absolute_path(const NativeString& path);
 // for the opened file.
 Expected<NativeString, SystemError> final_path(const NativeString& path);
 
+// Which file `path` reaches, links followed: the same for every spelling, link, hard link or
+// mount of one file (POSIX: device and inode; Windows: volume serial and file index).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+Expected<FileIdentity, SystemError> file_identity(const NativeString& path);
+
 Expected<std::uint64_t, SystemError> file_size(const NativeString& path);
 
 // True only when `folder` is on a file system that no other machine writes to (not NFS, SMB,

@@ -118,6 +118,12 @@ Expected<NativeString, SystemError> final_path(const NativeString& path) {
   }
 }
 
+Expected<FileIdentity, SystemError> file_identity(const NativeString& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return unexpected(last_system_error());
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 Expected<std::uint64_t, SystemError> file_size(const NativeString& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return unexpected(last_system_error());
