@@ -202,6 +202,7 @@ librevenge::RVNGPropertyList picture_fill(const std::vector<unsigned char>& byte
   list.insert("draw:fill", "bitmap");
   list.insert("draw:fill-image", librevenge::RVNGBinaryData(bytes.data(), bytes.size()));
   list.insert("librevenge:mime-type", mime);
+  list.insert("style:repeat", "stretch");
   list.insert("draw:stroke", "none");
   return list;
 }
@@ -514,6 +515,26 @@ TEST(PainterPictures, BitmapFillsShowPngAndWmfPictures) {
   EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 36), 255, 0, 0)) << "the metafile's square";
   EXPECT_TRUE(is_colour(canvas.pixel(0, 80, 8), 0, 255, 0)) << "around the metafile's drawing";
   EXPECT_TRUE(is_colour(canvas.pixel(0, 36, 108), 255, 255, 255)) << "below both frames";
+}
+
+// A picture's border is the line of the outline the picture fills: drawn over the picture's
+// edge once the picture is in, half of it outside.
+TEST(PainterPictures, APictureFillsOutlineIsStrokedAfterThePicture) {
+  const std::vector<unsigned char> blue = png(0, 0, 1);
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  one_page(painter, 3, 3, [&] {
+    librevenge::RVNGPropertyList style = picture_fill(blue, "image/png");
+    style.insert("draw:stroke", "solid");
+    style.insert("svg:stroke-color", "#000000");
+    style.insert("svg:stroke-width", 6.0 / 72);
+    painter.setStyle(style);
+    painter.drawPolygon(polygon(1, 1, 1, 1));
+  });
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 108), 0, 0, 255)) << "the picture";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 73, 108), 0, 0, 0)) << "the line inside the picture's edge";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 70, 108), 0, 0, 0)) << "the line outside it";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 66, 108), 255, 255, 255)) << "beyond the line";
 }
 
 TEST(PainterPictures, MetafilesKeepTheirMarginsUnlessTheirWindowIsMostlyEmpty) {

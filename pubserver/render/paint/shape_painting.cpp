@@ -152,10 +152,15 @@ Box unturned_frame(cairo_t* cr, double rotation_degrees) {
 
 void fill_with_picture(cairo_t* cr, const GraphicStyle& style, const Box& page) {
   const Box frame = unturned_frame(cr, style.picture.rotation_degrees);
+  // The outline stays the current path, for the line drawn on it after the picture.
+  cairo_path_t* outline = cairo_copy_path(cr);
   cairo_save(cr);
   cairo_clip(cr);
   draw_picture(cr, style.picture, frame, page);
   cairo_restore(cr);
+  cairo_new_path(cr);
+  cairo_append_path(cr, outline);
+  cairo_path_destroy(outline);
 }
 
 }  // namespace
