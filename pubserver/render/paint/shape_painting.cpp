@@ -233,7 +233,21 @@ void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const B
     cairo_restore(cr);
     if (drawn) return;
   }
-  SurfacePtr image = decode_picture(data, size, max_width, max_height);
+  const bool on_pdf = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_PDF;
+  // A tile or a recoloured picture is drawn from its pixels: only a picture stretched over its
+  // frame whole is carried as its own bytes.
+  const bool as_decoded = !picture.recolour && !picture.tiled;
+  SurfacePtr image = on_pdf && as_decoded ? jpeg_stand_in(data, size, max_width, max_height) : nullptr;
+  if (image) {
+    describe_picture_source(cr, image.get(), data, size, true, "");
+    // A stand-in without the JPEG's bytes would draw black.
+    const unsigned char* carried = nullptr;
+    unsigned long carried_size = 0;
+    cairo_surface_get_mime_data(image.get(), CAIRO_MIME_TYPE_JPEG, &carried, &carried_size);
+    if (!carried) image.reset();
+  }
+  const bool stands_in = image != nullptr;
+  if (!image) image = decode_picture(data, size, max_width, max_height);
   if (!image) return;
   const int width = cairo_image_surface_get_width(image.get());
   const int height = cairo_image_surface_get_height(image.get());
@@ -244,9 +258,7 @@ void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const B
     variant = "recoloured " + std::to_string(picture.recolour->red) + ' ' + std::to_string(picture.recolour->green) +
               ' ' + std::to_string(picture.recolour->blue);
   }
-  // A tile is drawn from its pixels: only a picture stretched over its frame whole is
-  // carried as its own bytes.
-  describe_picture_source(cr, image.get(), data, size, !picture.recolour && !picture.tiled, variant);
+  if (!stands_in) describe_picture_source(cr, image.get(), data, size, as_decoded, variant);
 
   enter_frame();
   if (picture.tiled) {
@@ -262,7 +274,6 @@ void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const B
     // Stretched pictures keep their edges sharp instead of fading into transparency. A PDF
     // reader draws a picture's edges sharp itself, and there cairo would write a padded copy
     // of the pixels instead of the picture, its JPEG bytes and its identity lost.
-    const bool on_pdf = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_PDF;
     cairo_pattern_set_extend(cairo_get_source(cr), on_pdf ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
   }
   cairo_paint(cr);
