@@ -25,6 +25,7 @@
 #include "render/read/publisher_version.h"
 #include "render/read/shape_fills_98.h"
 #include "render/read/source_file.h"
+#include "render/read/summary_information.h"
 #include "render/read/tables_97.h"
 #include "render/read/text_effects_2002.h"
 #include "render/read/whole_stream.h"
@@ -95,6 +96,13 @@ bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, boo
       changed |= lift_grouped_pictures_2k(*contents, corrected);
       if (contents->text_in_contents) changed |= put_autoshapes_where_libmspub_reads_them(*contents, corrected);
       if (changed) contents_for_libmspub = std::move(corrected);
+    }
+  }
+  // Read here whatever libmspub makes of it: it keeps only what is ASCII, and nothing when the
+  // property streams are hidden from it.
+  if (input.isStructured()) {
+    if (const auto stream = read_whole_stream(input, "\005SummaryInformation")) {
+      if (const auto properties = read_summary_information(*stream)) painter.set_document_properties(*properties);
     }
   }
   std::optional<std::vector<unsigned char>> text_for_libmspub;
