@@ -150,9 +150,7 @@ Result read_and_draw(const std::string& source, const Draw& draw) {
   return tarvoke::unexpected(tarvoke::format("{} is damaged: Publisher's data in it cannot be read", source));
 }
 
-Result guarded(const std::string& source, const std::function<Result()>& work) {
-  quiet_library_logs();
-  share_few_malloc_arenas();
+Result attempt(const std::string& source, const std::function<Result()>& work) {
   try {
     return work();
   } catch (const std::bad_alloc&) {
@@ -161,6 +159,15 @@ Result guarded(const std::string& source, const std::function<Result()>& work) {
     // libmspub reports some faults of a document by throwing.
     return tarvoke::unexpected(tarvoke::format("{} is damaged: {}", source, error.what()));
   }
+}
+
+Result guarded(const std::string& source, const std::function<Result()>& work) {
+  quiet_library_logs();
+  share_few_malloc_arenas();
+  Result result = attempt(source, work);
+  // What the document freed goes back to the system before the next one.
+  return_freed_memory();
+  return result;
 }
 
 }  // namespace
