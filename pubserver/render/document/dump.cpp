@@ -69,6 +69,23 @@ std::string identity(const Identity& id) {
   return "unnamed";
 }
 
+// The scale of the tiles of the texture an item is filled with, across and down.
+std::string tile_scale(const Item& item) {
+  if (item.tile_scale == TileScale{}) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, " tiles %.2f %.2f", item.tile_scale.x, item.tile_scale.y);
+  return text;
+}
+
+// An item's shadow: its colour, its opacity and how far it lies right and down.
+std::string shadow(const Item& item) {
+  if (!item.shadow) return {};
+  char text[96];
+  std::snprintf(text, sizeof text, " opacity %.2f offset %.2f %.2f", item.shadow->opacity, item.shadow->offset_x,
+                item.shadow->offset_y);
+  return " shadow " + colour(item.shadow->colour) + text;
+}
+
 // The crop of the picture an item draws, as fractions of the picture: left, top, right, bottom.
 std::string crop(const Item& item) {
   if (item.crop == PictureCrop{}) return {};
@@ -110,6 +127,9 @@ std::string dump(const Document& document) {
       if (!item.text.empty()) out += " text " + quoted(item.text);
       if (item.text_columns > 1) out += " columns " + std::to_string(item.text_columns) + " gap " + points(item.column_gap);
       out += crop(item);
+      out += tile_scale(item);
+      out += shadow(item);
+      if (item.transparent_colour) out += " transparent " + colour(*item.transparent_colour);
       for (const auto& [letters, outline] : item.outlined_letters) {
         out += " outlined " + quoted(letters) + " line " + colour(outline.colour) + ' ' + points(outline.width);
       }

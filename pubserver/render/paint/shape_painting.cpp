@@ -4,10 +4,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "picture.h"
+#include "picture_resolution.h"
 #include "render/paint/wmf/wmf_player.h"
 
 namespace pubserver {
@@ -202,6 +204,39 @@ void recolour_picture(cairo_surface_t* image, const Rgb& colour) {
   cairo_surface_mark_dirty(image);
 }
 
+// A picture's pixels of exactly `colour` made transparent, on a copy with an alpha channel
+// where the picture has none.
+SurfacePtr clear_colour(SurfacePtr image, const Rgb& colour) {
+  const cairo_format_t format = cairo_image_surface_get_format(image.get());
+  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return image;
+  const int width = cairo_image_surface_get_width(image.get());
+  const int height = cairo_image_surface_get_height(image.get());
+  if (format == CAIRO_FORMAT_RGB24) {
+    SurfacePtr with_alpha(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (cairo_surface_status(with_alpha.get()) != CAIRO_STATUS_SUCCESS) return image;
+    cairo_t* cr = cairo_create(with_alpha.get());
+    cairo_set_source_surface(cr, image.get(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    image = std::move(with_alpha);
+  }
+  cairo_surface_flush(image.get());
+  unsigned char* data = cairo_image_surface_get_data(image.get());
+  if (!data) return image;
+  const int stride = cairo_image_surface_get_stride(image.get());
+  const auto byte = [](double channel) { return static_cast<uint32_t>(std::lround(std::clamp(channel, 0.0, 1.0) * 255)); };
+  // Only a pixel drawn whole can be exactly the colour: its channels are not premultiplied.
+  const uint32_t opaque = 0xff000000u | byte(colour.red) << 16 | byte(colour.green) << 8 | byte(colour.blue);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      if (row[x] == opaque) row[x] = 0;
+    }
+  }
+  cairo_surface_mark_dirty(image.get());
+  return image;
+}
+
 }  // namespace
 
 void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const Box& page) {
@@ -226,7 +261,8 @@ void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const B
   const int max_width = std::clamp(static_cast<int>(whole_width / 72 * picture_dots_per_inch), 1, max_picture_pixels);
   const int max_height = std::clamp(static_cast<int>(whole_height / 72 * picture_dots_per_inch), 1, max_picture_pixels);
   // Tiles and recolouring work on the picture's pixels, so those metafiles stay bitmaps.
-  if (!picture.tiled && !picture.recolour && data && sniff_picture_format(data, size) == PictureFormat::wmf) {
+  if (!picture.tiled && !picture.recolour && !picture.transparent_colour && data &&
+      sniff_picture_format(data, size) == PictureFormat::wmf) {
     enter_frame();
     cairo_translate(cr, -crop.left * whole_width, -crop.top * whole_height);
     const bool drawn = draw_wmf_as_vectors(cr, data, size, whole_width, whole_height, max_width, max_height);
@@ -234,9 +270,9 @@ void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const B
     if (drawn) return;
   }
   const bool on_pdf = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_PDF;
-  // A tile or a recoloured picture is drawn from its pixels: only a picture stretched over its
-  // frame whole is carried as its own bytes.
-  const bool as_decoded = !picture.recolour && !picture.tiled;
+  // A tile, a recoloured picture or one with a transparent colour is drawn from its pixels:
+  // only a picture stretched over its frame whole is carried as its own bytes.
+  const bool as_decoded = !picture.recolour && !picture.tiled && !picture.transparent_colour;
   SurfacePtr image = on_pdf && as_decoded ? jpeg_stand_in(data, size, max_width, max_height) : nullptr;
   if (image) {
     describe_picture_source(cr, image.get(), data, size, true, "");
@@ -253,18 +289,27 @@ void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const B
   const int height = cairo_image_surface_get_height(image.get());
   if (width <= 0 || height <= 0) return;
   std::string variant;
+  // The colour is matched on the picture's own pixels, before it is recoloured.
+  if (picture.transparent_colour) {
+    image = clear_colour(std::move(image), *picture.transparent_colour);
+    variant = "transparent " + std::to_string(picture.transparent_colour->red) + ' ' +
+              std::to_string(picture.transparent_colour->green) + ' ' + std::to_string(picture.transparent_colour->blue) + ' ';
+  }
   if (picture.recolour) {
     recolour_picture(image.get(), *picture.recolour);
-    variant = "recoloured " + std::to_string(picture.recolour->red) + ' ' + std::to_string(picture.recolour->green) +
+    variant += "recoloured " + std::to_string(picture.recolour->red) + ' ' + std::to_string(picture.recolour->green) +
               ' ' + std::to_string(picture.recolour->blue);
   }
   if (!stands_in) describe_picture_source(cr, image.get(), data, size, as_decoded, variant);
 
   enter_frame();
   if (picture.tiled) {
-    // Tiles keep the picture's size at the decoding resolution.
-    const double scale = 72.0 / picture_dots_per_inch;
-    cairo_scale(cr, scale, scale);
+    // Publisher tiles a picture at the size it says it is; one that says nothing keeps its
+    // pixels at the decoding resolution.
+    const std::optional<PictureSize> tile = picture_size_in_points(data, size);
+    const double scale_x = (tile ? tile->width / width : 72.0 / picture_dots_per_inch) * picture.tile_scale.x;
+    const double scale_y = (tile ? tile->height / height : 72.0 / picture_dots_per_inch) * picture.tile_scale.y;
+    cairo_scale(cr, scale_x, scale_y);
     cairo_set_source_surface(cr, image.get(), 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
   } else {
@@ -280,8 +325,39 @@ void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const B
   cairo_restore(cr);
 }
 
+namespace {
+
+// The shadow of the current path, which stays: filled where the shape is filled (a picture
+// is), else stroked as its line is.
+void paint_shadow(cairo_t* cr, const GraphicStyle& style, bool fill) {
+  const Shadow& shadow = *style.shadow;
+  const bool filled = fill && style.fill != GraphicStyle::Fill::none;
+  if (!filled && !style.stroke) return;
+  cairo_path_t* outline = cairo_copy_path(cr);
+  cairo_save(cr);
+  cairo_new_path(cr);
+  cairo_translate(cr, shadow.offset_x, shadow.offset_y);
+  cairo_append_path(cr, outline);
+  cairo_set_source_rgba(cr, shadow.colour.red, shadow.colour.green, shadow.colour.blue, shadow.opacity);
+  if (filled) {
+    cairo_fill(cr);
+  } else {
+    cairo_set_line_width(cr, std::max(style.stroke_width, thinnest_line));
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    if (!style.dashes.empty()) cairo_set_dash(cr, style.dashes.data(), static_cast<int>(style.dashes.size()), 0);
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+  cairo_new_path(cr);
+  cairo_append_path(cr, outline);
+  cairo_path_destroy(outline);
+}
+
+}  // namespace
+
 void paint_current_path(cairo_t* cr, const GraphicStyle& style, bool fill, const Box& page) {
   cairo_set_fill_rule(cr, style.even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  if (style.shadow) paint_shadow(cr, style, fill);
   if (fill) {
     switch (style.fill) {
       case GraphicStyle::Fill::none:
