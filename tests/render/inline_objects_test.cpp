@@ -3,6 +3,7 @@
 // libmspub hands over; a damaged stream is read safely.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -43,8 +44,11 @@ Bytes counted(const std::vector<Bytes>& blocks) {
   return out;
 }
 Bytes nested(uint8_t id, const Bytes& data) {
-  Bytes out{id, 0x88};
-  append(out, data);
+  // Made whole in one go: GCC 12's -O3 takes an insert after a two-byte start for an overflow.
+  Bytes out(2 + data.size());
+  out[0] = id;
+  out[1] = 0x88;
+  std::copy(data.begin(), data.end(), out.begin() + 2);
   return out;
 }
 
