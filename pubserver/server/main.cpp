@@ -29,6 +29,7 @@
 #include "pubserver/server/serve.h"
 #include "pubserver/render/document/dump.h"
 #include "pubserver/render/render.h"
+#include "pubserver/render/fonts/font_config.h"
 #include "pubserver/render/paint/wmf/wmf_picture.h"
 
 namespace {
@@ -145,8 +146,13 @@ std::vector<std::string> folder_to_make_in(const std::string& path) {
 bool confine_metafile_helper() { return limit_memory() && confine(pubserver::FileAccess{}); }
 
 // Started while the server runs no thread but its first, before it confines itself: the
-// helper cannot be started from a confined server, which runs no program.
-void start_metafile_helper() { pubserver::start_metafile_drawing_helper(confine_metafile_helper); }
+// helper cannot be started from a confined server, which runs no program. fontconfig's
+// configuration is loaded first (its caches brought up to date), once: the helper shares it
+// instead of loading it at the same time as the server, each writing the same caches.
+void start_metafile_helper() {
+  (void)pubserver::shared_font_config();
+  pubserver::start_metafile_drawing_helper(confine_metafile_helper);
+}
 
 int render_one(const std::string& source, const std::string& target) {
   // The temporary file sits beside the target, so the target's folder is all it writes.

@@ -822,6 +822,11 @@ TEST_F(ServerProcess, ServerDiesWithAClientKilledWithoutWarning) {
     ::kill(client.pid, SIGKILL);
     ASSERT_TRUE(reaped_within(client.pid, 10s));
     EXPECT_TRUE(reaped_within(client.server, 10s)) << "the server outlived its client";
+    // Where the server has no PID namespace, its metafile helper comes to this process too,
+    // and dies with the server on its own.
+    for (const pid_t orphan : child_processes()) {
+      EXPECT_TRUE(reaped_within(orphan, 10s)) << "a process of the server's outlived it";
+    }
   }
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,9 @@ struct Request {
   std::int32_t width = 0;
   std::int32_t height = 0;
 };
+
+// The helper's end of its socket, in the helper, after its standard streams.
+constexpr int helper_fd = 3;
 
 // The server's end of the helper's socket; -1 when there is no helper.
 std::mutex helper_lock;
@@ -158,8 +162,11 @@ bool start_metafile_helper(DrawMetafile draw, ConfineHelper confine) {
     return false;
   }
   if (helper == 0) {
-    ::close(pair[0]);
-    serve(pair[1], draw, confine);
+    // Nothing of the server's but its standard streams: a conversation the helper held open
+    // would outlive the server's end for its client.
+    if (::dup2(pair[1], helper_fd) < 0) ::_exit(1);
+    ::syscall(SYS_close_range, helper_fd + 1, ~0u, 0);
+    serve(helper_fd, draw, confine);
   }
   ::close(pair[1]);
   helper_socket = pair[0];
