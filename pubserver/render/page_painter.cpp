@@ -442,7 +442,19 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
       }
     }
   }
+  if (shape.wrap_distances) {
+    for (std::size_t i = first; i < items_.size(); ++i) items_[i].wrap_distances = *shape.wrap_distances;
+  }
   // After the outlines, which are given by the story's own letters.
+  const auto fields = page_number_fields_.find(shape.shape);
+  const std::map<uint32_t, int>::const_iterator number =
+      open_page_.kind == Identity::Kind::unnamed ? page_numbers_.end() : page_numbers_.find(open_page_.id);
+  if (fields != page_number_fields_.end() && number != page_numbers_.end()) {
+    for (std::size_t i = first; i < items_.size(); ++i) {
+      auto* box = std::get_if<TextBox>(&items_[i].drawing);
+      if (box && fill_page_number_fields(box->flow, fields->second, number->second) > 0) items_[i].text = plain_text(box->flow);
+    }
+  }
   if (const auto objects = inline_objects_.find(shape.shape); objects != inline_objects_.end()) {
     for (std::size_t i = first; i < items_.size(); ++i) {
       auto* box = std::get_if<TextBox>(&items_[i].drawing);
@@ -469,6 +481,16 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
       if (!drawing || drawing->shape.style.fill != GraphicStyle::Fill::bitmap) continue;
       drawing->shape.style.picture.transparent_colour = *shape.transparent_colour;
       items_[i].transparent_colour = *shape.transparent_colour;
+    }
+  }
+  if (shape.arrowheads) {
+    for (std::size_t i = first; i < items_.size(); ++i) {
+      auto* drawing = std::get_if<ShapeDrawing>(&items_[i].drawing);
+      // libmspub draws a line as a closed path there and back, which only its stroke shows.
+      if (!drawing || !drawing->shape.style.stroke) continue;
+      if (drawing->shape.closed && drawing->shape.style.fill != GraphicStyle::Fill::none) continue;
+      drawing->shape.style.start_arrow = items_[i].start_arrow = shape.arrowheads->first;
+      drawing->shape.style.end_arrow = items_[i].end_arrow = shape.arrowheads->second;
     }
   }
   if (shape.texture_scale) {

@@ -187,6 +187,10 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
       "\u00a0\u00a0else\u2028\\n\u00a0\u00a0\u00a0\u00a0\u00a0 printf(\\\"%d is not a perfect number\\\",i);\u2028\\n"
       "\u00a0\u00a0return\u00a00;\u2028\\n}\u2028\\nSample output:\u2028\\nEnter a number: 6\u2028\\n"
       "6 is a perfect number\u2028\""}},
+    // The page-number fields of a newsletter's inside pages show their pages' numbers.
+    {"poi/SampleNewsletter.pub",
+     {"  item 14 text shape:332 by libmspub type 202 frame 83.37 36.00 147.48 19.27 text \"Page 2\u2028\"",
+      "  item 16 text shape:362 by libmspub type 202 frame 364.40 36.00 147.47 19.27 text \"Page 3\u2028\""}},
     {"poi/Sample.pub", {"page 2 page chunk:295 size 595.28 841.89", "metadata author \"Nick Burch\""}},
     // Names read in the property set's own code page (1252 and 1254), as Publisher's PDFs of
     // these documents carry them.
@@ -234,6 +238,12 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"../reference/robertsatya+xdctcp/poster.pub",
      {"  item 28 picture shape:352 by libmspub type 1 frame 1222.36 591.17 1009.26 677.52 transparent #ffffff",
       "  item 48 picture shape:344 by libmspub type 1 frame 2467.48 693.75 757.18 384.44 transparent #bfbfbf"}},
+    // Lines with arrowheads, which libmspub reads and hands none of over.
+    {"libmspub-test/14.0/REG-TST2-pub2010.pub",
+     {"  item 2 shape shape:394 by libmspub type 20 frame 237.38 97.70 82.12 0.90 line #000000 1.00 arrows triangle "
+      "medium large, none",
+      "  item 4 shape shape:419 by libmspub type 20 frame 95.41 126.50 95.85 1.12 line #000000 1.00 arrows triangle "
+      "medium large, triangle medium large"}},
     // Each font the text names, with the face fontconfig gives under our configuration.
     {"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub",
      {"text font \"Times New Roman\" drawn with \"Liberation Serif\"", "characters not drawn 0"}},

@@ -25,8 +25,11 @@ struct TopLevelShape {
   bool filled_white_by_default = false;  // see EscherShapes (wordart_shapes.h)
   std::optional<double> black_line_by_default = std::nullopt;  // its width; see EscherShapes
   std::optional<PictureCrop> crop = std::nullopt;
+  // How far text wrapping around it keeps from its frame, where the file says.
+  std::optional<WrapDistances> wrap_distances = std::nullopt;
   std::optional<TileScale> texture_scale = std::nullopt;  // of its texture's tiles, where not 1
   std::optional<Rgb> transparent_colour = std::nullopt;   // of its picture, where it has one
+  std::optional<std::pair<Arrowhead, Arrowhead>> arrowheads = std::nullopt;  // of a line: start, end
   double rotation_degrees = 0;  // clockwise about the frame's centre
   // Which of Publisher's shapes it is, as the file numbers it: a 2002+ shape's Escher shape
   // type (1 a rectangle, 4 a diamond, 202 a text box), a 3.0-2000 autoshape's own number

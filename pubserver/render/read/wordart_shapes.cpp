@@ -50,6 +50,7 @@ constexpr uint16_t crop_top_option = 0x0100;
 constexpr uint16_t crop_bottom_option = 0x0101;
 constexpr uint16_t crop_left_option = 0x0102;
 constexpr uint16_t crop_right_option = 0x0103;
+constexpr uint16_t wrap_left_option = 0x0384;  // then top, right and bottom
 constexpr uint16_t transparent_colour_option = 0x0107;
 constexpr uint16_t text_option = 0x00c0;
 constexpr uint16_t align_option = 0x00c2;
@@ -62,6 +63,7 @@ constexpr uint16_t fill_flags_option = 0x01bf;
 constexpr uint16_t line_colour_option = 0x01c0;
 constexpr uint16_t line_width_option = 0x01cb;
 constexpr uint16_t line_flags_option = 0x01ff;
+constexpr uint16_t start_arrow_option = 0x01d0;  // then the end's, and each one's width and length
 constexpr uint16_t texture_scale_x_option = 0x08c4;
 constexpr uint16_t texture_scale_y_option = 0x08c5;
 constexpr uint16_t geometry_flags_option = 0x017f;
@@ -331,6 +333,27 @@ std::optional<PictureCrop> crop_of(const ByteReader& in, const std::vector<Recor
   return crop;
 }
 
+// How far wrapping text keeps from a shape, where its options say: the sides they leave out
+// take Office's defaults (an eighth of an inch left and right, nothing above and below).
+std::optional<WrapDistances> wrap_distances_of(const ByteReader& in, const std::vector<Record>& parts) {
+  const Record* options_at = first_of(parts, options_record);
+  if (!options_at) return std::nullopt;
+  const Options options = read_options(in, *options_at);
+  constexpr double defaults[] = {114300, 0, 114300, 0};
+  // Wider distances than a page are damaged ones.
+  constexpr double widest = 1728;
+  double sides[4];
+  bool said = false;
+  for (uint16_t k = 0; k < 4; ++k) {
+    const std::optional<uint32_t> given = value(options, static_cast<uint16_t>(wrap_left_option + k));
+    said = said || given.has_value();
+    sides[k] = std::min(static_cast<int32_t>(given.value_or(static_cast<uint32_t>(defaults[k]))) / emus_per_point, widest);
+    sides[k] = std::max(sides[k], 0.0);
+  }
+  if (!said) return std::nullopt;
+  return WrapDistances{sides[0], sides[1], sides[2], sides[3]};
+}
+
 // How much a texture's tiles are scaled from the size its picture says it is, across and
 // down, in 16.16 fixed point in the second options table; unset, 1. GrafDaniel's page
 // texture of 492 x 246 pixels at 72 to the inch repeats every 246 x 123 points in the PDF
@@ -352,6 +375,31 @@ std::optional<TileScale> texture_scale_of(const ByteReader& in, const std::vecto
   const TileScale found{scale(x), scale(y)};
   if (found == TileScale{}) return std::nullopt;
   return found;
+}
+
+// A line's arrowheads at its start and its end; nothing for a line with none. A kind or a
+// size Publisher does not number is none, or medium.
+std::optional<std::pair<Arrowhead, Arrowhead>> arrowheads_of(const ByteReader& in, const std::vector<Record>& parts) {
+  const Record* options_at = first_of(parts, options_record);
+  if (!options_at) return std::nullopt;
+  const Options options = read_options(in, *options_at);
+  const auto arrow = [&](uint16_t kind_id, uint16_t width_id, uint16_t length_id) {
+    Arrowhead head;
+    const uint32_t kind = value(options, kind_id).value_or(0);
+    if (kind > static_cast<uint32_t>(Arrowhead::Kind::open)) return head;
+    head.kind = static_cast<Arrowhead::Kind>(kind);
+    const auto size = [&](uint16_t id) {
+      const uint32_t given = value(options, id).value_or(1);
+      return given <= 2 ? static_cast<int>(given) : 1;
+    };
+    head.width = size(width_id);
+    head.length = size(length_id);
+    return head;
+  };
+  const Arrowhead start = arrow(start_arrow_option, start_arrow_option + 2, start_arrow_option + 3);
+  const Arrowhead end = arrow(start_arrow_option + 1, start_arrow_option + 4, start_arrow_option + 5);
+  if (start.kind == Arrowhead::Kind::none && end.kind == Arrowhead::Kind::none) return std::nullopt;
+  return std::pair{start, end};
 }
 
 // The shape id libmspub files a shape container under, and whether it is a group's own shape.
@@ -486,11 +534,13 @@ void read_group(const ByteReader& in, const Record& group, int depth, bool top, 
       if (filled_white_by_default(in, parts)) out.filled_white_by_default.insert(*id);
       if (const auto width = black_line_by_default(in, parts)) out.black_line_by_default[*id] = *width;
       if (const auto crop = crop_of(in, parts)) out.crops[*id] = *crop;
+      if (const auto distances = wrap_distances_of(in, parts)) out.wrap_distances[*id] = *distances;
       if (auto description = description_of(in, parts)) out.descriptions[*id] = std::move(*description);
       if (auto uri = link_of(in, parts); uri && out.frames.count(*id)) {
         out.links.push_back({*id, *id, out.frames.at(*id), std::move(*uri)});
       }
       if (const auto scale = texture_scale_of(in, parts)) out.texture_scales[*id] = *scale;
+      if (const auto heads = arrowheads_of(in, parts)) out.arrowheads[*id] = *heads;
       if (const Record* options_at = first_of(parts, options_record)) {
         const auto transparent = value(read_options(in, *options_at), transparent_colour_option);
         // The top byte says how the colour is given: 0 a colour, 8 an entry of the palette.
@@ -576,7 +626,9 @@ PagesOfShapes pages_of_shapes(const std::vector<unsigned char>& contents, const 
   }
   PagesOfShapes out;
   for (const uint32_t page : order) {
-    if (pages.count(page) && !masters.count(page) && holding.count(page)) out.handed_over.push_back(page);
+    if (!pages.count(page) || masters.count(page)) continue;
+    out.page_numbers.emplace(page, static_cast<int>(out.page_numbers.size()) + 1);
+    if (holding.count(page)) out.handed_over.push_back(page);
   }
   // libmspub fills a page with its master's background, then with its own.
   for (const uint32_t page : out.handed_over) {
@@ -625,10 +677,14 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
       top.black_line_by_default = line->second;
     }
     if (const auto crop = shapes.crops.find(shape); crop != shapes.crops.end()) top.crop = crop->second;
+    if (const auto wrap = shapes.wrap_distances.find(shape); wrap != shapes.wrap_distances.end()) {
+      top.wrap_distances = wrap->second;
+    }
     if (const auto transparent = shapes.transparent_colours.find(shape); transparent != shapes.transparent_colours.end()) {
       const uint32_t named = transparent->second;
       if (named >> 24 == 0 || (named & 0xffffff) < colours.size()) top.transparent_colour = colour_2002(named, colours);
     }
+    if (const auto heads = shapes.arrowheads.find(shape); heads != shapes.arrowheads.end()) top.arrowheads = heads->second;
     if (const auto scale = shapes.texture_scales.find(shape); scale != shapes.texture_scales.end()) {
       top.texture_scale = scale->second;
     }
@@ -654,6 +710,7 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
     if (page != placed.page_of_shape.end()) pages.links[page->second].push_back(std::move(link));
   }
   pages.handed_over = std::move(placed.handed_over);
+  pages.page_numbers = std::move(placed.page_numbers);
   // Most documents hold no WordArt: their palette is not read for it.
   if (shapes.wordart.empty()) return pages;
   pages.wordart = place_wordart(read_escher_shapes(*escher, palette(contents)), placed.page_of_shape);

@@ -54,6 +54,9 @@ struct EscherShapes {
   std::map<uint32_t, double> black_line_by_default;
   // How the top-level pictures are cropped, where they are: libmspub draws every picture whole.
   std::map<uint32_t, PictureCrop> crops;
+  // How far text wrapping around the top-level shapes keeps from them, where they say
+  // (options 0x0384 to 0x0387: left, top, right, bottom, EMU).
+  std::map<uint32_t, WrapDistances> wrap_distances;
   std::vector<ShapeLink> links;
   // The alternative text of the top-level shapes that have one, as Publisher keeps it.
   std::map<uint32_t, std::string> descriptions;
@@ -62,6 +65,9 @@ struct EscherShapes {
   // The transparent colours of the top-level pictures that have one, as the file gives them (a
   // colour, or an entry of the palette): libmspub does not read them.
   std::map<uint32_t, uint32_t> transparent_colours;
+  // The arrowheads of the top-level lines that have one, at their start and their end:
+  // libmspub reads them and hands none over.
+  std::map<uint32_t, std::pair<Arrowhead, Arrowhead>> arrowheads;
 };
 
 // From the bytes of an "Escher/EscherStm" stream; `palette` gives the colours that name an
@@ -78,6 +84,9 @@ struct PagesOfShapes {
   // The shapes that fill each page handed over as its background, in the order libmspub draws
   // them: its master's, then its own.
   std::map<uint32_t, std::vector<uint32_t>> backgrounds;
+  // Each page's number, as a page-number field shows it: its place among the document's pages
+  // that are not masters, from 1.
+  std::map<uint32_t, int> page_numbers;
 };
 PagesOfShapes pages_of_shapes(const std::vector<unsigned char>& contents, const std::vector<uint32_t>& top_level_shapes);
 
@@ -97,6 +106,7 @@ struct EscherPages {
   // Each page's background shapes, drawn before everything else of it (PagesOfShapes); each
   // fills the page, whatever its frame.
   ShapesByPage backgrounds;
+  std::map<uint32_t, int> page_numbers;  // (PagesOfShapes)
 };
 
 // From a 2002+ document, given the bytes of its "Contents" stream; empty for streams that
