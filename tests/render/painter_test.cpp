@@ -21,6 +21,7 @@
 #include "render/document/dump.h"
 #include "render/layout/text_layout.h"
 #include "render/page_painter.h"
+#include "render/paint/cairo_device.h"
 #include "render/paint/page_items.h"
 #include "render/paint/wordart_painting.h"
 
@@ -1464,7 +1465,10 @@ TEST(PainterModel, APagePaintedAgainFromItsItemsAloneIsTheSame) {
   ImageCanvas again;
   cairo_surface_t* surface = again.begin_page(288, 288);
   LinkedStories stories;
-  paint_page_items(surface, make_text_context().get(), painter.document().pages[0].items, Box{0, 0, 288, 288}, stories);
+  {
+    CairoDevice device(surface);
+    paint_page_items(device, make_text_context().get(), painter.document().pages[0].items, Box{0, 0, 288, 288}, stories);
+  }
   int differing = 0;
   for (int y = 0; y < 288; ++y) {
     for (int x = 0; x < 288; ++x) {
