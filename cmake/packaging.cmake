@@ -66,8 +66,9 @@ else()
   # The shared libraries the binaries link against are found by dpkg-shlibdeps; what the
   # renderer loads or reads only at run time is named here, one package a line: the gdk-pixbuf
   # loader that draws WMF clip art, the fonts WMF uses, the metric-compatible fonts that
-  # keep Publisher's text wrapping where Publisher put it, and the English hyphenation patterns
-  # (without them no word is hyphenated).
+  # keep Publisher's text wrapping where Publisher put it, and the hyphenation patterns of the
+  # languages Publisher's documents are most often written in (without English's no word is
+  # hyphenated; a language without its own is broken the English way).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(tarvoke_runtime_packages
       libwmf-0.2-7-gtk
@@ -84,6 +85,14 @@ else()
       fonts-font-awesome
       fonts-symbola
       hyphen-en-us
+      hyphen-en-gb
+      hyphen-de
+      hyphen-fr
+      hyphen-es
+      hyphen-it
+      hyphen-nl
+      hyphen-pt-pt
+      hyphen-pt-br
   )
   list(JOIN tarvoke_runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
   # The large font packages (Chinese, Japanese and Korean; the other scripts): without them such

@@ -16,8 +16,8 @@ packages=(
   libmspub-dev librevenge-dev libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libwmf-dev
   # pubserver's confinement of itself (its system-call filter)
   libseccomp-dev
-  # hyphenation: the English patterns Publisher's documents are broken by
-  hyphen-en-us
+  # hyphenation: each run's words are broken by the patterns of its own language
+  hyphen-en-us hyphen-en-gb hyphen-de hyphen-fr hyphen-es hyphen-it hyphen-nl hyphen-pt-pt hyphen-pt-br
   # pictures and fonts the renderer needs at run time
   libwmf-0.2-7-gtk gsfonts fonts-dejavu-core fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-liberation2

@@ -155,6 +155,7 @@ void PagePainter::startPage(const librevenge::RVNGPropertyList& list) {
   page_open_ = true;
   next_shape_ = 0;
   shapes_read_drawn_.clear();
+  lines_drawn_on_fill_.clear();
   layer_depth_ = 0;
   // libmspub's page carries no id: it is the next of those it was foreseen to hand over.
   open_page_ = {};
@@ -414,6 +415,7 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
       items_[i].crop = *shape.crop;
     }
   }
+  if (shape.black_line_by_default) draw_black_line(first, shape, *shape.black_line_by_default);
   if (!shape.filled_white_by_default) return;
   constexpr Rgb white{1, 1, 1};
   for (std::size_t i = first; i < items_.size(); ++i) {
@@ -423,6 +425,45 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
     drawing->shape.style.fill_colour = white;
     drawing->shape.style.fill_opacity = 1;
     items_[i].fill = white;
+  }
+}
+
+namespace {
+
+bool strokes_only(const Item& item) {
+  const auto* drawing = std::get_if<ShapeDrawing>(&item.drawing);
+  return drawing && drawing->shape.style.stroke && drawing->shape.style.fill == GraphicStyle::Fill::none;
+}
+
+}  // namespace
+
+void PagePainter::draw_black_line(std::size_t first, const TopLevelShape& shape, double width) {
+  const auto begin = items_.begin() + static_cast<std::ptrdiff_t>(first);
+  // libmspub strokes the sides of a filled shape (a picture is one, filled with it) apart from
+  // its fill, in the sides' own defaults: the line drawn on the fill takes their place, and
+  // a part drawn after it is one of them.
+  if (lines_drawn_on_fill_.count(shape.shape)) {
+    items_.erase(std::remove_if(begin, items_.end(), strokes_only), items_.end());
+    return;
+  }
+  const auto filled = [](const Item& item) {
+    const auto* drawing = std::get_if<ShapeDrawing>(&item.drawing);
+    return drawing && drawing->shape.has_path && drawing->shape.closed &&
+           drawing->shape.style.fill != GraphicStyle::Fill::none;
+  };
+  const bool has_fill = std::any_of(begin, items_.end(), filled);
+  if (has_fill) {
+    items_.erase(std::remove_if(begin, items_.end(), strokes_only), items_.end());
+    lines_drawn_on_fill_.insert(shape.shape);
+  }
+  for (std::size_t i = first; i < items_.size(); ++i) {
+    auto* drawing = std::get_if<ShapeDrawing>(&items_[i].drawing);
+    if (!drawing || !drawing->shape.has_path || (has_fill && !filled(items_[i]))) continue;
+    drawing->shape.style.stroke = true;
+    drawing->shape.style.stroke_colour = Rgb{0, 0, 0};
+    drawing->shape.style.stroke_opacity = 1;
+    drawing->shape.style.stroke_width = width;
+    describe_style(items_[i], *drawing);
   }
 }
 
@@ -570,6 +611,9 @@ void PagePainter::startTextObject(const librevenge::RVNGPropertyList& list) {
   if (align == "middle") object.vertical_align = TextBox::VerticalAlign::middle;
   if (align == "bottom") object.vertical_align = TextBox::VerticalAlign::bottom;
   object.rotation_degrees = number(list, "librevenge:rotate").value_or(0);
+  // Publisher offers up to 63 columns; a damaged count is taken as that many at most.
+  object.columns = static_cast<int>(std::clamp(number(list, "fo:column-count").value_or(1), 1.0, 63.0));
+  object.column_gap = std::clamp(length_points_or(list, "fo:column-gap", 0), 0.0, 1000.0);
   text_object_ = std::move(object);
   span_ = SpanStyle{};
 }
@@ -582,6 +626,8 @@ void PagePainter::endTextObject() {
   const Box box = object.box;
   Item item = libmspub_item(Item::Kind::text, box);
   item.text = plain_text(object.flow);
+  item.text_columns = object.columns;
+  item.column_gap = object.column_gap;
   item.keeps_text_clear = box;
   item.drawing = std::move(object);
   collect(std::move(item));

@@ -177,6 +177,9 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // Gives the parts of a shape libmspub draws (the items from `first` on named by its chunk)
   // the fill and outline read for it.
   void correct_shape_read(std::size_t first, uint16_t chunk);
+  // Draws the black line of a shape whose line names no colour (`width` points wide) on what
+  // libmspub draws of it from `first` on: on its fill (or its picture), else on its outline.
+  void draw_black_line(std::size_t first, const TopLevelShape& shape, double width);
   // The open page's items go to the writer.
   void finish_page(Page::Role role);
   void place_objects_read_from_document();
@@ -233,6 +236,9 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   std::size_t next_shape_ = 0;  // of the open page's, the first not yet named
   // Of the open page's shapes read here, those libmspub drew a part of.
   std::set<uint16_t> shapes_read_drawn_;
+  // Of the open page's shapes, those whose fill was given the black line here: libmspub's
+  // strokes of their sides, drawn as parts after it, are left out.
+  std::set<uint32_t> lines_drawn_on_fill_;
   int layer_depth_ = 0;
   std::size_t layer_first_item_ = 0;
   ObjectsReadFromDocument read_;

@@ -45,6 +45,13 @@ constexpr EffectName effect_names[] = {
     {"escape", FaultEffect::escape},
 };
 
+// The latest call crash-at may name: it counts calls with a marker file each.
+constexpr std::uint64_t max_crash_at = 1000;
+
+bool remembers_calls(FaultEffect effect) {
+  return effect == FaultEffect::crash_once || effect == FaultEffect::crash_later || effect == FaultEffect::crash_at;
+}
+
 // The longest delay a rule may ask for: a day, as long as tarvoke's longest time limit.
 constexpr std::uint64_t max_delay_ms = 86'400'000;
 
@@ -108,6 +115,19 @@ tarvoke::Expected<FaultRule, std::string> parse_rule(std::string_view rule) {
     parsed.delay = std::chrono::milliseconds(ms);
     effect_known = true;
   }
+  if (effect_text.starts_with("crash-at=")) {
+    const std::string_view digits = effect_text.substr(effect_text.find('=') + 1);
+    std::uint64_t nth = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), nth);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || nth == 0 ||
+        nth > max_crash_at) {
+      return tarvoke::unexpected(
+          tarvoke::format("'{}': crash-at must name a call from 1 to {}", rule, max_crash_at));
+    }
+    parsed.effect = FaultEffect::crash_at;
+    parsed.nth = nth;
+    effect_known = true;
+  }
   for (const auto& entry : effect_names) {
     if (entry.name == effect_text) {
       parsed.effect = entry.effect;
@@ -116,7 +136,7 @@ tarvoke::Expected<FaultRule, std::string> parse_rule(std::string_view rule) {
   }
   if (!effect_known) {
     return tarvoke::unexpected(tarvoke::format(
-        "'{}': unknown effect '{}' (hang, crash, crash-once, crash-later, fail, delay=MS, busy=MS, "
+        "'{}': unknown effect '{}' (hang, crash, crash-once, crash-later, crash-at=N, fail, delay=MS, busy=MS, "
         "twin, empty, nofile, noobject or escape)",
         rule, effect_text));
   }
@@ -177,6 +197,26 @@ bool first_time(const std::string& folder, FaultEffect effect, FaultMember membe
   return false;
 }
 
+// Which call to `member` on `document_path` this is, across every server process of the run,
+// counted up to `up_to`: each call takes the first of the numbered markers it can create with
+// O_EXCL. Past `up_to` (or with a state folder gone) it is a call after those, and 0 is returned.
+std::uint64_t call_number(const std::string& folder, FaultMember member, const std::string& document_path,
+                          std::uint64_t up_to) {
+  const std::string key = tarvoke::format("at {}\n{}\n{}", up_to, member_name(member), document_path);
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(stable_hash(key)));
+  for (std::uint64_t call = 1; call <= up_to; ++call) {
+    const std::string marker = tarvoke::format("{}/pubserver-at-{}-{}", folder, name, call);
+    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | open_flags, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return call;
+    }
+    if (errno != EEXIST) return 0;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string_view member_name(FaultMember member) {
@@ -197,15 +237,14 @@ tarvoke::Expected<FaultRules, std::string> FaultRules::parse(std::string_view te
     if (rule.empty()) continue;
     auto parsed = parse_rule(rule);
     if (!parsed) return tarvoke::unexpected(std::move(parsed.error()));
-    needs_state = needs_state || parsed->effect == FaultEffect::crash_once ||
-                  parsed->effect == FaultEffect::crash_later;
+    needs_state = needs_state || remembers_calls(parsed->effect);
     result.rules_.push_back(std::move(*parsed));
   }
   if (needs_state) {
     struct stat info {};
     if (!state_folder || state_folder->empty()) {
       return tarvoke::unexpected(std::string(
-          "crash-once and crash-later need PUBSERVER_STATE, a folder to remember calls in"));
+          "crash-once, crash-later and crash-at need PUBSERVER_STATE, a folder to remember calls in"));
     }
     if (::stat(state_folder->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
       return tarvoke::unexpected(
@@ -237,6 +276,10 @@ FaultAction FaultRules::action_for(FaultMember member, const std::string& docume
     }
     if (settled) continue;
     settled = true;
+    if (rule.effect == FaultEffect::crash_at) {
+      if (call_number(*state_folder_, member, document_path, rule.nth) == rule.nth) action.effect = FaultEffect::crash;
+      continue;
+    }
     if (rule.effect == FaultEffect::crash_once || rule.effect == FaultEffect::crash_later) {
       const bool first = first_time(*state_folder_, rule.effect, member, document_path);
       const bool crash = rule.effect == FaultEffect::crash_once ? first : !first;
@@ -257,6 +300,7 @@ const char* const fault_syntax_help =
     "            crash        die at once without answering\n"
     "            crash-once   crash the first time only\n"
     "            crash-later  crash every time but the first\n"
+    "            crash-at=N   crash the Nth time only (1 to 1000)\n"
     "            fail         answer the call with an error (startup: exit before ready)\n"
     "            delay=MS     wait MS milliseconds (0 to 86400000), then go on\n"
     "            busy=MS      startup only: for MS milliseconds after the server is ready,\n"
@@ -277,7 +321,7 @@ const char* const fault_syntax_help =
     "            every document.\n"
     "  Every matching delay is waited, every matching busy time added up and a matching twin\n"
     "  started; then the first matching other rule applies.\n"
-    "  crash-once and crash-later count per member and document file, and for startup per\n"
+    "  crash-once, crash-later and crash-at count per member and document file, and for startup per\n"
     "  run; they remember earlier calls in the folder PUBSERVER_STATE, which must exist.\n"
     "  A rule that cannot be read stops the server at start-up with a message.\n";
 

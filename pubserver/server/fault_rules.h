@@ -15,12 +15,13 @@ namespace pubserver {
 
 enum class FaultMember { startup, automation_security, active_window, open, export_as_fixed_format, close, quit };
 
-enum class FaultEffect { hang, crash, crash_once, crash_later, fail, delay, busy, twin, empty, nofile, noobject, escape };
+enum class FaultEffect { hang, crash, crash_once, crash_later, crash_at, fail, delay, busy, twin, empty, nofile, noobject, escape };
 
 struct FaultRule {
   FaultMember member;
   FaultEffect effect;
   std::chrono::milliseconds delay{0};  // for delay, and for busy how long
+  std::uint64_t nth = 0;               // for crash-at, the call that crashes (1 for the first)
   std::optional<std::string> glob;     // matched against the document's file name
 };
 
@@ -36,14 +37,15 @@ class FaultRules {
  public:
   FaultRules() = default;
 
-  // Reads the rules; `state_folder` is PUBSERVER_STATE (needed by crash-once and crash-later).
+  // Reads the rules; `state_folder` is PUBSERVER_STATE (needed by crash-once, crash-later and
+  // crash-at).
   // A rule that cannot be read is an error naming it.
   static tarvoke::Expected<FaultRules, std::string> parse(std::string_view text,
                                                           std::optional<std::string> state_folder);
 
   // The action for `member` on the document at `document_path` (empty for members that concern
-  // no document). crash-once and crash-later are settled here against the state folder: the
-  // action is then crash or nothing.
+  // no document). crash-once, crash-later and crash-at are settled here against the state
+  // folder: the action is then crash or nothing.
   FaultAction action_for(FaultMember member, const std::string& document_path) const;
 
   const std::vector<FaultRule>& rules() const { return rules_; }

@@ -250,10 +250,10 @@ int serve_automation(int socket, std::optional<int> folders) {
   if (!limit_memory() || !confine(std::move(files))) return 1;
 
   const auto effects = process_effects();
-  if (!pubserver::survive_startup_faults(*faults, effects)) return 1;
+  const auto startup = faults->action_for(pubserver::FaultMember::startup, {});
+  if (!pubserver::survive_startup_faults(startup, effects)) return 1;
 
-  // Read beside the start's other faults; only the busy time counts here.
-  const auto busy_for = faults->action_for(pubserver::FaultMember::startup, {}).busy;
+  const auto busy_for = startup.busy;
   pubserver::PublisherServer server(std::move(*faults), renderer(), effects);
   return pubserver::serve(socket, server, busy_for);
 }

@@ -145,8 +145,7 @@ std::optional<wire::InvokeAnswer> refused_path(const BoundValue& value) {
 
 }  // namespace
 
-bool survive_startup_faults(const FaultRules& faults, const ProcessEffects& effects) {
-  const auto startup = faults.action_for(FaultMember::startup, {});
+bool survive_startup_faults(const FaultAction& startup, const ProcessEffects& effects) {
   if (startup.twin && effects.start_twin) effects.start_twin();
   if (startup.delay.count() > 0) effects.sleep(startup.delay);
   if (startup.effect == FaultEffect::hang) effects.hang();

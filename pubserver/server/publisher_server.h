@@ -34,8 +34,9 @@ struct ProcessEffects {
 };
 
 // Carries out the faults injected into the server's start: waits, hangs or dies as the rules
-// say. False when the start must fail (the reason is then on standard error).
-bool survive_startup_faults(const FaultRules& faults, const ProcessEffects& effects);
+// say. False when the start must fail (the reason is then on standard error). `startup` is the
+// start's action, read once: the rules that count their calls count each start once.
+bool survive_startup_faults(const FaultAction& startup, const ProcessEffects& effects);
 
 // A request that breaks the conversation: the connection must end.
 struct ProtocolError {

@@ -156,15 +156,15 @@ int serve_automation() {
   const auto effects = windows_process_effects();
   // Faults of the start happen before the class is registered, where a real server that hangs
   // or dies while starting leaves its client.
-  if (!pubserver::survive_startup_faults(*faults, effects)) return 1;
+  const auto startup = faults->action_for(pubserver::FaultMember::startup, {});
+  if (!pubserver::survive_startup_faults(startup, effects)) return 1;
 
   const HRESULT initialized = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (FAILED(initialized)) {
     std::fprintf(stderr, "pubserver: CoInitializeEx failed: 0x%08lX\n", static_cast<unsigned long>(initialized));
     return 1;
   }
-  // Read beside the start's other faults; only the busy time counts here.
-  const auto busy_for = faults->action_for(pubserver::FaultMember::startup, {}).busy;
+  const auto busy_for = startup.busy;
   pubserver::win32::BusyFilter busy_filter(busy_for);
   if (busy_for.count() > 0) {
     IMessageFilter* previous = nullptr;

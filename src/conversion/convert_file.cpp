@@ -89,11 +89,11 @@ Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& 
           format("cannot create folder {}: {}", platform::display_path(folder), made.error().text), false, false});
     }
   }
-  // Held before the first file of this run appears in the folder: a run that finds it there
-  // then knows this one is still going.
-  if (auto held = run_locks().hold_beside(target); !held) {
-    return unexpected(AttemptFailure{std::move(held).error(), false, false});
-  }
+  // Held before the first file of this run appears in the folder, and until the last is gone
+  // (this attempt's end): a run that finds them there then knows this one is still going.
+  auto held = run_locks().hold_beside(target);
+  if (!held) return unexpected(AttemptFailure{std::move(held).error(), false, false});
+  const RunLocks::Hold folder_held = std::move(held).value();
   (void)disk.delete_file(temporary);  // a leftover of the same name
 
   // Publisher is handed forms of both paths that it takes; this program's own calls keep the

@@ -76,11 +76,19 @@ void recover_run(const platform::NativeString& folder, const std::string& token,
   const auto probe = platform::LockFile::take(lock_path, lock);
   if (probe == platform::LockFile::Probe::held || probe == platform::LockFile::Probe::failed) return;
 
-  const auto targets = lock ? backup_targets(lock->contents()) : std::map<platform::NativeString, platform::NativeString>();
+  // Read no further than a file of ours can hold: anything can stand in a lock file's place.
+  const auto targets = lock ? backup_targets(lock->contents(lock_notes_limit))
+                            : std::map<platform::NativeString, platform::NativeString>();
   for (const auto& name : files.backups) {
     const auto target_name = targets.find(name);
     if (target_name == targets.end()) continue;  // whose PDF it holds is not known: left
     const platform::NativeString backup = join_entry_path(folder, name);
+    if (!is_target_name(target_name->second)) {
+      // Not a note of ours: a run notes only the name of a PDF of the same folder. Followed,
+      // it would move a file wherever the note points.
+      recovered.refused.push_back(RefusedNote{lock_path, backup, target_name->second});
+      continue;
+    }
     const platform::NativeString target = join_entry_path(folder, target_name->second);
     if (disk.own_kind(target)) {
       if (disk.delete_file(backup)) ++recovered.superseded;

@@ -7,6 +7,9 @@
 // there and deletes it only at its end). The files of a run still going, on this machine or on
 // another writing the same folder, are never touched.
 //
+// A note of a lock file is followed only where it names a plain file name of the same folder, of
+// the form targets have; anything else is not ours, and the backup it speaks of is left.
+//
 // Names of earlier versions carry only a process identifier, which proves nothing across
 // machines: their temporaries are deleted only in a folder no other machine writes to and when
 // no process of that identifier runs; their backups do not say whose PDF they hold and are left.
@@ -20,10 +23,20 @@
 
 namespace tarvoke {
 
+// A lock file's note naming, as the PDF a backup holds, what cannot be a PDF of its folder.
+struct RefusedNote {
+  platform::NativeString lock;
+  platform::NativeString backup;
+  platform::NativeString named;  // as the note has it
+
+  bool operator==(const RefusedNote&) const = default;
+};
+
 struct RecoveredDebris {
   std::uint64_t temporaries = 0;      // deleted
   std::uint64_t superseded = 0;       // backups deleted: their new PDF was in place
   std::vector<std::pair<platform::NativeString, platform::NativeString>> restored;  // backup, target
+  std::vector<RefusedNote> refused;  // each backup left where it is
 
   bool operator==(const RecoveredDebris&) const = default;
 };

@@ -77,6 +77,19 @@ platform::NativeString backup_path_for(platform::NativeStringView target) {
   return beside(target, format("~tarvoke-backup-{}-{}.pdf", run_token(), draw_name_number()));
 }
 
+bool is_target_name(platform::NativeStringView name) {
+  constexpr platform::NativeStringView ending = TARVOKE_NATIVE(".pdf");
+  if (name.size() <= ending.size() || !name.ends_with(ending)) return false;
+#ifdef _WIN32
+  // A drive, a stream or either separator would lead out of the folder.
+  if (name.find_first_of(L"/\\:") != platform::NativeStringView::npos) return false;
+#else
+  if (name.find('/') != platform::NativeStringView::npos) return false;
+#endif
+  if (name.find(TARVOKE_NATIVE('\0')) != platform::NativeStringView::npos) return false;
+  return !parse_run_file_name(name);
+}
+
 platform::NativeString lock_path_beside(platform::NativeStringView target) {
   return beside(target, format("~tarvoke-{}.lock", run_token()));
 }

@@ -31,6 +31,10 @@ platform::NativeString temporary_path_for(platform::NativeStringView target);
 // "~tarvoke-backup-{token}-{n}.pdf" beside `target`, with a freshly drawn n.
 platform::NativeString backup_path_for(platform::NativeStringView target);
 
+// Whether `name` can be the name of a target in its folder: one plain component (no separator,
+// not "." or ".."), ending as target_path_for ends names, and none of this program's own.
+bool is_target_name(platform::NativeStringView name);
+
 // "~tarvoke-{token}.lock" beside `target` (in `folder` + a separator, for a folder).
 platform::NativeString lock_path_beside(platform::NativeStringView target);
 

@@ -35,6 +35,7 @@ Expected<Ok, std::string> replace_target(const platform::NativeString& temporary
   // the note the backup is still made: it is then only left where it is, as it always was.
   (void)run_locks().note_backup(backup, target);
   if (auto aside = disk.rename_replacing(target, backup); !aside) {
+    run_locks().forget_backup(backup, target);
     return could_not_replace(target, aside.error().text);
   }
 
@@ -43,12 +44,16 @@ Expected<Ok, std::string> replace_target(const platform::NativeString& temporary
     // The new PDF is complete and in place; permissions it could not take are no reason to
     // fail it.
     (void)disk.copy_permissions(backup, target);
-    (void)disk.delete_file(backup);  // if this fails, the old PDF stays under the backup name
+    // If this fails, the old PDF stays under the backup name, and its note with it.
+    if (disk.delete_file(backup)) run_locks().forget_backup(backup, target);
     return Ok{};
   }
 
   auto restored = disk.rename_replacing(backup, target);
-  if (restored) return could_not_replace(target, moved_in.error().text);
+  if (restored) {
+    run_locks().forget_backup(backup, target);
+    return could_not_replace(target, moved_in.error().text);
+  }
   return could_not_replace(
       target, format("replacement failed: {}; restoring the previous PDF also failed: {}; previous PDF remains at {}",
                      moved_in.error().text, restored.error().text, platform::display_path(backup)));

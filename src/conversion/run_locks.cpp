@@ -1,8 +1,9 @@
 #include "conversion/run_locks.h"
 
+#include <algorithm>
+
 #include "common/format.h"
 #include "conversion/file_names.h"
-#include "platform/file_system.h"
 
 namespace tarvoke {
 
@@ -20,6 +21,14 @@ std::string note_text(platform::NativeStringView name) {
 #endif
 }
 
+RunLocks::FolderKey folder_key(const platform::NativeString& lock_path) {
+  const platform::NativeString folder = lock_path.substr(0, platform::file_name_start(lock_path));
+  if (auto identity = platform::file_identity(folder.empty() ? platform::NativeString(TARVOKE_NATIVE(".")) : folder)) {
+    return {*identity, {}};
+  }
+  return {platform::FileIdentity{}, folder};
+}
+
 }  // namespace
 
 std::string backup_note(platform::NativeStringView backup_name, platform::NativeStringView target_name) {
@@ -30,33 +39,93 @@ std::string backup_note(platform::NativeStringView backup_name, platform::Native
   return note;
 }
 
-Expected<platform::LockFile*, std::string> RunLocks::held_beside(const platform::NativeString& target) {
-  platform::NativeString path = lock_path_beside(target);
-  if (auto found = held_.find(path); found != held_.end()) return &found->second;
-  auto made = platform::LockFile::create(path);
-  if (!made) {
-    return unexpected(format("cannot make the run's lock file {}: {}", platform::display_path(path), made.error().text));
-  }
-  return &held_.emplace(std::move(path), std::move(made).value()).first->second;
+RunLocks::Hold::~Hold() {
+  if (locks_ != nullptr) locks_->leave(key_);
 }
 
-Expected<Ok, std::string> RunLocks::hold_beside(const platform::NativeString& target) {
+bool RunLocks::write_notes(Folder& folder) {
+  std::string all;
+  for (const auto& note : folder.notes) all += note;
+  return folder.file->replace_contents(all);
+}
+
+Expected<RunLocks::Hold, std::string> RunLocks::hold_beside(const platform::NativeString& target) {
+  platform::NativeString path = lock_path_beside(target);
+  FolderKey key = folder_key(path);
   std::lock_guard lock(mutex_);
-  auto held = held_beside(target);
-  if (!held) return unexpected(std::move(held).error());
-  return Ok{};
+  Folder& folder = folders_[key];
+  if (folder.holds == 0) {
+    // Made once; taken again later, where it may meanwhile have been deleted by a run that
+    // found it free.
+    const platform::NativeString& lock_path = folder.made ? folder.lock_path : path;
+    auto opened = folder.made ? platform::LockFile::reopen(lock_path) : platform::LockFile::create(lock_path);
+    if (!opened) {
+      const std::string shown = platform::display_path(lock_path);
+      if (!folder.made) folders_.erase(key);
+      return unexpected(format("cannot make the run's lock file {}: {}", shown, opened.error().text));
+    }
+    if (!folder.made) folder.lock_path = std::move(path);
+    folder.made = true;
+    folder.file.emplace(std::move(opened).value());
+    // A file made again has lost the notes of backups that stayed behind.
+    if (!folder.notes.empty()) (void)write_notes(folder);
+  }
+  ++folder.holds;
+  return Hold(this, std::move(key));
+}
+
+void RunLocks::leave(const FolderKey& key) {
+  std::lock_guard lock(mutex_);
+  const auto found = folders_.find(key);
+  if (found == folders_.end() || found->second.holds == 0) return;  // released at the run's end
+  if (--found->second.holds == 0) found->second.file.reset();
 }
 
 bool RunLocks::note_backup(const platform::NativeString& backup, const platform::NativeString& target) {
+  const FolderKey key = folder_key(lock_path_beside(target));
   std::lock_guard lock(mutex_);
-  auto held = held_beside(target);
-  return held && (*held)->append(backup_note(file_name(backup), file_name(target)));
+  const auto found = folders_.find(key);
+  if (found == folders_.end() || !found->second.file) return false;
+  Folder& folder = found->second;
+  const platform::NativeStringView backup_name = file_name(backup);
+  const platform::NativeStringView target_name = file_name(target);
+  if (folder.notes.size() >= most_backup_notes || note_text(backup_name).size() > longest_note_name ||
+      note_text(target_name).size() > longest_note_name) {
+    return false;
+  }
+  folder.notes.push_back(backup_note(backup_name, target_name));
+  return write_notes(folder);
+}
+
+void RunLocks::forget_backup(const platform::NativeString& backup, const platform::NativeString& target) {
+  const FolderKey key = folder_key(lock_path_beside(target));
+  const std::string note = backup_note(file_name(backup), file_name(target));
+  std::lock_guard lock(mutex_);
+  const auto found = folders_.find(key);
+  if (found == folders_.end()) return;
+  Folder& folder = found->second;
+  const auto at = std::find(folder.notes.begin(), folder.notes.end(), note);
+  if (at == folder.notes.end()) return;
+  folder.notes.erase(at);
+  if (folder.file) (void)write_notes(folder);
 }
 
 void RunLocks::release_all() {
   std::lock_guard lock(mutex_);
-  for (auto& [path, file] : held_) file.remove();
-  held_.clear();
+  for (auto& [key, folder] : folders_) {
+    if (folder.file) {
+      folder.file->remove();
+    } else if (folder.made) {
+      (void)platform::delete_file(folder.lock_path);
+    }
+  }
+  folders_.clear();
+}
+
+std::size_t RunLocks::open_locks() {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::size_t>(
+      std::count_if(folders_.begin(), folders_.end(), [](const auto& entry) { return entry.second.file.has_value(); }));
 }
 
 RunLocks& run_locks() {

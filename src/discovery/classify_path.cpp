@@ -16,6 +16,19 @@ using platform::FileKind;
 using platform::NativeString;
 using platform::SystemError;
 
+// What a special file is, in the words of its reason; nothing for every other kind, a target
+// that cannot be reached included.
+const char* special_file_name(std::optional<FileKind> kind) {
+  if (!kind) return nullptr;
+  switch (*kind) {
+    case FileKind::fifo: return "a FIFO";
+    case FileKind::socket: return "a socket";
+    case FileKind::character_device: return "a character device";
+    case FileKind::block_device: return "a block device";
+    default: return nullptr;
+  }
+}
+
 // Classifying a folder walks it, and the walk hands each entry back to be classified. That
 // recursion is kept on a work list of its own instead of the call stack, so that a tree as deep
 // as paths allow cannot exhaust the thread's stack; the order stays depth first, each entry
@@ -65,7 +78,7 @@ void Classifier::classify(const NativeString& path) {
     return;
   }
   // A failed target query is not reported: it only means the target is neither a folder nor
-  // a file, which ends in "file not found" below.
+  // a file, which ends in "file not found" below (a special file is named there instead).
   std::optional<FileKind> target_kind;
   if (*own != FileKind::link && platform::non_link_is_its_own_target) {
     target_kind = *own;
@@ -94,6 +107,10 @@ void Classifier::classify(const NativeString& path) {
     }
     if (places_ != nullptr) places_->push_back(place_of(path));
     files_.push_back(std::move(*absolute));
+    return;
+  }
+  if (const char* what = special_file_name(target_kind)) {
+    reject(path, format("not a file: {}", what));
     return;
   }
   reject(path, "file not found");

@@ -26,6 +26,17 @@ platform::NativeString place_key(const platform::NativeString& path, platform::D
   return join_entry_path(*folder_final, whole.substr(name_start));
 }
 
+std::optional<PlaceIdentity> place_identity(const platform::NativeString& path, platform::Disk& system) {
+  if (auto file = system.file_identity(path)) return PlaceIdentity{*file, {}};
+  auto absolute = system.absolute_path(path);
+  const platform::NativeString whole = absolute ? std::move(*absolute) : path;
+  const std::size_t name_start = platform::file_name_start(whole);
+  if (name_start == 0 || name_start == whole.size()) return std::nullopt;
+  auto folder = system.file_identity(whole.substr(0, name_start));
+  if (!folder) return std::nullopt;
+  return PlaceIdentity{*folder, comparable_key(whole.substr(name_start))};
+}
+
 platform::NativeString comparable_key(const platform::NativeString& key) {
 #ifdef _WIN32
   return platform::windows_comparable_key(key);

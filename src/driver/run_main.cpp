@@ -82,6 +82,12 @@ std::vector<platform::NativeString> target_folders(const std::vector<Job>& jobs)
 }
 
 void report_recovered(const RecoveredDebris& recovered) {
+  for (const RefusedNote& note : recovered.refused) {
+    platform::print_err("warning: {} names \"{}\" as the PDF of {}, which is no PDF of that folder: not a note of "
+                        "this program's; both are left alone\n",
+                        platform::display_path(note.lock), platform::display_path(note.named),
+                        platform::display_path(note.backup));
+  }
   for (const auto& [backup, target] : recovered.restored) {
     platform::print_err("recovered: {} put back from {}, where a run that ended early left it\n",
                         platform::display_path(target), platform::display_path(backup));

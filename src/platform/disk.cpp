@@ -34,6 +34,10 @@ Expected<NativeString, SystemError> SystemDisk::final_path(const NativeString& p
   return platform::final_path(path);
 }
 
+Expected<FileIdentity, SystemError> SystemDisk::file_identity(const NativeString& path) {
+  return platform::file_identity(path);
+}
+
 Expected<std::unique_ptr<DirectoryStream>, SystemError> SystemDisk::open_directory(const NativeString& folder) {
   auto reader = DirectoryReader::open(folder);
   if (!reader) return unexpected(std::move(reader).error());

@@ -29,6 +29,7 @@ class Disk {
   virtual Expected<FileKind, SystemError> target_kind(const NativeString& path) = 0;
   virtual Expected<NativeString, SystemError> absolute_path(const NativeString& path) = 0;
   virtual Expected<NativeString, SystemError> final_path(const NativeString& path) = 0;
+  virtual Expected<FileIdentity, SystemError> file_identity(const NativeString& path) = 0;
   virtual Expected<std::unique_ptr<DirectoryStream>, SystemError> open_directory(const NativeString& folder) = 0;
   virtual Expected<std::uint64_t, SystemError> file_size(const NativeString& path) = 0;
   virtual Expected<FileEnds, SystemError> read_file_ends(const NativeString& path, std::size_t length) = 0;
@@ -47,6 +48,7 @@ class SystemDisk : public Disk {
   Expected<FileKind, SystemError> target_kind(const NativeString& path) override;
   Expected<NativeString, SystemError> absolute_path(const NativeString& path) override;
   Expected<NativeString, SystemError> final_path(const NativeString& path) override;
+  Expected<FileIdentity, SystemError> file_identity(const NativeString& path) override;
   Expected<std::unique_ptr<DirectoryStream>, SystemError> open_directory(const NativeString& folder) override;
   Expected<std::uint64_t, SystemError> file_size(const NativeString& path) override;
   Expected<FileEnds, SystemError> read_file_ends(const NativeString& path, std::size_t length) override;

@@ -13,8 +13,10 @@
 namespace tarvoke::platform {
 
 // What an object is. A link is a symbolic link on POSIX, a name-surrogate reparse point on
-// Windows; anything that is neither a link, a directory nor a regular file is `other`.
-enum class FileKind { link, directory, regular, other };
+// Windows. POSIX names its special files (a FIFO, a socket, a device), so that a user told one
+// is skipped learns what it is; anything else that is neither a link, a directory nor a regular
+// file is `other`.
+enum class FileKind { link, directory, regular, fifo, socket, character_device, block_device, other };
 
 // The object that `path` names, not following a link at its last component.
 Expected<FileKind, SystemError> own_kind(const NativeString& path);
@@ -42,6 +44,16 @@ Expected<NativeString, SystemError> absolute_path(const NativeString& path);
 // The final path of the file that `path` reaches (links followed), as the system reports it
 // for the opened file.
 Expected<NativeString, SystemError> final_path(const NativeString& path);
+
+// Which file `path` reaches, links followed: the same for every spelling, link, hard link or
+// mount of one file (POSIX: device and inode; Windows: volume serial and file index).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+Expected<FileIdentity, SystemError> file_identity(const NativeString& path);
 
 Expected<std::uint64_t, SystemError> file_size(const NativeString& path);
 

@@ -25,6 +25,11 @@ class LockFile {
   // Makes the file (it must not exist yet) and locks it.
   static Expected<LockFile, SystemError> create(const NativeString& path);
 
+  // Locks the file of a run that made it earlier and let its lock go meanwhile, making it
+  // again where another run took it and deleted it. Waits while another run holds it, as it
+  // does only for the moment it takes to look beside it.
+  static Expected<LockFile, SystemError> reopen(const NativeString& path);
+
   // Takes the lock of an existing file without waiting.
   enum class Probe {
     taken,    // its run has ended: `taken` holds the lock now
@@ -44,8 +49,11 @@ class LockFile {
   // Adds `record` at the end, in one write; false when it could not be written whole.
   bool append(std::string_view record);
 
-  // Everything the file holds; empty when it cannot be read.
-  std::string contents() const;
+  // Everything the file holds up to `at_most` bytes; empty when it cannot be read.
+  std::string contents(std::size_t at_most) const;
+
+  // Makes `record` the file's whole content; false when it could not be written whole.
+  bool replace_contents(std::string_view record);
 
   // Deletes the file, the lock still held, then frees the lock.
   void remove();

@@ -128,6 +128,15 @@ void run_worker_loop(std::uint64_t worker_number, ServerStarter& servers, FileWa
         platform::print_out("FAIL {} ({})\n", platform::display_path(worker.pending->source), reason);
         // Every attempt made on it ended in the session lost that this start was to replace.
         record(worker, *worker.pending, false, reason, worker.restarts);
+        if (worker.keep_going) {
+          // As at the restart limit: the file has its outcome, and the next one gets a fresh
+          // server. Should that one not start either, the worker retires below.
+          worker.pending.reset();
+          worker.restarts = 0;
+          platform::print_err("worker {}: could not restart Publisher for this file; starting a fresh Publisher\n",
+                              worker_number);
+          continue;
+        }
       } else {
         platform::print_err("worker {}: {}\n", worker_number, server.error());
       }

@@ -2,7 +2,9 @@
 // The whole life of one worker thread: start its Publisher, convert jobs from the shared queue
 // one at a time, and restart Publisher to retry a file whose attempt lost the session, up to
 // three restarts for that file, after which the worker gives the file up and retires (or, told
-// to keep going, starts a fresh Publisher for the next file).
+// to keep going, starts a fresh Publisher for the next file). A restart that fails fails its
+// file the same way: the worker retires, or, told to keep going, tries a fresh Publisher once
+// for the next file.
 
 #include <cstdint>
 

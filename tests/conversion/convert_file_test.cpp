@@ -64,6 +64,8 @@ class ConvertFile : public ::testing::Test {
       const std::string path = document_->invokes.back().rgvarg.at(1).text;
       exported_to_ = path;
       stale_present_at_export_ = fs::exists(stale_);
+      std::optional<platform::LockFile> taken;
+      lock_at_export_ = platform::LockFile::take(lock_path_beside(target_), taken);
       switch (exported) {
         case Export::pdf: std::ofstream(path, std::ios::binary) << "%PDF-1.4 new"; return S_OK;
         case Export::nothing: return S_OK;
@@ -131,6 +133,7 @@ class ConvertFile : public ::testing::Test {
   std::string exported_to_;
   fs::path stale_;
   bool stale_present_at_export_ = false;
+  platform::LockFile::Probe lock_at_export_ = platform::LockFile::Probe::missing;
   WorkerSlot slot_{std::chrono::seconds(3600)};
   FakeDispatch* document_ = nullptr;
   FakeDispatch* application_ = nullptr;
@@ -194,8 +197,13 @@ TEST_F(ConvertFile, ATargetFolderThatCannotBeMadeFailsTheFileBeforeTheServerIsAs
 
 TEST_F(ConvertFile, ARunHoldsItsLockBesideTheTargetAndFailsTheFileWhereItCannot) {
   ASSERT_TRUE(attempt(Open::document, Export::pdf, Close::ok));
+  // Held while the run's files are there; once they are gone the file stays, free, so that a
+  // run over many folders holds no descriptor for those it is done with.
+  EXPECT_EQ(lock_at_export_, platform::LockFile::Probe::held);
   std::optional<platform::LockFile> taken;
-  EXPECT_EQ(platform::LockFile::take(lock_path_beside(target_), taken), platform::LockFile::Probe::held);
+  EXPECT_EQ(platform::LockFile::take(lock_path_beside(target_), taken), platform::LockFile::Probe::taken);
+  taken.reset();
+  EXPECT_EQ(run_locks().open_locks(), 0u);
 
   // Without its lock the run's files there could be taken for a dead run's: it writes none.
   release_fakes();

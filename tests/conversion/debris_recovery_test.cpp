@@ -3,6 +3,7 @@
 
 #include "conversion/debris_recovery.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,20 +87,128 @@ TEST(DebrisRecovery, AnEndedRunsFilesAreRecoveredAndALiveRunsAreLeft) {
   EXPECT_EQ(read_file(folder / "~tarvoke-backup-11.aaaaaaaa-4.pdf"), "old live");
 }
 
-TEST(DebrisRecovery, ARunsOwnLockIsHeldUntilItsEndAndThenGoes) {
+TEST(DebrisRecovery, ARunsOwnLockIsHeldWhileItHasFilesThereAndGoesAtItsEnd) {
   testing_support::ScratchFolder scratch;
   const std::string target = (scratch.path() / "Report.pdf").string();
+  const std::string other = (scratch.path() / "Other.pdf").string();
   const std::string backup = (scratch.path() / "~tarvoke-backup-x.pdf").string();
-  RunLocks locks;
-  ASSERT_TRUE(locks.hold_beside(target));
-  ASSERT_TRUE(locks.note_backup(backup, target));
   const std::string path = lock_path_beside(target);
   std::optional<platform::LockFile> taken;
-  EXPECT_EQ(platform::LockFile::take(path, taken), platform::LockFile::Probe::held);
-  EXPECT_EQ(read_file(path), backup_note("~tarvoke-backup-x.pdf", "Report.pdf"));
+  RunLocks locks;
+  {
+    auto first = locks.hold_beside(target);
+    ASSERT_TRUE(first);
+    auto second = locks.hold_beside(other);  // another worker in the same folder
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(locks.note_backup(backup, target));
+    EXPECT_EQ(platform::LockFile::take(path, taken), platform::LockFile::Probe::held);
+    EXPECT_EQ(read_file(path), backup_note("~tarvoke-backup-x.pdf", "Report.pdf"));
+    // The note of a backup that is gone again goes too: the file holds the backups there now.
+    locks.forget_backup(backup, target);
+    EXPECT_EQ(read_file(path), "");
+    ASSERT_TRUE(locks.note_backup(backup, target));
+    { const RunLocks::Hold ends = std::move(first).value(); }
+    EXPECT_EQ(platform::LockFile::take(path, taken), platform::LockFile::Probe::held);
+  }
+  // No file of the run is left there: the lock is free, the file stays for the run's life.
+  EXPECT_EQ(locks.open_locks(), 0u);
+  EXPECT_EQ(platform::LockFile::take(path, taken), platform::LockFile::Probe::taken);
+  // Another run that took it for a dead run's deletes it; the next hold makes it again, with
+  // the note of the backup that stayed behind.
+  taken->remove();
+  {
+    auto again = locks.hold_beside(target);
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(platform::LockFile::take(path, taken), platform::LockFile::Probe::held);
+    EXPECT_EQ(read_file(path), backup_note("~tarvoke-backup-x.pdf", "Report.pdf"));
+  }
   locks.release_all();
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(platform::LockFile::take(path, taken), platform::LockFile::Probe::missing);
+}
+
+TEST(DebrisRecovery, TwoSpellingsOfOneFolderShareItsLock) {
+  testing_support::ScratchFolder scratch;
+  fs::create_directory(scratch.path() / "real");
+  fs::create_directory_symlink(scratch.path() / "real", scratch.path() / "spelled");
+  RunLocks locks;
+  {
+    auto one = locks.hold_beside((scratch.path() / "real" / "a.pdf").string());
+    ASSERT_TRUE(one) << one.error();
+    auto two = locks.hold_beside((scratch.path() / "spelled" / "b.pdf").string());
+    ASSERT_TRUE(two) << two.error();
+    EXPECT_EQ(locks.open_locks(), 1u);
+  }
+  locks.release_all();
+  EXPECT_TRUE(fs::is_empty(scratch.path() / "real"));
+}
+
+TEST(DebrisRecovery, ThousandsOfFoldersNeedNoMoreDescriptorsThanFoldersInUse) {
+  testing_support::ScratchFolder scratch;
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = 64;  // well below the folders written in, with the test's own descriptors
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  RunLocks locks;
+  std::string failure;
+  for (int i = 0; i < 300 && failure.empty(); ++i) {
+    const fs::path folder = scratch.path() / std::to_string(i);
+    fs::create_directory(folder);
+    auto held = locks.hold_beside((folder / "a.pdf").string());
+    if (!held) failure = held.error();
+  }
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(locks.open_locks(), 0u);
+  locks.release_all();
+  EXPECT_FALSE(fs::exists(scratch.path() / "299" / fs::path(lock_path_beside("a.pdf"))));
+}
+
+TEST(DebrisRecovery, ANoteNamingAnythingButAPdfOfItsFolderIsNotFollowed) {
+  testing_support::ScratchFolder scratch;
+  const fs::path folder = scratch.path() / "out";
+  fs::create_directories(folder);
+  fs::create_directories(scratch.path() / "outside");
+  const char* named[] = {"../outside/planted.txt", "../outside/planted.pdf", "/tmp/planted.pdf", "sub/x.pdf",
+                         "x.txt", ".pdf", "~tarvoke-55.eeeeeeee.lock", "~tarvoke-55.eeeeeeee-9.pdf"};
+  std::vector<std::pair<std::string, std::string>> notes;
+  for (std::size_t i = 0; i < std::size(named); ++i) {
+    const std::string backup = "~tarvoke-backup-55.eeeeeeee-" + std::to_string(i) + ".pdf";
+    write_file(folder / backup, "forged");
+    notes.emplace_back(backup, named[i]);
+  }
+  notes.emplace_back("~tarvoke-backup-55.eeeeeeee-99.pdf", "real.pdf");
+  write_file(folder / "~tarvoke-backup-55.eeeeeeee-99.pdf", "old real");
+  lock_of(folder, "55.eeeeeeee", notes, false);
+
+  const RecoveredDebris recovered = recover_debris({folder.string() + "/"});
+
+  std::set<std::string> refused;
+  for (const auto& note : recovered.refused) refused.insert(note.named);
+  EXPECT_EQ(refused, std::set<std::string>(std::begin(named), std::end(named)));
+  for (std::size_t i = 0; i < std::size(named); ++i) {
+    EXPECT_EQ(read_file(folder / ("~tarvoke-backup-55.eeeeeeee-" + std::to_string(i) + ".pdf")), "forged");
+  }
+  EXPECT_TRUE(fs::is_empty(scratch.path() / "outside"));
+  EXPECT_FALSE(fs::exists("/tmp/planted.pdf"));
+  ASSERT_EQ(recovered.restored.size(), 1u);  // a note of ours beside them is still followed
+  EXPECT_EQ(read_file(folder / "real.pdf"), "old real");
+}
+
+TEST(DebrisRecovery, AHugeLockFileIsReadOnlyAsFarAsANoteOfOursReaches) {
+  testing_support::ScratchFolder scratch;
+  const fs::path folder = scratch.path();
+  lock_of(folder, "66.ffffffff", {{"~tarvoke-backup-66.ffffffff-1.pdf", "a.pdf"}}, false);
+  write_file(folder / "~tarvoke-backup-66.ffffffff-1.pdf", "old a");
+  // Sparse: 3 GiB that take no room on disk, and would take 3 GiB of memory read whole.
+  fs::resize_file(folder / "~tarvoke-66.ffffffff.lock", std::uintmax_t{3} << 30);
+
+  const RecoveredDebris recovered = recover_debris({folder.string() + "/"});
+
+  ASSERT_EQ(recovered.restored.size(), 1u);
+  EXPECT_EQ(read_file(folder / "a.pdf"), "old a");
+  EXPECT_FALSE(fs::exists(folder / "~tarvoke-66.ffffffff.lock"));
 }
 
 TEST(RunFileNames, EveryFormIsToldAndNothingElse) {

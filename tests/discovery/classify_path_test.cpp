@@ -45,6 +45,7 @@ void make_operand_tree(const TempTree& tree) {
   tree.link("shortcut.txt", "doc.pub");
   tree.link("dangling.pub", "missing");
   tree.fifo("pipe.pub");
+  tree.link("device.pub", "/dev/null");
 }
 
 TEST(ClassifyPath, EachKindOfOperandEndsWhereItShould) {
@@ -73,7 +74,8 @@ TEST(ClassifyPath, EachKindOfOperandEndsWhereItShould) {
       {"alias.pub", {"alias.pub"}, ""},  // a link is taken by its own name, under its own path
       {"shortcut.txt", {}, "not a .pub file"},
       {"dangling.pub", {}, "file not found"},
-      {"pipe.pub", {}, "file not found"},
+      {"pipe.pub", {}, "not a file: a FIFO"},
+      {"device.pub", {}, "not a file: a character device"},  // a link is judged by what it leads to
       {"empty", {}, ""},
       {"sub", {"sub/inner.pub"}, ""},
   };
@@ -109,7 +111,7 @@ TEST(DiscoverInputs, RejectsEveryKindOfBadOperandInCommandLineOrder) {
       {"notes.txt", "not a .pub file"},
       {"folder_link", "directory link or junction skipped"},
       {"dangling.pub", "file not found"},
-      {"pipe.pub", "file not found"},
+      {"pipe.pub", "not a file: a FIFO"},
       {"locked", "cannot read directory: Permission denied (os error 13)"},
       {"missing.pub", no_such_file},  // rejected entries are never de-duplicated
   };
@@ -198,7 +200,7 @@ TEST(WalkFolder, CollectsDepthFirstInNameOrderAndRejectsOnlyWhatItHandsOver) {
   const Outcomes outcomes{
       {{"walk/linked_folder", "directory link or junction skipped"},
        {"walk/broken.pub", "file not found"},
-       {"walk/fifo.pub", "file not found"}},
+       {"walk/fifo.pub", "not a file: a FIFO"}},
       {"walk/a.pub", "walk/b.PUB", "walk/c.Pub", "walk/.hidden.pub", "walk/sub/d.pub", "walk/sub/deeper/e.pub"}};
   std::vector<std::string> expected_files;
   std::vector<RejectedEntry> expected_rejected;

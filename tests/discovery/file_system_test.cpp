@@ -35,6 +35,7 @@ TEST(FileKinds, LinksAreSeenByOwnKindAndFollowedByTargetKind) {
   tree.link("to_dir", "dir");
   tree.link("dangling", "missing");
   tree.fifo("pipe.pub");
+  tree.link("device.pub", "/dev/null");
   struct Case {
     std::string name;
     std::optional<FileKind> own;
@@ -46,7 +47,8 @@ TEST(FileKinds, LinksAreSeenByOwnKindAndFollowedByTargetKind) {
       {"to_file", FileKind::link, FileKind::regular},
       {"to_dir", FileKind::link, FileKind::directory},
       {"dangling", FileKind::link, std::nullopt},
-      {"pipe.pub", FileKind::other, FileKind::other},
+      {"pipe.pub", FileKind::fifo, FileKind::fifo},
+      {"device.pub", FileKind::link, FileKind::character_device},
       {"missing", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -175,7 +177,7 @@ TEST(DirectoryReader, ListsEveryEntryButDotAndDotDotWithItsKind) {
   const auto entries = read_all(*reader);
   // tmpfs and ext4 tell every kind; a file system that does not would give nothing here.
   const std::map<std::string, std::optional<FileKind>> expected = {
-      {"f.pub", FileKind::regular}, {"d", FileKind::directory}, {"l", FileKind::link}, {"p", FileKind::other}};
+      {"f.pub", FileKind::regular}, {"d", FileKind::directory}, {"l", FileKind::link}, {"p", FileKind::fifo}};
   EXPECT_EQ(entries, expected);
   // The end stays the end.
   const auto after_end = reader->next();

@@ -126,16 +126,16 @@ TEST(StagedWalk, ASubfolderContributesWhereItStandsAmongItsSiblings) {
 TEST(StagedWalk, AnEnumerationThatFailsKeepsWhatCameBeforeAndReportsAfterIt) {
   StagedFileSystem system;
   system.folder("F", {file("a.pub"), dir("sub"), file("b.pub")}, EIO);
-  system.folder("F/sub", {file("c.pub"), {"odd", FileKind::other}, {"fifo.pub", FileKind::other}});
+  system.folder("F/sub", {file("c.pub"), {"odd", FileKind::other}, {"fifo.pub", FileKind::fifo}});
   system.object("F/sub/odd", FileKind::other);  // neither folder, link nor .pub name: passed over
-  system.object("F/sub/fifo.pub", FileKind::other);
+  system.object("F/sub/fifo.pub", FileKind::fifo);
   system.folder("G", {file("g.pub")});
 
   const InputList list = discover_inputs({"F", "G"}, system);
   EXPECT_EQ(list.files,
             (std::vector<std::string>{"/abs/F/a.pub", "/abs/F/b.pub", "/abs/F/sub/c.pub", "/abs/G/g.pub"}));
   EXPECT_EQ(list.rejected, (std::vector<RejectedEntry>{
-                               {"F/sub/fifo.pub", "file not found"},
+                               {"F/sub/fifo.pub", "not a file: a FIFO"},
                                {"F", "directory entry error: Input/output error (os error 5)"},
                            }));
 }

@@ -255,6 +255,10 @@ TEST_F(ArchiveRun, AReportOnAFileTheRunConvertsOrWritesStopsTheRunAndChangesNoth
   touch("x/b.pub");
   std::ofstream(root_ / "x" / "a.pdf") << whole_pdf;  // current: the report would have counted as it
   fs::create_symlink(root_ / "x" / "a.pub", root_ / "link.csv");
+  // Hard links: no resolution of a path leads from one name to the other, only the file's
+  // identity does.
+  fs::create_hard_link(root_ / "x" / "a.pub", root_ / "hard.csv");
+  fs::create_hard_link(root_ / "x" / "a.pdf", root_ / "hard-pdf.csv");
   const struct {
     const char* report;
     const char* output_folder;
@@ -262,6 +266,8 @@ TEST_F(ArchiveRun, AReportOnAFileTheRunConvertsOrWritesStopsTheRunAndChangesNoth
   } cases[] = {
       {"x/a.pub", nullptr, "x/a.pub is " + abs("x/a.pub") + ", a file to convert"},
       {"link.csv", nullptr, "link.csv is " + abs("x/a.pub") + ", a file to convert"},
+      {"hard.csv", nullptr, "hard.csv is " + abs("x/a.pub") + ", a file to convert"},
+      {"hard-pdf.csv", nullptr, "hard-pdf.csv is the PDF of " + abs("x/a.pub")},
       {"x/a.pdf", nullptr, "x/a.pdf is the PDF of " + abs("x/a.pub")},
       {"x/./b.pdf", nullptr, "x/./b.pdf is the PDF of " + abs("x/b.pub")},
       {"out/x/b.pdf", "out", "out/x/b.pdf is the PDF of " + abs("x/b.pub")},

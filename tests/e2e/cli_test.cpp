@@ -39,7 +39,7 @@ TEST_F(CommandLine, EveryOperandThatCannotBeTakenGetsItsSkipLineInOrder) {
       "SKIP notes.txt (not a .pub file)",
       "SKIP folder-link (directory link or junction skipped)",
       "SKIP dangling.pub (file not found)",
-      "SKIP a.pub (file not found)",
+      "SKIP a.pub (not a file: a FIFO)",
       "Press Enter to exit...",
   };
   EXPECT_EQ(lines_with(run.out, ""), expected) << run.out;

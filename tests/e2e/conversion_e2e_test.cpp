@@ -175,6 +175,25 @@ TEST_F(Conversion, AServerThatCannotRestartEndsItsWorker) {
   EXPECT_EQ(lines_with(run.out, "0/2 converted, 1 failed, 1 not attempted, 0 rejected, 1 worker(s)").size(), 1u) << run.out;
 }
 
+TEST_F(Conversion, KeepingGoingARestartThatDiesWhileStartingFailsOnlyItsFile) {
+  const std::string bad = add_lookalike("bad.pub");
+  add_document("good1.pub");
+  add_document("good2.pub");
+  SKIP_WITHOUT_CORPUS();
+  // The restart after bad.pub's crash dies as it starts; the start after it is sound.
+  RunOptions options = with_faults("startup:crash-at=2;Open:crash:bad.pub");
+  options.environment["TARVOKE_KEEP_GOING"] = "1";
+  const RunResult run = run_tarvoke({folder_.string()}, options);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(lines_with(run.out, "FAIL " + bad + " (could not restart Publisher: could not start Publisher: ").size(), 1u)
+      << run.out;
+  EXPECT_EQ(lines_with(run.err, "worker 1: could not restart Publisher for this file; starting a fresh Publisher").size(),
+            1u)
+      << run.err;
+  EXPECT_EQ(lines_with(run.out, "2/3 converted, 1 failed, 0 not attempted, 0 rejected, 1 worker(s)").size(), 1u)
+      << run.out << run.err;
+}
+
 TEST_F(Conversion, WhenNoWorkerCanStartNothingIsAttempted) {
   for (const char* name : {"a.pub", "b.pub", "c.pub"}) add_lookalike(name);
   const RunResult run = run_tarvoke({folder_.string()}, with_faults("startup:crash", 2));

@@ -188,6 +188,16 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"../reference/PhishingEmails+LiveProjectsTemplate/Poster1.pub",
      {"  item 4 text shape:747 by libmspub type 202 frame 153.21 172.12 521.68 60.00 text \"DID YOU KNOW?:\u2028\" outlined "
       "\"DID YOU KNOW?:\" line #ed7d31 0.88"}},
+    // Photos whose 3-point line is on and names no colour: black, as Publisher draws it, on
+    // the outline the picture fills. The last photo's sides, which libmspub strokes in their
+    // defaults (0.75 points) after it, leave their place to that line: the items after it
+    // move up one.
+    {"../reference/Ankara-Instruments+public_description/poster.pub",
+     {"  item 2 picture shape:296 by libmspub type 1 frame 401.79 189.88 115.39 145.89 line #000000 3.00 crop 0.030 "
+      "0.041 0.060 0.059",
+      "  item 6 picture shape:313 by libmspub type 1 frame 1167.90 189.45 119.34 146.32 line #000000 3.00 crop 0.000 "
+      "0.028 0.000 0.028",
+      "  item 8 shape shape:380 by libmspub type 1 frame 36.00 396.62 511.27 1013.73 line #000000 2.00"}},
     // Each font the text names, with the face fontconfig gives under our configuration.
     {"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub",
      {"text font \"Times New Roman\" drawn with \"Liberation Serif\"", "characters not drawn 0"}},

@@ -2,6 +2,7 @@
 // word, showing a hyphen, with the flow's own positions kept for the text that runs on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,31 @@ TEST(Hyphenation, AWordMayBreakWhereItsLanguagesPatternsSay) {
   }
 }
 
+// Debian's own dictionaries, where installed (scripts/setup.sh installs them): German's has
+// two levels, its compound words' joints first.
+TEST(Hyphenation, EachLanguageIsBrokenByItsOwnDictionary) {
+  struct Case {
+    const char* dictionary;
+    std::string word;
+    std::string language;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"hyph_de_DE.dic", "Fokusgruppe", "de-DE", "Fo=kus=grup=pe"},
+      {"hyph_de_DE.dic", "Datenschutzbeauftragter", "de-AT", "Da=ten=schutz=be=auf=trag=ter"},
+      {"hyph_fr.dic", "anticonstitutionnellement", "fr-FR", "an=ti=cons=ti=tu=tion=nel=le=ment"},
+      {"hyph_nl_NL.dic", "ziekenhuis", "nl-NL", "zie=ken=huis"},
+      {"hyph_es_ES.dic", "comunicación", "es-ES", "co=mu=ni=ca=ción"},
+  };
+  bool any = false;
+  for (const Case& c : cases) {
+    if (!std::filesystem::exists(std::filesystem::path("/usr/share/hyphen") / c.dictionary)) continue;
+    any = true;
+    EXPECT_EQ(marked(c.word, hyphenation_places(c.word, c.language)), c.expected) << c.language;
+  }
+  if (!any) GTEST_SKIP() << "no hyphen-de, hyphen-fr, hyphen-nl or hyphen-es installed";
+}
+
 // Dictionaries as the hyphen-* packages write them, parsed into patterns, and the places
 // those patterns give.
 TEST(HyphenationPatterns, ADictionaryIsReadAsItsFileSays) {
@@ -72,7 +98,14 @@ TEST(HyphenationPatterns, ADictionaryIsReadAsItsFileSays) {
       {"the shortest parts as the file sets them", "UTF-8\nLEFTHYPHENMIN 3\nRIGHTHYPHENMIN 4\na1b\n", "babababab", "baba=babab"},
       {"shortest parts counted in letters, not bytes", "UTF-8\nLEFTHYPHENMIN 3\n1ü1\n", "aüaüa", "aüa=üa"},
       {"comments and carriage returns", "UTF-8\r\n% a1b\r\nb1c\r\n", "aabbcc", "aabb=cc"},
-      {"a second level: only the syllables are kept", "UTF-8\nb1b\nNEXTLEVEL\nc1c\n", "abbccd", "abbc=cd"},
+      {"two levels: a compound's joints, then each part's syllables", "UTF-8\nb1b\nNEXTLEVEL\nc1c\n", "abbccd", "ab=bc=cd"},
+      {"a part's syllables keep the compound's shortest parts from its joint",
+       "UTF-8\nCOMPOUNDLEFTHYPHENMIN 3\nb1b\nNEXTLEVEL\nc1c\n", "abbccd", "ab=bccd"},
+      {"the word's shortest parts hold at a joint", "UTF-8\nb1b\nNEXTLEVEL\nc1c\n", "bbcccc", "bbc=c=cc"},
+      {"a word without joints is one part", "UTF-8\nx1x\nNEXTLEVEL\nc1c\n", "abccd", "abc=cd"},
+      {"a first level that changes letters keeps its words whole", "UTF-8\nb1b/b=b,1,2\nNEXTLEVEL\nc1c\n", "abbccd",
+       "abbccd"},
+      {"no compound level: no joints", "UTF-8\nNEXTLEVEL\nb1b\n", "abbccd", "ab=bccd"},
       {"a pattern that changes letters keeps its words whole", "UTF-8\nb1b\nc1c/c=c,1,2\n", "abbccd", "abbccd"},
       {"but not words it does not match", "UTF-8\nb1b\nc1c/c=c,1,2\n", "abbdd", "ab=bdd"},
       {"a dictionary in ISO8859-1", "ISO8859-1\n1" + latin1_umlaut + "1\n", "aaüaa", "aa=ü=aa"},

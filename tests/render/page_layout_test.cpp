@@ -66,6 +66,51 @@ TEST(PageLayout, ABoxShowsTheLinesItHoldsAndTheNextBoxOfItsChainTheRest) {
   EXPECT_EQ(text.substr(0, 5), rest_of_story.substr(0, 5)) << "the rest of the story, from where the first box stopped";
 }
 
+// The text a positioned line shows, as far as its layout goes on (a layout may hold soft
+// hyphens of its own further on).
+std::string text_from(const PositionedLine& line) {
+  return pango_layout_get_text(line.line->layout) + line.line->start_index;
+}
+
+TEST(PageLayout, ABoxOfColumnsSetsItsStoryDownEachInTurn) {
+  const ContextPtr context = make_text_context();
+  // Two columns of 100 points with 10 between, each two lines high; the chain's next box
+  // takes what neither column holds.
+  Item columns = text_box_item({0, 0, 210, 30}, flow_of(story));
+  std::get<TextBox>(columns.drawing).columns = 2;
+  std::get<TextBox>(columns.drawing).column_gap = 10;
+  const std::vector<Item> items = {columns, text_box_item({300, 0, 100, 300}, flow_of(story))};
+  LinkedStories stories;
+  const LaidOutItem laid = lay_out_item(context.get(), items, 0, stories);
+  const auto* shown = std::get_if<PositionedText>(&laid);
+  ASSERT_TRUE(shown);
+  ASSERT_EQ(shown->lines.size(), 4u) << "two lines in each column";
+  EXPECT_DOUBLE_EQ(shown->lines[0].left, 0);
+  EXPECT_DOUBLE_EQ(shown->lines[1].left, 0);
+  EXPECT_DOUBLE_EQ(shown->lines[2].left, 110) << "the second column starts past the first and the gap";
+  EXPECT_DOUBLE_EQ(shown->lines[2].baseline, shown->lines[0].baseline) << "at the top of the box";
+  EXPECT_DOUBLE_EQ(shown->lines[3].left, 110);
+  const size_t first_column = static_cast<size_t>(shown->lines[1].line->start_index + shown->lines[1].line->length);
+  EXPECT_EQ(text_from(shown->lines[2]).substr(0, 4), story.substr(first_column, 4))
+      << "the second column goes on where the first stopped";
+  ASSERT_TRUE(shown->overflow);
+  EXPECT_GT(shown->overflow->byte, first_column) << "only what the last column cannot hold is overflow";
+
+  const LaidOutItem next = lay_out_item(context.get(), items, 1, stories);
+  ASSERT_TRUE(std::holds_alternative<PositionedText>(next));
+  EXPECT_EQ(text_from(std::get<PositionedText>(next).lines.at(0)).substr(0, 4), story.substr(shown->overflow->byte, 4));
+
+  // A story that fits its first column leaves the others empty and nothing over.
+  Item roomy = text_box_item({0, 0, 330, 300}, flow_of("one two three"));
+  std::get<TextBox>(roomy.drawing).columns = 3;
+  std::get<TextBox>(roomy.drawing).column_gap = 15;
+  const LaidOutItem short_story = lay_out_item(context.get(), {roomy}, 0, stories);
+  ASSERT_TRUE(std::holds_alternative<PositionedText>(short_story));
+  ASSERT_EQ(std::get<PositionedText>(short_story).lines.size(), 1u);
+  EXPECT_DOUBLE_EQ(std::get<PositionedText>(short_story).lines[0].left, 0);
+  EXPECT_FALSE(std::get<PositionedText>(short_story).overflow);
+}
+
 TEST(PageLayout, TextSitsWhereItsBoxAlignsItAndKeepsClearOfWhatLiesInFront) {
   const ContextPtr context = make_text_context();
   LinkedStories stories;

@@ -203,6 +203,7 @@ librevenge::RVNGPropertyList picture_fill(const std::vector<unsigned char>& byte
   list.insert("draw:fill", "bitmap");
   list.insert("draw:fill-image", librevenge::RVNGBinaryData(bytes.data(), bytes.size()));
   list.insert("librevenge:mime-type", mime);
+  list.insert("style:repeat", "stretch");
   list.insert("draw:stroke", "none");
   return list;
 }
@@ -515,6 +516,26 @@ TEST(PainterPictures, BitmapFillsShowPngAndWmfPictures) {
   EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 36), 255, 0, 0)) << "the metafile's square";
   EXPECT_TRUE(is_colour(canvas.pixel(0, 80, 8), 0, 255, 0)) << "around the metafile's drawing";
   EXPECT_TRUE(is_colour(canvas.pixel(0, 36, 108), 255, 255, 255)) << "below both frames";
+}
+
+// A picture's border is the line of the outline the picture fills: drawn over the picture's
+// edge once the picture is in, half of it outside.
+TEST(PainterPictures, APictureFillsOutlineIsStrokedAfterThePicture) {
+  const std::vector<unsigned char> blue = png(0, 0, 1);
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  one_page(painter, 3, 3, [&] {
+    librevenge::RVNGPropertyList style = picture_fill(blue, "image/png");
+    style.insert("draw:stroke", "solid");
+    style.insert("svg:stroke-color", "#000000");
+    style.insert("svg:stroke-width", 6.0 / 72);
+    painter.setStyle(style);
+    painter.drawPolygon(polygon(1, 1, 1, 1));
+  });
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 108), 0, 0, 255)) << "the picture";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 73, 108), 0, 0, 0)) << "the line inside the picture's edge";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 70, 108), 0, 0, 0)) << "the line outside it";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 66, 108), 255, 255, 255)) << "beyond the line";
 }
 
 TEST(PainterPictures, MetafilesKeepTheirMarginsUnlessTheirWindowIsMostlyEmpty) {
@@ -1015,6 +1036,36 @@ TEST(PainterText, OutlinedShadowedEmbossedAndEngravedTextAndBrokenUnderlinesAreD
 
   for (const char* broken : {"dotted", "dash", "long-dash", "dot-dash"}) {
     EXPECT_GT(draw_effect("style:text-underline-style", broken).underline_pieces, 6) << broken;
+  }
+}
+
+TEST(PainterText, TextBoxesTakeTheColumnsLibmspubHandsOver) {
+  // libmspub hands the count over as a whole number and the gap in inches.
+  struct Case {
+    const char* name;
+    int count;  // 0: none handed over
+    double gap_inches;
+    const char* dumped;  // what the box's dump line says of its columns; "" for nothing
+  };
+  const Case cases[] = {
+      {"two columns", 2, 0.25, " columns 2 gap 18.00"},
+      {"one column", 1, 0.25, ""},
+      {"no count", 0, 0, ""},
+      {"a damaged count", 100000, 0.1, " columns 63 gap 7.20"},
+      {"a negative count", -3, 0.1, ""},
+  };
+  for (const Case& c : cases) {
+    librevenge::RVNGPropertyList frame = box(0, 0, 3, 3);
+    if (c.count != 0) frame.insert("fo:column-count", c.count);
+    if (c.gap_inches > 0) frame.insert("fo:column-gap", c.gap_inches);
+    ImageCanvas canvas;
+    PagePainter painter(canvas);
+    one_page(painter, 3, 3, [&] { text_box(painter, frame, {"Columns"}, span("#000000", 12.0 / 72)); });
+    const std::string text = dump(painter.document());
+    const std::size_t line = text.find("\"Columns\"");
+    ASSERT_NE(line, std::string::npos) << c.name;
+    const std::string rest = text.substr(line, text.find('\n', line) - line);
+    EXPECT_EQ(rest, std::string("\"Columns\"") + c.dumped) << c.name;
   }
 }
 

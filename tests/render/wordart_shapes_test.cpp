@@ -464,6 +464,40 @@ TEST(EscherShapesFill, ShapesThatSayTheyAreFilledAndNameNoColourAreWhite) {
   }
 }
 
+// A line that is on and names no colour is black, as Publisher draws it, as wide as it says or
+// three quarters of a point; libmspub draws a line only in a colour the file names.
+TEST(EscherShapesLine, ALineThatIsOnAndNamesNoColourIsBlack) {
+  constexpr uint32_t line_on = 0x000f000e;    // Ankara's photos: the line on, and the bit that says so
+  constexpr uint32_t line_off = 0x000f0006;   // said off
+  constexpr uint32_t unsaid = 0x0000000e;     // the bit that says so left unset
+  constexpr uint32_t no_line_geometry = 0x00080000;  // the geometry allows no line
+  struct Case {
+    const char* name;
+    uint16_t type;
+    std::vector<Option> options;
+    std::optional<double> black_width;
+  };
+  const Case cases[] = {
+      {"on, no colour, 3 points", 1, {{0x01cb, 38100, {}}, {0x01ff, line_on, {}}}, 3.0},
+      {"on, no colour, no width", 75, {{0x01ff, line_on, {}}}, 0.75},
+      {"on, in a colour of its own", 1, {{0x01c0, 0x000000ff, {}}, {0x01ff, line_on, {}}}, std::nullopt},
+      {"said off", 1, {{0x01ff, line_off, {}}}, std::nullopt},
+      {"not said", 1, {{0x01ff, unsaid, {}}}, std::nullopt},
+      {"no line options at all", 1, {{0x0004, 0, {}}}, std::nullopt},
+      {"a geometry without a line", 1, {{0x017f, no_line_geometry, {}}, {0x01ff, line_on, {}}}, std::nullopt},
+      {"WordArt, whose letters' outline is read with it", 136, {{0x01ff, line_on, {}}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const EscherShapes read = read_escher_shapes(drawing({shape(c.type, 0xa00, 7, options(c.options))}));
+    ASSERT_EQ(read.top_level, (std::vector<uint32_t>{7})) << c.name;
+    const auto found = read.black_line_by_default.find(7);
+    ASSERT_EQ(found != read.black_line_by_default.end(), c.black_width.has_value()) << c.name;
+    if (c.black_width) {
+      EXPECT_NEAR(found->second, *c.black_width, 0.005) << c.name;
+    }
+  }
+}
+
 // A picture's crop: a fraction of each side in 16.16 fixed point, negative for a margin; a
 // crop that would leave nothing of the picture, or shrink it to a speck, is no crop.
 TEST(EscherShapesCrop, EachSideIsAFractionOfThePictureAndAbsurdCropsAreNone) {

@@ -115,6 +115,32 @@ TEST(FaultRules, CrashOnceAndCrashLaterCountPerFileAcrossServers) {
   EXPECT_FALSE(second_server->action_for(FaultMember::startup, "").effect);
 }
 
+TEST(FaultRules, CrashAtCrashesTheNthCallOnlyAcrossServers) {
+  tarvoke::testing_support::ScratchFolder state;
+  const auto text = "startup:crash-at=2;Open:crash-at=3:a.pub";
+  const auto first_server = FaultRules::parse(text, state.path().string());
+  const auto second_server = FaultRules::parse(text, state.path().string());
+  ASSERT_TRUE(first_server && second_server);
+  const auto crashes = [](const auto& rules, FaultMember member, const std::string& path) {
+    return rules->action_for(member, path).effect == FaultEffect::crash;
+  };
+  EXPECT_FALSE(crashes(first_server, FaultMember::startup, ""));
+  EXPECT_TRUE(crashes(second_server, FaultMember::startup, "")) << "the second start of the run";
+  EXPECT_FALSE(crashes(first_server, FaultMember::startup, ""));
+  EXPECT_FALSE(crashes(second_server, FaultMember::startup, ""));
+
+  EXPECT_FALSE(crashes(first_server, FaultMember::open, "/x/a.pub"));
+  EXPECT_FALSE(crashes(first_server, FaultMember::open, "/y/a.pub")) << "another file is counted apart";
+  EXPECT_FALSE(crashes(second_server, FaultMember::open, "/x/a.pub"));
+  EXPECT_TRUE(crashes(first_server, FaultMember::open, "/x/a.pub"));
+  EXPECT_FALSE(crashes(second_server, FaultMember::open, "/x/a.pub"));
+
+  for (const char* bad : {"startup:crash-at=0", "startup:crash-at=", "startup:crash-at=1001", "startup:crash-at=2x"}) {
+    EXPECT_FALSE(FaultRules::parse(bad, state.path().string())) << bad;
+  }
+  EXPECT_FALSE(FaultRules::parse("startup:crash-at=2", std::nullopt)) << "it remembers its calls";
+}
+
 TEST(FaultRules, CrashMemoryNeedsAnExistingStateFolder) {
   EXPECT_FALSE(FaultRules::parse("Open:crash-once", std::nullopt));
   EXPECT_FALSE(FaultRules::parse("Open:crash-later", std::string()));

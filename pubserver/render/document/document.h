@@ -42,6 +42,9 @@ struct Item {
   std::optional<Rgb> line;
   double line_width = 0;
   std::string text;  // the text a text box, table or WordArt holds, whole
+  // A text box's columns: their count and the points between two of them.
+  int text_columns = 1;
+  double column_gap = 0;
   PictureCrop crop;  // of the picture it draws
   // Which of Publisher's shapes its object is, as the file numbers it (drawn_objects.h).
   std::optional<uint16_t> shape_type;

@@ -71,6 +71,9 @@ struct TextBox {
   enum class VerticalAlign { top, middle, bottom };
   VerticalAlign vertical_align = VerticalAlign::top;
   double rotation_degrees = 0;  // clockwise, about the frame's centre
+  // The text area split into columns side by side, the story running down each in turn.
+  int columns = 1;
+  double column_gap = 0;  // points between two columns
   TextFlow flow;
 };
 

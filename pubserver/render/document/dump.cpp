@@ -108,6 +108,7 @@ std::string dump(const Document& document) {
       if (item.fill) out += " fill " + colour(*item.fill);
       if (item.line) out += " line " + colour(*item.line) + ' ' + points(item.line_width);
       if (!item.text.empty()) out += " text " + quoted(item.text);
+      if (item.text_columns > 1) out += " columns " + std::to_string(item.text_columns) + " gap " + points(item.column_gap);
       out += crop(item);
       for (const auto& [letters, outline] : item.outlined_letters) {
         out += " outlined " + quoted(letters) + " line " + colour(outline.colour) + ' ' + points(outline.width);

@@ -1,5 +1,6 @@
 #include "page_layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <variant>
 
@@ -22,7 +23,29 @@ std::vector<Box> wrap_obstacles(const Box& area, const std::vector<Box>& in_fron
   return keep_clear;
 }
 
-// Nothing when the box shows nothing of its story.
+// Where `inner`, a place in a flow that begins at `start` of a longer one, lies in the longer
+// one: only the first paragraph of a tail is cut.
+TextPosition within(TextPosition start, TextPosition inner) {
+  TextPosition outer{start.paragraph + inner.paragraph, inner.byte};
+  if (inner.paragraph == 0) outer.byte += start.byte;
+  return outer;
+}
+
+// Appends `column`'s lines to `placed`, its paragraphs (and the layouts its lines point into)
+// moved along.
+void append_column(PositionedText& placed, PositionedText column) {
+  const size_t first = placed.text.paragraphs.size();
+  for (PlacedParagraph& paragraph : column.text.paragraphs) placed.text.paragraphs.push_back(std::move(paragraph));
+  for (PositionedLine line : column.lines) {
+    line.paragraph += first;
+    placed.lines.push_back(line);
+  }
+  placed.text.height = std::max(placed.text.height, column.text.height);
+}
+
+// Nothing when the box shows nothing of its story. A box of several columns sets its story
+// down the first column, then on down the next from where the one before it stopped; only
+// what the last column cannot hold is overflow.
 std::optional<PositionedText> lay_out_text_box(PangoContext* text, const TextBox& object, const std::vector<Box>& in_front,
                                                LinkedStories& stories) {
   const LinkedStories::Portion portion = stories.portion_for(object.flow);
@@ -30,21 +53,44 @@ std::optional<PositionedText> lay_out_text_box(PangoContext* text, const TextBox
 
   const double width = object.box.width - object.padding_left - object.padding_right;
   const double height = object.box.height - object.padding_top - object.padding_bottom;
+  const double left = object.box.x + object.padding_left;
+  const double top = object.box.y + object.padding_top;
+  int columns = std::max(1, object.columns);
+  const double gap = std::max(0.0, object.column_gap);
+  double column_width = (width - (columns - 1) * gap) / columns;
+  // Columns too narrow for a letter are one column, as if the box had asked for none.
+  if (columns > 1 && !(column_width >= 1)) {
+    columns = 1;
+    column_width = width;
+  }
   // A turned box's text is set upright, as if nothing lay in front of it.
   const bool rotated = object.rotation_degrees != 0 && std::isfinite(object.rotation_degrees);
-  LaidOutText laid_out =
-      lay_out_text(text, portion.flow, width,
-                   rotated ? std::vector<Box>{}
-                           : wrap_obstacles(Box{object.box.x + object.padding_left, object.box.y + object.padding_top,
-                                                width, height},
-                                            in_front));
-  double offset = 0;
-  if (laid_out.height < height) {
-    if (object.vertical_align == TextBox::VerticalAlign::middle) offset = (height - laid_out.height) / 2;
-    if (object.vertical_align == TextBox::VerticalAlign::bottom) offset = height - laid_out.height;
+
+  PositionedText placed;
+  TextFlow rest = portion.flow;
+  TextPosition rest_start;  // where `rest` begins in the portion
+  for (int column = 0; column < columns; ++column) {
+    const double x = left + column * (column_width + gap);
+    LaidOutText laid_out =
+        lay_out_text(text, rest, column_width,
+                     rotated ? std::vector<Box>{} : wrap_obstacles(Box{x, top, column_width, height}, in_front));
+    double offset = 0;
+    // A box of one column aligns its text; columns are filled from the top.
+    if (columns == 1 && laid_out.height < height) {
+      if (object.vertical_align == TextBox::VerticalAlign::middle) offset = (height - laid_out.height) / 2;
+      if (object.vertical_align == TextBox::VerticalAlign::bottom) offset = height - laid_out.height;
+    }
+    PositionedText shown = position_text(std::move(laid_out), x, top + offset, object.box.bottom());
+    const std::optional<TextPosition> stopped = shown.overflow;
+    append_column(placed, std::move(shown));
+    if (!stopped) {
+      placed.overflow.reset();
+      break;
+    }
+    rest_start = within(rest_start, *stopped);
+    placed.overflow = rest_start;
+    if (column + 1 < columns) rest = portion.flow.tail_from(rest_start);
   }
-  PositionedText placed = position_text(std::move(laid_out), object.box.x + object.padding_left,
-                                        object.box.y + object.padding_top + offset, object.box.bottom());
   stories.record(portion, placed.overflow);
   return placed;
 }

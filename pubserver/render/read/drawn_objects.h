@@ -22,6 +22,7 @@ struct TopLevelShape {
   Box frame;
   bool wordart = false;                  // drawn by the WordArt read for it, not by libmspub
   bool filled_white_by_default = false;  // see EscherShapes (wordart_shapes.h)
+  std::optional<double> black_line_by_default = std::nullopt;  // its width; see EscherShapes
   std::optional<PictureCrop> crop = std::nullopt;
   double rotation_degrees = 0;  // clockwise about the frame's centre
   // Which of Publisher's shapes it is, as the file numbers it: a 2002+ shape's Escher shape

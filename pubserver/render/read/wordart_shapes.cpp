@@ -57,6 +57,7 @@ constexpr uint16_t fill_flags_option = 0x01bf;
 constexpr uint16_t line_colour_option = 0x01c0;
 constexpr uint16_t line_width_option = 0x01cb;
 constexpr uint16_t line_flags_option = 0x01ff;
+constexpr uint16_t geometry_flags_option = 0x017f;
 
 // Client data and client anchor ids, as libmspub reads them.
 constexpr uint16_t shape_id_field = 0x6801;
@@ -289,6 +290,20 @@ bool filled_white_by_default(const ByteReader& in, const std::vector<Record>& pa
          !value(options, fill_picture_option);
 }
 
+// The width of a shape's line when the line is on, said outright, and names no colour: the
+// line is black, as Publisher draws it. Nothing for a shape whose geometry says it has no
+// line, and for WordArt, whose letters' outline is read with it.
+std::optional<double> black_line_by_default(const ByteReader& in, const std::vector<Record>& parts) {
+  const Record* shape = first_of(parts, shape_record);
+  const Record* options_at = first_of(parts, options_record);
+  if (!shape || !options_at || shape->instance() == plain_wordart_shape) return std::nullopt;
+  const Options options = read_options(in, *options_at);
+  if (!flag(options, line_flags_option, 3, false) || value(options, line_colour_option)) return std::nullopt;
+  if (!flag(options, geometry_flags_option, 3, true)) return std::nullopt;
+  // Unset, the width is Publisher's default, three quarters of a point.
+  return std::clamp(value(options, line_width_option).value_or(9525) / emus_per_point, 0.0, 1000.0);
+}
+
 // A picture's crop: a fraction of its size off each side, in 16.16 fixed point. A crop that
 // leaves nothing of the picture, or shrinks it past a sixteenth of its frame, is no crop.
 std::optional<PictureCrop> crop_of(const ByteReader& in, const std::vector<Record>& parts) {
@@ -353,6 +368,7 @@ void read_group(const ByteReader& in, const Record& group, int depth, bool top, 
       }
       if (auto art = wordart_of(in, parts, *id, palette)) out.wordart.push_back(std::move(*art));
       if (filled_white_by_default(in, parts)) out.filled_white_by_default.insert(*id);
+      if (const auto width = black_line_by_default(in, parts)) out.black_line_by_default[*id] = *width;
       if (const auto crop = crop_of(in, parts)) out.crops[*id] = *crop;
     }
   }
@@ -462,6 +478,9 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
     top.frame = frame->second;
     top.wordart = wordart.count(shape) > 0;
     top.filled_white_by_default = shapes.filled_white_by_default.count(shape) > 0;
+    if (const auto line = shapes.black_line_by_default.find(shape); line != shapes.black_line_by_default.end()) {
+      top.black_line_by_default = line->second;
+    }
     if (const auto crop = shapes.crops.find(shape); crop != shapes.crops.end()) top.crop = crop->second;
     if (const auto turn = shapes.rotations.find(shape); turn != shapes.rotations.end()) top.rotation_degrees = turn->second;
     if (const auto type = shapes.types.find(shape); type != shapes.types.end()) top.shape_type = type->second;

@@ -37,6 +37,11 @@ struct EscherShapes {
   // Top-level shapes filled with the fill colour's default, white, which libmspub leaves
   // unfilled: it fills a shape only with a colour the file names.
   std::set<uint32_t> filled_white_by_default;
+  // Top-level shapes whose line is on and names no colour, with the line's width in points:
+  // Publisher draws such a line black, where libmspub draws a line only in a colour the file
+  // names (a photo's border of Ankara's poster is missing, another's comes out 0.75 points
+  // wide from its sides' defaults).
+  std::map<uint32_t, double> black_line_by_default;
   // How the top-level pictures are cropped, where they are: libmspub draws every picture whole.
   std::map<uint32_t, PictureCrop> crops;
 };

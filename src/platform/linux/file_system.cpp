@@ -28,6 +28,10 @@ FileKind kind_of(mode_t mode) {
   if (S_ISLNK(mode)) return FileKind::link;
   if (S_ISDIR(mode)) return FileKind::directory;
   if (S_ISREG(mode)) return FileKind::regular;
+  if (S_ISFIFO(mode)) return FileKind::fifo;
+  if (S_ISSOCK(mode)) return FileKind::socket;
+  if (S_ISCHR(mode)) return FileKind::character_device;
+  if (S_ISBLK(mode)) return FileKind::block_device;
   return FileKind::other;
 }
 
@@ -112,6 +116,12 @@ Expected<NativeString, SystemError> final_path(const NativeString& path) {
     }
     name.resize(name.size() * 2);
   }
+}
+
+Expected<FileIdentity, SystemError> file_identity(const NativeString& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return unexpected(last_system_error());
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 Expected<std::uint64_t, SystemError> file_size(const NativeString& path) {
@@ -241,6 +251,10 @@ Expected<std::optional<DirectoryEntry>, SystemError> DirectoryReader::next() {
       case DT_LNK: result.kind = FileKind::link; break;
       case DT_DIR: result.kind = FileKind::directory; break;
       case DT_REG: result.kind = FileKind::regular; break;
+      case DT_FIFO: result.kind = FileKind::fifo; break;
+      case DT_SOCK: result.kind = FileKind::socket; break;
+      case DT_CHR: result.kind = FileKind::character_device; break;
+      case DT_BLK: result.kind = FileKind::block_device; break;
       default: result.kind = FileKind::other; break;
     }
     return std::optional<DirectoryEntry>(std::move(result));

@@ -5,34 +5,60 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
 namespace tarvoke::platform {
 
-Expected<LockFile, SystemError> LockFile::create(const NativeString& path) {
+namespace {
+
+// Opens the file with `flags` and locks it, waiting for the lock; made again while the file
+// that was locked turns out to have been deleted before the lock was ours.
+Expected<int, SystemError> open_locked(const NativeString& path, int flags) {
   for (;;) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), flags | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return unexpected(last_system_error());
-    LockFile file;
-    file.native_ = fd;
-    file.path_ = path;
     // Waited for: between the open and this lock, another run may take the file for a dead
     // run's and hold it for the moment it takes to delete it.
     int locked = 0;
     do {
       locked = ::flock(fd, LOCK_EX);
     } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
+    struct stat status {};
+    if (locked != 0 || ::fstat(fd, &status) != 0) {
       const SystemError error = last_system_error();
-      ::unlink(path.c_str());
+      if ((flags & O_EXCL) != 0) ::unlink(path.c_str());
+      ::close(fd);
       return unexpected(error);
     }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) return unexpected(last_system_error());
-    if (status.st_nlink > 0) return file;
-    // Deleted by that other run before the lock was ours: made again.
+    if (!S_ISREG(status.st_mode)) {
+      ::close(fd);
+      return unexpected(system_error(EEXIST));  // something else holds the name
+    }
+    if (status.st_nlink > 0) return fd;
+    ::close(fd);
   }
+}
+
+}  // namespace
+
+Expected<LockFile, SystemError> LockFile::create(const NativeString& path) {
+  auto fd = open_locked(path, O_CREAT | O_EXCL);
+  if (!fd) return unexpected(std::move(fd).error());
+  LockFile file;
+  file.native_ = *fd;
+  file.path_ = path;
+  return file;
+}
+
+Expected<LockFile, SystemError> LockFile::reopen(const NativeString& path) {
+  auto fd = open_locked(path, O_CREAT);
+  if (!fd) return unexpected(std::move(fd).error());
+  LockFile file;
+  file.native_ = *fd;
+  file.path_ = path;
+  return file;
 }
 
 LockFile::Probe LockFile::take(const NativeString& path, std::optional<LockFile>& taken) {
@@ -78,17 +104,29 @@ bool LockFile::append(std::string_view record) {
   return true;
 }
 
-std::string LockFile::contents() const {
+std::string LockFile::contents(std::size_t at_most) const {
   std::string bytes;
   char buffer[4096];
-  for (off_t offset = 0;;) {
-    const ssize_t got = ::pread(static_cast<int>(native_), buffer, sizeof buffer, offset);
+  for (off_t offset = 0; bytes.size() < at_most;) {
+    const std::size_t wanted = std::min(sizeof buffer, at_most - bytes.size());
+    const ssize_t got = ::pread(static_cast<int>(native_), buffer, wanted, offset);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     bytes.append(buffer, static_cast<std::size_t>(got));
     offset += got;
   }
   return bytes;
+}
+
+bool LockFile::replace_contents(std::string_view record) {
+  const int fd = static_cast<int>(native_);
+  for (off_t offset = 0; offset < static_cast<off_t>(record.size());) {
+    const ssize_t written = ::pwrite(fd, record.data() + offset, record.size() - static_cast<std::size_t>(offset), offset);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    offset += written;
+  }
+  return ::ftruncate(fd, static_cast<off_t>(record.size())) == 0;
 }
 
 void LockFile::remove() {

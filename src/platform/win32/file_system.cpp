@@ -129,6 +129,15 @@ Expected<NativeString, SystemError> final_path(const NativeString& path) {
   return std::move(*name);
 }
 
+Expected<FileIdentity, SystemError> file_identity(const NativeString& path) {
+  const OwnedHandle handle = open_for_query(long_path(path), Follow::yes);
+  if (!handle.valid()) return unexpected(last_system_error());
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle.get(), &information)) return unexpected(last_system_error());
+  return FileIdentity{information.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+}
+
 Expected<std::uint64_t, SystemError> file_size(const NativeString& path) {
   const OwnedHandle handle = open_for_query(long_path(path), Follow::yes);
   if (!handle.valid()) return unexpected(last_system_error());

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/win32/long_path.h"
@@ -23,6 +24,29 @@ Expected<LockFile, SystemError> LockFile::create(const NativeString& path) {
   file.native_ = reinterpret_cast<std::intptr_t>(handle);
   file.path_ = path;
   return file;
+}
+
+Expected<LockFile, SystemError> LockFile::reopen(const NativeString& path) {
+  // Another run that is looking beside it holds it open for a moment, and a file deleted while
+  // open stays in the way until its last handle closes: both pass.
+  constexpr int attempts = 500;
+  constexpr DWORD pause_ms = 10;
+  for (int attempt = 1;; ++attempt) {
+    HANDLE handle = CreateFileW(win32::long_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      LockFile file;
+      file.native_ = reinterpret_cast<std::intptr_t>(handle);
+      file.path_ = path;
+      return file;
+    }
+    const DWORD error = GetLastError();
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt == attempts) {
+      return unexpected(system_error(error));
+    }
+    Sleep(pause_ms);
+  }
 }
 
 LockFile::Probe LockFile::take(const NativeString& path, std::optional<LockFile>& taken) {
@@ -75,17 +99,32 @@ bool LockFile::append(std::string_view record) {
   return true;
 }
 
-std::string LockFile::contents() const {
+std::string LockFile::contents(std::size_t at_most) const {
   std::string bytes;
   LARGE_INTEGER start{};
   if (!SetFilePointerEx(handle_of(native_), start, nullptr, FILE_BEGIN)) return bytes;
   char buffer[4096];
-  for (;;) {
+  while (bytes.size() < at_most) {
+    const DWORD wanted = static_cast<DWORD>(std::min(sizeof buffer, at_most - bytes.size()));
     DWORD got = 0;
-    if (!ReadFile(handle_of(native_), buffer, sizeof buffer, &got, nullptr) || got == 0) break;
+    if (!ReadFile(handle_of(native_), buffer, wanted, &got, nullptr) || got == 0) break;
     bytes.append(buffer, got);
   }
   return bytes;
+}
+
+bool LockFile::replace_contents(std::string_view record) {
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(handle_of(native_), start, nullptr, FILE_BEGIN)) return false;
+  while (!record.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(handle_of(native_), record.data(), static_cast<DWORD>(record.size()), &written, nullptr) ||
+        written == 0) {
+      return false;
+    }
+    record.remove_prefix(written);
+  }
+  return SetEndOfFile(handle_of(native_)) != 0;
 }
 
 void LockFile::remove() {
