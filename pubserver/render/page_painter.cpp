@@ -118,7 +118,7 @@ void PagePainter::startDocument(const librevenge::RVNGPropertyList&) {}
 
 void PagePainter::defineEmbeddedFont(const librevenge::RVNGPropertyList& list) {
   if (text(list, "librevenge:mime-type") != "application/vnd.ms-fontobject" || !list["office:binary-data"]) return;
-  const librevenge::RVNGBinaryData data(list["office:binary-data"]->getStr());
+  const librevenge::RVNGBinaryData data = binary_data(list, "office:binary-data");
   const std::string name = text(list, "librevenge:name");
   if (!embedded_fonts_.add(name, data.getDataBuffer(), data.size())) return;
   document_.embedded_fonts.push_back(name);
@@ -587,7 +587,7 @@ void PagePainter::drawConnector(const librevenge::RVNGPropertyList& list) { draw
 void PagePainter::drawGraphicObject(const librevenge::RVNGPropertyList& list) {
   if (!list["office:binary-data"]) return;
   Picture picture;
-  picture.data = librevenge::RVNGBinaryData(list["office:binary-data"]->getStr());
+  picture.data = binary_data(list, "office:binary-data");
   picture.mime_type = text(list, "librevenge:mime-type");
   picture.rotation_degrees = number(list, "librevenge:rotate").value_or(0);
   const Box frame = read_box(list);

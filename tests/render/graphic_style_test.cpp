@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "render/read/graphic_style_properties.h"
+#include "render/read/properties.h"
 
 namespace pubserver {
 namespace {
@@ -94,6 +96,28 @@ TEST(GraphicStyleReading, ShadingsFromTheCentreAreRectangularFromTheirFocus) {
     EXPECT_DOUBLE_EQ(gradient.centre_x, c.centre_x) << name;
     EXPECT_DOUBLE_EQ(gradient.centre_y, c.centre_y) << name;
   }
+}
+
+// A bitmap fill's bytes as libmspub hands them over (a binary property) and as a producer
+// writing base64 text would: the same bytes, every value of a byte among them; libmspub's
+// are shared, not copied through text.
+TEST(GraphicStyleReading, ABitmapFillKeepsItsBytes) {
+  std::vector<unsigned char> bytes(256 * 3 + 1);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7);
+  const librevenge::RVNGBinaryData data(bytes.data(), bytes.size());
+  librevenge::RVNGPropertyList binary;
+  binary.insert("draw:fill", "bitmap");
+  binary.insert("draw:fill-image", data);
+  librevenge::RVNGPropertyList text = binary;
+  text.insert("draw:fill-image", data.getBase64Data());
+  for (const auto* list : {&binary, &text}) {
+    const GraphicStyle style = read_graphic_style(*list);
+    ASSERT_EQ(style.fill, GraphicStyle::Fill::bitmap);
+    ASSERT_EQ(style.picture.data.size(), bytes.size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), style.picture.data.getDataBuffer()));
+  }
+  EXPECT_EQ(read_graphic_style(binary).picture.data.getDataBuffer(), data.getDataBuffer());
+  EXPECT_TRUE(binary_data(binary, "draw:no-such-image").empty());
 }
 
 }  // namespace

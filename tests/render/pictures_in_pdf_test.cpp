@@ -1,5 +1,5 @@
 // What a PDF holds of the pictures drawn on it: a JPEG drawn whole is carried as its own bytes
-// (never decoded and compressed again), a picture drawn several times is written once, and
+// (never decoded, nor compressed again), a picture drawn several times is written once, and
 // what changes a picture's pixels, or a JPEG that cannot be read, still goes through pixels.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
@@ -189,23 +189,63 @@ TEST(PicturesInPdf, RecolouredAndTiledJpegsAndDifferentPicturesGoThroughPixels) 
   }
 }
 
-// gdk-pixbuf must read a JPEG before it is drawn; one it cannot read is left out as before,
-// never handed to the PDF for its reader to fail on.
-TEST(PicturesInPdf, AJpegThatCannotBeDecodedIsLeftOut) {
-  const std::vector<unsigned char> jpeg = red_and_blue("jpeg");
-  const std::optional<JpegHeader> header = read_jpeg_header(jpeg.data(), jpeg.size());
-  ASSERT_TRUE(header);
-  // The header intact, the scan cut short or replaced by noise.
-  std::vector<unsigned char> noise(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 3));
-  for (size_t i = 0; i < 400; ++i) noise.push_back(static_cast<unsigned char>(i * 37));
-  const std::vector<unsigned char> header_only(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 3));
-  for (const auto& bytes : {header_only, noise}) {
-    ASSERT_TRUE(read_jpeg_header(bytes.data(), bytes.size()));
-    ScratchFolder folder;
-    const std::string pdf = pdf_of(folder, {{{picture_of(bytes), frame}}});
-    EXPECT_EQ(occurrences(pdf, "/DCTDecode"), 0u);
-    EXPECT_EQ(run_tool("qpdf --check " + quoted(folder.file("pictures.pdf"))).status, 0);
+// Where `marker` (0xff, then this byte) first comes in `bytes`.
+size_t marker_at(const std::vector<unsigned char>& bytes, unsigned char marker) {
+  for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+    if (bytes[i] == 0xff && bytes[i + 1] == marker) return i;
   }
+  return bytes.size();
+}
+
+// A JPEG is not decoded before its bytes go into the PDF: only its header and the way its
+// segments follow one another to its end marker are read. One whose coded bytes are damaged
+// is carried as it is (the PDF's reader draws what it can of it, as of Publisher's own); one
+// whose segments do not reach the end marker is left to gdk-pixbuf, and one it refuses (cut
+// short in its tables) is left out.
+TEST(PicturesInPdf, AJpegIsCarriedUndecodedWhenItsSegmentsRunToItsEnd) {
+  const std::vector<unsigned char> jpeg = red_and_blue("jpeg");
+  const size_t scan = marker_at(jpeg, 0xda);
+  const size_t tables = marker_at(jpeg, 0xdb);
+  ASSERT_LT(scan, jpeg.size());
+  ASSERT_LT(tables, scan);
+  const auto ended = [](std::vector<unsigned char> bytes) {
+    bytes.insert(bytes.end(), {0xff, 0xd9});
+    return bytes;
+  };
+  // The scan's header kept, its coded bytes noise without a 0xff.
+  std::vector<unsigned char> noise(jpeg.begin(), jpeg.begin() + static_cast<long>(scan + 2 + (jpeg[scan + 2] << 8 | jpeg[scan + 3])));
+  for (size_t i = 0; i < 400; ++i) noise.push_back(static_cast<unsigned char>(i * 37 % 255));
+  std::vector<unsigned char> zero_padded = jpeg;
+  zero_padded.insert(zero_padded.end(), 7, 0);
+  std::vector<unsigned char> fill_bytes = jpeg;
+  fill_bytes.insert(fill_bytes.begin() + 2, 0xff);
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    size_t carried;  // images carried as their own bytes
+  };
+  const Case cases[] = {
+      {"whole", jpeg, 1},
+      {"zero bytes after the end marker", zero_padded, 1},
+      {"coded bytes of noise", ended(noise), 1},
+      {"cut short in its tables", {jpeg.begin(), jpeg.begin() + static_cast<long>(tables + 10)}, 0},
+      {"a table cut short, then the end marker", ended({jpeg.begin(), jpeg.begin() + static_cast<long>(tables + 10)}), 0},
+      {"no scan", ended({jpeg.begin(), jpeg.begin() + static_cast<long>(scan)}), 0},
+      {"fill bytes, which cairo does not read: decoded", fill_bytes, 0},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    const std::string pdf = pdf_of(folder, {{{picture_of(c.bytes), frame}}});
+    EXPECT_EQ(occurrences(pdf, "/DCTDecode"), c.carried) << c.name;
+    EXPECT_EQ(occurrences(pdf, as_string(c.bytes)), c.carried) << c.name;
+    if (c.carried == 0) {
+      EXPECT_EQ(run_tool("qpdf --check " + quoted(folder.file("pictures.pdf"))).status, 0) << c.name;
+    }
+  }
+  // Decoded, the picture with fill bytes is drawn from its pixels.
+  ScratchFolder folder;
+  pdf_of(folder, {{{picture_of(fill_bytes), frame}}});
+  EXPECT_TRUE(near(colour_at(folder, 36 + 20, 72), 255, 0, 0));
 }
 
 std::vector<unsigned char> segment(unsigned char marker, std::vector<unsigned char> body) {
@@ -278,6 +318,7 @@ TEST(JpegHeader, ReadsTheFrameOfTheKindsAPdfDrawsAndNothingElse) {
     EXPECT_EQ(header->width, 500) << c.name;
     EXPECT_EQ(header->height, 300) << c.name;
     EXPECT_EQ(header->bits, 8) << c.name;
+    EXPECT_EQ(header->fill_bytes, std::string(c.name) == "fill bytes before a marker") << c.name;
   }
 }
 

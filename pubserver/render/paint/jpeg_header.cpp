@@ -1,5 +1,7 @@
 #include "jpeg_header.h"
 
+#include <cstring>
+
 namespace pubserver {
 
 namespace {
@@ -27,10 +29,13 @@ unsigned word(const unsigned char* at) { return static_cast<unsigned>(at[0]) << 
 std::optional<JpegHeader> read_jpeg_header(const unsigned char* data, std::size_t size) {
   if (!data || size < 4 || data[0] != marker_start || data[1] != start_of_image) return std::nullopt;
   std::size_t at = 2;
+  bool fill_bytes = false;
   while (at < size) {
     if (data[at] != marker_start) return std::nullopt;
     // Any number of fill bytes may come before a marker.
+    const std::size_t marker_at = at;
     while (at < size && data[at] == marker_start) ++at;
+    if (at - marker_at > 1) fill_bytes = true;
     if (at >= size) return std::nullopt;
     const unsigned char marker = data[at++];
     if (stands_alone(marker)) continue;
@@ -46,6 +51,7 @@ std::optional<JpegHeader> read_jpeg_header(const unsigned char* data, std::size_
       header.height = static_cast<int>(word(data + at + 3));
       header.width = static_cast<int>(word(data + at + 5));
       header.components = data[at + 7];
+      header.fill_bytes = fill_bytes;
       if (header.width == 0 || header.height == 0 || header.components == 0) return std::nullopt;
       if (length < 8 + 3 * static_cast<std::size_t>(header.components)) return std::nullopt;
       return header;
@@ -53,6 +59,42 @@ std::optional<JpegHeader> read_jpeg_header(const unsigned char* data, std::size_
     at += length;
   }
   return std::nullopt;
+}
+
+bool jpeg_runs_to_its_end(const unsigned char* data, std::size_t size) {
+  if (!data || size < 4 || data[0] != marker_start || data[1] != start_of_image) return false;
+  while (size > 4 && data[size - 1] == 0) --size;
+  std::size_t at = 2;
+  bool scanned = false;
+  while (at < size) {
+    if (data[at] != marker_start) return false;
+    while (at < size && data[at] == marker_start) ++at;
+    if (at >= size) return false;
+    const unsigned char marker = data[at++];
+    if (marker == end_of_image) return scanned && at == size;
+    if (stands_alone(marker)) continue;
+    if (marker == start_of_image || marker == 0x00 || size - at < 2) return false;
+    const std::size_t length = word(data + at);
+    if (length < 2 || length > size - at) return false;
+    at += length;
+    if (marker != start_of_scan) continue;
+    scanned = true;
+    // The coded bytes: a 0xff in them is followed by 0x00 (a stuffed byte) or a restart
+    // marker; any other marker ends the scan.
+    for (;;) {
+      const void* found = std::memchr(data + at, marker_start, size - at);
+      if (!found) return false;
+      at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - data);
+      if (size - at < 2) return false;
+      const unsigned char next = data[at + 1];
+      if (next == 0x00 || (next >= 0xd0 && next <= 0xd7)) {
+        at += 2;
+        continue;
+      }
+      break;
+    }
+  }
+  return false;
 }
 
 }  // namespace pubserver

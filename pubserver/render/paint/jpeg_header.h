@@ -12,11 +12,19 @@ struct JpegHeader {
   int height = 0;
   int components = 0;  // 1 grey, 3 colour, 4 CMYK
   int bits = 0;        // per component
+  // Fill bytes (extra 0xff) before a marker, which the JPEG format allows and cairo's own
+  // reading of the header does not: cairo then writes the pixels instead of the bytes.
+  bool fill_bytes = false;
 };
 
 // The header of a baseline, extended or progressive JPEG with Huffman coding, the kinds a
 // PDF's DCT filter reads; nothing for any other data, for other kinds of JPEG (lossless,
 // arithmetic coding) and for a frame without a size. Reads only within `size` bytes.
 std::optional<JpegHeader> read_jpeg_header(const unsigned char* data, std::size_t size);
+
+// Whether the JPEG's segments follow one another to its end-of-image marker, which ends the
+// data (zero bytes may pad it): each segment within the data, a scan at least, each scan's
+// coded bytes ending at a marker. What the coded bytes say is not checked: only decoding tells.
+bool jpeg_runs_to_its_end(const unsigned char* data, std::size_t size);
 
 }  // namespace pubserver

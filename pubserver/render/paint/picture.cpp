@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "jpeg_header.h"
 #include "render/pdf/page_canvas.h"
@@ -29,14 +30,21 @@ struct SizeLimit {
   int max_height;
 };
 
+// The size a picture of `width` x `height` pixels is decoded at: its own, or scaled down to
+// fit the limit, its proportions kept.
+std::pair<int, int> decoded_size(int width, int height, const SizeLimit& limit) {
+  if (width <= limit.max_width && height <= limit.max_height) return {width, height};
+  const double scale = std::min(static_cast<double>(limit.max_width) / width,
+                                static_cast<double>(limit.max_height) / height);
+  return {std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale))};
+}
+
 void limit_size(GdkPixbufLoader* loader, int width, int height, gpointer data) {
   const auto* limit = static_cast<const SizeLimit*>(data);
   if (width <= 0 || height <= 0) return;
   if (width <= limit->max_width && height <= limit->max_height) return;
-  const double scale = std::min(static_cast<double>(limit->max_width) / width,
-                                static_cast<double>(limit->max_height) / height);
-  gdk_pixbuf_loader_set_size(loader, std::max(1, static_cast<int>(width * scale)),
-                             std::max(1, static_cast<int>(height * scale)));
+  const auto [scaled_width, scaled_height] = decoded_size(width, height, *limit);
+  gdk_pixbuf_loader_set_size(loader, scaled_width, scaled_height);
 }
 
 const char* loader_type(PictureFormat format) {
@@ -113,9 +121,13 @@ void attach_mime_data(cairo_surface_t* image, const char* type, const void* byte
 
 // A PDF's DCT filter draws grey and colour JPEGs as they are; a CMYK one is often stored
 // inverted (Adobe's way), which only its decoded pixels show correctly.
+bool pdf_draws_jpeg_as_is(const JpegHeader& header) {
+  return header.bits == 8 && (header.components == 1 || header.components == 3);
+}
+
 bool pdf_draws_jpeg_as_is(const unsigned char* data, std::size_t size) {
   const std::optional<JpegHeader> header = read_jpeg_header(data, size);
-  return header && header->bits == 8 && (header->components == 1 || header->components == 3);
+  return header && pdf_draws_jpeg_as_is(*header);
 }
 
 bool starts_with(const unsigned char* data, std::size_t size, const char* magic, std::size_t length) {
@@ -137,6 +149,20 @@ PictureFormat sniff_picture_format(const unsigned char* data, std::size_t size) 
     return PictureFormat::wmf;
   }
   return PictureFormat::unknown;
+}
+
+SurfacePtr jpeg_stand_in(const unsigned char* data, std::size_t size, int max_width, int max_height) {
+  if (!data || max_width < 1 || max_height < 1) return nullptr;
+  const std::optional<JpegHeader> header = read_jpeg_header(data, size);
+  if (!header || header->fill_bytes || !pdf_draws_jpeg_as_is(*header) ||
+      !jpeg_runs_to_its_end(data, size)) {
+    return nullptr;
+  }
+  const auto [width, height] = decoded_size(header->width, header->height, SizeLimit{max_width, max_height});
+  // Never drawn on: its memory is asked for and left untouched, so the system gives it none.
+  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  return surface;
 }
 
 SurfacePtr decode_picture(const unsigned char* data, std::size_t size, int max_width, int max_height) {

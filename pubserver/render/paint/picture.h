@@ -20,6 +20,13 @@ PictureFormat sniff_picture_format(const unsigned char* data, std::size_t size);
 // decoding, vector pictures are drawn at that size). Nothing when the data cannot be read.
 SurfacePtr decode_picture(const unsigned char* data, std::size_t size, int max_width, int max_height);
 
+// On a PDF, a JPEG drawn as it is need not be decoded: this image, of the size decode_picture
+// would give it and without pixels, stands for it once describe_picture_source has given it
+// the JPEG's bytes, which the PDF then carries. Nothing where the PDF could not carry them (a
+// CMYK JPEG, a kind its DCT filter does not read, a header cairo does not read, segments
+// that do not run to the end marker): the JPEG is then decoded.
+SurfacePtr jpeg_stand_in(const unsigned char* data, std::size_t size, int max_width, int max_height);
+
 // Tells the PDF that `cr` draws on what `image`, decoded from these bytes, is, so that it
 // need not compress the pixels again: a JPEG of a kind the PDF's DCT filter reads is carried
 // as its own bytes (`pixels_as_decoded`: the pixels are still those of the bytes, neither

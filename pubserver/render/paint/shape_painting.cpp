@@ -116,7 +116,12 @@ void draw_picture(DrawingDevice& device, const Picture& picture, const Box& fram
     device.pop_clip();
     if (drawn) return;
   }
-  SurfacePtr image = decode_picture(data, size, max_width, max_height);
+  // A tile or a recoloured picture is drawn from its pixels: only a picture stretched over its
+  // frame whole is carried as its own bytes, and a JPEG carried so need not be decoded.
+  const bool as_decoded = !picture.recolour && !picture.tiled;
+  SurfacePtr image = as_decoded ? jpeg_stand_in(data, size, max_width, max_height) : nullptr;
+  if (image && !device.takes_jpeg({image.get(), data, size, true, false, ""})) image.reset();
+  if (!image) image = decode_picture(data, size, max_width, max_height);
   if (!image) return;
   const int width = cairo_image_surface_get_width(image.get());
   const int height = cairo_image_surface_get_height(image.get());
@@ -127,9 +132,7 @@ void draw_picture(DrawingDevice& device, const Picture& picture, const Box& fram
     variant = "recoloured " + std::to_string(picture.recolour->red) + ' ' + std::to_string(picture.recolour->green) +
               ' ' + std::to_string(picture.recolour->blue);
   }
-  // A tile is drawn from its pixels: only a picture stretched over its frame whole is
-  // carried as its own bytes.
-  Bitmap drawn{image.get(), data, size, !picture.recolour && !picture.tiled, picture.tiled, variant};
+  Bitmap drawn{image.get(), data, size, as_decoded, picture.tiled, variant};
   device.push_clip(clip, in_frame, false);
   if (picture.tiled) {
     // Tiles keep the picture's size at the decoding resolution.

@@ -104,7 +104,7 @@ GraphicStyle read_graphic_style(const librevenge::RVNGPropertyList& list) {
     style.gradient = read_gradient(list);
   } else if (fill == "bitmap" && list["draw:fill-image"]) {
     style.fill = GraphicStyle::Fill::bitmap;
-    style.picture.data = librevenge::RVNGBinaryData(list["draw:fill-image"]->getStr());
+    style.picture.data = binary_data(list, "draw:fill-image");
     style.picture.mime_type = text(list, "librevenge:mime-type");
     style.picture.rotation_degrees = number(list, "librevenge:rotate").value_or(0);
     style.picture.tiled = text(list, "style:repeat") == "repeat";

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <typeinfo>
 
 namespace pubserver {
 
@@ -17,6 +19,32 @@ int hex_digit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// librevenge 0.0 keeps a binary property's bytes as an RVNGBinaryData, the only member its
+// class (librevenge::RVNGBinaryDataProperty, not in its headers) adds to RVNGProperty's vtable,
+// and reads them only as base64 text: an encoding and a decoding of every picture, several
+// percent of a document's rendering. The data is shared where the property is of that class
+// and a probe made once finds its own bytes there; anything else goes through the text.
+const librevenge::RVNGBinaryData* shared_bytes(const librevenge::RVNGProperty& property) {
+  constexpr const char* binary_property = "N10librevenge22RVNGBinaryDataPropertyE";
+  if (std::strcmp(typeid(property).name(), binary_property) != 0) return nullptr;
+  return reinterpret_cast<const librevenge::RVNGBinaryData*>(reinterpret_cast<const char*>(&property) +
+                                                             sizeof(void*));
+}
+
+bool bytes_are_shared() {
+  static const bool shared = [] {
+    const unsigned char probe[] = {0x00, 0xff, 0x7f, 0x80, 0x01};
+    const librevenge::RVNGBinaryData original(probe, sizeof probe);
+    librevenge::RVNGPropertyList list;
+    list.insert("probe", original);
+    const librevenge::RVNGProperty* property = list["probe"];
+    const librevenge::RVNGBinaryData* found = property ? shared_bytes(*property) : nullptr;
+    // A copy of RVNGBinaryData shares its buffer: the property's is the original's own.
+    return found && found->size() == sizeof probe && found->getDataBuffer() == original.getDataBuffer();
+  }();
+  return shared;
 }
 
 }  // namespace
@@ -71,6 +99,15 @@ std::string text(const librevenge::RVNGPropertyList& list, const char* name) {
   const librevenge::RVNGProperty* property = list[name];
   if (!property) return {};
   return property->getStr().cstr();
+}
+
+librevenge::RVNGBinaryData binary_data(const librevenge::RVNGPropertyList& list, const char* name) {
+  const librevenge::RVNGProperty* property = list[name];
+  if (!property) return {};
+  if (bytes_are_shared()) {
+    if (const librevenge::RVNGBinaryData* bytes = shared_bytes(*property)) return *bytes;
+  }
+  return librevenge::RVNGBinaryData(property->getStr());
 }
 
 }  // namespace pubserver

@@ -28,4 +28,9 @@ std::optional<Rgb> parse_colour(const std::string& text);
 // The text of a property, empty when it is missing.
 std::string text(const librevenge::RVNGPropertyList& list, const char* name);
 
+// The bytes of a binary property (a picture, a font), empty when it is missing. libmspub
+// hands them over as librevenge's binary property, whose only reading is base64 text; the
+// bytes are shared with the property instead where librevenge keeps them as 0.0 does.
+librevenge::RVNGBinaryData binary_data(const librevenge::RVNGPropertyList& list, const char* name);
+
 }  // namespace pubserver
