@@ -18,11 +18,15 @@ report, and split into shards across the tasks of a cluster job.]=])
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-  # A zip to unpack anywhere: tarvoke.exe at the top with the README and the notices of what the
-  # static build carries (the MinGW-w64 runtime and GCC's). The stand-in server is a test tool
-  # and stays out: the real server is the installed Publisher.
+  # A zip to unpack anywhere: tarvoke.exe at the top with the README, a Windows quick start and
+  # the notices of what the static build carries (the MinGW-w64 runtime and GCC's). The
+  # stand-in server is a test tool and stays out: the real server is the installed Publisher.
   install(TARGETS tarvoke RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  # A short start for a Windows user, who opens it in Notepad: CRLF line ends.
+  configure_file(${PROJECT_SOURCE_DIR}/docs/windows-quick-start.txt ${CMAKE_BINARY_DIR}/packaging/README-Windows.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/README-Windows.txt DESTINATION .)
   install(FILES /usr/share/doc/mingw-w64-common/copyright DESTINATION notices RENAME mingw-w64.txt)
   install(FILES /usr/share/doc/gcc-mingw-w64-base/copyright DESTINATION notices RENAME gcc-runtime.txt)
   set(CPACK_GENERATOR ZIP)
@@ -59,20 +63,38 @@ else()
   endif()
   set(CPACK_DEBIAN_PACKAGE_RELEASE ${CMAKE_MATCH_2})
 
+  # Two builds of one version make the same bytes: every time stamp in the package is the
+  # latest changelog entry's, as Debian's own builds take SOURCE_DATE_EPOCH, unless the
+  # environment of cpack gives one already.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog trailer_lines REGEX "^ -- ")
+  list(GET trailer_lines 0 latest_trailer)
+  if(NOT latest_trailer MATCHES ">  (.+)$")
+    message(FATAL_ERROR "cmake/debian/changelog's latest entry has no date on its ' -- NAME <ADDRESS>  DATE' line")
+  endif()
+  find_program(TARVOKE_DATE date REQUIRED)
+  execute_process(COMMAND ${TARVOKE_DATE} -u -d "${CMAKE_MATCH_1}" +%s
+                  OUTPUT_VARIABLE TARVOKE_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE date_status)
+  if(NOT date_status EQUAL 0 OR NOT TARVOKE_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "cmake/debian/changelog's latest date '${CMAKE_MATCH_1}' cannot be read")
+  endif()
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/cpack-options.cmake
+       "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} ${TARVOKE_SOURCE_DATE_EPOCH})\nendif()\n")
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/packaging/cpack-options.cmake)
+
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   # The shared libraries the binaries link against are found by dpkg-shlibdeps; what the
-  # renderer loads or reads only at run time is named here, one package a line: the gdk-pixbuf
-  # loader that draws WMF clip art, the fonts WMF uses, the metric-compatible fonts that
-  # keep Publisher's text wrapping where Publisher put it, and the hyphenation patterns of the
-  # languages Publisher's documents are most often written in (without English's no word is
-  # hyphenated; a language without its own is broken the English way).
+  # renderer reads only at run time is named here, one package a line: the URW fonts WMF clip
+  # art names, the metric-compatible fonts that keep Publisher's text wrapping where Publisher
+  # put it, and the hyphenation patterns of the languages Publisher's documents are most often
+  # written in (without English's no word is hyphenated; a language without its own is broken
+  # the English way). WMF pictures are played by the renderer itself through libwmf (a linked
+  # library), never through gdk-pixbuf's WMF loader.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(tarvoke_runtime_packages
-      libwmf-0.2-7-gtk
-      gsfonts
       fonts-dejavu-core
       fonts-dejavu-extra
       fonts-crosextra-carlito

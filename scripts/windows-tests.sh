@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/setup.sh --windows
+./scripts/setup.sh --dev --windows
 cmake --preset windows
 cmake --build --preset windows
 status=0

@@ -74,8 +74,16 @@ std::optional<FileProblem> check_publisher_file(const std::string& path) {
     return FileProblem{tarvoke::format("{} is too large to open: {} bytes, more than the {} bytes this server can hold.",
                                        name, size, *largest)};
   }
-  if (got < sizeof start || std::memcmp(start, compound_file_signature, sizeof start) != 0) {
+  if (got < sizeof start) {
     return FileProblem{tarvoke::format("{} is not a Publisher file or is damaged.", name)};
+  }
+  // Publisher 2.0 and later write compound files; Publisher 1.0 did not, and the renderer
+  // cannot read its files. A whole file of something else says which of the two it may be.
+  if (std::memcmp(start, compound_file_signature, sizeof start) != 0) {
+    return FileProblem{tarvoke::format(
+        "{} is not a Publisher file or is damaged. It may also come from a Publisher version that cannot be "
+        "converted (Publisher 1.0).",
+        name)};
   }
   return std::nullopt;
 }

@@ -51,6 +51,12 @@ std::optional<ProcessHandle> server_process_of(IDispatch* object);
 // DCOM's own limit, and this does nothing there.
 void set_server_start_time_limit(std::chrono::milliseconds limit);
 
+// Where the runtime looked for Publisher.Application's server, in order, for the message of a
+// start that found none: on Linux the two places of pubserver (beside the running executable,
+// then the installed layout's server folder); nothing on Windows, whose class registry is the
+// system's.
+std::vector<std::string> server_paths_sought();
+
 // Whether the limit above is kept: a start that outlives it then ends by itself.
 #ifdef _WIN32
 inline constexpr bool runtime_limits_server_start = false;

@@ -1,6 +1,8 @@
 #include "session/publisher_session.h"
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "automation/bstr_text.h"
 #include "automation/error_text.h"
@@ -66,7 +68,13 @@ Expected<DispatchObject, std::string> start_server(StepWatch& watch) {
   CLSID clsid{};
   const HRESULT found = CLSIDFromProgID(ole_string("Publisher.Application").c_str(), &clsid);
   if (FAILED(found)) {
-    return unexpected(format("Publisher is not registered: {}", error_text_of_failed_call(found)));
+    // Where the runtime has its own registry (Linux), the places it looked say what to fix.
+    const std::vector<std::string> sought = platform::server_paths_sought();
+    std::string where;
+    for (std::size_t i = 0; i < sought.size(); ++i) {
+      where += format("{}{}", i == 0 ? "; pubserver was looked for at " : " and at ", sought[i]);
+    }
+    return unexpected(format("Publisher is not registered: {}{}", error_text_of_failed_call(found), where));
   }
 
   StartupGatePass gate(watch.timeout());

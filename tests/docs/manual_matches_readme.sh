@@ -1,6 +1,7 @@
 #!/bin/sh
 # The settings and exit codes are written twice, as tables in README.md and as lists in the
-# manual page; this holds the two to the same words, and the page free of groff's warnings.
+# manual page; this holds the two to the same words, and the page free of groff's and mandoc's
+# warnings.
 # Usage: manual_matches_readme.sh README.md docs/tarvoke.1
 set -eu
 readme=$1
@@ -73,6 +74,14 @@ if command -v groff >/dev/null 2>&1; then
   if [ -s "$scratch/groff" ]; then
     cat "$scratch/groff" >&2
     echo "FAILED: groff warns about the manual page (above)" >&2
+    status=1
+  fi
+fi
+# mandoc's warnings (a missing date, a malformed request...); its style notes are not asked for.
+if command -v mandoc >/dev/null 2>&1; then
+  if ! mandoc -Tlint -W warning "$manual" >"$scratch/mandoc" 2>&1 || [ -s "$scratch/mandoc" ]; then
+    cat "$scratch/mandoc" >&2
+    echo "FAILED: mandoc warns about the manual page (above)" >&2
     status=1
   fi
 fi

@@ -215,6 +215,12 @@ TEST_F(Conversion, WithoutTheServerPublisherIsNotRegistered) {
   const RunResult run = run_tarvoke({doc}, options);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(lines_with(run.err, "worker 1: Publisher is not registered: ").size(), 1u) << run.err;
+  // The user is told which program was missing and where it was looked for.
+  EXPECT_EQ(lines_with(run.err, "pubserver was looked for at " + (fs::canonical(lonely) / "pubserver").string() +
+                                    " and at " + (fs::canonical(folder_) / "libexec" / "tarvoke" / "pubserver").string())
+                .size(),
+            1u)
+      << run.err;
   EXPECT_EQ(lines_with(run.out, "0/1 converted, 0 failed, 1 not attempted").size(), 1u) << run.out;
 }
 

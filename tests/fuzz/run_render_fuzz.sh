@@ -24,7 +24,7 @@ work=$(cd "$work" && pwd)
 clang=$(command -v clang++ || command -v clang++-14 || true)
 clang_c=$(command -v clang || command -v clang-14 || true)
 if [[ -z $clang || -z $clang_c ]]; then
-  echo "run_render_fuzz.sh: clang is not installed (scripts/setup.sh installs it)" >&2
+  echo "run_render_fuzz.sh: clang is not installed (scripts/setup.sh --dev installs it)" >&2
   exit 2
 fi
 

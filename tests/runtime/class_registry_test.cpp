@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/linux/com/class_registry.h"
 #include "support/scratch_folder.h"
@@ -53,6 +55,22 @@ TEST(ClassRegistry, AnInstalledServerIsFoundRelativeToTheExecutablesFolderAndOne
   std::ofstream(bin / "pubserver") << "#!/bin/sh\n";
   ::chmod((bin / "pubserver").c_str(), 0755);
   EXPECT_EQ(tarvoke::com::locate_server(u"Publisher.Application", bin.string()), (bin / "pubserver").string());
+}
+
+// The places a start that finds no server names, in the order they are tried.
+TEST(ClassRegistry, PathsSoughtAreBesideTheFolderThenTheInstalledLayoutWrittenPlainly) {
+  const struct {
+    std::string folder;
+    std::vector<std::string> sought;
+  } cases[] = {
+      {"/opt/tarvoke/bin", {"/opt/tarvoke/bin/pubserver", "/opt/tarvoke/libexec/tarvoke/pubserver"}},
+      {"/opt/tarvoke/bin/", {"/opt/tarvoke/bin/pubserver", "/opt/tarvoke/libexec/tarvoke/pubserver"}},
+      {"/", {"/pubserver", "/libexec/tarvoke/pubserver"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tarvoke::com::server_paths_in(c.folder), c.sought) << c.folder;
+  }
 }
 
 TEST(ClassRegistry, ProgIdResolvesBesideTheRunningExecutable) {

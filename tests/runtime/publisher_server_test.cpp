@@ -193,7 +193,9 @@ TEST_F(PublisherServerTest, FailuresAUserReadsComeAsExceptionsWithADescription) 
       {"missing", folder_.path() / "gone.pub", "The file gone.pub could not be found."},
       {"missing folder", folder_.path() / "no" / "gone.pub", "The file gone.pub could not be found."},
       {"a folder", folder_.path(), folder_.path().filename().string() + " is not a file."},
-      {"not a compound file", not_publisher, "notes.pub is not a Publisher file or is damaged."},
+      {"not a compound file", not_publisher,
+       "notes.pub is not a Publisher file or is damaged. It may also come from a Publisher version that cannot be "
+       "converted (Publisher 1.0)."},
       {"shorter than the signature", short_file, "tiny.pub is not a Publisher file or is damaged."},
   };
   for (const auto& c : cases) {

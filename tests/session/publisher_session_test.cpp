@@ -117,7 +117,16 @@ TEST(PublisherSession, StartFailsWhenPublisherIsNotRegistered) {
   CapturingSink output;
   const auto session = start_session(slot);
   ASSERT_FALSE(session.has_value());
+#ifdef _WIN32
   EXPECT_EQ(session.error(), "Publisher is not registered: " + error_text(CO_E_CLASSSTRING, nullptr));
+#else
+  // The runtime's own registry says where it looked: beside this executable, then where an
+  // installation puts the server.
+  const auto folder = own_executable().parent_path();
+  EXPECT_EQ(session.error(), "Publisher is not registered: " + error_text(CO_E_CLASSSTRING, nullptr) +
+                                 "; pubserver was looked for at " + (folder / "pubserver").string() + " and at " +
+                                 (folder.parent_path() / "libexec" / "tarvoke" / "pubserver").string());
+#endif
   EXPECT_EQ(output.err(), "");
   const auto fields = view(slot);
   EXPECT_EQ(fields.step, "startup");

@@ -210,7 +210,9 @@ TEST(PubserverObjects, FailuresTheUserReadsComeAsExceptionsWithADescription) {
     std::wstring path;
     std::wstring description_end;
   } cases[] = {
-      {scratch / L"text.pub", L"is not a Publisher file or is damaged."},
+      {scratch / L"text.pub",
+       L"is not a Publisher file or is damaged. It may also come from a Publisher version that cannot be converted "
+       L"(Publisher 1.0)."},
       {scratch / L"missing.pub", L"could not be found."},
   };
   for (const auto& c : cases) {

@@ -9,6 +9,8 @@ std::optional<ProcessHandle> server_process_of(IDispatch*) { return std::nullopt
 
 void set_server_start_time_limit(std::chrono::milliseconds) {}
 
+std::vector<std::string> server_paths_sought() { return {}; }
+
 bool set_server_folders(std::optional<ServerFolders>) { return true; }
 
 std::string hresult_system_message(HRESULT code) {

@@ -19,7 +19,7 @@ mkdir -p "$work/corpus"
 
 clang=$(command -v clang++ || command -v clang++-14 || true)
 if [[ -z $clang ]]; then
-  echo "run_fuzz.sh: clang++ is not installed (scripts/setup.sh installs it)" >&2
+  echo "run_fuzz.sh: clang++ is not installed (scripts/setup.sh --dev installs it)" >&2
   exit 2
 fi
 

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "common/ascii.h"
 
 namespace tarvoke::com {
@@ -48,12 +50,23 @@ std::optional<std::string> locate_server(std::u16string_view prog_id, const std:
   return find_server(prog_id, folder + "/" + TARVOKE_SERVER_FROM_BIN);
 }
 
+std::vector<std::string> server_paths_in(const std::string& folder) {
+  if (folder.empty()) return {};
+  const std::filesystem::path base(folder);
+  return {(base / server_name).lexically_normal().string(),
+          (base / TARVOKE_SERVER_FROM_BIN / server_name).lexically_normal().string()};
+}
+
 std::optional<std::string> server_for_class(REFCLSID clsid) {
   if (!(clsid == publisher_application_clsid)) return std::nullopt;
   return locate_server(publisher_prog_id, executable_folder());
 }
 
 }  // namespace tarvoke::com
+
+std::vector<std::string> tarvoke::platform::server_paths_sought() {
+  return tarvoke::com::server_paths_in(tarvoke::com::executable_folder());
+}
 
 HRESULT CLSIDFromProgID(LPCOLESTR prog_id, CLSID* clsid) {
   if (prog_id == nullptr || clsid == nullptr) return E_INVALIDARG;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/automation_runtime.h"
 
@@ -22,6 +23,10 @@ std::optional<std::string> find_server(std::u16string_view prog_id, const std::s
 
 // find_server in `folder`, then in the installed layout's server folder relative to it.
 std::optional<std::string> locate_server(std::u16string_view prog_id, const std::string& folder);
+
+// Where locate_server looks in `folder`, in order, each path made plain (no "..");
+// nothing for an empty folder.
+std::vector<std::string> server_paths_in(const std::string& folder);
 
 // The server executable for a class identifier, located from the running executable's folder.
 std::optional<std::string> server_for_class(REFCLSID clsid);
