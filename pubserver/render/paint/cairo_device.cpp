@@ -229,9 +229,24 @@ void CairoDevice::show_text_line(const TextLine& line, const Matrix& ctm) {
   cairo_restore(cr);
 }
 
+bool CairoDevice::takes_jpeg(const Bitmap& stand_in) {
+  if (cairo_surface_get_type(surface_) != CAIRO_SURFACE_TYPE_PDF) return false;
+  describe_picture_source(context(), stand_in.pixels, stand_in.bytes, stand_in.size, true, "");
+  // A stand-in without the JPEG's bytes would draw black.
+  const unsigned char* carried = nullptr;
+  unsigned long carried_size = 0;
+  cairo_surface_get_mime_data(stand_in.pixels, CAIRO_MIME_TYPE_JPEG, &carried, &carried_size);
+  if (!carried) return false;
+  described_ = stand_in.pixels;
+  return true;
+}
+
 void CairoDevice::draw_image(const Bitmap& image, const Matrix& ctm) {
   cairo_t* cr = context();
-  describe_picture_source(cr, image.pixels, image.bytes, image.size, image.as_decoded, image.variant);
+  if (image.pixels != described_) {
+    describe_picture_source(cr, image.pixels, image.bytes, image.size, image.as_decoded, image.variant);
+  }
+  described_ = nullptr;
   cr = enter(ctm);
   cairo_set_source_surface(cr, image.pixels, 0, 0);
   cairo_extend_t extend = CAIRO_EXTEND_REPEAT;

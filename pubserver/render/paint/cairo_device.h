@@ -27,6 +27,8 @@ class CairoDevice final : public DrawingDevice {
   void stroke_glyphs(const GlyphRun& run, const Matrix& ctm, const StrokeStyle& style) override;
   void show_text_line(const TextLine& line, const Matrix& ctm) override;
   void draw_image(const Bitmap& image, const Matrix& ctm) override;
+  // On a PDF, where the JPEG's bytes can be attached to the stand-in.
+  bool takes_jpeg(const Bitmap& stand_in) override;
   bool draw_metafile(const Metafile& metafile, const Matrix& ctm) override;
   void push_clip(const Path& path, const Matrix& ctm, bool even_odd) override;
   void pop_clip() override;
@@ -49,6 +51,8 @@ class CairoDevice final : public DrawingDevice {
 
   cairo_surface_t* surface_;
   cairo_t* cr_ = nullptr;
+  // The stand-in takes_jpeg described already: draw_image does not describe it again.
+  const cairo_surface_t* described_ = nullptr;
   std::vector<Nesting> nesting_;
   std::vector<double> group_opacity_;
   std::vector<std::string> structures_;

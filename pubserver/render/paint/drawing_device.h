@@ -120,6 +120,10 @@ class DrawingDevice {
   virtual void stroke_glyphs(const GlyphRun& run, const Matrix& ctm, const StrokeStyle& style) = 0;
   virtual void show_text_line(const TextLine& line, const Matrix& ctm) = 0;
   virtual void draw_image(const Bitmap& image, const Matrix& ctm) = 0;
+  // Whether the JPEG `stand_in.bytes` is drawn from those bytes, `stand_in` (of its decoded
+  // size, without pixels) standing for it in the draw_image that follows; false: the picture
+  // is to be decoded.
+  virtual bool takes_jpeg(const Bitmap& stand_in) = 0;
   // False, with nothing drawn, when the metafile holds what its player cannot draw as Windows
   // would; the caller then draws a bitmap of it.
   virtual bool draw_metafile(const Metafile& metafile, const Matrix& ctm) = 0;

@@ -20,6 +20,8 @@ class TraceDevice final : public DrawingDevice {
   void stroke_glyphs(const GlyphRun& run, const Matrix& ctm, const StrokeStyle& style) override;
   void show_text_line(const TextLine& line, const Matrix& ctm) override;
   void draw_image(const Bitmap& image, const Matrix& ctm) override;
+  // As the PDF takes it, which a trace is of.
+  bool takes_jpeg(const Bitmap&) override { return true; }
   // Answers as the cairo device would: the metafile is played onto a surface that keeps nothing.
   bool draw_metafile(const Metafile& metafile, const Matrix& ctm) override;
   void push_clip(const Path& path, const Matrix& ctm, bool even_odd) override;
