@@ -404,6 +404,16 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
       }
     }
   }
+  // After the outlines, which are given by the story's own letters.
+  if (const auto objects = inline_objects_.find(shape.shape); objects != inline_objects_.end()) {
+    for (std::size_t i = first; i < items_.size(); ++i) {
+      auto* box = std::get_if<TextBox>(&items_[i].drawing);
+      if (box && put_inline_objects(box->flow, box->object_places, objects->second) > 0) {
+        box->object_places.clear();
+        items_[i].text = plain_text(box->flow);
+      }
+    }
+  }
   if (shape.crop) {
     for (std::size_t i = first; i < items_.size(); ++i) {
       Picture* picture = nullptr;
@@ -708,6 +718,17 @@ void PagePainter::append_text(std::string_view clean) {
   TextFlow* flow = text_target();
   if (!flow) return;
   const auto has = [this](char32_t character) { return font_has(character); };
+  // Where an object stands in a text box's story is kept: the object's text may be read.
+  constexpr std::string_view object_mark = "\ufffc";
+  const bool box_text = text_object_ && flow == &text_object_->flow;
+  for (std::size_t mark = clean.find(object_mark); box_text && mark != std::string_view::npos; mark = clean.find(object_mark)) {
+    flow->append(span_, drawable_text(span_.font_name, clean.substr(0, mark), has, font_use_.characters_left_out));
+    if (flow->paragraphs.empty()) flow->paragraphs.emplace_back();
+    std::size_t bytes = 0;
+    for (const TextRun& run : flow->paragraphs.back().runs) bytes += run.text.size();
+    text_object_->object_places.push_back({flow->paragraphs.size() - 1, bytes});
+    clean.remove_prefix(mark + object_mark.size());
+  }
   flow->append(span_, drawable_text(span_.font_name, clean, has, font_use_.characters_left_out));
 }
 

@@ -23,6 +23,7 @@
 #include "render/pdf/page_size.h"
 #include "render/read/drawn_objects.h"
 #include "render/read/embedded_fonts.h"
+#include "render/read/inline_objects_2002.h"
 #include "render/read/text_effects_2002.h"
 #include "render/read/wordart_shapes.h"
 #include "page_writer.h"
@@ -79,6 +80,9 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // Outlined letters of the stories libmspub hands over, by the shape that shows each
   // (text_effects_2002.h): given to the text of that shape once it is named.
   void add_letter_outlines(std::map<uint32_t, StoryLetterOutlines> outlines) { letter_outlines_ = std::move(outlines); }
+  // Text boxes set inline in the stories libmspub hands over, by the shape that shows each
+  // story (inline_objects_2002.h): their text is put where each stands once the shape is named.
+  void add_inline_objects(std::map<uint32_t, std::vector<InlineObject>> objects) { inline_objects_ = std::move(objects); }
 
   // What libmspub drops or misreads, read from the document itself: tables, pictures that
   // replace libmspub's misplaced copies, and fills that replace libmspub's for the shapes on
@@ -230,6 +234,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   std::vector<ListLevel> lists_;
   std::map<uint32_t, std::vector<WordArt>> wordart_;
   std::map<uint32_t, StoryLetterOutlines> letter_outlines_;
+  std::map<uint32_t, std::vector<InlineObject>> inline_objects_;
   std::vector<Item> items_;
   ShapesByPage shape_order_;
   Identity::Kind name_kind_ = Identity::Kind::shape;

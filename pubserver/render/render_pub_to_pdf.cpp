@@ -107,6 +107,7 @@ bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, boo
     if (const auto text = read_whole_stream(input, "Quill/QuillSub/CONTENTS")) {
       text_for_libmspub = name_normal_style_2002(*text);
       painter.add_letter_outlines(read_letter_outlines_2002(*text, *contents_bytes));
+      painter.add_inline_objects(read_inline_objects_2002(*text, *contents_bytes));
     }
   }
   // What libmspub reads comes from the stream or the copies made for it.

@@ -15,6 +15,7 @@
 #include "render/read/document_pages_2k.h"
 #include "render/read/drawn_order_2k.h"
 #include "render/read/grouped_pictures_2k.h"
+#include "render/read/inline_objects_2002.h"
 #include "render/read/normal_style_2002.h"
 #include "render/read/pictures_2_0.h"
 #include "render/read/text_effects_2002.h"
@@ -47,6 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pubserver::TextFlow flow;
     flow.append({}, tarvoke::utf8_from_utf16(story.text));
     (void)pubserver::apply_letter_outlines(flow, story);
+  }
+  // The objects set inline in a text stream's stories, put into a text with a place for each.
+  for (auto& [shape, objects] : pubserver::read_inline_objects_2002(bytes, bytes)) {
+    pubserver::TextFlow flow;
+    flow.append({}, "text");
+    std::vector<pubserver::TextPosition> places;
+    for (const pubserver::InlineObject& object : objects) places.push_back({0, object.anchor % 5});
+    (void)pubserver::put_inline_objects(flow, places, objects);
   }
   return 0;
 }

@@ -173,6 +173,16 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"../reference/rewopsri+cprogramming/Publication1.pub",
      {"page 1 page chunk:266 size 595.28 841.89", "page 2 page chunk:324 size 595.28 841.89",
       "page 3 page chunk:296 size 595.28 841.89", "page 16 page chunk:410 size 595.28 841.89"}},
+    // A code listing whose lines are text boxes set inline in the story, one a paragraph:
+    // each box's text where its U+FFFC stands.
+    {"../reference/rewopsri+cprogramming/Publication1.pub",
+     {"  item 1 text shape:327 by libmspub type 202 frame 27.75 25.50 538.94 784.59 text \"  while(i<n){ \u2028\\n"
+      "\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0if(n%i==0)\u2028\\n\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0 "
+      "sum=sum+i;\u2028\\n\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0 i++;\u2028\\n\u00a0 }\u2028\\n"
+      "\u00a0\u00a0if(sum==n)\u2028\\n\u00a0\u00a0\u00a0\u00a0\u00a0 printf(\\\"%d is a perfect number\\\",i);\u2028\\n"
+      "\u00a0\u00a0else\u2028\\n\u00a0\u00a0\u00a0\u00a0\u00a0 printf(\\\"%d is not a perfect number\\\",i);\u2028\\n"
+      "\u00a0\u00a0return\u00a00;\u2028\\n}\u2028\\nSample output:\u2028\\nEnter a number: 6\u2028\\n"
+      "6 is a perfect number\u2028\""}},
     {"poi/Sample.pub", {"page 2 page chunk:295 size 595.28 841.89", "metadata author \"Nick Burch\""}},
     // A sample card of Publisher for Office 365 (beside the corpus, with the PDF Publisher made
     // of it): its circles say they are filled and name no colour, so white, which libmspub

@@ -75,6 +75,9 @@ struct TextBox {
   int columns = 1;
   double column_gap = 0;  // points between two columns
   TextFlow flow;
+  // Where each U+FFFC of the story stood in `flow`, in order: an object set inline in the
+  // text (the stand-in itself is left out).
+  std::vector<TextPosition> object_places;
 };
 
 using Drawing = std::variant<std::monostate, ShapeDrawing, ReadShape, FramedPicture, TextBox, Table, WordArt>;

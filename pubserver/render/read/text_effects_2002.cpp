@@ -17,19 +17,10 @@ constexpr uint8_t text_outline_block = 0x59;
 // Within it: the outline's colour (an index into the colour list) and its width in EMU.
 constexpr uint8_t outline_colour_field = 0x01;
 constexpr uint8_t outline_width_field = 0x07;
-constexpr uint8_t shape_text_block = 0x27;  // in a Contents chunk: the story it shows
 
 constexpr double emus_per_point = 12700;
 // Wider outlines would bury the letters; a damaged value is not drawn a page wide.
 constexpr double widest_outline_points = 20;
-// A character table: an entry count, 6 bytes, where each run of characters ends in the
-// stream (32 bits each), then where its style lies in the table (16 bits each).
-constexpr std::size_t table_header = 8;
-
-const QuillChunk* chunk_named(const std::vector<QuillChunk>& chunks, const char* name) {
-  const auto found = std::find_if(chunks.begin(), chunks.end(), [&](const QuillChunk& c) { return c.name == name; });
-  return found == chunks.end() ? nullptr : &*found;
-}
 
 bool inside(const ByteReader& in, const QuillChunk& chunk) { return in.has(chunk.offset, chunk.length); }
 
@@ -86,55 +77,10 @@ struct CharacterRun {
 // Every character table's runs, in the order libmspub reads them.
 std::vector<CharacterRun> character_runs(const ByteReader& in, const std::vector<QuillChunk>& chunks) {
   std::vector<CharacterRun> runs;
-  for (const QuillChunk& chunk : chunks) {
-    if (chunk.name != "FDPC" || !inside(in, chunk) || chunk.length < table_header) continue;
-    const std::size_t end = chunk.offset + chunk.length;
-    const std::size_t count = in.word(chunk.offset);
-    if ((chunk.length - table_header) / 6 < count) continue;
-    const std::size_t ends = chunk.offset + table_header;
-    const std::size_t places = ends + 4 * count;
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t style = chunk.offset + in.word(places + 2 * i);
-      runs.push_back({in.dword(ends + 4 * i), style < end ? outline_of(in, style, end) : std::nullopt});
-    }
+  for (const QuillCharacterRun& run : quill_character_runs(in, chunks)) {
+    runs.push_back({run.end, run.style < run.table_end ? outline_of(in, run.style, run.table_end) : std::nullopt});
   }
   return runs;
-}
-
-// Each story's place in the text, in UTF-16 units, by its id.
-struct Story {
-  uint32_t id = 0;
-  std::size_t start = 0;
-  std::size_t length = 0;
-};
-std::vector<Story> stories(const ByteReader& in, const QuillChunk& lengths, const QuillChunk& ids) {
-  std::vector<Story> found;
-  if (!inside(in, lengths) || !inside(in, ids) || lengths.length < 8 || ids.length < 8) return found;
-  const std::size_t lengths_end = lengths.offset + lengths.length;
-  const std::size_t first_length = lengths.offset + 4 + std::size_t{in.dword(lengths.offset + 4)};
-  const std::size_t count = std::min<std::size_t>(in.dword(lengths.offset), in.dword(ids.offset + 4));
-  std::size_t start = 0;
-  for (std::size_t j = 0; j < count; ++j) {
-    const std::size_t length_at = first_length + 4 * j;
-    const std::size_t id_at = ids.offset + 8 + 4 * j;
-    if (length_at < first_length || length_at + 4 > lengths_end || id_at + 4 > ids.offset + ids.length) break;
-    const std::size_t length = in.dword(length_at);
-    found.push_back({in.dword(id_at), start, length});
-    start += length;
-  }
-  return found;
-}
-
-// The Contents chunks that show each story, by the story's id.
-std::map<uint32_t, std::vector<uint32_t>> shapes_by_story(const std::vector<unsigned char>& contents) {
-  const ByteReader in(contents);
-  std::map<uint32_t, std::vector<uint32_t>> shapes;
-  for (const auto& [id, chunk] : contents_directory_2002(in)) {
-    for (const Block& block : chunk_blocks(in, chunk.offset).value_or(std::vector<Block>{})) {
-      if (block.id == shape_text_block && !block.nested) shapes[block.value].push_back(id);
-    }
-  }
-  return shapes;
 }
 
 }  // namespace
@@ -144,10 +90,10 @@ std::map<uint32_t, StoryLetterOutlines> read_letter_outlines_2002(const std::vec
   const ByteReader in(quill);
   const auto chunks = quill_chunks(in);
   if (!chunks) return {};
-  const QuillChunk* text = chunk_named(*chunks, "TEXT");
-  const QuillChunk* lengths = chunk_named(*chunks, "STRS");
-  const QuillChunk* ids = chunk_named(*chunks, "SYID");
-  const QuillChunk* colours = chunk_named(*chunks, "PL  ");
+  const QuillChunk* text = quill_chunk_named(*chunks, "TEXT");
+  const QuillChunk* lengths = quill_chunk_named(*chunks, "STRS");
+  const QuillChunk* ids = quill_chunk_named(*chunks, "SYID");
+  const QuillChunk* colours = quill_chunk_named(*chunks, "PL  ");
   if (!text || !lengths || !ids || !colours || !inside(in, *text)) return {};
   const std::vector<CharacterRun> runs = character_runs(in, *chunks);
   if (std::none_of(runs.begin(), runs.end(), [](const CharacterRun& run) { return run.outline.has_value(); })) return {};
@@ -157,7 +103,7 @@ std::map<uint32_t, StoryLetterOutlines> read_letter_outlines_2002(const std::vec
   const std::map<uint32_t, std::vector<uint32_t>> shapes = shapes_by_story(contents);
   const std::size_t text_units = text->length / 2;
   std::map<uint32_t, StoryLetterOutlines> out;
-  for (const Story& story : stories(in, *lengths, *ids)) {
+  for (const QuillStory& story : quill_stories(in, *lengths, *ids)) {
     if (story.start > text_units || story.length > text_units - story.start) break;
     const auto shown = shapes.find(story.id);
     if (shown == shapes.end()) continue;
