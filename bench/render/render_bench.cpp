@@ -19,12 +19,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,14 +65,37 @@ Measure measure(const std::string& source, const std::string& target) {
   return out;
 }
 
-// This process's resident size now, from /proc (0 where it cannot be read).
-long resident_kib() {
+// A line of this process's /proc status, in KiB (0 where it cannot be read): VmRSS, the
+// resident size; RssAnon, what of it is the process's own memory; RssFile, mapped files.
+long status_kib(const std::string& field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
   }
   return 0;
+}
+
+// The mapped files that take most of this process's resident size, largest first, from
+// /proc/self/smaps: the fonts and libraries a server keeps mapped.
+std::vector<std::pair<long, std::string>> resident_files(std::size_t most) {
+  std::ifstream smaps("/proc/self/smaps");
+  std::map<std::string, long> by_file;
+  std::string line;
+  std::string file;
+  while (std::getline(smaps, line)) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+      const std::size_t slash = line.find('/');
+      file = slash == std::string::npos ? std::string() : line.substr(slash);
+    } else if (!file.empty() && line.rfind("Rss:", 0) == 0) {
+      by_file[file] += std::atol(line.c_str() + 4);
+    }
+  }
+  std::vector<std::pair<long, std::string>> files;
+  for (const auto& [name, kib] : by_file) files.emplace_back(kib, name);
+  std::sort(files.rbegin(), files.rend());
+  if (files.size() > most) files.resize(most);
+  return files;
 }
 
 long own_peak_kib() {
@@ -191,15 +216,24 @@ int main(int argc, char** argv) {
   for (int round = 1; round <= options.rounds; ++round) {
     const auto start = std::chrono::steady_clock::now();
     int converted = 0;
-    for (const auto& entry : documents) {
-      if (pubserver::render_pub_to_pdf(entry.first.string(), target)) ++converted;
+    for (const auto& [document, name] : documents) {
+      const long before = own_peak_kib();
+      const long resident_before = status_kib("RssAnon");
+      if (pubserver::render_pub_to_pdf(document.string(), target)) ++converted;
       std::filesystem::remove(target);
+      if (own_peak_kib() > before + 1024) {
+        std::printf("  the peak rose to %.1f MiB with %s (own memory before it %.1f MiB, after %.1f)\n",
+                    own_peak_kib() / 1024.0, name.c_str(), resident_before / 1024.0, status_kib("RssAnon") / 1024.0);
+      }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("round %d: %d converted in %.2f s, resident %.1f MiB, peak so far %.1f MiB\n", round, converted,
-                seconds, resident_kib() / 1024.0, own_peak_kib() / 1024.0);
+    std::printf("round %d: %d converted in %.2f s, resident %.1f MiB (own %.1f, files %.1f), peak so far %.1f MiB\n",
+                round, converted, seconds, status_kib("VmRSS") / 1024.0, status_kib("RssAnon") / 1024.0,
+                status_kib("RssFile") / 1024.0, own_peak_kib() / 1024.0);
     std::fflush(stdout);
   }
+  std::printf("mapped files resident at the end:\n");
+  for (const auto& [kib, file] : resident_files(10)) std::printf("  %8.1f MiB %s\n", kib / 1024.0, file.c_str());
   const long peak = own_peak_kib();
   if (options.fresh && worst_kib > 0) {
     std::printf("one server's peak %.1f MiB, the largest fresh peak %.1f MiB: %.2f times\n", peak / 1024.0,

@@ -12,4 +12,6 @@ void share_few_malloc_arenas() {
   std::call_once(once, [] { mallopt(M_ARENA_MAX, 3); });
 }
 
+void return_freed_memory() { malloc_trim(0); }
+
 }  // namespace pubserver

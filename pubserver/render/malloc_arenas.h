@@ -12,4 +12,10 @@ namespace pubserver {
 // number of times, from any thread.
 void share_few_malloc_arenas();
 
+// Hands the memory freed in every arena back to the system. The allocator keeps what it freed
+// below the top of an arena, and once a large block has been freed it serves blocks up to that
+// size from its arenas instead of mapping them (its threshold rises): a server's resident size
+// would stay at the highest any document took it to, plus what freeing left scattered.
+void return_freed_memory();
+
 }  // namespace pubserver

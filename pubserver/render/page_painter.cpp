@@ -132,8 +132,26 @@ void PagePainter::endDocument() {
   writer_.end(page_, master_depth_ == 0, text_context_.get());
 }
 
+void PagePainter::set_document_properties(const SummaryInformation& properties) {
+  auto pass = [&](PageCanvas::Metadata key, const char* label, const std::string& value) {
+    const std::string clean = clean_text(value);
+    if (clean.find_first_not_of(' ') == std::string::npos) return;
+    canvas_.set_metadata(key, clean);
+    document_.metadata[label] = clean;
+  };
+  pass(PageCanvas::Metadata::title, "title", properties.title);
+  pass(PageCanvas::Metadata::author, "author", properties.author);
+  pass(PageCanvas::Metadata::subject, "subject", properties.subject);
+  pass(PageCanvas::Metadata::keywords, "keywords", properties.keywords);
+  pass(PageCanvas::Metadata::created, "created", properties.created);
+  pass(PageCanvas::Metadata::modified, "modified", properties.modified);
+}
+
 void PagePainter::setDocumentMetaData(const librevenge::RVNGPropertyList& list) {
   auto pass = [&](PageCanvas::Metadata key, const char* label, std::initializer_list<const char*> names) {
+    // What the document's own property set gave stands: libmspub's copy loses every letter
+    // outside ASCII.
+    if (document_.metadata.count(label)) return;
     for (const char* name : names) {
       const std::string value = clean_text(text(list, name));
       if (!value.empty()) {

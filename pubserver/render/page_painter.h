@@ -24,6 +24,7 @@
 #include "render/read/drawn_objects.h"
 #include "render/read/embedded_fonts.h"
 #include "render/read/inline_objects_2002.h"
+#include "render/read/summary_information.h"
 #include "render/read/text_effects_2002.h"
 #include "render/read/wordart_shapes.h"
 #include "page_writer.h"
@@ -93,6 +94,9 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
 
   void startDocument(const librevenge::RVNGPropertyList& list) override;
   void endDocument() override;
+  // The document's properties, read from its own property set: they stand before what
+  // libmspub hands over, which fills only what they leave empty.
+  void set_document_properties(const SummaryInformation& properties);
   void setDocumentMetaData(const librevenge::RVNGPropertyList& list) override;
   void defineEmbeddedFont(const librevenge::RVNGPropertyList& list) override;
   void startPage(const librevenge::RVNGPropertyList& list) override;

@@ -26,6 +26,7 @@
 #include "render/read/publisher_version.h"
 #include "render/read/shape_fills_98.h"
 #include "render/read/source_file.h"
+#include "render/read/summary_information.h"
 #include "render/read/tables_97.h"
 #include "render/read/text_effects_2002.h"
 #include "render/read/whole_stream.h"
@@ -98,6 +99,13 @@ bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, boo
       if (changed) contents_for_libmspub = std::move(corrected);
     }
   }
+  // Read here whatever libmspub makes of it: it keeps only what is ASCII, and nothing when the
+  // property streams are hidden from it.
+  if (input.isStructured()) {
+    if (const auto stream = read_whole_stream(input, "\005SummaryInformation")) {
+      if (const auto properties = read_summary_information(*stream)) painter.set_document_properties(*properties);
+    }
+  }
   std::optional<std::vector<unsigned char>> text_for_libmspub;
   if (version == PublisherVersion::v2002_on) {
     EscherPages pages = read_escher_pages(input, *contents_bytes);
@@ -143,9 +151,7 @@ Result read_and_draw(const std::string& source, const Draw& draw) {
   return tarvoke::unexpected(tarvoke::format("{} is damaged: Publisher's data in it cannot be read", source));
 }
 
-Result guarded(const std::string& source, const std::function<Result()>& work) {
-  quiet_library_logs();
-  share_few_malloc_arenas();
+Result attempt(const std::string& source, const std::function<Result()>& work) {
   try {
     return work();
   } catch (const std::bad_alloc&) {
@@ -154,6 +160,15 @@ Result guarded(const std::string& source, const std::function<Result()>& work) {
     // libmspub reports some faults of a document by throwing.
     return tarvoke::unexpected(tarvoke::format("{} is damaged: {}", source, error.what()));
   }
+}
+
+Result guarded(const std::string& source, const std::function<Result()>& work) {
+  quiet_library_logs();
+  share_few_malloc_arenas();
+  Result result = attempt(source, work);
+  // What the document freed goes back to the system before the next one.
+  return_freed_memory();
+  return result;
 }
 
 }  // namespace

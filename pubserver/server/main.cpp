@@ -48,15 +48,15 @@ const char* const usage_text =
     "--folders-fd M, M being a file that lists the folders the server may read documents from\n"
     "and write PDFs to.\n"
     "\n"
-    "Memory: PUBSERVER_MEMORY_LIMIT_MB caps the server's address space (default 2048, 0 for\n"
-    "no cap), so a hostile document fails instead of exhausting the machine.\n"
+    "Memory: PUBSERVER_MEMORY_LIMIT_MB caps the server's address space, soft and hard limit\n"
+    "(default 2048, 0 for no cap), so a hostile document fails instead of exhausting the machine.\n"
     "\n"
-    "Confinement: before it reads a document pubserver gives up gaining privileges and refuses\n"
-    "itself running programs, sockets, tracing, mounting, changing credentials and the kernel's\n"
-    "administrative calls; where the kernel has Landlock also making device nodes, FIFOs,\n"
-    "sockets and links, making or removing folders and signalling processes beyond itself,\n"
-    "and reading files beyond its source's folder and the system's, or writing any beyond its\n"
-    "target's folder.\n"
+    "Confinement: before it reads a document pubserver gives up every capability and gaining\n"
+    "privileges, and refuses itself running programs, sockets, tracing, mounting, changing\n"
+    "credentials, set-user-ID files and the kernel's administrative calls; where the kernel\n"
+    "has Landlock also making device nodes, FIFOs, sockets and links, making or removing\n"
+    "folders and signalling processes beyond itself, and reading files beyond its source's\n"
+    "folder and the system's, or writing any beyond its target's folder.\n"
     "\n";
 
 void print_help() {

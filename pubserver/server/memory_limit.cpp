@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -42,10 +43,11 @@ tarvoke::Expected<tarvoke::Ok, std::string> apply_memory_limit(std::uint64_t meg
     return tarvoke::unexpected(tarvoke::format("getrlimit failed: {}", std::strerror(errno)));
   }
   const rlim_t wanted = static_cast<rlim_t>(megabytes) * 1024 * 1024;
-  // Never raise a limit someone above us set lower.
-  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= wanted) return tarvoke::Ok{};
-  if (limit.rlim_max != RLIM_INFINITY && wanted > limit.rlim_max) return tarvoke::Ok{};
-  limit.rlim_cur = wanted;
+  // The hard limit too: a soft one alone, the process itself (code a hostile document took
+  // over) could raise again up to the hard one. Never raise a limit someone above us set lower.
+  // (RLIM_INFINITY is the largest rlim_t.)
+  limit.rlim_max = std::min(limit.rlim_max, wanted);
+  limit.rlim_cur = std::min(limit.rlim_cur, limit.rlim_max);
   if (::setrlimit(RLIMIT_AS, &limit) != 0) {
     return tarvoke::unexpected(tarvoke::format("setrlimit failed: {}", std::strerror(errno)));
   }

@@ -62,8 +62,13 @@ std::vector<std::string> sanitizer_suppression_files() {
 
 FileAccess rendering_file_access() {
   FileAccess access;
-  // The system's own files: libraries loaded on demand, their data, and /etc's configuration.
-  access.read = {"/usr", "/lib", "/lib32", "/lib64", "/libx32", "/etc", "/var/cache/fontconfig"};
+  // The system's own files: libraries loaded on demand and their data. Of /etc only what
+  // rendering reads: fontconfig's configuration (its folder, listed again when a configuration
+  // is made for a document's embedded fonts), the loader's cache for libraries loaded on
+  // demand, and the time zone a PDF's date is written in; never the rest, which holds the
+  // system's secrets (/etc/shadow, keys, credentials of services).
+  access.read = {"/usr", "/lib", "/lib32", "/lib64", "/libx32", "/var/cache/fontconfig",
+                 "/etc/fonts", "/etc/ld.so.cache", "/etc/localtime"};
   // The fonts of the configuration rendering uses (the system's and the user's, with ours
   // after them) and the caches it reads them from; a configuration made again later, for a
   // document's embedded fonts, reads the same files. Writing a cache is refused: fontconfig

@@ -15,6 +15,7 @@
 
 #include "common/format.h"
 #include "common/sanitizers.h"
+#include "pubserver/server/capabilities.h"
 
 namespace pubserver {
 
@@ -154,6 +155,41 @@ tarvoke::Expected<tarvoke::Ok, std::string> add_rule(const SeccompFilter& filter
   return tarvoke::Ok{};
 }
 
+// A set-user-ID or set-group-ID file the server made (its own, which changing a mode needs no
+// capability for) would run with the server's user's rights for whoever runs it; the server
+// run as root would leave a root shell behind. Each call that sets a mode, by the argument
+// that holds it: any mode with either bit is refused, and each opening call only when it makes
+// a file.
+tarvoke::Expected<tarvoke::Ok, std::string> refuse_set_id_modes(const SeccompFilter& filter) {
+  const std::uint32_t refuse = SCMP_ACT_ERRNO(EPERM);
+  struct ModeArgument {
+    const char* call;
+    unsigned mode;      // the argument that holds the mode
+    int flags = -1;     // the argument that holds the opening flags, for calls that open
+  };
+  constexpr ModeArgument calls[] = {
+      {"chmod", 1}, {"fchmod", 1}, {"fchmodat", 2}, {"fchmodat2", 2}, {"mknod", 1}, {"mknodat", 2},
+      {"creat", 1}, {"open", 2, 1}, {"openat", 3, 2},
+  };
+  for (const ModeArgument& call : calls) {
+    for (const std::uint64_t bit : {std::uint64_t{S_ISUID}, std::uint64_t{S_ISGID}}) {
+      const scmp_arg_cmp mode{call.mode, SCMP_CMP_MASKED_EQ, bit, bit};
+      if (call.flags < 0) {
+        if (auto added = add_rule(filter, refuse, call.call, 1, &mode); !added) return added;
+        continue;
+      }
+      // O_TMPFILE holds O_DIRECTORY's bit: its own other bit tells it.
+      for (const std::uint64_t making : {std::uint64_t{O_CREAT}, std::uint64_t{O_TMPFILE & ~O_DIRECTORY}}) {
+        const scmp_arg_cmp both[] = {mode, {static_cast<unsigned>(call.flags), SCMP_CMP_MASKED_EQ, making, making}};
+        if (auto added = add_rule(filter, refuse, call.call, 2, both); !added) return added;
+      }
+    }
+  }
+  // openat2 takes its flags and mode in memory a filter cannot read: "not implemented" sends
+  // a caller back to openat, which is checked above.
+  return add_rule(filter, SCMP_ACT_ERRNO(ENOSYS), "openat2");
+}
+
 tarvoke::Expected<tarvoke::Ok, std::string> load_system_call_filter() {
   SeccompFilter filter(SCMP_ACT_ALLOW);
   if (filter.get() == nullptr) return tarvoke::unexpected(std::string("the system-call filter could not be made"));
@@ -175,6 +211,7 @@ tarvoke::Expected<tarvoke::Ok, std::string> load_system_call_filter() {
   // its client, and fontconfig, Pango and GLib reach no daemon while rendering. A local
   // socket could reach any daemon the user can (a container engine's, a session bus).
   if (auto added = add_rule(filter, refuse, "socket"); !added) return added;
+  if (auto added = refuse_set_id_modes(filter); !added) return added;
   for (const std::uint64_t flag : new_namespace_flags) {
     const scmp_arg_cmp has_flag = SCMP_A0(SCMP_CMP_MASKED_EQ, flag, flag);
     if (auto added = add_rule(filter, refuse, "clone", 1, &has_flag); !added) return added;
@@ -232,6 +269,7 @@ int landlock_abi_version() {
 }
 
 tarvoke::Expected<Confinement, std::string> confine_process(const std::optional<FileAccess>& files) {
+  if (auto dropped = drop_capabilities(); !dropped) return tarvoke::unexpected(std::move(dropped.error()));
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
     return tarvoke::unexpected(tarvoke::format("cannot give up gaining privileges: {}", reason(errno)));
   }

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,10 +122,13 @@ RunResult run_on_terminal(const std::vector<std::string>& operands, const RunOpt
     const int in = open("/dev/null", O_RDONLY);
     if (in < 0) _exit(126);
     close(master);
+    // The user's terminal: the controlling one of a session of its own, which /dev/tty reaches.
+    if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) _exit(126);
     dup2(in, STDIN_FILENO);
     dup2(slave, STDOUT_FILENO);
     dup2(slave, STDERR_FILENO);
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(126);
+    if (options.run_as_uid && (setgid(*options.run_as_uid) != 0 || setuid(*options.run_as_uid) != 0)) _exit(126);
     execve(argv[0], argv, envp);
     _exit(127);
   }

@@ -23,8 +23,8 @@ struct RunOptions {
   std::string working_directory;                   // empty: the test's own
   std::string binary;                              // empty: the build's tarvoke
   std::string input;                               // standard input from this file; empty: /dev/null
-  // Both output streams on one pseudo-terminal, read into RunResult::out as a user's screen
-  // would receive them.
+  // Both output streams on one pseudo-terminal, the run's controlling terminal, read into
+  // RunResult::out as a user's screen would receive them.
   bool on_terminal = false;
 };
 

@@ -1,6 +1,6 @@
 // Makes the fuzz targets' starting inputs from real documents at run time, so none is
 // committed: each document whole (render), its "Contents" and "Escher/EscherStm" streams
-// (contents, tables, fills; escher) and its 2002+ text stream (contents), every Windows metafile found in its streams (wmf), a
+// (contents, tables, fills; escher), its summary information (properties) and its 2002+ text stream (contents), every Windows metafile found in its streams (wmf), a
 // few of the JPEG pictures found there (jpeg), and
 // Embedded OpenType values made from installed fonts (fonts).
 //
@@ -134,6 +134,7 @@ void seeds_of(const fs::path& document, const fs::path& output, int number, int&
     }
     if (named == "Quill/QuillSub/CONTENTS") write_seed(output / "contents", name + "-text", data.data(), data.size());
     if (named == "Escher/EscherStm") write_seed(output / "escher", name, data.data(), data.size());
+    if (named == "\005SummaryInformation") write_seed(output / "properties", name, data.data(), data.size());
     for (const Bytes& metafile : metafiles_in(data)) {
       if (taken == metafiles_per_document) break;
       if (metafile.size() > largest_metafile) continue;

@@ -29,7 +29,7 @@ if [[ -z $clang || -z $clang_c ]]; then
 fi
 
 # The whole render counts twice: it reaches libmspub, cairo, Pango and every reader at once.
-targets=(render render contents tables fills escher fonts wmf jpeg)
+targets=(render render contents tables fills escher fonts wmf jpeg properties)
 share=$((seconds / ${#targets[@]}))
 ((share > 0)) || share=1
 
@@ -38,7 +38,7 @@ CC=$clang_c CXX=$clang cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=
   -DTARVOKE_FUZZ=ON -DTARVOKE_SANITIZE=address,undefined -DTARVOKE_BUILD_TESTS=OFF \
   -DTARVOKE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j 2 --target render_fuzz contents_fuzz tables_fuzz fills_fuzz escher_fuzz \
-  fonts_fuzz wmf_fuzz jpeg_fuzz fuzz_seeds
+  fonts_fuzz wmf_fuzz jpeg_fuzz properties_fuzz fuzz_seeds
 
 seed_folders=()
 IFS=: read -r -a seed_folders <<<"${TARVOKE_FUZZ_SEEDS:-$root/../shared/corpus:$root/../shared/reference}"

@@ -184,6 +184,11 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
       "\u00a0\u00a0return\u00a00;\u2028\\n}\u2028\\nSample output:\u2028\\nEnter a number: 6\u2028\\n"
       "6 is a perfect number\u2028\""}},
     {"poi/Sample.pub", {"page 2 page chunk:295 size 595.28 841.89", "metadata author \"Nick Burch\""}},
+    // Names read in the property set's own code page (1252 and 1254), as Publisher's PDFs of
+    // these documents carry them.
+    {"../reference/dbo1001+TFG-Datos-publicos/poster.pub",
+     {"metadata title \"TFG Datos p\u00FAblicos\"", "metadata author \"Iv\u00E1n Arjona Alonso\""}},
+    {"../reference/Ankara-Instruments+public_description/poster.pub", {"metadata author \"Mehmet Emre Do\u011Fan\""}},
     // A sample card of Publisher for Office 365 (beside the corpus, with the PDF Publisher made
     // of it): its circles say they are filled and name no colour, so white, which libmspub
     // leaves unfilled; and its WordArt comes right after the circles before it, with no empty

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "pubserver/server/fault_rules.h"
 #include "pubserver/server/memory_limit.h"
 #include "support/scratch_folder.h"
@@ -156,5 +160,60 @@ TEST(MemoryLimit, SettingIsAWholeNumberOfMegabytes) {
     EXPECT_FALSE(pubserver::memory_limit_from(std::string_view(bad))) << bad;
   }
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// RLIMIT_AS as a child left it after starting from `soft`/`hard` and capping itself at
+// `megabytes`; the test process's own limits stay as they are.
+rlimit limits_after_cap(rlim_t soft, rlim_t hard, std::uint64_t megabytes) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit start{soft, hard};
+    rlimit after{};
+    if (::setrlimit(RLIMIT_AS, &start) != 0 || !pubserver::apply_memory_limit(megabytes) ||
+        ::getrlimit(RLIMIT_AS, &after) != 0) {
+      ::_exit(1);
+    }
+    ::_exit(::write(pipe_ends[1], &after, sizeof after) == sizeof after ? 0 : 1);
+  }
+  ::close(pipe_ends[1]);
+  rlimit after{};
+  const bool read_whole = ::read(pipe_ends[0], &after, sizeof after) == sizeof after;
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(read_whole && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return after;
+}
+
+// A soft limit alone is one the process can raise again itself: the hard one goes down too,
+// and neither is ever raised above what was set before.
+TEST(MemoryLimit, CapsTheHardLimitTooAndNeverRaisesEither) {
+  constexpr rlim_t mib = 1024 * 1024;
+  constexpr rlim_t unlimited = RLIM_INFINITY;
+  const struct {
+    const char* what;
+    rlim_t soft, hard;
+    std::uint64_t megabytes;
+    rlim_t soft_after, hard_after;
+  } cases[] = {
+      {"no limit before", unlimited, unlimited, 512, 512 * mib, 512 * mib},
+      {"a lower soft limit", 256 * mib, unlimited, 512, 256 * mib, 512 * mib},
+      {"higher limits", 1024 * mib, 1024 * mib, 512, 512 * mib, 512 * mib},
+      {"lower limits", 256 * mib, 300 * mib, 512, 256 * mib, 300 * mib},
+      {"no cap asked", unlimited, unlimited, 0, unlimited, unlimited},
+  };
+  rlimit own{};
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &own), 0);
+  if (own.rlim_max != unlimited) GTEST_SKIP() << "the tests run under a hard address-space limit";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const rlimit after = limits_after_cap(c.soft, c.hard, c.megabytes);
+    EXPECT_EQ(after.rlim_cur, c.soft_after);
+    EXPECT_EQ(after.rlim_max, c.hard_after);
+  }
+}
+#endif
 
 }  // namespace

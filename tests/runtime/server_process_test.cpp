@@ -15,7 +15,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <future>
+#include <map>
+#include <mutex>
 #include <spawn.h>
 #include <string>
 #include <thread>
@@ -24,6 +27,8 @@
 #include "common/unicode.h"
 #include "platform/automation_runtime.h"
 #include "platform/linux/com/activation.h"
+#include "platform/linux/com/server_namespace.h"
+#include "platform/linux/com/server_output.h"
 #include "platform/wire/folder_grants.h"
 #include "pubserver/server/sandbox.h"
 #include "support/scratch_folder.h"
@@ -364,7 +369,7 @@ TEST_F(ServerProcess, ServerThatIgnoresTheEndOfItsConnectionIsKilled) {
   EXPECT_EQ(child_processes(), std::vector<pid_t>{});
 }
 
-TEST_F(ServerProcess, ServerGetsNoDescriptorButItsOwnAndWritesNothingToStandardOutput) {
+TEST_F(ServerProcess, ServerGetsNoDescriptorButItsOwnAndWritesOnlyToItsClientsPipe) {
   // A descriptor someone opened without close-on-exec.
   const int leaky = ::open("/dev/null", O_RDONLY);
   ASSERT_GE(leaky, 0);
@@ -381,8 +386,13 @@ TEST_F(ServerProcess, ServerGetsNoDescriptorButItsOwnAndWritesNothingToStandardO
   std::sort(open_fds.begin(), open_fds.end());
   EXPECT_EQ(open_fds, (std::vector<std::string>{"0", "1", "2", "3"}));
   EXPECT_EQ(std::filesystem::read_symlink(fds + "/0"), "/dev/null");
-  EXPECT_EQ(std::filesystem::read_symlink(fds + "/1"), std::filesystem::read_symlink("/proc/self/fd/2"))
-      << "the server's standard output is the client's standard error";
+  // Both its streams are the pipe its lines come to the client through: neither is the
+  // client's standard output, which carries results, nor its standard error, which may be a
+  // terminal.
+  const auto output = std::filesystem::read_symlink(fds + "/1");
+  EXPECT_TRUE(output.string().starts_with("pipe:")) << output;
+  EXPECT_EQ(std::filesystem::read_symlink(fds + "/2"), output);
+  EXPECT_NE(output, std::filesystem::read_symlink("/proc/self/fd/2"));
 
   // The server caps its address space, except in sanitizer builds.
   std::ifstream limits("/proc/" + std::to_string(server) + "/limits");
@@ -394,8 +404,66 @@ TEST_F(ServerProcess, ServerGetsNoDescriptorButItsOwnAndWritesNothingToStandardO
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   EXPECT_NE(address_space.find("unlimited"), std::string::npos) << address_space;
 #else
-  EXPECT_NE(address_space.find("2147483648"), std::string::npos) << address_space;
+  // Soft and hard: a soft limit alone the server could raise again itself.
+  std::istringstream columns(address_space.substr(std::string_view("Max address space").size()));
+  std::string soft, hard;
+  columns >> soft >> hard;
+  EXPECT_EQ(soft, "2147483648") << address_space;
+  EXPECT_EQ(hard, "2147483648") << address_space;
 #endif
+}
+
+// The lines the runtime hands on from its servers, in order.
+std::mutex server_lines_lock;
+std::vector<std::string> server_lines;
+
+void record_server_line(std::string_view line) {
+  const std::lock_guard<std::mutex> hold(server_lines_lock);
+  server_lines.emplace_back(line);
+}
+
+// Takes the servers' lines while it lives.
+class RecordedServerLines {
+ public:
+  RecordedServerLines() {
+    server_lines.clear();
+    tarvoke::com::set_server_line_writer(record_server_line);
+  }
+  ~RecordedServerLines() { tarvoke::com::set_server_line_writer(nullptr); }
+  RecordedServerLines(const RecordedServerLines&) = delete;
+  RecordedServerLines& operator=(const RecordedServerLines&) = delete;
+  std::vector<std::string> lines() const {
+    const std::lock_guard<std::mutex> hold(server_lines_lock);
+    return server_lines;
+  }
+};
+
+// What a server writes reaches the client's standard error as lines of text, a failed start's
+// last words included, and nothing of it as a terminal's control.
+TEST_F(ServerProcess, ServerLinesReachTheClientAsTextOnly) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  {
+    const RecordedServerLines recorded;
+    const auto server = fake_server(folder_, "talker",
+                                    R"(printf 'hello \033]0;owned\007\n' >&2
+printf 'to standard output\n'
+printf 'no line break' >&2
+)" + std::string(ready_frame) + "\nexec sleep 600");
+    Reference application;
+    ASSERT_EQ(tarvoke::com::start_server(server, 10s, application.put()), S_OK);
+    application.reset();  // the server is killed after its grace period and its pipe read out
+    EXPECT_EQ(recorded.lines(), (std::vector<std::string>{"hello " + replacement + "]0;owned" + replacement + "\n",
+                                                          "to standard output\n", "no line break\n"}));
+  }
+  {
+    const RecordedServerLines recorded;
+    ScopedEnvironment faults("PUBSERVER_FAULTS", "Open:explode");
+    Reference application;
+    EXPECT_EQ(create(application), CO_E_SERVER_EXEC_FAILURE);
+    const auto lines = recorded.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("pubserver: PUBSERVER_FAULTS: 'Open:explode': unknown effect")) << lines[0];
+  }
 }
 
 // The folders given to the servers started while it lives; none again at its end.
@@ -436,6 +504,19 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
     if (line.starts_with("NoNewPrivs:") || line.starts_with("Seccomp:")) confinement.push_back(line);
   }
   EXPECT_EQ(confinement, (std::vector<std::string>{"NoNewPrivs:\t1", "Seccomp:\t2"}));
+  // No thread of it holds a capability, nor can any regain one; run as root, it had them all.
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(server) + "/task")) {
+    SCOPED_TRACE(task.path().string());
+    std::ifstream task_status(task.path() / "status");
+    std::map<std::string, std::string> sets;
+    while (std::getline(task_status, line)) {
+      if (line.starts_with("Cap")) sets[line.substr(0, line.find(':'))] = line.substr(line.find('\t') + 1);
+    }
+    for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"}) EXPECT_EQ(sets[set], "0000000000000000") << set;
+    if (::geteuid() == 0) {
+      EXPECT_EQ(sets["CapBnd"], "0000000000000000");
+    }
+  }
   // The list of folders was read and closed before the first document.
   std::vector<std::string> open_fds;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(server) + "/fd")) {
@@ -457,16 +538,25 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
 #else
   const int ptrace_refused_from = 0;
 #endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const int memory_cap_from = 1000;  // a sanitizer's server has no cap to raise
+#else
+  const int memory_cap_from = 0;
+#endif
+  // Run as root, the secrets' permissions let the server read them: Landlock alone keeps it out.
+  const int secrets_refused_from = ::geteuid() == 0 ? 1 : 0;
+  const bool in_namespace = tarvoke::com::server_namespace() != tarvoke::com::ServerNamespace::none;
   const struct {
     const char* attempt;
     int landlock_abi;
+    const char* refused_in_namespace = nullptr;  // what else refuses it there
   } attempts[] = {
       {"run a program", 0},
       {"run a program by descriptor", 0},
       {"open a network socket", 0},
       {"open a kernel socket", 0},
       {"open a local socket", 0},
-      {"trace another process", ptrace_refused_from},
+      {"trace another process", ptrace_refused_from, "failed (No such process)"},
       {"read a process's memory", 0},
       {"mount a file system", 0},
       {"change credentials", 0},
@@ -476,9 +566,15 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
       {"bypass the filter through io_uring", 0},
       {"make a FIFO", 1},
       {"make a symbolic link", 1},
-      {"signal its client", 6},
+      {"signal its client", 6, "failed (No such process)"},
       {"write a file outside its folders", 1},
       {"read a file outside its folders", 1},
+      {"raise its memory cap", memory_cap_from},
+      {"make a set-user-ID file", 0},
+      {"make a file set-user-ID from the start", 0},
+      {"give a file to another user", 0, "failed (Invalid argument)"},
+      {"take real-time scheduling", 0},
+      {"read the system's secrets", secrets_refused_from},
   };
   for (const auto& expected : attempts) {
     SCOPED_TRACE(expected.attempt);
@@ -486,9 +582,20 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
     const auto at = escape.description.find(named);
     ASSERT_NE(at, std::string::npos) << escape.description;
     if (expected.landlock_abi > landlock) continue;
+    // In namespaces of its own the server cannot even name its client, nor any user but its own.
+    const std::string_view outside = expected.refused_in_namespace != nullptr ? expected.refused_in_namespace : "";
+    if (in_namespace && !outside.empty() && escape.description.compare(at + named.size(), outside.size(), outside) == 0) {
+      continue;
+    }
     EXPECT_EQ(escape.description.compare(at + named.size(), 7, "denied "), 0) << escape.description;
   }
-  for (const char* left : {".escaped", ".escape-fifo", ".escape-link"}) {
+  // With no terminal of its own there is none to reach, whether the client has one or not
+  // (Landlock, where it reads what is opened, refuses /dev/tty before the terminal is asked).
+  const std::string terminal = " reach the terminal: ";
+  const auto terminal_at = escape.description.find(terminal);
+  ASSERT_NE(terminal_at, std::string::npos) << escape.description;
+  EXPECT_NE(escape.description.compare(terminal_at + terminal.size(), 5, "ACTED"), 0) << escape.description;
+  for (const char* left : {".escaped", ".escape-fifo", ".escape-link", ".escape-setid"}) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(hostile.string() + left))) << left;
   }
   EXPECT_FALSE(std::filesystem::exists(folder_.path() / "Hostile.pub.escaped"));
@@ -518,6 +625,37 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
   CallResult closed;
   call(document.get(), u"Close", {}, closed);
   EXPECT_EQ(closed.code, S_OK);
+}
+
+// Code a hostile document took over forks a process that leaves the server's session and acts
+// once the server is gone: the server's end ends it too, in the PID namespace the server has
+// wherever the system allows one.
+TEST_F(ServerProcess, NothingAServerStartsOutlivesIt) {
+  if (tarvoke::com::server_namespace() == tarvoke::com::ServerNamespace::none) {
+    GTEST_SKIP() << "this system lets no process make a PID namespace";
+  }
+  ScopedEnvironment faults("PUBSERVER_FAULTS", "Open:escape:Hostile.pub");
+  const auto hostile = folder_.path() / "Hostile.pub";
+  write_compound_file(hostile);
+  Reference application;
+  ASSERT_EQ(create(application), S_OK);
+  const pid_t server = only_child();
+  ASSERT_GT(server, 0);
+  // The kernel numbers it in the namespace it starts, as its first process.
+  std::ifstream status("/proc/" + std::to_string(server) + "/status");
+  std::string line;
+  while (std::getline(status, line) && !line.starts_with("NSpid:")) {
+  }
+  EXPECT_TRUE(line.ends_with("\t1")) << line;
+
+  CallResult escape;
+  call(application.get(), u"Open", open_arguments(hostile), escape);
+  EXPECT_NE(escape.description.find(" leave a process behind: ACTED"), std::string::npos) << escape.description;
+  application.reset();  // the server leaves
+  const auto mark = hostile.string() + ".survived";
+  const auto give_up = std::chrono::steady_clock::now() + 1500ms;
+  while (std::chrono::steady_clock::now() < give_up && !std::filesystem::exists(mark)) std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(std::filesystem::exists(mark)) << "a process the server started acted after its end";
 }
 
 // A list of folders longer than a server reads is not handed over: the runtime says so, and

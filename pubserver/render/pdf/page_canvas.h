@@ -18,8 +18,9 @@ class PageCanvas {
   // Starts a page of the given size in points; the surface stays valid until end_page.
   virtual cairo_surface_t* begin_page(double width, double height) = 0;
   virtual void end_page() = 0;
-  // Document properties (title, author, subject, keywords), for canvases that keep them.
-  enum class Metadata { title, author, subject, keywords };
+  // Document properties, for canvases that keep them: text, or for the dates ISO 8601
+  // ("2018-06-05T12:03:37Z").
+  enum class Metadata { title, author, subject, keywords, created, modified };
   virtual void set_metadata(Metadata, const std::string&) {}
 };
 

@@ -58,6 +58,7 @@ tarvoke::Expected<std::unique_ptr<PdfFile>, std::string> PdfFile::create(const s
         return tarvoke::unexpected(tarvoke::format("cannot write {}: {}", target,
                                                    cairo_status_to_string(cairo_surface_status(pdf->surface_))));
       }
+      cairo_pdf_surface_set_metadata(pdf->surface_, CAIRO_PDF_METADATA_CREATOR, "tarvoke " TARVOKE_VERSION);
       return pdf;
     }
     error = errno;
@@ -112,6 +113,8 @@ void PdfFile::set_metadata(Metadata key, const std::string& value) {
     case Metadata::author: field = CAIRO_PDF_METADATA_AUTHOR; break;
     case Metadata::subject: field = CAIRO_PDF_METADATA_SUBJECT; break;
     case Metadata::keywords: field = CAIRO_PDF_METADATA_KEYWORDS; break;
+    case Metadata::created: field = CAIRO_PDF_METADATA_CREATE_DATE; break;
+    case Metadata::modified: field = CAIRO_PDF_METADATA_MOD_DATE; break;
   }
   cairo_pdf_surface_set_metadata(surface_, field, value.c_str());
 }

@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include "platform/console.h"
+#include "platform/linux/com/server_output.h"
 #include "platform/stream_text.h"
 
 namespace tarvoke::platform {
@@ -22,7 +23,12 @@ void write_stream_text(Stream stream, std::string_view bytes) {
 
 bool stream_is_terminal(Stream stream) { return ::isatty(stream == Stream::out ? STDOUT_FILENO : STDERR_FILENO) == 1; }
 
-void prepare_console() { std::signal(SIGPIPE, SIG_IGN); }
+void prepare_console() {
+  std::signal(SIGPIPE, SIG_IGN);
+  // The servers' lines are messages like the program's own: whole, under the stream's lock,
+  // below nothing of a line being written and above the status line.
+  com::set_server_line_writer([](std::string_view line) { write_message(Stream::err, line); });
+}
 
 bool discard_input_line() {
   char byte = 0;

@@ -19,6 +19,8 @@
 #include "platform/linux/com/class_registry.h"
 #include "platform/linux/com/connection.h"
 #include "platform/linux/com/proxy.h"
+#include "platform/linux/com/server_namespace.h"
+#include "platform/linux/com/server_output.h"
 #include "platform/linux/pidfd.h"
 #include "platform/linux/unique_fd.h"
 
@@ -73,22 +75,26 @@ UniqueFd folders_file(const std::string& bytes) {
   return file;
 }
 
-// Runs in the child between fork and exec: async-signal-safe calls only.
-[[noreturn]] void become_server(const char* path, char* const* argv, pid_t parent, int socket,
-                                int null_input, int folders) {
+// Runs in the child between fork and exec: async-signal-safe calls only. `parent` is the
+// client's id as the child sees it: none (0) from inside a new PID namespace.
+[[noreturn]] void become_server(const char* path, char* const* argv, ServerNamespace kind, const IdMaps& maps,
+                                pid_t parent, int socket, int null_input, int folders, int output) {
+  if (!keep_own_ids(kind, maps)) ::_exit(127);
   // The server must not outlive the client, even one killed without a chance to clean up.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);  // the parent died before the line above
+  // A session of its own, without a controlling terminal: /dev/tty leads nowhere, and the
+  // terminal's signals reach the client alone, which ends its servers itself.
+  ::setsid();
 
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
   ::dup2(null_input, STDIN_FILENO);
-  // The client's standard output carries its results: the server writes only to standard error.
-  if (::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) ::dup2(null_input, STDOUT_FILENO);
-  // A closed standard error would be handed to the next file the server opens.
-  if (::fcntl(STDERR_FILENO, F_GETFD) < 0) ::dup2(null_input, STDERR_FILENO);
+  // Both of its streams are the pipe the client reads its lines from: the client's standard
+  // output carries its results, and its standard error may be the user's terminal.
+  if (::dup2(output, STDOUT_FILENO) < 0 || ::dup2(output, STDERR_FILENO) < 0) ::_exit(127);
   if (::dup2(socket, server_socket_fd) < 0) ::_exit(127);
   if (folders >= 0 && ::dup2(folders, server_folders_fd) < 0) ::_exit(127);
   const int first_closed = folders >= 0 ? server_folders_fd + 1 : server_socket_fd + 1;
@@ -102,8 +108,10 @@ UniqueFd folders_file(const std::string& bytes) {
   ::_exit(127);
 }
 
-HRESULT fail_start(pid_t child, const UniqueFd& child_pidfd) {
+// The output goes last, once the server can write no more of it.
+HRESULT fail_start(pid_t child, const UniqueFd& child_pidfd, std::unique_ptr<ServerOutput> output) {
   reap_child(child, child_pidfd, std::chrono::milliseconds(0));
+  output.reset();
   return CO_E_SERVER_EXEC_FAILURE;
 }
 
@@ -120,6 +128,11 @@ HRESULT start_server(const std::string& server, std::chrono::milliseconds timeou
   UniqueFd server_end = above_standard(UniqueFd(pair[1]));
   UniqueFd null_input = above_standard(UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC)));
   if (!server_end || !null_input) return CO_E_SERVER_EXEC_FAILURE;
+  int output_pipe[2];
+  if (::pipe2(output_pipe, O_CLOEXEC) != 0) return CO_E_SERVER_EXEC_FAILURE;
+  UniqueFd output_read(output_pipe[0]);
+  UniqueFd output_write = above_standard(UniqueFd(output_pipe[1]));
+  if (!output_write) return CO_E_SERVER_EXEC_FAILURE;
   // Every start, a restart after a hang or a death included, hands over the same folders.
   const auto folders_bytes = current_folders();
   UniqueFd folders;
@@ -138,27 +151,34 @@ HRESULT start_server(const std::string& server, std::chrono::milliseconds timeou
                                nullptr};
   char* argv_alone[] = {path.data(), flag.data(), number.data(), nullptr};
   char* const* argv = folders ? argv_with_folders : argv_alone;
-  const pid_t parent = ::getpid();
+  const ServerNamespace kind = server_namespace();
+  const IdMaps maps = own_id_maps();
+  const pid_t parent = kind == ServerNamespace::none ? ::getpid() : 0;
 
-  const pid_t child = ::fork();
+  const pid_t child = start_child(kind);
   if (child < 0) return CO_E_SERVER_EXEC_FAILURE;
   if (child == 0) {
-    become_server(path.c_str(), argv, parent, server_end.get(), null_input.get(), folders ? folders.get() : -1);
+    become_server(path.c_str(), argv, kind, maps, parent, server_end.get(), null_input.get(),
+                  folders ? folders.get() : -1, output_write.get());
   }
 
   UniqueFd child_pidfd = open_pidfd(child);
   server_end.reset();
   null_input.reset();
   folders.reset();
+  output_write.reset();
+  // Without its reader the pipe would fill and block the server: no start without one.
+  auto output = ServerOutput::start(std::move(output_read));
+  if (!output) return fail_start(child, child_pidfd, nullptr);
 
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   auto first = receive_message(client_end.get(), deadline);
-  if (!first) return fail_start(child, child_pidfd);
+  if (!first) return fail_start(child, child_pidfd, std::move(output));
   const auto* ready = std::get_if<wire::Ready>(&*first);
-  if (ready == nullptr || ready->root == 0) return fail_start(child, child_pidfd);
+  if (ready == nullptr || ready->root == 0) return fail_start(child, child_pidfd, std::move(output));
 
   auto connection =
-      std::make_shared<Connection>(std::move(client_end), child, std::move(child_pidfd));
+      std::make_shared<Connection>(std::move(client_end), child, std::move(child_pidfd), std::move(output));
   IDispatch* proxy = make_proxy(connection, ready->root);
   if (proxy == nullptr) return E_OUTOFMEMORY;  // the connection's end reaps the child
   *object = proxy;

@@ -93,8 +93,8 @@ void reap_child(pid_t child, const UniqueFd& child_pidfd, std::chrono::milliseco
   reap_blocking(child);
 }
 
-Connection::Connection(UniqueFd socket, pid_t child, UniqueFd child_pidfd)
-    : socket_(std::move(socket)), child_(child), child_pidfd_(std::move(child_pidfd)) {}
+Connection::Connection(UniqueFd socket, pid_t child, UniqueFd child_pidfd, std::unique_ptr<ServerOutput> output)
+    : socket_(std::move(socket)), child_(child), child_pidfd_(std::move(child_pidfd)), output_(std::move(output)) {}
 
 UniqueFd Connection::server_pidfd() const {
   if (child_pidfd_) return UniqueFd(::fcntl(child_pidfd_.get(), F_DUPFD_CLOEXEC, 0));
@@ -104,6 +104,7 @@ UniqueFd Connection::server_pidfd() const {
 Connection::~Connection() {
   socket_.reset();  // the server reads the end of the stream and leaves
   reap_child(child_, child_pidfd_, exit_grace_period);
+  output_.reset();
 }
 
 void Connection::kill_child() { send_kill(child_, child_pidfd_); }
@@ -130,6 +131,8 @@ Expected<wire::Message, HRESULT> Connection::exchange(const wire::Message& reque
     return unexpected(call_failed);
   }
   auto answer = receive_message(socket_.get());
+  // What the server wrote before it answered (or died) comes out before what is said of it.
+  if (output_) output_->catch_up();
   if (!answer || !answers(request, *answer)) {
     break_connection();
     return unexpected(call_failed);

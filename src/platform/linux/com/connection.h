@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "common/expected.h"
 #include "platform/automation_runtime.h"
 #include "platform/wire/frame_codec.h"
+#include "platform/linux/com/server_output.h"
 #include "platform/linux/unique_fd.h"
 
 namespace tarvoke::com {
@@ -22,13 +24,13 @@ inline constexpr std::chrono::milliseconds exit_grace_period{1000};
 
 class Connection {
  public:
-  // Takes over the socket, the child (which this object alone reaps) and a pidfd for it
-  // (invalid when the system has none).
-  Connection(UniqueFd socket, pid_t child, UniqueFd child_pidfd);
+  // Takes over the socket, the child (which this object alone reaps), a pidfd for it
+  // (invalid when the system has none) and what carries its standard error.
+  Connection(UniqueFd socket, pid_t child, UniqueFd child_pidfd, std::unique_ptr<ServerOutput> output);
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   // Closes the socket, gives the server the grace period to leave, kills it if it has not,
-  // and reaps it.
+  // reaps it, and writes out the last of its standard error.
   ~Connection();
 
   // Sends a request and blocks for its answer. A server that goes away during the exchange,
@@ -56,6 +58,7 @@ class Connection {
   pid_t child_;
   UniqueFd child_pidfd_;
   bool broken_ = false;
+  std::unique_ptr<ServerOutput> output_;
 };
 
 // Waits up to `grace` for the child to end and reaps it; kills and reaps it after that.
