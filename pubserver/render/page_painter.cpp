@@ -136,7 +136,7 @@ void PagePainter::set_document_properties(const SummaryInformation& properties) 
   auto pass = [&](PageCanvas::Metadata key, const char* label, const std::string& value) {
     const std::string clean = clean_text(value);
     if (clean.find_first_not_of(' ') == std::string::npos) return;
-    canvas_.set_metadata(key, clean);
+    devices_.set_metadata(key, clean);
     document_.metadata[label] = clean;
   };
   pass(PageCanvas::Metadata::title, "title", properties.title);

@@ -26,10 +26,15 @@ DrawingDevice* TraceDevices::begin_page(double width, double height) {
 }
 
 void TraceDevices::set_metadata(PageCanvas::Metadata key, const std::string& value) {
-  const char* name = key == PageCanvas::Metadata::title     ? "title"
-                     : key == PageCanvas::Metadata::author  ? "author"
-                     : key == PageCanvas::Metadata::subject ? "subject"
-                                                            : "keywords";
+  const char* name = "keywords";
+  switch (key) {
+    case PageCanvas::Metadata::title: name = "title"; break;
+    case PageCanvas::Metadata::author: name = "author"; break;
+    case PageCanvas::Metadata::subject: name = "subject"; break;
+    case PageCanvas::Metadata::keywords: name = "keywords"; break;
+    case PageCanvas::Metadata::created: name = "created"; break;
+    case PageCanvas::Metadata::modified: name = "modified"; break;
+  }
   std::string text = "metadata " + std::string(name) + " \"";
   for (const char c : value) {
     if (c == '"' || c == '\\') text += '\\';
