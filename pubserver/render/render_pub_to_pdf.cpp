@@ -131,13 +131,10 @@ enum class Attempt { drawn, parse_failed };
 using Draw = std::function<tarvoke::Expected<Attempt, std::string>(librevenge::RVNGInputStream&, bool hide_property_streams)>;
 
 Result read_and_draw(const std::string& source, const Draw& draw) {
-  auto bytes = read_source_file(source);
-  if (!bytes) return tarvoke::unexpected(std::move(bytes.error()));
-  const bool empty = bytes->empty();
-  librevenge::RVNGStringStream input(bytes->data(), static_cast<unsigned int>(bytes->size()));
-  // The stream holds a copy of its own: the document is held once while it is drawn.
-  std::vector<unsigned char>().swap(*bytes);
-  if (empty || !is_readable_publisher_document(input)) {
+  auto file = SourceFile::open(source);
+  if (!file) return tarvoke::unexpected(std::move(file.error()));
+  librevenge::RVNGInputStream& input = (*file)->stream();
+  if ((*file)->empty() || !is_readable_publisher_document(input)) {
     return tarvoke::unexpected(tarvoke::format(
         "{} is not a Publisher file, or comes from a Publisher version that cannot be converted (Publisher 1.0)",
         source));

@@ -106,5 +106,41 @@ TEST(HostileInput, DamagedDocumentsConvertOrFailButNeverCrashOrHang) {
   EXPECT_GT(failed, 0);
 }
 
+// A file far larger than the renderer's memory cap, most of it junk (a hole here, which costs
+// the disk nothing): the renderer holds what it reads of the document's streams, never the
+// file, so the size of the junk decides nothing.
+TEST(HostileInput, JunkFarBeyondTheMemoryCapCostsNothingToRead) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's renderer runs with no memory cap";
+#endif
+  if (corpus.empty()) GTEST_SKIP() << "TARVOKE_CORPUS is not set";
+  const std::string document = testing::read_file(corpus + "/poi/Sample.pub");
+  const struct {
+    const char* what;
+    std::string start;  // the rest of the file's 3 GiB is a hole
+    int exit_code;
+    const char* said;
+  } cases[] = {
+      {"a real document padded", document, 0, ""},
+      {"a compound file's header and nothing of Publisher's", document.substr(0, 512), 1, "is not a Publisher file"},
+  };
+  constexpr std::uintmax_t file_size = std::uintmax_t{3} << 30;
+  constexpr rlim_t memory_cap = rlim_t{1} << 30;
+  ScratchFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = folder.file("large.pub");
+    const std::string target = folder.file("large.pdf");
+    testing::write_file(source, c.start);
+    std::filesystem::resize_file(source, file_size);
+    const auto outcome = testing::run_render_child(source, target, folder.file("output.txt"), 60, memory_cap);
+    ASSERT_TRUE(outcome.exited) << "ended by signal " << outcome.signal << "\n" << outcome.output;
+    EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.output;
+    EXPECT_NE(outcome.output.find(c.said), std::string::npos) << outcome.output;
+    EXPECT_EQ(std::filesystem::exists(target), c.exit_code == 0);
+    std::filesystem::remove(target);
+  }
+}
+
 }  // namespace
 }  // namespace pubserver

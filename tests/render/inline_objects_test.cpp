@@ -242,8 +242,10 @@ TEST(InlineObjectsPut, EachObjectsTextTakesItsPlaceInTheFlow) {
     return object;
   };
   const Case cases[] = {
-      {"alone in its paragraph: the line as tall as the object", {"Code:", ""}, {{1, 0}}, {at(code, 0)},
-       "Code:|[int main()]@28", 1},
+      {"alone in its paragraph: a single line as tall as the object", {"Code:", ""}, {{1, 0}}, {at(code, 0)},
+       "Code:|[int main()]@34", 1},
+      {"alone but for its paragraph's line break", {"\u2028"}, {{0, 0}}, {at(code, 0)}, "[int main()]\u2028@34", 1},
+      {"beside other text: the text's own line", {"x\u2028"}, {{0, 0}}, {at(code, 0)}, "[int main()]x\u2028", 1},
       {"within a run, which it splits", {"ab"}, {{0, 1}}, {at(code, 0)}, "a[int main()]b", 1},
       {"two in one paragraph, put from the last", {"ab"}, {{0, 1}, {0, 2}}, {at(code, 0), at(code, 1)},
        "a[int main()]b[int main()]", 2},

@@ -111,6 +111,29 @@ TEST(PageLayout, ABoxOfColumnsSetsItsStoryDownEachInTurn) {
   EXPECT_FALSE(std::get<PositionedText>(short_story).overflow);
 }
 
+TEST(PageLayout, ALineThatDoesNotFitItsBoxIsHidden) {
+  const ContextPtr context = make_text_context();
+  const TextFlow flow = flow_of("one\u2028two\u2028three");
+  const double line = lay_out_text(context.get(), flow, 300).height / 3;
+  // The box's foot, in lines, and how many lines show.
+  struct Case {
+    double bottom_lines;
+    std::size_t shown;
+  };
+  const Case cases[] = {
+      {3, 3},     // all fit
+      {2.9, 3},   // the last ends a tenth of its height below the box: rounding of our faces' metrics
+      {2.67, 2},  // a third of it below: hidden, as Publisher hides it
+      {2.2, 2},
+      {0.5, 0},
+  };
+  for (const Case& c : cases) {
+    const PositionedText placed = position_text(lay_out_text(context.get(), flow, 300), 0, 0, c.bottom_lines * line);
+    EXPECT_EQ(placed.lines.size(), c.shown) << c.bottom_lines;
+    EXPECT_EQ(placed.overflow.has_value(), c.shown < 3) << c.bottom_lines;
+  }
+}
+
 TEST(PageLayout, TextSitsWhereItsBoxAlignsItAndKeepsClearOfWhatLiesInFront) {
   const ContextPtr context = make_text_context();
   LinkedStories stories;

@@ -595,6 +595,11 @@ LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double wid
   return out;
 }
 
+// How far a line may end below its box and still show, in lines: Publisher hides a line a
+// third of whose height lies below its box, and our lines, set with other faces' metrics,
+// may end a little lower than its own.
+constexpr double overflow_tolerance = 0.25;
+
 PositionedText position_text(LaidOutText text, double x, double y, double bottom) {
   PositionedText out;
   out.text = std::move(text);
@@ -609,7 +614,7 @@ PositionedText position_text(LaidOutText text, double x, double y, double bottom
       const double top = y + paragraph.y + static_cast<double>(logical.y) / PANGO_SCALE;
       const double height = static_cast<double>(logical.height) / PANGO_SCALE;
       PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter.get());
-      if (top + height > bottom + height / 2) {
+      if (top + height > bottom + height * overflow_tolerance) {
         // In the flow, which holds none of the soft hyphens added to break words.
         const size_t start = static_cast<size_t>(std::max(0, line->start_index));
         const auto added = static_cast<size_t>(std::lower_bound(paragraph.soft_hyphens.begin(), paragraph.soft_hyphens.end(), start) -

@@ -29,6 +29,7 @@ constexpr double emus_per_point = 12700;
 // Larger than any page Publisher makes: a damaged size is not laid out a mile high.
 constexpr double largest_object_points = 1728;
 constexpr char16_t object_mark = u'\ufffc';
+constexpr std::string_view line_break = "\u2028";
 
 struct ObjectChunk {
   uint32_t story = 0;
@@ -61,7 +62,6 @@ std::map<uint32_t, ObjectChunk> object_chunks(const std::vector<unsigned char>& 
 // A story's text as it is laid out: its paragraph ends as line breaks, the last one gone.
 std::string object_text(const std::u16string& units) {
   std::string text = clean_text(tarvoke::utf8_from_utf16(units));
-  constexpr std::string_view line_break = "\u2028";
   while (text.size() >= line_break.size() && text.compare(text.size() - line_break.size(), line_break.size(), line_break) == 0) {
     text.resize(text.size() - line_break.size());
   }
@@ -207,7 +207,19 @@ std::size_t put_inline_objects(TextFlow& flow, const std::vector<TextPosition>& 
     std::size_t bytes = 0;
     for (const TextRun& run : paragraph.runs) bytes += run.text.size();
     if (place.byte > bytes) continue;
-    const bool alone = bytes == 0;
+    // Nothing else in it but the line break its paragraph end becomes, or spaces.
+    const bool alone = std::all_of(paragraph.runs.begin(), paragraph.runs.end(), [](const TextRun& other) {
+      for (std::size_t at = 0; at < other.text.size();) {
+        if (other.text[at] == ' ') {
+          ++at;
+        } else if (other.text.compare(at, line_break.size(), line_break) == 0) {
+          at += line_break.size();
+        } else {
+          return false;
+        }
+      }
+      return true;
+    });
     // Into the run the place ends or lies in; a paragraph without text takes its own style.
     std::size_t before = 0;
     auto run = paragraph.runs.begin();
@@ -234,11 +246,14 @@ std::size_t put_inline_objects(TextFlow& flow, const std::vector<TextPosition>& 
       paragraph.runs.erase(paragraph.runs.begin() + index);
       paragraph.runs.insert(paragraph.runs.begin() + index, pieces.begin(), pieces.end());
     }
-    // The line is as tall as the object; the object's own line, set at the text's height,
-    // fits in it.
-    if (alone && object->height > 0 && object->text.find("\u2028") == std::string::npos) {
+    // The line is set as a single line as tall as the object is (a listing of boxes 28.9
+    // points high is set 34.6 points apart, its paragraphs' space aside); the object's own
+    // line, set at the text's height, fits in it.
+    if (alone && object->height > 0 && object->text.find(line_break) == std::string::npos) {
+      constexpr double single_line = 1.2;
+      const double pitch = paragraph.style.line_height_factor.value_or(1) * single_line * object->height;
       paragraph.style.line_height_factor.reset();
-      paragraph.style.line_height_points = std::max(paragraph.style.line_height_points.value_or(0), object->height);
+      paragraph.style.line_height_points = std::max(paragraph.style.line_height_points.value_or(0), pitch);
     }
     ++put;
   }

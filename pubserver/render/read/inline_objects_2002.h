@@ -42,8 +42,9 @@ std::map<uint32_t, std::vector<InlineObject>> read_inline_objects_2002(const std
 
 // Puts each object's text in `flow` (the text libmspub handed over for the story) where its
 // U+FFFC stood (`places`, in the flow's terms, in the story's order), in its own style over
-// that of the text before it; a paragraph that held nothing but the object is set as tall as the object, as
-// Publisher sets the line that holds it. An object whose place the flow lacks is left out.
+// that of the text before it. A paragraph that holds nothing else (but its line break) is set
+// as Publisher sets the line that holds such an object: a single line of the object's height.
+// An object whose place the flow lacks is left out.
 // The number of objects put in.
 std::size_t put_inline_objects(TextFlow& flow, const std::vector<TextPosition>& places,
                                const std::vector<InlineObject>& objects);
