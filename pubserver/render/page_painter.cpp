@@ -172,6 +172,7 @@ void PagePainter::startPage(const librevenge::RVNGPropertyList& list) {
   page_ = {0, 0, page_side(list, "svg:width", page_.width), page_side(list, "svg:height", page_.height)};
   page_open_ = true;
   next_shape_ = 0;
+  next_background_ = 0;
   shapes_read_drawn_.clear();
   lines_drawn_on_fill_.clear();
   layer_depth_ = 0;
@@ -338,10 +339,20 @@ bool is_part_of(const DrawnExtent& drawn, const Box& frame) {
 
 void PagePainter::name_object(std::size_t first) {
   if (!page_open_ || first >= items_.size()) return;
-  const std::vector<TopLevelShape>* order = read_for_open_page(shape_order_);
-  if (!order) return;
   const std::optional<DrawnExtent> drawn = drawn_extent(items_, first, items_.size());
   if (!drawn) return;
+  if (const std::vector<TopLevelShape>* backgrounds = read_for_open_page(backgrounds_);
+      backgrounds && next_shape_ == 0 && next_background_ < backgrounds->size() && is_part_of(*drawn, page_)) {
+    const TopLevelShape& background = (*backgrounds)[next_background_++];
+    for (std::size_t i = first; i < items_.size(); ++i) {
+      items_[i].identity = Identity{name_kind_, background.shape};
+      items_[i].shape_type = background.shape_type;
+    }
+    correct_object(first, background);
+    return;
+  }
+  const std::vector<TopLevelShape>* order = read_for_open_page(shape_order_);
+  if (!order) return;
   const auto fits = [&](const TopLevelShape& shape) { return is_part_of(*drawn, drawn_frame(shape, page_)); };
   const auto name = [&](const TopLevelShape& shape) {
     for (std::size_t i = first; i < items_.size(); ++i) {
@@ -441,6 +452,14 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
       if (!picture || picture->tiled) continue;
       picture->crop = *shape.crop;
       items_[i].crop = *shape.crop;
+    }
+  }
+  if (shape.texture_scale) {
+    for (std::size_t i = first; i < items_.size(); ++i) {
+      auto* drawing = std::get_if<ShapeDrawing>(&items_[i].drawing);
+      if (!drawing || drawing->shape.style.fill != GraphicStyle::Fill::bitmap || !drawing->shape.style.picture.tiled) continue;
+      drawing->shape.style.picture.tile_scale = *shape.texture_scale;
+      items_[i].tile_scale = *shape.texture_scale;
     }
   }
   if (shape.black_line_by_default) draw_black_line(first, shape, *shape.black_line_by_default);

@@ -77,6 +77,10 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
     shape_order_ = std::move(shapes);
     name_kind_ = kind;
   }
+  // The shapes libmspub fills each page with as its background, in the order it draws them
+  // (wordart_shapes.h), before anything else of the page: each object that fills the page
+  // before the page's own shapes are named is named by the next of them.
+  void name_backgrounds(ShapesByPage backgrounds) { backgrounds_ = std::move(backgrounds); }
 
   // Outlined letters of the stories libmspub hands over, by the shape that shows each
   // (text_effects_2002.h): given to the text of that shape once it is named.
@@ -243,6 +247,8 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   ShapesByPage shape_order_;
   Identity::Kind name_kind_ = Identity::Kind::shape;
   std::size_t next_shape_ = 0;  // of the open page's, the first not yet named
+  ShapesByPage backgrounds_;
+  std::size_t next_background_ = 0;  // of the open page's, the first not yet named
   // Of the open page's shapes read here, those libmspub drew a part of.
   std::set<uint16_t> shapes_read_drawn_;
   // Of the open page's shapes, those whose fill was given the black line here: libmspub's

@@ -112,6 +112,7 @@ bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, boo
     painter.name_pages(std::move(pages.handed_over));
     painter.add_wordart(std::move(pages.wordart));
     painter.name_shapes_in_order(std::move(pages.shapes));
+    painter.name_backgrounds(std::move(pages.backgrounds));
     if (const auto text = read_whole_stream(input, "Quill/QuillSub/CONTENTS")) {
       text_for_libmspub = name_normal_style_2002(*text);
       painter.add_letter_outlines(read_letter_outlines_2002(*text, *contents_bytes));

@@ -1,5 +1,6 @@
-// JPEG pictures: the frame header reader, and a picture drawn on a PDF page, where a JPEG that
-// gdk-pixbuf reads is carried as its own bytes and so reaches cairo's own JPEG reader.
+// JPEG pictures: the frame header reader and the reader of a bitmap's stated size, and a
+// picture drawn on a PDF page, where a JPEG that gdk-pixbuf reads is carried as its own bytes
+// and so reaches cairo's own JPEG reader.
 
 #include <cairo-pdf.h>
 
@@ -9,6 +10,7 @@
 #include "render/paint/jpeg_header.h"
 #include "render/paint/picture.h"
 #include "render/paint/cairo_device.h"
+#include "render/paint/picture_resolution.h"
 #include "render/paint/shape_painting.h"
 
 namespace {
@@ -19,6 +21,7 @@ cairo_status_t discard(void*, const unsigned char*, unsigned int) { return CAIRO
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   (void)pubserver::read_jpeg_header(data, size);
+  (void)pubserver::picture_size_in_points(data, size);
   // Metafiles have a target of their own (wmf_fuzz); the other formats go through gdk-pixbuf
   // as before.
   if (pubserver::sniff_picture_format(data, size) != pubserver::PictureFormat::jpeg) return 0;

@@ -213,6 +213,10 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
       "  item 6 picture shape:313 by libmspub type 1 frame 1167.90 189.45 119.34 146.32 line #000000 3.00 crop 0.000 "
       "0.028 0.000 0.028",
       "  item 8 shape shape:380 by libmspub type 1 frame 36.00 396.62 511.27 1013.73 line #000000 2.00"}},
+    // GrafDaniel's page background, which its master page fills with a texture: named by the
+    // master's background shape, its tiles at half the size the picture says it is.
+    {"../reference/GrafDaniel+Authentifizierung21Jh/Poster.pub",
+     {"  item 1 picture shape:294 by libmspub type 1 frame 0.00 0.00 2383.92 1683.79 tiles 0.50 0.50"}},
     // Each font the text names, with the face fontconfig gives under our configuration.
     {"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub",
      {"text font \"Times New Roman\" drawn with \"Liberation Serif\"", "characters not drawn 0"}},

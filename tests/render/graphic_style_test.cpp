@@ -98,6 +98,25 @@ TEST(GraphicStyleReading, ShadingsFromTheCentreAreRectangularFromTheirFocus) {
   }
 }
 
+// libmspub says a picture is stretched over its shape, and says nothing of the way a texture
+// or a pattern fills its shape: those Publisher tiles.
+TEST(GraphicStyleReading, PictureFillsAreStretchedOnlyWhereLibmspubSaysSo) {
+  struct Case {
+    const char* repeat;  // nullptr: not given
+    bool tiled;
+  };
+  const Case cases[] = {{"stretch", false}, {nullptr, true}, {"repeat", true}};
+  for (const Case& c : cases) {
+    librevenge::RVNGPropertyList list;
+    list.insert("draw:fill", "bitmap");
+    list.insert("draw:fill-image", librevenge::RVNGBinaryData(reinterpret_cast<const unsigned char*>("x"), 1));
+    if (c.repeat != nullptr) list.insert("style:repeat", c.repeat);
+    const GraphicStyle style = read_graphic_style(list);
+    ASSERT_EQ(style.fill, GraphicStyle::Fill::bitmap) << (c.repeat ? c.repeat : "none");
+    EXPECT_EQ(style.picture.tiled, c.tiled) << (c.repeat ? c.repeat : "none");
+  }
+}
+
 // A bitmap fill's bytes as libmspub hands them over (a binary property) and as a producer
 // writing base64 text would: the same bytes, every value of a byte among them; libmspub's
 // are shared, not copied through text.

@@ -58,6 +58,7 @@ TEST(MetafileVectors, FilledPolygonShowsItsColourInsideAndNothingOutside) {
   fill.insert("draw:fill", "bitmap");
   fill.insert("draw:fill-image", librevenge::RVNGBinaryData(triangle.data(), triangle.size()));
   fill.insert("librevenge:mime-type", "image/wmf");
+  fill.insert("style:repeat", "stretch");
   fill.insert("draw:stroke", "none");
   painter.setStyle(fill);
   painter.drawPolygon(whole);

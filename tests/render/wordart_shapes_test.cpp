@@ -57,7 +57,7 @@ struct Option {
   Bytes data;  // for a complex option
 };
 
-Bytes options(const std::vector<Option>& list) {
+Bytes options(const std::vector<Option>& list, uint16_t type = 0xf00b) {
   Bytes table;
   Bytes data;
   for (const Option& option : list) {
@@ -66,7 +66,7 @@ Bytes options(const std::vector<Option>& list) {
     data.insert(data.end(), option.data.begin(), option.data.end());
   }
   table.insert(table.end(), data.begin(), data.end());
-  return record(0xf00b, static_cast<uint16_t>(list.size()), table, 3);
+  return record(type, static_cast<uint16_t>(list.size()), table, 3);
 }
 
 Bytes fields(const std::vector<std::pair<uint16_t, uint32_t>>& list) {
@@ -494,6 +494,38 @@ TEST(EscherShapesLine, ALineThatIsOnAndNamesNoColourIsBlack) {
     ASSERT_EQ(found != read.black_line_by_default.end(), c.black_width.has_value()) << c.name;
     if (c.black_width) {
       EXPECT_NEAR(found->second, *c.black_width, 0.005) << c.name;
+    }
+  }
+}
+
+// A texture's tiles are scaled across and down by the second options table, in 16.16 fixed
+// point; a scale left unset is 1, and an absurd one is no scale.
+TEST(EscherShapesTexture, TilesAreScaledAsTheSecondOptionsTableSays) {
+  constexpr uint32_t half = 0x8000;
+  constexpr uint32_t twice = 0x20000;
+  struct Case {
+    const char* name;
+    std::vector<Option> tertiary;
+    std::optional<TileScale> expected;
+  };
+  const Case cases[] = {
+      {"GrafDaniel's page texture: half across and down", {{0x08c4, half, {}}, {0x08c5, half, {}}}, TileScale{0.5, 0.5}},
+      {"across only", {{0x08c4, twice, {}}}, TileScale{2, 1}},
+      {"down only", {{0x08c5, half, {}}}, TileScale{1, 0.5}},
+      {"both 1", {{0x08c4, 0x10000, {}}, {0x08c5, 0x10000, {}}}, std::nullopt},
+      {"none said", {{0x0004, 0, {}}}, std::nullopt},
+      {"a speck and a negative scale", {{0x08c4, 1, {}}, {0x08c5, 0xffff8000, {}}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Bytes both = options({{0x0180, 2, {}}});
+    const Bytes tertiary = options(c.tertiary, 0xf122);
+    both.insert(both.end(), tertiary.begin(), tertiary.end());
+    const EscherShapes read = read_escher_shapes(drawing({shape(1, 0xa00, 7, both)}));
+    ASSERT_EQ(read.top_level, (std::vector<uint32_t>{7})) << c.name;
+    const auto found = read.texture_scales.find(7);
+    ASSERT_EQ(found != read.texture_scales.end(), c.expected.has_value()) << c.name;
+    if (c.expected) {
+      EXPECT_EQ(found->second, *c.expected) << c.name;
     }
   }
 }

@@ -46,6 +46,7 @@ struct Item {
   int text_columns = 1;
   double column_gap = 0;
   PictureCrop crop;  // of the picture it draws
+  TileScale tile_scale;  // of the texture it is filled with
   // Which of Publisher's shapes its object is, as the file numbers it (drawn_objects.h).
   std::optional<uint16_t> shape_type;
   // Its text's outlined letters, each stretch with its outline (text_flow.h).

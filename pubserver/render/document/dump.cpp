@@ -69,6 +69,14 @@ std::string identity(const Identity& id) {
   return "unnamed";
 }
 
+// The scale of the tiles of the texture an item is filled with, across and down.
+std::string tile_scale(const Item& item) {
+  if (item.tile_scale == TileScale{}) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, " tiles %.2f %.2f", item.tile_scale.x, item.tile_scale.y);
+  return text;
+}
+
 // The crop of the picture an item draws, as fractions of the picture: left, top, right, bottom.
 std::string crop(const Item& item) {
   if (item.crop == PictureCrop{}) return {};
@@ -110,6 +118,7 @@ std::string dump(const Document& document) {
       if (!item.text.empty()) out += " text " + quoted(item.text);
       if (item.text_columns > 1) out += " columns " + std::to_string(item.text_columns) + " gap " + points(item.column_gap);
       out += crop(item);
+      out += tile_scale(item);
       for (const auto& [letters, outline] : item.outlined_letters) {
         out += " outlined " + quoted(letters) + " line " + colour(outline.colour) + ' ' + points(outline.width);
       }

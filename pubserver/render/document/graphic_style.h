@@ -39,11 +39,19 @@ struct PictureCrop {
   bool operator==(const PictureCrop&) const = default;
 };
 
+// How much larger or smaller than the size its picture says it is a texture's tile is drawn.
+struct TileScale {
+  double x = 1;
+  double y = 1;
+  bool operator==(const TileScale&) const = default;
+};
+
 struct Picture {
   librevenge::RVNGBinaryData data;
   std::string mime_type;
   double rotation_degrees = 0;  // clockwise, as libmspub turns the outline it fills
   bool tiled = false;
+  TileScale tile_scale;  // of a tiled picture
   // Publisher's recolouring: the picture shown in tints of this colour, its darkest parts in
   // the colour itself and its lightest in white.
   std::optional<Rgb> recolour;

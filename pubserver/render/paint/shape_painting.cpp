@@ -4,11 +4,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cairo_geometry.h"
 #include "picture.h"
+#include "picture_resolution.h"
 
 namespace pubserver {
 
@@ -135,9 +137,12 @@ void draw_picture(DrawingDevice& device, const Picture& picture, const Box& fram
   Bitmap drawn{image.get(), data, size, as_decoded, picture.tiled, variant};
   device.push_clip(clip, in_frame, false);
   if (picture.tiled) {
-    // Tiles keep the picture's size at the decoding resolution.
-    const double scale = 72.0 / picture_dots_per_inch;
-    device.draw_image(drawn, in_frame.scaled(scale, scale));
+    // Publisher tiles a picture at the size it says it is; one that says nothing keeps its
+    // pixels at the decoding resolution.
+    const std::optional<PictureSize> tile = picture_size_in_points(data, size);
+    const double scale_x = (tile ? tile->width / width : 72.0 / picture_dots_per_inch) * picture.tile_scale.x;
+    const double scale_y = (tile ? tile->height / height : 72.0 / picture_dots_per_inch) * picture.tile_scale.y;
+    device.draw_image(drawn, in_frame.scaled(scale_x, scale_y));
   } else {
     device.draw_image(drawn, whole.scaled(whole_width / width, whole_height / height));
   }

@@ -24,6 +24,7 @@ struct TopLevelShape {
   bool filled_white_by_default = false;  // see EscherShapes (wordart_shapes.h)
   std::optional<double> black_line_by_default = std::nullopt;  // its width; see EscherShapes
   std::optional<PictureCrop> crop = std::nullopt;
+  std::optional<TileScale> texture_scale = std::nullopt;  // of its texture's tiles, where not 1
   double rotation_degrees = 0;  // clockwise about the frame's centre
   // Which of Publisher's shapes it is, as the file numbers it: a 2002+ shape's Escher shape
   // type (1 a rectangle, 4 a diamond, 202 a text box), a 3.0-2000 autoshape's own number

@@ -107,7 +107,9 @@ GraphicStyle read_graphic_style(const librevenge::RVNGPropertyList& list) {
     style.picture.data = binary_data(list, "draw:fill-image");
     style.picture.mime_type = text(list, "librevenge:mime-type");
     style.picture.rotation_degrees = number(list, "librevenge:rotate").value_or(0);
-    style.picture.tiled = text(list, "style:repeat") == "repeat";
+    // libmspub says a picture is stretched over its shape and says nothing of a texture or
+    // a pattern, which Publisher tiles.
+    style.picture.tiled = text(list, "style:repeat") != "stretch";
     // libmspub passes a recoloured picture as a greyscale one with the colour in draw:red,
     // draw:green and draw:blue.
     const auto red = number(list, "draw:red");

@@ -57,6 +57,8 @@ constexpr uint16_t fill_flags_option = 0x01bf;
 constexpr uint16_t line_colour_option = 0x01c0;
 constexpr uint16_t line_width_option = 0x01cb;
 constexpr uint16_t line_flags_option = 0x01ff;
+constexpr uint16_t texture_scale_x_option = 0x08c4;
+constexpr uint16_t texture_scale_y_option = 0x08c5;
 constexpr uint16_t geometry_flags_option = 0x017f;
 
 // Client data and client anchor ids, as libmspub reads them.
@@ -322,6 +324,29 @@ std::optional<PictureCrop> crop_of(const ByteReader& in, const std::vector<Recor
   return crop;
 }
 
+// How much a texture's tiles are scaled from the size its picture says it is, across and
+// down, in 16.16 fixed point in the second options table; unset, 1. GrafDaniel's page
+// texture of 492 x 246 pixels at 72 to the inch repeats every 246 x 123 points in the PDF
+// Publisher made of it, and says 0.5 and 0.5.
+std::optional<TileScale> texture_scale_of(const ByteReader& in, const std::vector<Record>& parts) {
+  const Record* tertiary = first_of(parts, tertiary_options_record);
+  if (!tertiary) return std::nullopt;
+  const Options options = read_options(in, *tertiary);
+  const auto x = value(options, texture_scale_x_option);
+  const auto y = value(options, texture_scale_y_option);
+  if (!x && !y) return std::nullopt;
+  // Beyond these a tile is a speck or larger than any page: damage, not a scale.
+  constexpr double least = 0.01;
+  constexpr double most = 100;
+  const auto scale = [&](std::optional<uint32_t> fixed) {
+    const double factor = fixed ? static_cast<int32_t>(*fixed) / 65536.0 : 1.0;
+    return factor >= least && factor <= most ? factor : 1.0;
+  };
+  const TileScale found{scale(x), scale(y)};
+  if (found == TileScale{}) return std::nullopt;
+  return found;
+}
+
 // The shape id libmspub files a shape container under, and whether it is a group's own shape.
 std::optional<uint32_t> shape_id(const ByteReader& in, const std::vector<Record>& parts, bool& leads_group) {
   const Record* shape = first_of(parts, shape_record);
@@ -370,6 +395,7 @@ void read_group(const ByteReader& in, const Record& group, int depth, bool top, 
       if (filled_white_by_default(in, parts)) out.filled_white_by_default.insert(*id);
       if (const auto width = black_line_by_default(in, parts)) out.black_line_by_default[*id] = *width;
       if (const auto crop = crop_of(in, parts)) out.crops[*id] = *crop;
+      if (const auto scale = texture_scale_of(in, parts)) out.texture_scales[*id] = *scale;
     }
   }
 }
@@ -378,6 +404,11 @@ void read_group(const ByteReader& in, const Record& group, int depth, bool top, 
 
 // libmspub never hands over the pages it files under these ids.
 bool is_dummy_page(uint32_t id) { return id == 0x10d || id == 0x110 || id == 0x113 || id == 0x117; }
+
+// A page chunk's blocks naming the shape that fills it as its background and the master
+// page it applies, as libmspub reads them.
+constexpr uint8_t page_background_block = 0xa;
+constexpr uint8_t applied_master_block = 0xd;
 
 }  // namespace
 
@@ -414,6 +445,8 @@ PagesOfShapes pages_of_shapes(const std::vector<unsigned char>& contents, const 
   std::map<uint32_t, uint32_t> page_of_shape;
   std::set<uint32_t> pages;
   std::set<uint32_t> masters;
+  std::map<uint32_t, uint32_t> background_of_page;
+  std::map<uint32_t, uint32_t> master_of_page;
   for (const auto& [id, chunk] : chunks) {
     if (chunk.type != page_chunk_2002 || is_dummy_page(id)) continue;
     const auto page_blocks = chunk_blocks(in, chunk.offset);
@@ -425,6 +458,8 @@ PagesOfShapes pages_of_shapes(const std::vector<unsigned char>& contents, const 
           if (entry.type == shape_id_block_2002) page_of_shape[entry.value] = id;
         }
       }
+      if (block.id == page_background_block && !block.nested) background_of_page[id] = block.value;
+      if (block.id == applied_master_block && !block.nested) master_of_page[id] = block.value;
       if (block.id == 0xe && block.type == string_block_2002) {
         for (std::size_t byte = block.data + 4; byte < block.end; ++byte) {
           if (in.byte(byte) != 0) masters.insert(id);
@@ -442,6 +477,17 @@ PagesOfShapes pages_of_shapes(const std::vector<unsigned char>& contents, const 
   PagesOfShapes out;
   for (const uint32_t page : order) {
     if (pages.count(page) && !masters.count(page) && holding.count(page)) out.handed_over.push_back(page);
+  }
+  // libmspub fills a page with its master's background, then with its own.
+  for (const uint32_t page : out.handed_over) {
+    std::vector<uint32_t> sources;
+    const auto master = master_of_page.find(page);
+    if (master != master_of_page.end() && masters.count(master->second)) sources.push_back(master->second);
+    sources.push_back(page);
+    for (const uint32_t source : sources) {
+      const auto background = background_of_page.find(source);
+      if (background != background_of_page.end()) out.backgrounds[page].push_back(background->second);
+    }
   }
   const std::set<uint32_t> handed_over(out.handed_over.begin(), out.handed_over.end());
   for (const uint32_t shape : top_level_shapes) {
@@ -468,23 +514,33 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
   PagesOfShapes placed = pages_of_shapes(contents, shapes.top_level);
   std::set<uint32_t> wordart;
   for (const WordArt& art : shapes.wordart) wordart.insert(art.shape);
-  EscherPages pages;
-  for (const uint32_t shape : shapes.top_level) {
-    const auto page = placed.page_of_shape.find(shape);
-    const auto frame = shapes.frames.find(shape);
-    if (page == placed.page_of_shape.end() || frame == shapes.frames.end()) continue;
+  const auto facts_of = [&](uint32_t shape) {
     TopLevelShape top;
     top.shape = shape;
-    top.frame = frame->second;
     top.wordart = wordart.count(shape) > 0;
     top.filled_white_by_default = shapes.filled_white_by_default.count(shape) > 0;
     if (const auto line = shapes.black_line_by_default.find(shape); line != shapes.black_line_by_default.end()) {
       top.black_line_by_default = line->second;
     }
     if (const auto crop = shapes.crops.find(shape); crop != shapes.crops.end()) top.crop = crop->second;
+    if (const auto scale = shapes.texture_scales.find(shape); scale != shapes.texture_scales.end()) {
+      top.texture_scale = scale->second;
+    }
     if (const auto turn = shapes.rotations.find(shape); turn != shapes.rotations.end()) top.rotation_degrees = turn->second;
     if (const auto type = shapes.types.find(shape); type != shapes.types.end()) top.shape_type = type->second;
+    return top;
+  };
+  EscherPages pages;
+  for (const uint32_t shape : shapes.top_level) {
+    const auto page = placed.page_of_shape.find(shape);
+    const auto frame = shapes.frames.find(shape);
+    if (page == placed.page_of_shape.end() || frame == shapes.frames.end()) continue;
+    TopLevelShape top = facts_of(shape);
+    top.frame = frame->second;
     pages.shapes[page->second].push_back(top);
+  }
+  for (const auto& [page, backgrounds] : placed.backgrounds) {
+    for (const uint32_t shape : backgrounds) pages.backgrounds[page].push_back(facts_of(shape));
   }
   pages.handed_over = std::move(placed.handed_over);
   // Most documents hold no WordArt: their palette is not read for it.

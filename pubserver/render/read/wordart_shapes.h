@@ -44,6 +44,8 @@ struct EscherShapes {
   std::map<uint32_t, double> black_line_by_default;
   // How the top-level pictures are cropped, where they are: libmspub draws every picture whole.
   std::map<uint32_t, PictureCrop> crops;
+  // The scale of the tiles of the top-level shapes filled with a texture, where it is not 1.
+  std::map<uint32_t, TileScale> texture_scales;
 };
 
 // From the bytes of an "Escher/EscherStm" stream; `palette` gives the colours that name an
@@ -57,6 +59,9 @@ EscherShapes read_escher_shapes(const std::vector<unsigned char>& escher, const 
 struct PagesOfShapes {
   PagesHandedOver handed_over;
   std::map<uint32_t, uint32_t> page_of_shape;  // a shape's id to its page's
+  // The shapes that fill each page handed over as its background, in the order libmspub draws
+  // them: its master's, then its own.
+  std::map<uint32_t, std::vector<uint32_t>> backgrounds;
 };
 PagesOfShapes pages_of_shapes(const std::vector<unsigned char>& contents, const std::vector<uint32_t>& top_level_shapes);
 
@@ -71,6 +76,9 @@ struct EscherPages {
   // Each page's own top-level shapes that have a frame, in drawing order: the order libmspub
   // draws its objects of the page in, after its background and its master's shapes.
   ShapesByPage shapes;
+  // Each page's background shapes, drawn before everything else of it (PagesOfShapes); each
+  // fills the page, whatever its frame.
+  ShapesByPage backgrounds;
 };
 
 // From a 2002+ document, given the bytes of its "Contents" stream; empty for streams that
