@@ -81,6 +81,10 @@ fi
 
 sudo_cmd=()
 if ((EUID != 0)); then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "setup.sh: installing ${#missing[@]} Debian packages needs root, and sudo is not installed: run it as root" >&2
+    exit 1
+  fi
   sudo_cmd=(sudo)
   echo "setup.sh: installing ${#missing[@]} Debian packages with sudo apt-get (it may ask for your password)" >&2
 else

@@ -93,6 +93,7 @@ void describe_style(Item& item, const ShapeDrawing& drawing) {
     item.line = style.stroke_colour;
     item.line_width = style.stroke_width;
   }
+  item.shadow = style.shadow;
   if (drawing.drawn_after) describe_read_shape(item, *drawing.drawn_after);
 }
 
@@ -452,6 +453,14 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
       if (!picture || picture->tiled) continue;
       picture->crop = *shape.crop;
       items_[i].crop = *shape.crop;
+    }
+  }
+  if (shape.transparent_colour) {
+    for (std::size_t i = first; i < items_.size(); ++i) {
+      auto* drawing = std::get_if<ShapeDrawing>(&items_[i].drawing);
+      if (!drawing || drawing->shape.style.fill != GraphicStyle::Fill::bitmap) continue;
+      drawing->shape.style.picture.transparent_colour = *shape.transparent_colour;
+      items_[i].transparent_colour = *shape.transparent_colour;
     }
   }
   if (shape.texture_scale) {

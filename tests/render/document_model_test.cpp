@@ -206,17 +206,21 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     // Photos whose 3-point line is on and names no colour: black, as Publisher draws it, on
     // the outline the picture fills. The last photo's sides, which libmspub strokes in their
     // defaults (0.75 points) after it, leave their place to that line: the items after it
-    // move up one.
+    // move up one. Each photo has its shadow, black at 40%, down and right.
     {"../reference/Ankara-Instruments+public_description/poster.pub",
      {"  item 2 picture shape:296 by libmspub type 1 frame 401.79 189.88 115.39 145.89 line #000000 3.00 crop 0.030 "
-      "0.041 0.060 0.059",
+      "0.041 0.060 0.059 shadow #000000 opacity 0.40 offset 2.83 2.83",
       "  item 6 picture shape:313 by libmspub type 1 frame 1167.90 189.45 119.34 146.32 line #000000 3.00 crop 0.000 "
-      "0.028 0.000 0.028",
+      "0.028 0.000 0.028 shadow #000000 opacity 0.40 offset 2.83 2.83",
       "  item 8 shape shape:380 by libmspub type 1 frame 36.00 396.62 511.27 1013.73 line #000000 2.00"}},
     // GrafDaniel's page background, which its master page fills with a texture: named by the
     // master's background shape, its tiles at half the size the picture says it is.
     {"../reference/GrafDaniel+Authentifizierung21Jh/Poster.pub",
      {"  item 1 picture shape:294 by libmspub type 1 frame 0.00 0.00 2383.92 1683.79 tiles 0.50 0.50"}},
+    // Charts whose transparent colour, which libmspub does not read, is white and light grey.
+    {"../reference/robertsatya+xdctcp/poster.pub",
+     {"  item 28 picture shape:352 by libmspub type 1 frame 1222.36 591.17 1009.26 677.52 transparent #ffffff",
+      "  item 48 picture shape:344 by libmspub type 1 frame 2467.48 693.75 757.18 384.44 transparent #bfbfbf"}},
     // Each font the text names, with the face fontconfig gives under our configuration.
     {"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub",
      {"text font \"Times New Roman\" drawn with \"Liberation Serif\"", "characters not drawn 0"}},

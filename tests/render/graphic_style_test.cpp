@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,42 @@ TEST(GraphicStyleReading, PictureFillsAreStretchedOnlyWhereLibmspubSaysSo) {
     const GraphicStyle style = read_graphic_style(list);
     ASSERT_EQ(style.fill, GraphicStyle::Fill::bitmap) << (c.repeat ? c.repeat : "none");
     EXPECT_EQ(style.picture.tiled, c.tiled) << (c.repeat ? c.repeat : "none");
+  }
+}
+
+// A shadow as libmspub hands it over: its offset in inches, its colour and its opacity; one
+// that lies under its shape or cannot be seen is none.
+TEST(GraphicStyleReading, ShadowsAreReadWhereTheyShow) {
+  struct Case {
+    const char* name;
+    const char* visible;
+    double x_inches, y_inches;
+    const char* opacity;
+    std::optional<Shadow> expected;
+  };
+  const Case cases[] = {
+      // Ankara's photos: 35921 EMU right and down, black at 40%.
+      {"offset", "visible", 35921 / 914400.0, 35921 / 914400.0, "40%", Shadow{2.83, 2.83, {0, 0, 0}, 0.4}},
+      {"up and left", "visible", -0.5, -0.25, "100%", Shadow{-36, -18, {0, 0, 0}, 1}},
+      {"hidden", "hidden", 0.5, 0.5, "40%", std::nullopt},
+      {"under its shape", "visible", 0, 0, "40%", std::nullopt},
+      {"transparent", "visible", 0.5, 0.5, "0%", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    librevenge::RVNGPropertyList list;
+    list.insert("draw:fill", "solid");
+    list.insert("draw:shadow", c.visible);
+    list.insert("draw:shadow-offset-x", c.x_inches);
+    list.insert("draw:shadow-offset-y", c.y_inches);
+    list.insert("draw:shadow-color", "#000000");
+    list.insert("draw:shadow-opacity", c.opacity);
+    const GraphicStyle style = read_graphic_style(list);
+    ASSERT_EQ(style.shadow.has_value(), c.expected.has_value()) << c.name;
+    if (!c.expected) continue;
+    EXPECT_NEAR(style.shadow->offset_x, c.expected->offset_x, 0.01) << c.name;
+    EXPECT_NEAR(style.shadow->offset_y, c.expected->offset_y, 0.01) << c.name;
+    EXPECT_EQ(style.shadow->colour, c.expected->colour) << c.name;
+    EXPECT_NEAR(style.shadow->opacity, c.expected->opacity, 1e-9) << c.name;
   }
 }
 

@@ -23,6 +23,7 @@
 #include "render/page_painter.h"
 #include "render/paint/cairo_device.h"
 #include "render/paint/page_items.h"
+#include "render/paint/shape_painting.h"
 #include "render/paint/wordart_painting.h"
 
 namespace pubserver {
@@ -471,6 +472,39 @@ TEST(PainterShapes, RectangularGradientShadesFromTheCentreOutToEveryEdge) {
 
 // Publisher recolours clip art into tints of one colour; libmspub passes that colour with a
 // greyscale colour mode. Dark parts take the colour, light parts stay light.
+// A picture's transparent colour lets what lies behind it show where the picture is exactly
+// that colour, and only there: a crest in a white box shows no box.
+TEST(PainterPictures, ATransparentColourShowsWhatLiesBehind) {
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> picture;
+    Rgb transparent;
+    bool shows_behind;
+  };
+  const Case cases[] = {
+      {"white, transparent", png(1, 1, 1), {1, 1, 1}, true},
+      {"blue, transparent", png(0, 0, 1), {0, 0, 1}, true},
+      {"blue, white transparent", png(0, 0, 1), {1, 1, 1}, false},
+      {"nearly white, white transparent", png(254.0 / 255, 1, 1), {1, 1, 1}, false},
+  };
+  for (const Case& c : cases) {
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 20, 20);
+    cairo_t* cr = cairo_create(image);
+    cairo_set_source_rgb(cr, 0, 1, 0);
+    cairo_paint(cr);
+    Picture picture;
+    picture.data = librevenge::RVNGBinaryData(c.picture.data(), c.picture.size());
+    picture.transparent_colour = c.transparent;
+    draw_picture(cr, picture, {0, 0, 20, 20}, {0, 0, 20, 20});
+    cairo_destroy(cr);
+    cairo_surface_flush(image);
+    const unsigned char* middle = cairo_image_surface_get_data(image) + 10 * cairo_image_surface_get_stride(image);
+    const auto* row = reinterpret_cast<const uint32_t*>(middle);
+    EXPECT_EQ((row[10] & 0xffffff) == 0x00ff00, c.shows_behind) << c.name << ": " << std::hex << row[10];
+    cairo_surface_destroy(image);
+  }
+}
+
 TEST(PainterPictures, RecolouredPicturesShowTintsOfTheirColour) {
   struct Case {
     const char* name;
@@ -516,6 +550,33 @@ TEST(PainterPictures, BitmapFillsShowPngAndWmfPictures) {
   EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 36), 255, 0, 0)) << "the metafile's square";
   EXPECT_TRUE(is_colour(canvas.pixel(0, 80, 8), 0, 255, 0)) << "around the metafile's drawing";
   EXPECT_TRUE(is_colour(canvas.pixel(0, 36, 108), 255, 255, 255)) << "below both frames";
+}
+
+// A shadow lies behind its shape, moved by its offset: a filled shape's (a picture's too) is
+// its outline filled, a line's is the line.
+TEST(PainterShapes, ShadowsLieBehindTheirShapesMovedByTheirOffset) {
+  const std::vector<unsigned char> blue = png(0, 0, 1);
+  ImageCanvas canvas;
+  PagePainter painter(canvas);
+  const auto with_shadow = [](librevenge::RVNGPropertyList style) {
+    style.insert("draw:shadow", "visible");
+    style.insert("draw:shadow-offset-x", 0.25);
+    style.insert("draw:shadow-offset-y", 0.25);
+    style.insert("draw:shadow-color", "#000000");
+    style.insert("draw:shadow-opacity", "50%");
+    return style;
+  };
+  one_page(painter, 4, 2, [&] {
+    painter.setStyle(with_shadow(solid_fill("#ff0000")));
+    painter.drawPolygon(polygon(0.25, 0.25, 1, 1));
+    painter.setStyle(with_shadow(picture_fill(blue, "image/png")));
+    painter.drawPolygon(polygon(2.25, 0.25, 1, 1));
+  });
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 54, 54), 255, 0, 0)) << "the shape, in front of its shadow";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 100, 100), 127, 127, 127)) << "its shadow, beyond its corner";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 100, 30), 255, 255, 255)) << "beside it, above its shadow";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 198, 54), 0, 0, 255)) << "the picture";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 244, 100), 127, 127, 127)) << "the picture's shadow";
 }
 
 // A picture's border is the line of the outline the picture fills: drawn over the picture's

@@ -530,6 +530,30 @@ TEST(EscherShapesTexture, TilesAreScaledAsTheSecondOptionsTableSays) {
   }
 }
 
+// A picture's transparent colour, which libmspub does not read: a colour or an entry of the
+// palette, and nothing for the other ways a colour is named.
+TEST(EscherShapesPicture, TheTransparentColourIsReadAsTheFileNamesIt) {
+  struct Case {
+    const char* name;
+    std::vector<Option> options;
+    std::optional<uint32_t> expected;
+  };
+  const Case cases[] = {
+      {"white, robertsatya's crest", {{0x0107, 0x00ffffff, {}}}, 0x00ffffff},
+      {"an entry of the palette", {{0x0107, 0x08000002, {}}}, 0x08000002},
+      {"a colour of the system's", {{0x0107, 0x10000004, {}}}, std::nullopt},
+      {"none", {{0x0004, 0, {}}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const EscherShapes read = read_escher_shapes(drawing({shape(75, 0xa00, 7, options(c.options))}));
+    const auto found = read.transparent_colours.find(7);
+    ASSERT_EQ(found != read.transparent_colours.end(), c.expected.has_value()) << c.name;
+    if (c.expected) {
+      EXPECT_EQ(found->second, *c.expected) << c.name;
+    }
+  }
+}
+
 // A picture's crop: a fraction of each side in 16.16 fixed point, negative for a margin; a
 // crop that would leave nothing of the picture, or shrink it to a speck, is no crop.
 TEST(EscherShapesCrop, EachSideIsAFractionOfThePictureAndAbsurdCropsAreNone) {

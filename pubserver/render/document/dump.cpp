@@ -77,6 +77,15 @@ std::string tile_scale(const Item& item) {
   return text;
 }
 
+// An item's shadow: its colour, its opacity and how far it lies right and down.
+std::string shadow(const Item& item) {
+  if (!item.shadow) return {};
+  char text[96];
+  std::snprintf(text, sizeof text, " opacity %.2f offset %.2f %.2f", item.shadow->opacity, item.shadow->offset_x,
+                item.shadow->offset_y);
+  return " shadow " + colour(item.shadow->colour) + text;
+}
+
 // The crop of the picture an item draws, as fractions of the picture: left, top, right, bottom.
 std::string crop(const Item& item) {
   if (item.crop == PictureCrop{}) return {};
@@ -119,6 +128,8 @@ std::string dump(const Document& document) {
       if (item.text_columns > 1) out += " columns " + std::to_string(item.text_columns) + " gap " + points(item.column_gap);
       out += crop(item);
       out += tile_scale(item);
+      out += shadow(item);
+      if (item.transparent_colour) out += " transparent " + colour(*item.transparent_colour);
       for (const auto& [letters, outline] : item.outlined_letters) {
         out += " outlined " + quoted(letters) + " line " + colour(outline.colour) + ' ' + points(outline.width);
       }

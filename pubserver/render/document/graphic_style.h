@@ -55,7 +55,19 @@ struct Picture {
   // Publisher's recolouring: the picture shown in tints of this colour, its darkest parts in
   // the colour itself and its lightest in white.
   std::optional<Rgb> recolour;
+  // Publisher's transparent colour: the picture's pixels of exactly this colour are not drawn.
+  std::optional<Rgb> transparent_colour;
   PictureCrop crop;
+};
+
+// A shape's shadow: its outline again, behind it, moved by the offset and filled (or, for a
+// shape only stroked, stroked) in one colour.
+struct Shadow {
+  double offset_x = 0;  // points, rightwards
+  double offset_y = 0;  // points, downwards
+  Rgb colour;
+  double opacity = 1;
+  bool operator==(const Shadow&) const = default;
 };
 
 struct GraphicStyle {
@@ -72,6 +84,8 @@ struct GraphicStyle {
   double stroke_opacity = 1;
   double stroke_width = 0;  // points; 0 draws the thinnest visible line
   std::vector<double> dashes;  // points, on/off; empty for a solid line
+
+  std::optional<Shadow> shadow;
 };
 
 }  // namespace pubserver

@@ -90,6 +90,39 @@ void recolour_picture(cairo_surface_t* image, const Rgb& colour) {
   cairo_surface_mark_dirty(image);
 }
 
+// A picture's pixels of exactly `colour` made transparent, on a copy with an alpha channel
+// where the picture has none.
+SurfacePtr clear_colour(SurfacePtr image, const Rgb& colour) {
+  const cairo_format_t format = cairo_image_surface_get_format(image.get());
+  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return image;
+  const int width = cairo_image_surface_get_width(image.get());
+  const int height = cairo_image_surface_get_height(image.get());
+  if (format == CAIRO_FORMAT_RGB24) {
+    SurfacePtr with_alpha(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (cairo_surface_status(with_alpha.get()) != CAIRO_STATUS_SUCCESS) return image;
+    cairo_t* cr = cairo_create(with_alpha.get());
+    cairo_set_source_surface(cr, image.get(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    image = std::move(with_alpha);
+  }
+  cairo_surface_flush(image.get());
+  unsigned char* data = cairo_image_surface_get_data(image.get());
+  if (!data) return image;
+  const int stride = cairo_image_surface_get_stride(image.get());
+  const auto byte = [](double channel) { return static_cast<uint32_t>(std::lround(std::clamp(channel, 0.0, 1.0) * 255)); };
+  // Only a pixel drawn whole can be exactly the colour: its channels are not premultiplied.
+  const uint32_t opaque = 0xff000000u | byte(colour.red) << 16 | byte(colour.green) << 8 | byte(colour.blue);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      if (row[x] == opaque) row[x] = 0;
+    }
+  }
+  cairo_surface_mark_dirty(image.get());
+  return image;
+}
+
 }  // namespace
 
 void draw_picture(DrawingDevice& device, const Picture& picture, const Box& frame, const Box& page) {
@@ -112,15 +145,17 @@ void draw_picture(DrawingDevice& device, const Picture& picture, const Box& fram
   const int max_height = std::clamp(static_cast<int>(whole_height / 72 * picture_dots_per_inch), 1, max_picture_pixels);
   const Matrix whole = in_frame.translated(-crop.left * whole_width, -crop.top * whole_height);
   // Tiles and recolouring work on the picture's pixels, so those metafiles stay bitmaps.
-  if (!picture.tiled && !picture.recolour && data && sniff_picture_format(data, size) == PictureFormat::wmf) {
+  if (!picture.tiled && !picture.recolour && !picture.transparent_colour && data &&
+      sniff_picture_format(data, size) == PictureFormat::wmf) {
     device.push_clip(clip, in_frame, false);
     const bool drawn = device.draw_metafile({data, size, whole_width, whole_height, max_width, max_height}, whole);
     device.pop_clip();
     if (drawn) return;
   }
-  // A tile or a recoloured picture is drawn from its pixels: only a picture stretched over its
-  // frame whole is carried as its own bytes, and a JPEG carried so need not be decoded.
-  const bool as_decoded = !picture.recolour && !picture.tiled;
+  // A tile, a recoloured picture or one with a transparent colour is drawn from its pixels:
+  // only a picture stretched over its frame whole is carried as its own bytes, and a JPEG
+  // carried so need not be decoded.
+  const bool as_decoded = !picture.recolour && !picture.tiled && !picture.transparent_colour;
   SurfacePtr image = as_decoded ? jpeg_stand_in(data, size, max_width, max_height) : nullptr;
   if (image && !device.takes_jpeg({image.get(), data, size, true, false, ""})) image.reset();
   if (!image) image = decode_picture(data, size, max_width, max_height);
@@ -129,9 +164,15 @@ void draw_picture(DrawingDevice& device, const Picture& picture, const Box& fram
   const int height = cairo_image_surface_get_height(image.get());
   if (width <= 0 || height <= 0) return;
   std::string variant;
+  // The colour is matched on the picture's own pixels, before it is recoloured.
+  if (picture.transparent_colour) {
+    image = clear_colour(std::move(image), *picture.transparent_colour);
+    variant = "transparent " + std::to_string(picture.transparent_colour->red) + ' ' +
+              std::to_string(picture.transparent_colour->green) + ' ' + std::to_string(picture.transparent_colour->blue) + ' ';
+  }
   if (picture.recolour) {
     recolour_picture(image.get(), *picture.recolour);
-    variant = "recoloured " + std::to_string(picture.recolour->red) + ' ' + std::to_string(picture.recolour->green) +
+    variant += "recoloured " + std::to_string(picture.recolour->red) + ' ' + std::to_string(picture.recolour->green) +
               ' ' + std::to_string(picture.recolour->blue);
   }
   Bitmap drawn{image.get(), data, size, as_decoded, picture.tiled, variant};
@@ -149,7 +190,28 @@ void draw_picture(DrawingDevice& device, const Picture& picture, const Box& fram
   device.pop_clip();
 }
 
+namespace {
+
+// The shadow of a shape: filled where the shape is filled (a picture is), else stroked as its
+// line is.
+void paint_shadow(DrawingDevice& device, const Path& path, const GraphicStyle& style, bool fill) {
+  const Shadow& shadow = *style.shadow;
+  const bool filled = fill && style.fill != GraphicStyle::Fill::none;
+  if (!filled && !style.stroke) return;
+  const Matrix offset = Matrix{}.translated(shadow.offset_x, shadow.offset_y);
+  if (filled) {
+    device.fill_path(path, offset, {SolidPaint{shadow.colour, shadow.opacity}, style.even_odd});
+  } else {
+    device.stroke_path(path, offset,
+                       {shadow.colour, shadow.opacity, std::max(style.stroke_width, thinnest_line),
+                        StrokeStyle::Join::miter, style.dashes});
+  }
+}
+
+}  // namespace
+
 void paint_path(DrawingDevice& device, const Path& path, const GraphicStyle& style, bool fill, const Box& page) {
+  if (style.shadow) paint_shadow(device, path, style, fill);
   if (fill) {
     switch (style.fill) {
       case GraphicStyle::Fill::none:

@@ -129,6 +129,17 @@ GraphicStyle read_graphic_style(const librevenge::RVNGPropertyList& list) {
   style.stroke_opacity = clamp01(number(list, "svg:stroke-opacity").value_or(1));
   style.stroke_width = std::clamp(length_points_or(list, "svg:stroke-width", 0), 0.0, 1000.0);
   if (stroke == "dash") style.dashes = read_dashes(list, style.stroke_width);
+
+  // libmspub hands over the shadows a plain offset draws, and leaves out the others.
+  if (text(list, "draw:shadow") == "visible") {
+    constexpr double farthest = 1000;  // points; a shadow farther off is damage
+    Shadow shadow;
+    shadow.offset_x = std::clamp(length_points_or(list, "draw:shadow-offset-x", 0), -farthest, farthest);
+    shadow.offset_y = std::clamp(length_points_or(list, "draw:shadow-offset-y", 0), -farthest, farthest);
+    shadow.colour = colour(list, "draw:shadow-color").value_or(Rgb{0.5, 0.5, 0.5});
+    shadow.opacity = clamp01(number(list, "draw:shadow-opacity").value_or(1));
+    if (shadow.opacity > 0 && (shadow.offset_x != 0 || shadow.offset_y != 0)) style.shadow = shadow;
+  }
   return style;
 }
 

@@ -46,6 +46,7 @@ constexpr uint16_t crop_top_option = 0x0100;
 constexpr uint16_t crop_bottom_option = 0x0101;
 constexpr uint16_t crop_left_option = 0x0102;
 constexpr uint16_t crop_right_option = 0x0103;
+constexpr uint16_t transparent_colour_option = 0x0107;
 constexpr uint16_t text_option = 0x00c0;
 constexpr uint16_t align_option = 0x00c2;
 constexpr uint16_t font_option = 0x00c5;
@@ -396,6 +397,11 @@ void read_group(const ByteReader& in, const Record& group, int depth, bool top, 
       if (const auto width = black_line_by_default(in, parts)) out.black_line_by_default[*id] = *width;
       if (const auto crop = crop_of(in, parts)) out.crops[*id] = *crop;
       if (const auto scale = texture_scale_of(in, parts)) out.texture_scales[*id] = *scale;
+      if (const Record* options_at = first_of(parts, options_record)) {
+        const auto transparent = value(read_options(in, *options_at), transparent_colour_option);
+        // The top byte says how the colour is given: 0 a colour, 8 an entry of the palette.
+        if (transparent && (*transparent >> 24 == 0 || *transparent >> 24 == 0x08)) out.transparent_colours[*id] = *transparent;
+      }
     }
   }
 }
@@ -514,6 +520,8 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
   PagesOfShapes placed = pages_of_shapes(contents, shapes.top_level);
   std::set<uint32_t> wordart;
   for (const WordArt& art : shapes.wordart) wordart.insert(art.shape);
+  // Most documents name no transparent colour: their palette is not read for it.
+  const std::vector<Rgb> colours = shapes.transparent_colours.empty() ? std::vector<Rgb>{} : palette(contents);
   const auto facts_of = [&](uint32_t shape) {
     TopLevelShape top;
     top.shape = shape;
@@ -523,6 +531,10 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
       top.black_line_by_default = line->second;
     }
     if (const auto crop = shapes.crops.find(shape); crop != shapes.crops.end()) top.crop = crop->second;
+    if (const auto transparent = shapes.transparent_colours.find(shape); transparent != shapes.transparent_colours.end()) {
+      const uint32_t named = transparent->second;
+      if (named >> 24 == 0 || (named & 0xffffff) < colours.size()) top.transparent_colour = colour_2002(named, colours);
+    }
     if (const auto scale = shapes.texture_scales.find(shape); scale != shapes.texture_scales.end()) {
       top.texture_scale = scale->second;
     }

@@ -46,6 +46,9 @@ struct EscherShapes {
   std::map<uint32_t, PictureCrop> crops;
   // The scale of the tiles of the top-level shapes filled with a texture, where it is not 1.
   std::map<uint32_t, TileScale> texture_scales;
+  // The transparent colours of the top-level pictures that have one, as the file gives them (a
+  // colour, or an entry of the palette): libmspub does not read them.
+  std::map<uint32_t, uint32_t> transparent_colours;
 };
 
 // From the bytes of an "Escher/EscherStm" stream; `palette` gives the colours that name an
