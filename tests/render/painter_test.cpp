@@ -495,8 +495,11 @@ TEST(PainterPictures, ATransparentColourShowsWhatLiesBehind) {
     Picture picture;
     picture.data = librevenge::RVNGBinaryData(c.picture.data(), c.picture.size());
     picture.transparent_colour = c.transparent;
-    draw_picture(cr, picture, {0, 0, 20, 20}, {0, 0, 20, 20});
     cairo_destroy(cr);
+    {
+      CairoDevice device(image);
+      draw_picture(device, picture, {0, 0, 20, 20}, {0, 0, 20, 20});
+    }
     cairo_surface_flush(image);
     const unsigned char* middle = cairo_image_surface_get_data(image) + 10 * cairo_image_surface_get_stride(image);
     const auto* row = reinterpret_cast<const uint32_t*>(middle);
