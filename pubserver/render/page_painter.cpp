@@ -239,7 +239,17 @@ void PagePainter::place_wordart() {
 void PagePainter::finish_page(Page::Role role) {
   std::vector<Item> items = std::move(items_);
   items_.clear();
-  writer_.finish(page_, role, open_page_, std::move(items), master_depth_ == 0, text_context_.get());
+  std::vector<Link> links;
+  if (const std::vector<ShapeLink>* read = read_for_open_page(links_)) {
+    // Read from the page's centre, as the shapes' frames are.
+    for (const ShapeLink& link : *read) {
+      const Box area{link.frame.x + page_.width / 2, link.frame.y + page_.height / 2, link.frame.width,
+                     link.frame.height};
+      links.push_back({Identity::shape(link.shape), area, link.uri});
+    }
+  }
+  writer_.finish(page_, role, open_page_, std::move(items), std::move(links), master_depth_ == 0,
+                 text_context_.get());
 }
 
 void PagePainter::startMasterPage(const librevenge::RVNGPropertyList&) { ++master_depth_; }
@@ -360,6 +370,7 @@ void PagePainter::name_object(std::size_t first) {
       items_[i].identity = Identity{name_kind_, shape.shape};
       items_[i].shape_type = shape.shape_type;
     }
+    if (!shape.description.empty()) items_[first].alternative_text = shape.description;
     if (!shape.members.empty()) name_members(first, shape);
     correct_object(first, shape);
   };

@@ -84,6 +84,9 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
 
   // Outlined letters of the stories libmspub hands over, by the shape that shows each
   // (text_effects_2002.h): given to the text of that shape once it is named.
+  // The links of each page's shapes (wordart_shapes.h): they go on the page, over each frame.
+  void add_links(std::map<uint32_t, std::vector<ShapeLink>> links) { links_ = std::move(links); }
+
   void add_letter_outlines(std::map<uint32_t, StoryLetterOutlines> outlines) { letter_outlines_ = std::move(outlines); }
   // Text boxes set inline in the stories libmspub hands over, by the shape that shows each
   // story (inline_objects_2002.h): their text is put where each stands once the shape is named.
@@ -241,6 +244,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   FontUse font_use_;
   std::vector<ListLevel> lists_;
   std::map<uint32_t, std::vector<WordArt>> wordart_;
+  std::map<uint32_t, std::vector<ShapeLink>> links_;
   std::map<uint32_t, StoryLetterOutlines> letter_outlines_;
   std::map<uint32_t, std::vector<InlineObject>> inline_objects_;
   std::vector<Item> items_;

@@ -10,12 +10,12 @@ void PageWriter::start(const Box& page, bool may_be_left_out) {
   if (order_.empty() && !may_be_left_out) device_ = devices_.begin_page(page.width, page.height);
 }
 
-void PageWriter::finish(const Box& page, Page::Role role, const Identity& identity, std::vector<Item> items, bool paint,
-                        PangoContext* text) {
+void PageWriter::finish(const Box& page, Page::Role role, const Identity& identity, std::vector<Item> items,
+                        std::vector<Link> links, bool paint, PangoContext* text) {
   if (order_.empty()) {
-    write(page, role, identity, std::move(items), paint, text);
+    write(page, role, identity, std::move(items), std::move(links), paint, text);
   } else {
-    held_.push_back({page, role, identity, std::move(items)});
+    held_.push_back({page, role, identity, std::move(items), std::move(links)});
   }
 }
 
@@ -34,7 +34,7 @@ void PageWriter::end(const Box& last_page, bool paint, PangoContext* text) {
   }
   for (const std::size_t position : order) {
     HeldPage& page = held[position];
-    write(page.page, page.role, page.identity, std::move(page.items), paint, text);
+    write(page.page, page.role, page.identity, std::move(page.items), std::move(page.links), paint, text);
   }
   if (pages_written_ == 0) {
     devices_.begin_page(last_page.width, last_page.height);
@@ -43,14 +43,15 @@ void PageWriter::end(const Box& last_page, bool paint, PangoContext* text) {
   }
 }
 
-void PageWriter::write(const Box& page, Page::Role role, const Identity& identity, std::vector<Item> items, bool paint,
-                       PangoContext* text) {
+void PageWriter::write(const Box& page, Page::Role role, const Identity& identity, std::vector<Item> items,
+                       std::vector<Link> links, bool paint, PangoContext* text) {
   Page& recorded = pages_.emplace_back();
   recorded.role = role;
   recorded.identity = identity;
   recorded.width = page.width;
   recorded.height = page.height;
   recorded.items = std::move(items);
+  recorded.links = std::move(links);
   if (role == Page::Role::background && recorded.items.empty()) {
     recorded.written = false;
     return;

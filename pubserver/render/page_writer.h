@@ -41,8 +41,8 @@ class PageWriter {
   void start(const Box& page, bool may_be_left_out);
   // The page's items, in drawing order: written now, or held. `paint`: whether to draw them
   // (not for a master page's); `text` lays out their text.
-  void finish(const Box& page, Page::Role role, const Identity& identity, std::vector<Item> items, bool paint,
-              PangoContext* text);
+  void finish(const Box& page, Page::Role role, const Identity& identity, std::vector<Item> items,
+              std::vector<Link> links, bool paint, PangoContext* text);
   // The held pages are written (`paint` as above); a publication without a single page
   // written still exports as one blank page of `last_page`'s size, the way Publisher exports
   // an empty publication.
@@ -56,9 +56,10 @@ class PageWriter {
     Page::Role role = Page::Role::page;
     Identity identity;
     std::vector<Item> items;
+    std::vector<Link> links;
   };
-  void write(const Box& page, Page::Role role, const Identity& identity, std::vector<Item> items, bool paint,
-             PangoContext* text);
+  void write(const Box& page, Page::Role role, const Identity& identity, std::vector<Item> items,
+             std::vector<Link> links, bool paint, PangoContext* text);
 
   PageDevices& devices_;
   std::vector<Page>& pages_;

@@ -111,6 +111,7 @@ bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, boo
     EscherPages pages = read_escher_pages(input, *contents_bytes);
     painter.name_pages(std::move(pages.handed_over));
     painter.add_wordart(std::move(pages.wordart));
+    painter.add_links(std::move(pages.links));
     painter.name_shapes_in_order(std::move(pages.shapes));
     painter.name_backgrounds(std::move(pages.backgrounds));
     if (const auto text = read_whole_stream(input, "Quill/QuillSub/CONTENTS")) {

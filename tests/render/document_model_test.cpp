@@ -32,6 +32,7 @@ TEST(DocumentDump, PrintsEachPageItemFontAndPropertyOnALineOfItsOwn) {
   shape.shape_type = 4;
   Item words = item(Item::Kind::wordart, Identity::shape(1025), ReadBy::escher, Box{10, 20, 30, 40});
   words.text = "Say \"hi\"\\\nthere";
+  words.alternative_text = "A \"WordArt\" heading";
   Page first;
   first.identity = Identity::chunk(266);
   first.width = 612;
@@ -47,6 +48,7 @@ TEST(DocumentDump, PrintsEachPageItemFontAndPropertyOnALineOfItsOwn) {
   read_here.width = 396;
   read_here.height = 612;
   read_here.items = {item(Item::Kind::table, Identity::chunk(7), ReadBy::contents, Box{0, 0, 100, 50})};
+  read_here.links = {{Identity::shape(311), Box{1.5, 2, 30, 40}, "https://example.org/?a=1&b=\"2\""}};
   Document document;
   document.pages = {first, background, read_here};
   document.embedded_fonts = {"Gill Sans"};
@@ -59,9 +61,11 @@ TEST(DocumentDump, PrintsEachPageItemFontAndPropertyOnALineOfItsOwn) {
             "  item 1 shape chunk:18 by contents type 4 frame 0.00 36.00 144.13 72.00 fill #ff8000 line #000000 0.75\n"
             "  item 2 text unnamed by libmspub\n"
             "  item 3 wordart shape:1025 by escher frame 10.00 20.00 30.00 40.00 text \"Say \\\"hi\\\"\\\\\\nthere\"\n"
+            "    alternative text \"A \\\"WordArt\\\" heading\"\n"
             "page 2 background unnamed size 612.00 792.00 left-out\n"
             "page 3 read-here unnamed size 396.00 612.00\n"
             "  item 1 table chunk:7 by contents frame 0.00 0.00 100.00 50.00\n"
+            "  link shape:311 area 1.50 2.00 30.00 40.00 uri \"https://example.org/?a=1&b=\\\"2\\\"\"\n"
             "font \"Gill Sans\" embedded\n"
             "text font \"Gill Sans\" drawn with \"Gill Sans\"\n"
             "text font \"Calibri\" drawn with \"Carlito\"\n"
@@ -189,6 +193,15 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"../reference/dbo1001+TFG-Datos-publicos/poster.pub",
      {"metadata title \"TFG Datos p\u00FAblicos\"", "metadata author \"Iv\u00E1n Arjona Alonso\""}},
     {"../reference/Ankara-Instruments+public_description/poster.pub", {"metadata author \"Mehmet Emre Do\u011Fan\""}},
+    // Shapes' links, a picture's in a group among them, over their frames, and pictures'
+    // alternative text, as Publisher's PDF of the poster has them.
+    {"../reference/dbo1001+TFG-Datos-publicos/poster.pub",
+     {"  link shape:317 area 518.82 3134.70 141.73 141.73 uri \"https://www.codacy.com/?utm_source=github.com&"
+      "utm_medium=referral&utm_content=IvanArjona/TFG-Datos-publicos&utm_campaign=Badge_Grade\"",
+      "  link shape:307 area 401.50 2938.62 158.46 141.73 uri \"http://flask.pocoo.org/\"",
+      "  link shape:311 area 1427.53 2913.97 340.16 340.16 uri \"https://tfg-datos-publicos.nanoapp.io/\"",
+      "  link shape:315 area 1898.65 2918.28 340.16 340.16 uri \"https://github.com/IvanArjona/TFG-Datos-publicos\"",
+      "    alternative text \"Universidad de Burgos\""}},
     // A sample card of Publisher for Office 365 (beside the corpus, with the PDF Publisher made
     // of it): its circles say they are filled and name no colour, so white, which libmspub
     // leaves unfilled; and its WordArt comes right after the circles before it, with no empty

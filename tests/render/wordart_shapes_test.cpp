@@ -588,5 +588,72 @@ TEST(EscherShapesCrop, EachSideIsAFractionOfThePictureAndAbsurdCropsAreNone) {
   }
 }
 
+// ---- Links and alternative text ---------------------------------------------------------
+
+// A hyperlink object as Office stores it: the standard hyperlink's class id, its version,
+// flags, then a URL moniker with its URL (NUL included) and the serial GUID after it.
+Bytes url_hyperlink(const std::u16string& url) {
+  Bytes out = {0xD0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11, 0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
+  put32(out, 2);
+  put32(out, 3);
+  const Bytes moniker = {0xE0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11, 0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
+  out.insert(out.end(), moniker.begin(), moniker.end());
+  const Bytes text = utf16(url);
+  put32(out, static_cast<uint32_t>(text.size() + 24));
+  out.insert(out.end(), text.begin(), text.end());
+  out.insert(out.end(), 24, 0x5a);
+  return out;
+}
+
+TEST(EscherShapesLinks, ATopLevelShapeAndAGroupedPictureKeepTheirLinksAndFrames) {
+  // A group whose own rectangle is 0..1000 x 0..1000 in its members' units, on a frame of
+  // 100 x 200 points from (50, -100): its member on the right half lies from (100, -100).
+  Bytes leader_fsp;
+  put32(leader_fsp, 2000);
+  put32(leader_fsp, 0x201);
+  Bytes inner;
+  for (const int32_t value : {0, 0, 1000, 1000}) put32(inner, static_cast<uint32_t>(value));
+  const Bytes leader = container(
+      0xf004, {record(0xf009, 0, inner, 1), record(0xf00a, 0, leader_fsp, 2),
+               record(0xf010, 0, fields({{0x2001, 12700 * 50}, {0x2002, static_cast<uint32_t>(-12700 * 100)},
+                                         {0x2003, 12700 * 150}, {0x2004, 12700 * 100}})),
+               record(0xf011, 0, fields({{0x6801, 0x130}}))});
+  Bytes member_fsp;
+  put32(member_fsp, 2001);
+  put32(member_fsp, 0x202);
+  Bytes half;
+  for (const int32_t value : {500, 0, 1000, 1000}) put32(half, static_cast<uint32_t>(value));
+  const Bytes member =
+      container(0xf004, {record(0xf00a, 75, member_fsp, 2),
+                         options({{0x0382, 0, url_hyperlink(u"https://example.org/a?b=c&d=e")}}),
+                         record(0xf00f, 0, half), record(0xf011, 0, fields({{0x6801, 0x131}}))});
+  const Bytes group = container(0xf003, {leader, member});
+  const Bytes linked = shape(75, 0xa00, 0x140,
+                             options({{0x0381, 0, utf16(u"Logo de la Universidad")},
+                                      {0x0382, 0, url_hyperlink(u"mailto:someone@example.org")}}));
+  const EscherShapes read = read_escher_shapes(drawing({group, linked, shape(1, 0xa00, 0x141, options({}))}));
+  ASSERT_EQ(read.links.size(), 2u);
+  EXPECT_EQ(read.links[0].shape, 0x131u);
+  EXPECT_EQ(read.links[0].top_level, 0x130u);
+  EXPECT_EQ(read.links[0].uri, "https://example.org/a?b=c&d=e");
+  EXPECT_DOUBLE_EQ(read.links[0].frame.x, 100);
+  EXPECT_DOUBLE_EQ(read.links[0].frame.y, -100);
+  EXPECT_DOUBLE_EQ(read.links[0].frame.width, 50);
+  EXPECT_DOUBLE_EQ(read.links[0].frame.height, 200);
+  EXPECT_EQ(read.links[1].shape, 0x140u);
+  EXPECT_EQ(read.links[1].uri, "mailto:someone@example.org");
+  EXPECT_DOUBLE_EQ(read.links[1].frame.x, 10);
+  EXPECT_EQ(read.descriptions, (std::map<uint32_t, std::string>{{0x140, "Logo de la Universidad"}}));
+}
+
+TEST(EscherShapesLinks, EveryCutOfALinkedShapeIsReadSafely) {
+  const Bytes stream = drawing({shape(75, 0xa00, 7, options({{0x0382, 0, url_hyperlink(u"https://example.org/")}}))});
+  ASSERT_EQ(read_escher_shapes(stream).links.size(), 1u);
+  for (std::size_t size = 0; size < stream.size(); ++size) {
+    const EscherShapes read = read_escher_shapes(Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(size)));
+    for (const ShapeLink& link : read.links) EXPECT_EQ(link.uri, "https://example.org/");
+  }
+}
+
 }  // namespace
 }  // namespace pubserver

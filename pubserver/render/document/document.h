@@ -56,6 +56,16 @@ struct Item {
   Drawing drawing;   // what paint/ draws for it
   // The frame that text boxes behind the item keep their text clear of, when it has one.
   std::optional<Box> keeps_text_clear;
+  // What the object shows, in words, as Publisher keeps it for a reader that cannot see it
+  // (a picture's alternative text); set on the object's first item.
+  std::string alternative_text;
+};
+
+// A place on a page that leads somewhere when clicked: a shape's or a picture's link.
+struct Link {
+  Identity identity;  // the shape that carries it
+  Box area;           // points from the page's top left corner
+  std::string uri;    // as the file holds it
 };
 
 struct Page {
@@ -70,6 +80,7 @@ struct Page {
   double height = 0;
   bool written = true;  // false: left out of the PDF
   std::vector<Item> items;
+  std::vector<Link> links;  // in the order they are drawn
 };
 
 struct Document {

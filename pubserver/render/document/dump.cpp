@@ -134,6 +134,11 @@ std::string dump(const Document& document) {
         out += " outlined " + quoted(letters) + " line " + colour(outline.colour) + ' ' + points(outline.width);
       }
       out += '\n';
+      if (!item.alternative_text.empty()) out += "    alternative text " + quoted(item.alternative_text) + '\n';
+    }
+    for (const Link& link : page.links) {
+      out += "  link " + identity(link.identity) + " area " + points(link.area.x) + ' ' + points(link.area.y) + ' ' +
+             points(link.area.width) + ' ' + points(link.area.height) + " uri " + quoted(link.uri) + '\n';
     }
   }
   for (const std::string& font : document.embedded_fonts) out += "font " + quoted(font) + " embedded\n";

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "render/document/box.h"
@@ -31,6 +32,8 @@ struct TopLevelShape {
   // type (1 a rectangle, 4 a diamond, 202 a text box), a 3.0-2000 autoshape's own number
   // (12 a diamond); nothing where the file does not say.
   std::optional<uint16_t> shape_type = std::nullopt;
+  // Its alternative text, as Publisher keeps it (2002 and later); empty where it has none.
+  std::string description = {};
   // A group's members that libmspub draws, in the order it draws them (Publisher 3.0-2000).
   std::vector<TopLevelShape> members = {};
   // Its place in the file's drawing order, among everything the page holds (Publisher

@@ -1,6 +1,7 @@
 #include "wordart_shapes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <set>
@@ -8,6 +9,7 @@
 #include "blocks_2002.h"
 #include "byte_reader.h"
 #include "contents_2002.h"
+#include "hyperlink_object.h"
 #include "common/unicode.h"
 #include "whole_stream.h"
 
@@ -29,6 +31,8 @@ constexpr uint16_t group_container = 0xf003;
 constexpr uint16_t shape_container = 0xf004;
 constexpr uint16_t shape_record = 0xf00a;
 constexpr uint16_t options_record = 0xf00b;
+constexpr uint16_t group_frame = 0xf009;
+constexpr uint16_t child_anchor = 0xf00f;
 constexpr uint16_t client_anchor = 0xf010;
 constexpr uint16_t client_data = 0xf011;
 constexpr uint16_t tertiary_options_record = 0xf122;
@@ -61,6 +65,8 @@ constexpr uint16_t line_flags_option = 0x01ff;
 constexpr uint16_t texture_scale_x_option = 0x08c4;
 constexpr uint16_t texture_scale_y_option = 0x08c5;
 constexpr uint16_t geometry_flags_option = 0x017f;
+constexpr uint16_t description_option = 0x0381;
+constexpr uint16_t hyperlink_option = 0x0382;
 
 // Client data and client anchor ids, as libmspub reads them.
 constexpr uint16_t shape_id_field = 0x6801;
@@ -360,6 +366,86 @@ std::optional<uint32_t> shape_id(const ByteReader& in, const std::vector<Record>
   return found->second;
 }
 
+// The link a shape's options hold, where it leads somewhere a PDF can: a target of its own.
+std::optional<std::string> link_of(const ByteReader& in, const std::vector<Record>& parts) {
+  const Record* options_at = first_of(parts, options_record);
+  if (!options_at) return std::nullopt;
+  const Options options = read_options(in, *options_at);
+  const auto data = options.complex.find(hyperlink_option);
+  if (data == options.complex.end()) return std::nullopt;
+  const auto link = read_hyperlink_object(in, data->second.first, data->second.second);
+  if (!link || link->uri().empty()) return std::nullopt;
+  return link->uri();
+}
+
+std::optional<std::string> description_of(const ByteReader& in, const std::vector<Record>& parts) {
+  const Record* options_at = first_of(parts, options_record);
+  if (!options_at) return std::nullopt;
+  const Options options = read_options(in, *options_at);
+  const auto data = options.complex.find(description_option);
+  if (data == options.complex.end()) return std::nullopt;
+  auto text = utf16_text(in, data->second);
+  if (!text || text->empty()) return std::nullopt;
+  return text;
+}
+
+// A rectangle of four 32-bit corners (left, top, right, bottom) at `offset`.
+std::optional<std::array<double, 4>> corners_at(const ByteReader& in, const Record& record) {
+  if (record.length < 16) return std::nullopt;
+  std::array<double, 4> corners{};
+  for (std::size_t i = 0; i < 4; ++i) corners[i] = in.signed_dword(record.body + 4 * i);
+  if (!(corners[2] > corners[0] && corners[3] > corners[1])) return std::nullopt;
+  return corners;
+}
+
+// How a group places its members: its own rectangle in the members' units, and its frame on
+// the page.
+struct GroupPlacement {
+  std::array<double, 4> inner{};
+  Box frame;
+  uint32_t top_level = 0;
+  // Where a member anchored at `corners` lies, in points from the page's centre.
+  Box place(const std::array<double, 4>& corners) const {
+    const double sx = frame.width / (inner[2] - inner[0]);
+    const double sy = frame.height / (inner[3] - inner[1]);
+    return Box{frame.x + (corners[0] - inner[0]) * sx, frame.y + (corners[1] - inner[1]) * sy,
+               (corners[2] - corners[0]) * sx, (corners[3] - corners[1]) * sy};
+  }
+};
+
+// The links of a group's members, at any depth, each placed through every group it lies in.
+void read_group_links(const ByteReader& in, const Record& group, int depth, const GroupPlacement& placement,
+                      EscherShapes& out) {
+  if (depth > max_nesting) return;
+  for (const Record& child : records(in, group.body, group.body + group.length)) {
+    if (child.type != shape_container && child.type != group_container) continue;
+    const bool is_group = child.type == group_container;
+    // A group's first shape is its own: it says how the group places its members.
+    const Record& shape = child;
+    std::vector<Record> parts;
+    if (is_group) {
+      const auto members = records(in, child.body, child.body + child.length);
+      const auto leading = std::find_if(members.begin(), members.end(), [](const Record& r) { return r.type == shape_container; });
+      if (leading == members.end()) continue;
+      parts = records(in, leading->body, leading->body + leading->length);
+    } else {
+      parts = records(in, shape.body, shape.body + shape.length);
+    }
+    const Record* anchor = first_of(parts, child_anchor);
+    const auto corners = anchor ? corners_at(in, *anchor) : std::nullopt;
+    if (is_group) {
+      const Record* frame = first_of(parts, group_frame);
+      const auto own = frame ? corners_at(in, *frame) : std::nullopt;
+      if (corners && own) read_group_links(in, child, depth + 1, {*own, placement.place(*corners), placement.top_level}, out);
+      continue;
+    }
+    bool leads = false;
+    const auto id = shape_id(in, parts, leads);
+    if (!id || leads || !corners) continue;
+    if (auto uri = link_of(in, parts)) out.links.push_back({*id, placement.top_level, placement.place(*corners), std::move(*uri)});
+  }
+}
+
 void read_group(const ByteReader& in, const Record& group, int depth, bool top, const std::vector<Rgb>& palette,
                 EscherShapes& out) {
   if (depth > max_nesting) return;
@@ -373,7 +459,11 @@ void read_group(const ByteReader& in, const Record& group, int depth, bool top, 
           const auto parts = records(in, member.body, member.body + member.length);
           if (const auto id = shape_id(in, parts, leads); id && leads) {
             out.top_level.push_back(*id);
-            if (const auto place = placement_of(in, parts)) out.frames[*id] = place->frame;
+            const auto place = placement_of(in, parts);
+            if (place) out.frames[*id] = place->frame;
+            const Record* frame = first_of(parts, group_frame);
+            const auto inner = frame ? corners_at(in, *frame) : std::nullopt;
+            if (place && inner) read_group_links(in, child, 0, {*inner, place->frame, *id}, out);
           }
           break;
         }
@@ -396,6 +486,10 @@ void read_group(const ByteReader& in, const Record& group, int depth, bool top, 
       if (filled_white_by_default(in, parts)) out.filled_white_by_default.insert(*id);
       if (const auto width = black_line_by_default(in, parts)) out.black_line_by_default[*id] = *width;
       if (const auto crop = crop_of(in, parts)) out.crops[*id] = *crop;
+      if (auto description = description_of(in, parts)) out.descriptions[*id] = std::move(*description);
+      if (auto uri = link_of(in, parts); uri && out.frames.count(*id)) {
+        out.links.push_back({*id, *id, out.frames.at(*id), std::move(*uri)});
+      }
       if (const auto scale = texture_scale_of(in, parts)) out.texture_scales[*id] = *scale;
       if (const Record* options_at = first_of(parts, options_record)) {
         const auto transparent = value(read_options(in, *options_at), transparent_colour_option);
@@ -540,6 +634,7 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
     }
     if (const auto turn = shapes.rotations.find(shape); turn != shapes.rotations.end()) top.rotation_degrees = turn->second;
     if (const auto type = shapes.types.find(shape); type != shapes.types.end()) top.shape_type = type->second;
+    if (const auto text = shapes.descriptions.find(shape); text != shapes.descriptions.end()) top.description = text->second;
     return top;
   };
   EscherPages pages;
@@ -553,6 +648,10 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
   }
   for (const auto& [page, backgrounds] : placed.backgrounds) {
     for (const uint32_t shape : backgrounds) pages.backgrounds[page].push_back(facts_of(shape));
+  }
+  for (ShapeLink& link : shapes.links) {
+    const auto page = placed.page_of_shape.find(link.top_level);
+    if (page != placed.page_of_shape.end()) pages.links[page->second].push_back(std::move(link));
   }
   pages.handed_over = std::move(placed.handed_over);
   // Most documents hold no WordArt: their palette is not read for it.

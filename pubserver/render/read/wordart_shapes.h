@@ -22,9 +22,19 @@
 #include "render/document/rgb.h"
 #include "render/document/wordart.h"
 #include "render/read/contents_2002.h"
+#include "render/read/byte_reader.h"
 #include "render/read/drawn_objects.h"
 
 namespace pubserver {
+
+// A shape that leads somewhere when clicked: a top-level shape, or a member of a group, placed
+// by its group's frame.
+struct ShapeLink {
+  uint32_t shape = 0;
+  uint32_t top_level = 0;  // the shape, or the group it lies in: what says its page
+  Box frame;               // points, from the page's centre
+  std::string uri;         // as the file holds it (hyperlink_object.h)
+};
 
 struct EscherShapes {
   // The shapes libmspub draws as objects of their own, in drawing order: what decides
@@ -44,6 +54,9 @@ struct EscherShapes {
   std::map<uint32_t, double> black_line_by_default;
   // How the top-level pictures are cropped, where they are: libmspub draws every picture whole.
   std::map<uint32_t, PictureCrop> crops;
+  std::vector<ShapeLink> links;
+  // The alternative text of the top-level shapes that have one, as Publisher keeps it.
+  std::map<uint32_t, std::string> descriptions;
   // The scale of the tiles of the top-level shapes filled with a texture, where it is not 1.
   std::map<uint32_t, TileScale> texture_scales;
   // The transparent colours of the top-level pictures that have one, as the file gives them (a
@@ -79,6 +92,8 @@ struct EscherPages {
   // Each page's own top-level shapes that have a frame, in drawing order: the order libmspub
   // draws its objects of the page in, after its background and its master's shapes.
   ShapesByPage shapes;
+  // The links of each page's shapes, in drawing order.
+  std::map<uint32_t, std::vector<ShapeLink>> links;
   // Each page's background shapes, drawn before everything else of it (PagesOfShapes); each
   // fills the page, whatever its frame.
   ShapesByPage backgrounds;
