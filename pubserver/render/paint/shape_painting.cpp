@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "arrowheads.h"
 #include "cairo_geometry.h"
 #include "picture.h"
 #include "picture_resolution.h"
@@ -235,6 +236,7 @@ void paint_path(DrawingDevice& device, const Path& path, const GraphicStyle& sty
     device.stroke_path(path, {},
                        {style.stroke_colour, style.stroke_opacity, std::max(style.stroke_width, thinnest_line),
                         StrokeStyle::Join::miter, style.dashes});
+    draw_arrowheads(device, path, style);
   }
 }
 
