@@ -22,6 +22,8 @@
 #include "render/layout/text_layout.h"
 #include "render/page_painter.h"
 #include "render/paint/cairo_device.h"
+#include "render/paint/cairo_geometry.h"
+#include "render/paint/shape_painting.h"
 #include "render/paint/page_items.h"
 #include "render/paint/shape_painting.h"
 #include "render/paint/wordart_painting.h"
@@ -606,11 +608,13 @@ TEST(PainterShapes, ArrowheadsPointOutAlongTheLineFromItsEnds) {
     style.stroke_colour = {1, 0, 0};
     style.start_arrow = {c.start, 2, 2};
     style.end_arrow = {c.end, 2, 2};
-    cairo_move_to(cr, 10, 20);
-    cairo_line_to(cr, 90, 20);
-    cairo_close_path(cr);
-    paint_current_path(cr, style, true, {0, 0, 100, 40});
     cairo_destroy(cr);
+    {
+      CairoDevice device(image);
+      Path there_and_back = line_path(10, 20, 90, 20);
+      there_and_back.push_back({PathSegment::Kind::close, {}});
+      paint_path(device, there_and_back, style, true, {0, 0, 100, 40});
+    }
     cairo_surface_flush(image);
     // A wide, long arrowhead (5 line widths each way) reaches 3 points off the line 7 points
     // back from its tip, where the line alone does not.
