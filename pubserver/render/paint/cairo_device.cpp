@@ -258,7 +258,7 @@ void CairoDevice::draw_image(const Bitmap& image, const Matrix& ctm) {
     extend = on_pdf ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD;
   }
   cairo_pattern_set_extend(cairo_get_source(cr), extend);
-  cairo_paint(cr);
+  cairo_paint_with_alpha(cr, image.opacity);
   cairo_restore(cr);
 }
 

@@ -84,6 +84,7 @@ struct Bitmap {
   bool as_decoded = true;
   bool tiled = false;  // repeated over the clip rather than drawn once
   std::string variant;
+  double opacity = 1;
 };
 
 // A Windows Metafile drawn as vectors over (0, 0) to (width, height), where a bitmap of

@@ -149,7 +149,12 @@ void draw_picture(DrawingDevice& device, const Picture& picture, const Box& fram
   if (!picture.tiled && !picture.recolour && !picture.transparent_colour && data &&
       sniff_picture_format(data, size) == PictureFormat::wmf) {
     device.push_clip(clip, in_frame, false);
+    // A partly transparent metafile is drawn whole, then shown at its opacity: its shapes
+    // overlap, and each at that opacity would show the ones beneath.
+    const bool translucent = picture.opacity < 1;
+    if (translucent) device.begin_group(std::clamp(picture.opacity, 0.0, 1.0));
     const bool drawn = device.draw_metafile({data, size, whole_width, whole_height, max_width, max_height}, whole);
+    if (translucent) device.end_group();
     device.pop_clip();
     if (drawn) return;
   }
@@ -176,7 +181,7 @@ void draw_picture(DrawingDevice& device, const Picture& picture, const Box& fram
     variant += "recoloured " + std::to_string(picture.recolour->red) + ' ' + std::to_string(picture.recolour->green) +
               ' ' + std::to_string(picture.recolour->blue);
   }
-  Bitmap drawn{image.get(), data, size, as_decoded, picture.tiled, variant};
+  Bitmap drawn{image.get(), data, size, as_decoded, picture.tiled, variant, std::clamp(picture.opacity, 0.0, 1.0)};
   device.push_clip(clip, in_frame, false);
   if (picture.tiled) {
     // Publisher tiles a picture at the size it says it is; one that says nothing keeps its

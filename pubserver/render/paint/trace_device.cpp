@@ -206,6 +206,7 @@ void TraceDevice::draw_image(const Bitmap& image, const Matrix& ctm) {
   if (!image.as_decoded) text += " redrawn";
   if (image.tiled) text += " tiled";
   if (!image.variant.empty()) text += ' ' + image.variant;
+  text += opacity(image.opacity);
   line(text + matrix(ctm));
 }
 
