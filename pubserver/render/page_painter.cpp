@@ -108,7 +108,10 @@ std::string plain_text(const TextFlow& flow) {
 
 }  // namespace
 
-PagePainter::PagePainter(PageCanvas& canvas) : canvas_(canvas), text_context_(make_text_context()) {}
+PagePainter::PagePainter(PageCanvas& canvas)
+    : own_devices_(std::in_place, canvas), devices_(*own_devices_), text_context_(make_text_context()) {}
+
+PagePainter::PagePainter(PageDevices& devices) : devices_(devices), text_context_(make_text_context()) {}
 
 PagePainter::~PagePainter() = default;
 
@@ -134,7 +137,7 @@ void PagePainter::set_document_properties(const SummaryInformation& properties) 
   auto pass = [&](PageCanvas::Metadata key, const char* label, const std::string& value) {
     const std::string clean = clean_text(value);
     if (clean.find_first_not_of(' ') == std::string::npos) return;
-    canvas_.set_metadata(key, clean);
+    devices_.set_metadata(key, clean);
     document_.metadata[label] = clean;
   };
   pass(PageCanvas::Metadata::title, "title", properties.title);
@@ -153,7 +156,7 @@ void PagePainter::setDocumentMetaData(const librevenge::RVNGPropertyList& list) 
     for (const char* name : names) {
       const std::string value = clean_text(text(list, name));
       if (!value.empty()) {
-        canvas_.set_metadata(key, value);
+        devices_.set_metadata(key, value);
         document_.metadata[label] = value;
         return;
       }
@@ -473,6 +476,13 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
       if (!picture || picture->tiled) continue;
       picture->crop = *shape.crop;
       items_[i].crop = *shape.crop;
+    }
+  }
+  if (shape.picture_opacity) {
+    for (std::size_t i = first; i < items_.size(); ++i) {
+      auto* drawing = std::get_if<ShapeDrawing>(&items_[i].drawing);
+      if (!drawing || drawing->shape.style.fill != GraphicStyle::Fill::bitmap) continue;
+      drawing->shape.style.picture.opacity = items_[i].picture_opacity = *shape.picture_opacity;
     }
   }
   if (shape.transparent_colour) {
