@@ -217,6 +217,8 @@ TEST(PicturesInPdf, AJpegIsCarriedUndecodedWhenItsSegmentsRunToItsEnd) {
   for (size_t i = 0; i < 400; ++i) noise.push_back(static_cast<unsigned char>(i * 37 % 255));
   std::vector<unsigned char> zero_padded = jpeg;
   zero_padded.insert(zero_padded.end(), 7, 0);
+  std::vector<unsigned char> trailed = jpeg;
+  for (int i = 0; i < 300; ++i) trailed.push_back(static_cast<unsigned char>(i * 91));
   std::vector<unsigned char> fill_bytes = jpeg;
   fill_bytes.insert(fill_bytes.begin() + 2, 0xff);
   struct Case {
@@ -227,6 +229,7 @@ TEST(PicturesInPdf, AJpegIsCarriedUndecodedWhenItsSegmentsRunToItsEnd) {
   const Case cases[] = {
       {"whole", jpeg, 1},
       {"zero bytes after the end marker", zero_padded, 1},
+      {"other bytes after the end marker, as libmspub hands some over", trailed, 1},
       {"coded bytes of noise", ended(noise), 1},
       {"without its end marker, as Publisher keeps some", {jpeg.begin(), jpeg.end() - 2}, 1},
       {"cut short in its tables", {jpeg.begin(), jpeg.begin() + static_cast<long>(tables + 10)}, 0},

@@ -63,7 +63,6 @@ std::optional<JpegHeader> read_jpeg_header(const unsigned char* data, std::size_
 
 bool jpeg_runs_to_its_end(const unsigned char* data, std::size_t size) {
   if (!data || size < 4 || data[0] != marker_start || data[1] != start_of_image) return false;
-  while (size > 4 && data[size - 1] == 0) --size;
   std::size_t at = 2;
   bool scanned = false;
   while (at < size) {
@@ -71,7 +70,8 @@ bool jpeg_runs_to_its_end(const unsigned char* data, std::size_t size) {
     while (at < size && data[at] == marker_start) ++at;
     if (at >= size) return false;
     const unsigned char marker = data[at++];
-    if (marker == end_of_image) return scanned && at == size;
+    // What follows the end marker is no part of the picture: decoders stop there.
+    if (marker == end_of_image) return scanned;
     if (stands_alone(marker)) continue;
     if (marker == start_of_image || marker == 0x00 || size - at < 2) return false;
     const std::size_t length = word(data + at);
