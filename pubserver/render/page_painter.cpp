@@ -6,8 +6,7 @@
 
 #include "render/fonts/font_config.h"
 #include "render/layout/font_substitution.h"
-#include "render/paint/shape_painting.h"
-#include "render/paint/wordart_painting.h"
+#include "render/document/frame_rules.h"
 #include "render/read/graphic_style_properties.h"
 #include "render/read/properties.h"
 #include "render/read/table_properties.h"
