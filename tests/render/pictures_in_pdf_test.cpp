@@ -217,6 +217,9 @@ TEST(PicturesInPdf, AJpegIsCarriedUndecodedWhenItsSegmentsRunToItsEnd) {
   for (size_t i = 0; i < 400; ++i) noise.push_back(static_cast<unsigned char>(i * 37 % 255));
   std::vector<unsigned char> zero_padded = jpeg;
   zero_padded.insert(zero_padded.end(), 7, 0);
+  // Its first table's count of one-bit codes made 3: two is all one bit holds.
+  std::vector<unsigned char> bogus_table = jpeg;
+  bogus_table[marker_at(jpeg, 0xc4) + 5] = 3;
   std::vector<unsigned char> trailed = jpeg;
   for (int i = 0; i < 300; ++i) trailed.push_back(static_cast<unsigned char>(i * 91));
   std::vector<unsigned char> fill_bytes = jpeg;
@@ -235,6 +238,7 @@ TEST(PicturesInPdf, AJpegIsCarriedUndecodedWhenItsSegmentsRunToItsEnd) {
       {"cut short in its tables", {jpeg.begin(), jpeg.begin() + static_cast<long>(tables + 10)}, 0},
       {"a table cut short, then the end marker", ended({jpeg.begin(), jpeg.begin() + static_cast<long>(tables + 10)}), 0},
       {"no scan", ended({jpeg.begin(), jpeg.begin() + static_cast<long>(scan)}), 0},
+      {"a Huffman table with more codes than its lengths hold", bogus_table, 0},
       {"fill bytes, which cairo does not read: decoded", fill_bytes, 0},
   };
   for (const Case& c : cases) {

@@ -24,6 +24,37 @@ bool dct_filter_reads(unsigned char marker) { return marker == 0xc0 || marker ==
 
 unsigned word(const unsigned char* at) { return static_cast<unsigned>(at[0]) << 8 | at[1]; }
 
+// Whether a DHT segment's body (after its length) defines tables a decoder accepts: a class
+// and number each, at most 256 symbols, codes that fit their lengths, a DC table's symbols
+// below 16, and nothing left over.
+bool huffman_tables_sound(const unsigned char* body, std::size_t length) {
+  while (length > 0) {
+    if (length < 17) return false;
+    const unsigned table = body[0];
+    const bool dc = (table & 0xf0) == 0;
+    if ((table & 0xf0) > 0x10 || (table & 0x0f) > 3) return false;
+    std::size_t total = 0;
+    unsigned code = 0;
+    for (int bits = 1; bits <= 16; ++bits) {
+      const unsigned count = body[bits];
+      total += count;
+      code += count;
+      // Codes of each length follow one another; more than the length holds is no code.
+      if (code > (1u << bits)) return false;
+      code <<= 1;
+    }
+    if (total > 256 || total > length - 17) return false;
+    if (dc) {
+      for (std::size_t i = 0; i < total; ++i) {
+        if (body[17 + i] > 15) return false;
+      }
+    }
+    body += 17 + total;
+    length -= 17 + total;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<JpegHeader> read_jpeg_header(const unsigned char* data, std::size_t size) {
@@ -76,6 +107,7 @@ bool jpeg_runs_to_its_end(const unsigned char* data, std::size_t size) {
     if (marker == start_of_image || marker == 0x00 || size - at < 2) return false;
     const std::size_t length = word(data + at);
     if (length < 2 || length > size - at) return false;
+    if (marker == 0xc4 && !huffman_tables_sound(data + at + 2, length - 2)) return false;
     at += length;
     if (marker != start_of_scan) continue;
     scanned = true;

@@ -26,8 +26,8 @@ std::optional<JpegHeader> read_jpeg_header(const unsigned char* data, std::size_
 // follows it, as libmspub hands some JPEGs over, is no part of the picture), or to the end of
 // the data within a scan's coded bytes (Publisher keeps some JPEGs without their end marker;
 // decoders and PDF readers draw them whole). Each segment lies within the data, a scan at least comes, and a scan's coded bytes
-// end at a marker or at the data's end. What the coded bytes say is not checked: only decoding
-// tells.
+// end at a marker or at the data's end, and its Huffman tables are such as a decoder accepts.
+// What the coded bytes say is not checked: only decoding tells.
 bool jpeg_runs_to_its_end(const unsigned char* data, std::size_t size);
 
 }  // namespace pubserver
