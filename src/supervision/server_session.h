@@ -16,8 +16,8 @@ namespace tarvoke {
 class ServerSession {
  public:
   virtual ~ServerSession() = default;
-  // One attempt at one file; the target path on success.
-  virtual Expected<platform::NativeString, AttemptFailure> convert(const Job& job) = 0;
+  // One attempt at one file; the target path on success, with what its PDF lacks.
+  virtual Expected<ConvertedFile, AttemptFailure> convert(const Job& job) = 0;
 };
 
 // Starts the servers of one worker, one at a time.
