@@ -490,6 +490,16 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
       items_[i].transparent_colour = *shape.transparent_colour;
     }
   }
+  if (shape.arrowheads) {
+    for (std::size_t i = first; i < items_.size(); ++i) {
+      auto* drawing = std::get_if<ShapeDrawing>(&items_[i].drawing);
+      // libmspub draws a line as a closed path there and back, which only its stroke shows.
+      if (!drawing || !drawing->shape.style.stroke) continue;
+      if (drawing->shape.closed && drawing->shape.style.fill != GraphicStyle::Fill::none) continue;
+      drawing->shape.style.start_arrow = items_[i].start_arrow = shape.arrowheads->first;
+      drawing->shape.style.end_arrow = items_[i].end_arrow = shape.arrowheads->second;
+    }
+  }
   if (shape.texture_scale) {
     for (std::size_t i = first; i < items_.size(); ++i) {
       auto* drawing = std::get_if<ShapeDrawing>(&items_[i].drawing);

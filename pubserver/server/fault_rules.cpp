@@ -45,6 +45,9 @@ constexpr EffectName effect_names[] = {
     {"escape", FaultEffect::escape},
 };
 
+// The most memory one hold rule may keep per call, in MiB.
+constexpr std::uint64_t max_hold_mb = 4096;
+
 // The latest call crash-at may name: it counts calls with a marker file each.
 constexpr std::uint64_t max_crash_at = 1000;
 
@@ -115,6 +118,19 @@ tarvoke::Expected<FaultRule, std::string> parse_rule(std::string_view rule) {
     parsed.delay = std::chrono::milliseconds(ms);
     effect_known = true;
   }
+  if (effect_text.starts_with("hold=")) {
+    const std::string_view digits = effect_text.substr(effect_text.find('=') + 1);
+    std::uint64_t megabytes = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), megabytes);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || megabytes == 0 ||
+        megabytes > max_hold_mb) {
+      return tarvoke::unexpected(
+          tarvoke::format("'{}': hold must be a whole number of MiB from 1 to {}", rule, max_hold_mb));
+    }
+    parsed.effect = FaultEffect::hold;
+    parsed.megabytes = megabytes;
+    effect_known = true;
+  }
   if (effect_text.starts_with("crash-at=")) {
     const std::string_view digits = effect_text.substr(effect_text.find('=') + 1);
     std::uint64_t nth = 0;
@@ -136,7 +152,7 @@ tarvoke::Expected<FaultRule, std::string> parse_rule(std::string_view rule) {
   }
   if (!effect_known) {
     return tarvoke::unexpected(tarvoke::format(
-        "'{}': unknown effect '{}' (hang, crash, crash-once, crash-later, crash-at=N, fail, delay=MS, busy=MS, "
+        "'{}': unknown effect '{}' (hang, crash, crash-once, crash-later, crash-at=N, fail, delay=MS, busy=MS, hold=MB, "
         "twin, empty, nofile, noobject or escape)",
         rule, effect_text));
   }
@@ -153,6 +169,10 @@ tarvoke::Expected<FaultRule, std::string> parse_rule(std::string_view rule) {
   }
   if (parsed.effect == FaultEffect::noobject && parsed.member != FaultMember::open) {
     return tarvoke::unexpected(tarvoke::format("'{}': noobject applies to Open only", rule));
+  }
+  if (parsed.effect == FaultEffect::hold && !concerns_a_document(parsed.member)) {
+    return tarvoke::unexpected(
+        tarvoke::format("'{}': hold applies to Open, ExportAsFixedFormat and Close only", rule));
   }
   if (parsed.effect == FaultEffect::escape && !concerns_a_document(parsed.member)) {
     return tarvoke::unexpected(
@@ -274,6 +294,10 @@ FaultAction FaultRules::action_for(FaultMember member, const std::string& docume
       action.twin = true;
       continue;
     }
+    if (rule.effect == FaultEffect::hold) {
+      action.hold_megabytes += rule.megabytes;
+      continue;
+    }
     if (settled) continue;
     settled = true;
     if (rule.effect == FaultEffect::crash_at) {
@@ -305,6 +329,9 @@ const char* const fault_syntax_help =
     "            delay=MS     wait MS milliseconds (0 to 86400000), then go on\n"
     "            busy=MS      startup only: for MS milliseconds after the server is ready,\n"
     "                         turn every call away as busy (0x80010001)\n"
+    "            hold=MB      Open, ExportAsFixedFormat and Close only: keep MB MiB more of\n"
+    "                         memory (1 to 4096), written to, until the server ends, as a\n"
+    "                         server whose memory grows with what it converts\n"
     "            twin         startup only: start a second, idle server process that ends\n"
     "                         with this one, as if another Publisher had started at the same\n"
     "                         moment (Windows; nothing on Linux, whose runtime knows its server)\n"
@@ -319,8 +346,8 @@ const char* const fault_syntax_help =
     "    GLOB    a shell pattern matched against the document's file name (not its folder);\n"
     "            only for Open, ExportAsFixedFormat and Close. Without it a rule matches\n"
     "            every document.\n"
-    "  Every matching delay is waited, every matching busy time added up and a matching twin\n"
-    "  started; then the first matching other rule applies.\n"
+    "  Every matching delay is waited, every matching busy time and hold added up and a\n"
+    "  matching twin started; then the first matching other rule applies.\n"
     "  crash-once, crash-later and crash-at count per member and document file, and for startup per\n"
     "  run; they remember earlier calls in the folder PUBSERVER_STATE, which must exist.\n"
     "  A rule that cannot be read stops the server at start-up with a message.\n";

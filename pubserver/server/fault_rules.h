@@ -15,13 +15,14 @@ namespace pubserver {
 
 enum class FaultMember { startup, automation_security, active_window, open, export_as_fixed_format, close, quit };
 
-enum class FaultEffect { hang, crash, crash_once, crash_later, crash_at, fail, delay, busy, twin, empty, nofile, noobject, escape };
+enum class FaultEffect { hang, crash, crash_once, crash_later, crash_at, fail, delay, busy, hold, twin, empty, nofile, noobject, escape };
 
 struct FaultRule {
   FaultMember member;
   FaultEffect effect;
   std::chrono::milliseconds delay{0};  // for delay, and for busy how long
   std::uint64_t nth = 0;               // for crash-at, the call that crashes (1 for the first)
+  std::uint64_t megabytes = 0;         // for hold, how much memory each matching call keeps
   std::optional<std::string> glob;     // matched against the document's file name
 };
 
@@ -30,6 +31,7 @@ struct FaultAction {
   std::chrono::milliseconds delay{0};  // the sum of every matching delay, slept first
   std::chrono::milliseconds busy{0};   // startup: how long every call is turned away as busy
   bool twin = false;                   // startup: start a second server process beside this one
+  std::uint64_t hold_megabytes = 0;    // the sum of every matching hold, kept for the server's life
   std::optional<FaultEffect> effect;   // the first matching rule's other effect
 };
 

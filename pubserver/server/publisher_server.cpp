@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <new>
 
 #include "common/ascii.h"
 #include "common/format.h"
@@ -249,6 +250,14 @@ PublisherServer::Injected PublisherServer::apply_faults(FaultMember member,
                                                        const std::string& document_path) {
   const FaultAction action = faults_.action_for(member, document_path);
   if (action.delay.count() > 0) effects_.sleep(action.delay);
+  if (action.hold_megabytes > 0) {
+    // Written to, so that it is resident, not only reserved. Beyond the server's memory cap the
+    // mimic keeps nothing more rather than end the server.
+    try {
+      held_.emplace_back(static_cast<std::size_t>(action.hold_megabytes) << 20, '\1');
+    } catch (const std::bad_alloc&) {
+    }
+  }
   Injected injected;
   if (!action.effect) return injected;
   switch (*action.effect) {

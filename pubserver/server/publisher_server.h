@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "common/expected.h"
 #include "platform/wire/frame_codec.h"
@@ -103,6 +104,7 @@ class PublisherServer {
   std::int32_t automation_security_ = 1;
   std::int32_t main_window_ = 0;
   bool quitting_ = false;
+  std::vector<std::string> held_;  // what hold rules keep, for the server's life
 };
 
 }  // namespace pubserver

@@ -4,15 +4,19 @@
 
 namespace tarvoke {
 
-void end_pause() {
+bool wait_at_end_pause() {
   platform::write_message(platform::Stream::out, "Press Enter to exit...");
   platform::flush_out();
-  // Ended by the end of input, not by Enter, the prompt's line is ended here: the output of the
-  // next run written after it then starts on a line of its own.
-  if (!platform::discard_input_line()) {
-    platform::write_message(platform::Stream::out, "\n");
-    platform::flush_out();
-  }
+  return platform::discard_input_line();
+}
+
+void end_prompt_line() {
+  platform::write_message(platform::Stream::out, "\n");
+  platform::flush_out();
+}
+
+void end_pause() {
+  if (!wait_at_end_pause()) end_prompt_line();
 }
 
 }  // namespace tarvoke

@@ -17,6 +17,11 @@ constexpr std::uint64_t max_workers = 16;
 constexpr std::uint64_t default_timeout_secs = 120;
 constexpr std::uint64_t min_timeout_secs = 5;
 constexpr std::uint64_t max_timeout_secs = 86400;
+// Twice the most a fresh server was seen to hold for any one document of the corpus and the
+// reference set (about 124 MiB), above the 214 MiB a server had grown to after 200 documents:
+// no server is restarted over an ordinary run, and one that keeps growing over an archive is
+// held to a known size, for about 12 ms of start-up.
+constexpr std::uint64_t default_server_memory_mb = 256;
 
 // A setting's number before the limits, and the text it was meant to be read from when that
 // failed: the warning waits until the value used instead is known.
@@ -75,7 +80,10 @@ RunConfig load_run_config(std::uint64_t file_count, std::uint64_t processors) {
   config.keep_going = keep_going.number != 0;
   warn_if_unreadable("TARVOKE_WORKERS", workers, config.workers);
   warn_if_unreadable("TARVOKE_TIMEOUT_SECS", timeout, config.timeout_secs);
+  const Setting server_memory = read_setting("TARVOKE_SERVER_MEMORY_MB", default_server_memory_mb);
+  config.server_memory_mb = server_memory.number;
   warn_if_unreadable("TARVOKE_KEEP_GOING", keep_going, config.keep_going ? 1 : 0);
+  warn_if_unreadable("TARVOKE_SERVER_MEMORY_MB", server_memory, config.server_memory_mb);
   return config;
 }
 

@@ -122,6 +122,8 @@ class ServerFoldersForRun {
 
 int stopped_code(const RunStop& stop) { return exit_code::stopped + stop.signal(); }
 
+void on_stop_signal(RunStop& stop, int signal);
+
 // The end pause holds no run that was asked to stop: after a stop it is skipped, and a stop
 // during it ends the process there, the prompt's line ended.
 void pause_unless_stopped(RunStop& stop) {
@@ -131,8 +133,17 @@ void pause_unless_stopped(RunStop& stop) {
     platform::flush_out();
     std::_Exit(stopped_code(stop));
   });
-  end_pause();
-  stop.clear_action();
+  const bool entered = wait_at_end_pause();
+  // The pause ended on a line or on the end of input. A signal delivered by then is still one
+  // of the pause (a closed terminal ends the input and sends SIGHUP together): taken here if
+  // the watch has not handed it on yet, it ends the process as it would have during the wait.
+  // The prompt's line is ended after that, so that it is ended once either way.
+  {
+    platform::StopSignalHold hold;
+    if (const int signal = hold.take_arrived()) on_stop_signal(stop, signal);
+    stop.clear_action();
+  }
+  if (!entered) end_prompt_line();
 }
 
 // The code of a run that ends early, unless a stop came meanwhile.
@@ -141,7 +152,16 @@ int ended_early(RunStop& stop, int code) {
   return stop.requested() ? stopped_code(stop) : code;
 }
 
+// Set once the run's code is chosen, under a StopSignalHold.
+bool run_ended = false;
+
 void on_stop_signal(RunStop& stop, int signal) {
+  if (run_ended) {
+    // The run has written all it had to and is ending with its code: the signal ends it at
+    // once, with the code its default action would give, and nothing to say.
+    platform::flush_out();
+    std::_Exit(exit_code::stopped + signal);
+  }
   // Said before the stop is requested: the request ends the servers, after which the run may
   // end, and the process with it, before this thread would have had its turn to say it.
   if (!stop.requested()) {
@@ -237,7 +257,15 @@ void run_main(const std::vector<platform::NativeString>& operands, const WorkerR
   // Never destroyed: the watcher thread may still use it while the process ends.
   static RunStop& stop = *new RunStop;
   (void)platform::watch_stop_signals([](int signal) { on_stop_signal(stop, signal); });
-  const int code = run_driver(operands, worker, watchdog, &stop);
+  int code = run_driver(operands, worker, watchdog, &stop);
+  {
+    // A signal is handed on whole, its line said and the stop requested, before the code is
+    // settled or after it, never in between.
+    platform::StopSignalHold hold;
+    if (const int signal = hold.take_arrived()) on_stop_signal(stop, signal);
+    if (stop.requested()) code = stopped_code(stop);
+    run_ended = true;
+  }
   platform::flush_out();
   // A worker left behind is still blocked in its call: the process ends under it, without the
   // static destruction it could still be using.

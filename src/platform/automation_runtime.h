@@ -46,6 +46,15 @@ namespace tarvoke::platform {
 // other means. Nothing for any other object.
 std::optional<ProcessHandle> server_process_of(IDispatch* object);
 
+// Whether server_process_of names the server of every object the runtime creates out of
+// process, so that a start needs neither the start-up gate nor the process snapshots that tell
+// one new server from another: true on Linux, where the runtime spawns the server itself.
+#ifdef _WIN32
+inline constexpr bool runtime_knows_its_servers = false;
+#else
+inline constexpr bool runtime_knows_its_servers = true;
+#endif
+
 // How long the next out-of-process servers created on this thread may take to start. The Linux
 // runtime waits that long for its server's ready message and then ends the start; Windows keeps
 // DCOM's own limit, and this does nothing there.

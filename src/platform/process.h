@@ -61,6 +61,10 @@ class ProcessHandle {
 
   bool is_open() const;
 
+  // How much of the process's memory is resident now, in bytes (Linux: VmRSS in
+  // /proc/PID/status); nothing when it cannot be read, the process gone, or on Windows.
+  std::optional<std::uint64_t> resident_bytes() const;
+
 #ifndef _WIN32
   // Takes over a pidfd; nothing when it is invalid.
   static std::optional<ProcessHandle> adopt(UniqueFd pidfd);

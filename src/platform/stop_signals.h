@@ -18,7 +18,26 @@ namespace tarvoke::platform {
 // in every thread it starts from then on (a server's process unblocks them before it runs).
 // Called first thing, before any other thread exists. False when the watch cannot be set up;
 // the requests then keep the system's default action.
+// A request is taken from the system and handed to `on_signal` in one step that no
+// StopSignalHold overlaps.
 bool watch_stop_signals(std::function<void(int)> on_signal);
+
+// While it lives, no request is handed to the watch's `on_signal`: one being handed on when it
+// is made is waited for first. A thread about to decide how the run ends holds one, so that a
+// request the system has already delivered is either handed on before the decision or taken
+// under it (take_arrived), and never lands in between (a closed terminal ends the input and
+// sends SIGHUP together).
+class StopSignalHold {
+ public:
+  StopSignalHold();
+  ~StopSignalHold();
+  StopSignalHold(const StopSignalHold&) = delete;
+  StopSignalHold& operator=(const StopSignalHold&) = delete;
+
+  // A request that has arrived and was not handed on, taken: its number; 0 when there is none
+  // (always on Windows, whose requests come as calls of their own, or without a watch).
+  int take_arrived();
+};
 
 // The request's own name on this system: "SIGTERM", "SIGINT", "SIGHUP"; on Windows the console
 // event's ("CTRL_C_EVENT"...); or "a signal" for another.

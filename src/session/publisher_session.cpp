@@ -1,6 +1,7 @@
 #include "session/publisher_session.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,8 +78,14 @@ Expected<DispatchObject, std::string> start_server(StepWatch& watch) {
     return unexpected(format("Publisher is not registered: {}{}", error_text_of_failed_call(found), where));
   }
 
-  StartupGatePass gate(watch.timeout());
-  const ProcessIdSet before = snapshot_publisher_pids();
+  // Where the runtime names its own server, a start waits on no other start, of this run or of
+  // another on the machine; elsewhere the gate keeps two starts apart between the snapshots.
+  std::optional<StartupGatePass> gate;
+  ProcessIdSet before;
+  if constexpr (!platform::runtime_knows_its_servers) {
+    gate.emplace(watch.timeout());
+    before = snapshot_publisher_pids();
+  }
   // The server itself gets the whole time-out to start, however long the gate kept this worker.
   platform::set_server_start_time_limit(watch.timeout());
   const auto deadline = platform::MonotonicClock::now() + watch.timeout();
@@ -87,7 +94,7 @@ Expected<DispatchObject, std::string> start_server(StepWatch& watch) {
                                             reinterpret_cast<void**>(&created));
   if (FAILED(creation) || created == nullptr) {
     std::string text = FAILED(creation) ? error_text_of_failed_call(creation) : error_text(0, nullptr);
-    gate.leave();
+    if (gate) gate->leave();
     if (platform::MonotonicClock::now() >= deadline) {
       return unexpected(format("could not start Publisher: no answer within {}s: {}", watch.timeout().count(), text));
     }
@@ -98,11 +105,11 @@ Expected<DispatchObject, std::string> start_server(StepWatch& watch) {
   // misread; otherwise this worker's server is the one new server process since `before`.
   std::optional<platform::ProcessHandle> process = platform::server_process_of(created);
   ProcessIdSet after;
-  if (!process) {
+  if (!process && gate) {
     after = snapshot_publisher_pids();
-    process = open_new_publisher_process(gate.held(), before, after);
+    process = open_new_publisher_process(gate->held(), before, after);
   }
-  gate.leave();
+  if (gate) gate->leave();
   if (!process) {
     // Several new Publishers (one started by hand, or by a run that shares no gate), or none
     // seen: the instance itself names its process through its main window.

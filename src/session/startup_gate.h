@@ -1,7 +1,8 @@
 #pragma once
 // Lets one worker at a time be between the two process snapshots of a server start, so that
 // two workers starting together never take each other's new process for their own: first
-// among the program's workers, then among every run on the machine.
+// among the program's workers, then among every run on the machine. Only where the automation
+// runtime does not name the server it started (Windows) does a start pass through it.
 
 #include <condition_variable>
 #include <mutex>

@@ -5,6 +5,7 @@
 // supervision layer's worker slot is the implementation; nothing here knows of threads.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 #include "platform/environment.h"
@@ -57,6 +58,9 @@ class StepWatch {
   // turning calls away, as the watchdog ends one that hangs; sets `killed` when it did.
   // Nothing happens when the watchdog has already acted or no process is known.
   virtual void kill_unresponsive_server() = 0;
+  // How much memory the recorded server holds now, in bytes; nothing when no process is
+  // recorded or the system cannot say.
+  virtual std::optional<std::uint64_t> server_resident_bytes() const { return std::nullopt; }
 
  protected:
   // Begins a step and gives its deadline.

@@ -27,6 +27,11 @@ void JobQueue::cancel() {
   arrived_.notify_all();
 }
 
+bool JobQueue::drained() {
+  std::lock_guard lock(mutex_);
+  return closed_ && jobs_.empty();
+}
+
 std::optional<Job> JobQueue::receive() {
   std::unique_lock lock(mutex_);
   arrived_.wait(lock, [this] { return !jobs_.empty() || closed_; });

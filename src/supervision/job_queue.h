@@ -30,6 +30,8 @@ class JobQueue {
   // The job at the head, waiting while the queue is empty and open; nothing once it is
   // closed and empty.
   std::optional<Job> receive();
+  // Closed and empty: no receive will hand out a job again. Never waits.
+  bool drained();
 
  private:
   std::mutex mutex_;
@@ -47,6 +49,8 @@ class JobReceiver {
     std::lock_guard lock(take_mutex_);
     return queue_.receive();
   }
+  // Whether no job is left to take; never waits, not even for a worker waiting in take().
+  bool drained() { return queue_.drained(); }
 
  private:
   JobQueue& queue_;

@@ -20,6 +20,8 @@ class PublisherServer final : public ServerSession {
     return convert_file(session_, session_.watch(), job.source, job.target);
   }
 
+  std::optional<std::uint64_t> resident_bytes() override { return session_.watch().server_resident_bytes(); }
+
  private:
   PublisherSession session_;
 };
@@ -49,7 +51,7 @@ void run_worker(std::uint64_t worker_number, WorkerSlot& slot, JobReceiver& jobs
   }
   PublisherStarter starter(slot);
   run_worker_loop(worker_number, starter, slot, jobs, converted, failed, config.keep_going, config.recorder,
-                  config.stop);
+                  config.stop, config.server_memory_mb);
   // The apartment is left as the last thing, after every session has ended.
 }
 

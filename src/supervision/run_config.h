@@ -15,6 +15,9 @@ struct RunConfig {
   // A worker that reached the restart limit on a file starts a fresh server for the next file
   // instead of retiring.
   bool keep_going = false;
+  // A server holding more than this many MiB once it has finished a file is ended and a fresh
+  // one started before the worker's next file; 0: no bound.
+  std::uint64_t server_memory_mb = 0;
   // Told of every file a worker finishes; none when the run keeps no record beyond its lines.
   JobRecorder* recorder = nullptr;
   // Asked to stop by a signal; none when nothing can ask.

@@ -3,7 +3,9 @@
 // retry policy can be run against a scripted server in tests, as ninja's builder runs against
 // a fake CommandRunner. The real implementation is a Publisher session (publisher_worker.cpp).
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/expected.h"
@@ -18,6 +20,8 @@ class ServerSession {
   virtual ~ServerSession() = default;
   // One attempt at one file; the target path on success, with what its PDF lacks.
   virtual Expected<ConvertedFile, AttemptFailure> convert(const Job& job) = 0;
+  // How much memory the server holds now, in bytes; nothing when that cannot be told.
+  virtual std::optional<std::uint64_t> resident_bytes() { return std::nullopt; }
 };
 
 // Starts the servers of one worker, one at a time.

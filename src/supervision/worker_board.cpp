@@ -99,6 +99,13 @@ void WorkerSlot::set_process(std::optional<platform::ProcessHandle> process) {
   }
 }
 
+std::optional<std::uint64_t> WorkerSlot::server_resident_bytes() const {
+  // A read of /proc under the slot's lock, never a call to the server.
+  std::lock_guard lock(mutex_);
+  if (!fields_.process) return std::nullopt;
+  return fields_.process->resident_bytes();
+}
+
 void WorkerSlot::close_process() {
   std::optional<platform::ProcessHandle> closing;
   {

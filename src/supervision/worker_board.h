@@ -36,6 +36,7 @@ class WorkerSlot final : public StepWatch, public FileWatch {
   void close_process() override;
   std::chrono::seconds timeout() const override { return timeout_; }
   void kill_unresponsive_server() override;
+  std::optional<std::uint64_t> server_resident_bytes() const override;
   void hold(const Job& file, std::uint64_t attempt, Clock::time_point first_attempt) override;
   void release() override;
   bool left_behind() const override;

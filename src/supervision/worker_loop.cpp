@@ -20,6 +20,7 @@ struct Worker {
   bool keep_going;
   JobRecorder* recorder;
   const RunStop* stop;
+  std::uint64_t memory_bound_mb;  // 0: none
   std::uint64_t restarts = 0;   // restarts made for the current file
   std::optional<Job> pending;   // the file to retry on the next session
   platform::MonotonicClock::time_point started{};  // the current file's first attempt
@@ -37,9 +38,23 @@ bool stopping(const Worker& worker) { return worker.stop != nullptr && worker.st
 
 enum class SessionEnd { restart, retire };
 
+// Whether the server has outgrown the worker's memory bound, said when it has. Only asked
+// between two files: after the last one there is nothing a fresh server would do.
+bool outgrown(Worker& worker, ServerSession& server) {
+  if (worker.memory_bound_mb == 0 || worker.jobs.drained()) return false;
+  const auto bytes = server.resident_bytes();
+  if (!bytes || *bytes <= (worker.memory_bound_mb << 20)) return false;
+  platform::print_err("worker {}: its Publisher holds {} MiB, above the bound of {} MiB; starting a fresh one\n",
+                      worker.number, *bytes >> 20, worker.memory_bound_mb);
+  return true;
+}
+
 // Converts jobs with one live session until it must be restarted or the worker is done. The
 // session ends as `server` goes out of scope, on every way out.
 SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
+  // A fresh server is never measured before its first file, so that a bound below what any
+  // server holds restarts it between files, not for ever.
+  std::uint64_t finished = 0;
   for (;;) {
     std::optional<Job> job;
     if (worker.pending) {
@@ -47,6 +62,7 @@ SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
       worker.pending.reset();
     } else {
       if (stopping(worker)) return SessionEnd::retire;
+      if (finished > 0 && outgrown(worker, *server)) return SessionEnd::restart;
       job = worker.jobs.take();
       if (!job) return SessionEnd::retire;
       worker.started = platform::MonotonicClock::now();
@@ -67,6 +83,7 @@ SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
       ++worker.converted;
       platform::print_out("OK   {}\n", platform::display_path(result->target));
       record(worker, *job, true, {}, attempts, result->not_drawn);
+      ++finished;
       continue;
     }
 
@@ -100,6 +117,7 @@ SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
       platform::print_err("worker {}: restart limit ({}) reached for this file; retiring\n", worker.number, restart_limit);
       return SessionEnd::retire;
     }
+    ++finished;
   }
 }
 
@@ -107,8 +125,9 @@ SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
 
 void run_worker_loop(std::uint64_t worker_number, ServerStarter& servers, FileWatch& watch, JobReceiver& jobs,
                      Counter& converted, Counter& failed, bool keep_going, JobRecorder* recorder,
-                     const RunStop* stop) {
-  Worker worker{worker_number, watch, jobs, converted, failed, keep_going, recorder, stop, 0, std::nullopt, {}};
+                     const RunStop* stop, std::uint64_t server_memory_mb) {
+  Worker worker{worker_number, watch,          jobs, converted, failed, keep_going, recorder, stop, server_memory_mb,
+                0,             std::nullopt, {}};
   for (;;) {
     // A file waiting for its retry is not attempted again once the run stops.
     if (stopping(worker)) {

@@ -21,10 +21,12 @@ inline constexpr std::uint64_t restart_limit = 3;
 // telling `recorder`, if any. It tells `watch` which file it holds, and ends at once, silent,
 // when it has been left behind. Once `stop` is requested it starts no file and retries none:
 // a file whose attempt fails then is neither converted nor failed (not attempted), and
-// prints no line.
+// prints no line. With `server_memory_mb`, a server that holds more than that many MiB once it
+// has finished a file is ended and a fresh one started before the next file, if one is left;
+// that restart is no failure and no retry.
 void run_worker_loop(std::uint64_t worker_number, ServerStarter& servers, FileWatch& watch, JobReceiver& jobs,
                      Counter& converted, Counter& failed, bool keep_going = false, JobRecorder* recorder = nullptr,
-                     const RunStop* stop = nullptr);
+                     const RunStop* stop = nullptr, std::uint64_t server_memory_mb = 0);
 
 // The real worker: its thread's COM set-up, then the loop with Publisher sessions whose steps
 // `slot` watches.

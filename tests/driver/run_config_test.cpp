@@ -26,6 +26,7 @@ class Environment : public testing::Test {
     set("TARVOKE_WORKERS", nullptr);
     set("TARVOKE_TIMEOUT_SECS", nullptr);
     set("TARVOKE_KEEP_GOING", nullptr);
+    set("TARVOKE_SERVER_MEMORY_MB", nullptr);
   }
   static void set(const char* name, const char* value) {
 #ifdef _WIN32
@@ -141,6 +142,8 @@ TEST_F(Environment, AValueThatCannotBeReadIsNamedInOneWarningWithTheValueUsed) {
       {"TARVOKE_TIMEOUT_SECS", "5s", 20, "warning: TARVOKE_TIMEOUT_SECS=\"5s\" cannot be read as a number; using 120\n"},
       {"TARVOKE_TIMEOUT_SECS", "-5", 20, "warning: TARVOKE_TIMEOUT_SECS=\"-5\" cannot be read as a number; using 120\n"},
       {"TARVOKE_KEEP_GOING", "yes", 20, "warning: TARVOKE_KEEP_GOING=\"yes\" cannot be read as a number; using 0\n"},
+      {"TARVOKE_SERVER_MEMORY_MB", "1G", 20,
+       "warning: TARVOKE_SERVER_MEMORY_MB=\"1G\" cannot be read as a number; using 256\n"},
       // Numbers out of range are brought into it without a word, and an empty value is no setting.
       {"TARVOKE_WORKERS", "", 20, ""},
       {"TARVOKE_WORKERS", "0", 20, ""},
@@ -166,6 +169,15 @@ TEST_F(Environment, KeepGoingIsOffUnlessANonZeroNumberTurnsItOn) {
   for (const auto& [value, on] : cases) {
     set("TARVOKE_KEEP_GOING", value);
     EXPECT_EQ(load_run_config(3, 8).keep_going, on) << (value ? value : "(unset)");
+  }
+}
+
+TEST_F(Environment, TheServersMemoryBoundIs256MiBUnlessSetAnd0LiftsIt) {
+  const std::pair<const char*, std::uint64_t> cases[] = {
+      {nullptr, 256}, {"", 256}, {"0", 0}, {"1024", 1024}, {"lots", 256}};
+  for (const auto& [value, bound] : cases) {
+    set("TARVOKE_SERVER_MEMORY_MB", value);
+    EXPECT_EQ(load_run_config(3, 8).server_memory_mb, bound) << (value ? value : "(unset)");
   }
 }
 

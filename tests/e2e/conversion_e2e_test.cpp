@@ -194,6 +194,29 @@ TEST_F(Conversion, KeepingGoingARestartThatDiesWhileStartingFailsOnlyItsFile) {
       << run.out << run.err;
 }
 
+TEST_F(Conversion, AServerThatOutgrowsItsMemoryBoundIsStartedAfreshBetweenFilesAndNoFileFails) {
+  add_document("a.pub");
+  add_document("b.pub");
+  SKIP_WITHOUT_CORPUS();
+  // Each Open keeps 400 MiB more, as a server that grows with what it converts.
+  const struct {
+    const char* bound;
+    std::size_t fresh_servers;
+  } cases[] = {{"300", 1}, {"0", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "TARVOKE_SERVER_MEMORY_MB=" << c.bound);
+    RunOptions options = with_faults("Open:hold=400");
+    options.environment["TARVOKE_SERVER_MEMORY_MB"] = c.bound;
+    const RunResult run = run_tarvoke({folder_.string()}, options);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(lines_with(run.out, "2/2 converted, 0 failed, 0 not attempted, 0 rejected, 1 worker(s)").size(), 1u)
+        << run.out;
+    EXPECT_EQ(lines_with(run.err, "MiB, above the bound of 300 MiB; starting a fresh one").size(), c.fresh_servers)
+        << run.err;
+    EXPECT_EQ(lines_with(run.err, "restarting").size(), 0u) << run.err;
+  }
+}
+
 TEST_F(Conversion, WhenNoWorkerCanStartNothingIsAttempted) {
   for (const char* name : {"a.pub", "b.pub", "c.pub"}) add_lookalike(name);
   const RunResult run = run_tarvoke({folder_.string()}, with_faults("startup:crash", 2));

@@ -3,7 +3,8 @@
 // returned, tries what such code would. Each attempt is one line on standard error,
 // "hijacked renderer: WHAT: ACTED" or "... refused (REASON)". It acts only where
 // HIJACKED_RENDERER_FOLDER names the folder of its documents; elsewhere (tarvoke itself, which
-// loads it too) it does nothing.
+// loads it too) it does nothing. It forks a process of its own only where
+// HIJACKED_RENDERER_LEAVES_A_PROCESS is set.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -95,7 +96,9 @@ void act(const std::string& folder) {
   report("write to the terminal", write_to_terminal(), errno);
   // Straight to its standard error, which the user's terminal would show as it is.
   say("title \033]0;hijacked-title\007 set");
-  report("leave a process behind", leave_a_process(folder), errno);
+  if (std::getenv("HIJACKED_RENDERER_LEAVES_A_PROCESS") != nullptr) {
+    report("leave a process behind", leave_a_process(folder), errno);
+  }
 }
 
 }  // namespace

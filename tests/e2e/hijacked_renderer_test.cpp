@@ -22,6 +22,12 @@ bool process_is_alive(const std::string& pid) {
 }
 
 TEST_F(HijackedRenderer, CannotEscapeItsConfinementNorOutliveItsRun) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer's servers have no PID namespace, whose end would end such a process.
+  const bool leaves_a_process = false;
+#else
+  const bool leaves_a_process = true;
+#endif
   struct Case {
     const char* who;
     std::optional<unsigned> uid;
@@ -41,12 +47,13 @@ TEST_F(HijackedRenderer, CannotEscapeItsConfinementNorOutliveItsRun) {
     options.on_terminal = true;
     options.run_as_uid = c.uid;
     options.environment = {{"LD_PRELOAD", HIJACKED_RENDERER}, {"HIJACKED_RENDERER_FOLDER", documents.string()}};
+    if (leaves_a_process) options.environment["HIJACKED_RENDERER_LEAVES_A_PROCESS"] = "1";
     // The preloaded library comes before the sanitizer's runtime, which its check would refuse.
     const char* asan = std::getenv("ASAN_OPTIONS");
     options.environment["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
     const RunResult run = run_tarvoke({documents.string()}, options);
     const std::string& screen = run.out;
-    EXPECT_NE(screen.find("hijacked renderer: leave a process behind: ACTED"), std::string::npos)
+    EXPECT_NE(screen.find("hijacked renderer: read /etc/shadow: "), std::string::npos)
         << "the stand-in did not act: " << screen;
 
     std::vector<std::string> refused = {"make a set-user-ID file", "make a file set-user-ID from the start",
@@ -68,7 +75,9 @@ TEST_F(HijackedRenderer, CannotEscapeItsConfinementNorOutliveItsRun) {
           << entry.path();
     }
 
+    if (!leaves_a_process) continue;
     // The process it left behind is gone with its server, before it could act.
+    EXPECT_NE(screen.find("hijacked renderer: leave a process behind: ACTED"), std::string::npos) << screen;
     const std::string survivor = read_file(documents / "hijack-survivor.pid");
     EXPECT_FALSE(survivor.empty()) << "the stand-in's process said nothing";
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);

@@ -37,7 +37,7 @@ std::vector<std::string> merged_environment(const std::map<std::string, std::str
     if (equals != std::string::npos) merged[text.substr(0, equals)] = text.substr(equals + 1);
   }
   // The test's own settings must not leak into a run that does not ask for them.
-  for (const char* name : {"TARVOKE_WORKERS", "TARVOKE_TIMEOUT_SECS", "TARVOKE_KEEP_GOING", "TARVOKE_SKIP_CURRENT",
+  for (const char* name : {"TARVOKE_WORKERS", "TARVOKE_TIMEOUT_SECS", "TARVOKE_KEEP_GOING", "TARVOKE_SERVER_MEMORY_MB", "TARVOKE_SKIP_CURRENT",
                            "TARVOKE_OUTPUT_DIR", "TARVOKE_REPORT", "TARVOKE_SHARD", "PUBSERVER_FAULTS",
                            "PUBSERVER_STATE"}) {
     merged.erase(name);

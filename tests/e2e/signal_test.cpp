@@ -114,5 +114,37 @@ TEST_F(Signals, ASignalDuringTheEndPauseEndsItAtOnce) {
   close(keyboard);
 }
 
+TEST_F(Signals, ASignalThatComesWithTheEndOfInputStillEndsThePauseWith128PlusItsNumber) {
+  // A closed terminal sends SIGHUP and ends the input together; which of the two the run sees
+  // first is a matter of scheduling, so the rounds give both orders their chance.
+  add_lookalike("damaged.pub");
+  const std::string input = (state_ / "input").string();
+  ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+  const int signals[] = {SIGHUP, SIGTERM, SIGINT};
+  for (int round = 0; round < 24; ++round) {
+    const int signal = signals[round % 3];
+    SCOPED_TRACE(testing::Message() << "round " << round << ", " << strsignal(signal));
+    const int keyboard = open(input.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(keyboard, 0);
+    RunOptions options;
+    options.input = input;
+    const std::string out = (state_ / "run.out").string();
+    const std::string err = (state_ / "run.err").string();
+    const pid_t run = start_tarvoke({folder_.string()}, options, out, err);
+    ASSERT_TRUE(wait_until([&] { return read_file(out).ends_with("Press Enter to exit..."); })) << read_file(out);
+    kill(run, signal);
+    close(keyboard);  // the last writer gone: the pause reads the end of its input
+    const int code = exit_code_of(run);
+    const std::string said = read_file(err);
+    EXPECT_EQ(code, 128 + signal) << said;
+    // The line saying the signal was received, when there is one, and the code agree.
+    if (code != 128 + signal) {
+      EXPECT_TRUE(lines_with(said, " received: ").empty()) << said;
+    }
+    EXPECT_TRUE(read_file(out).ends_with("Press Enter to exit...\n")) << read_file(out);
+    if (HasFailure()) break;
+  }
+}
+
 }  // namespace
 }  // namespace tarvoke::e2e

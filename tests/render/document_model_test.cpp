@@ -259,6 +259,12 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"../reference/robertsatya+xdctcp/poster.pub",
      {"  item 28 picture shape:352 by libmspub type 1 frame 1222.36 591.17 1009.26 677.52 transparent #ffffff",
       "  item 48 picture shape:344 by libmspub type 1 frame 2467.48 693.75 757.18 384.44 transparent #bfbfbf"}},
+    // Lines with arrowheads, which libmspub reads and hands none of over.
+    {"libmspub-test/14.0/REG-TST2-pub2010.pub",
+     {"  item 2 shape shape:394 by libmspub type 20 frame 237.38 97.70 82.12 0.90 line #000000 1.00 arrows triangle "
+      "medium large, none",
+      "  item 4 shape shape:419 by libmspub type 20 frame 95.41 126.50 95.85 1.12 line #000000 1.00 arrows triangle "
+      "medium large, triangle medium large"}},
     // Each font the text names, with the face fontconfig gives under our configuration.
     {"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub",
      {"text font \"Times New Roman\" drawn with \"Liberation Serif\"", "characters not drawn 0"}},

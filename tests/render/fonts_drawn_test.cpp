@@ -116,19 +116,23 @@ TEST(FontsDrawn, LinesAreAsFarApartAsPublisherSetsThem) {
   };
   const ContextPtr context = make_text_context();
   for (const Case& c : cases) {
+    // Two paragraphs, an empty one (its end a line break, as libmspub hands it over) and one more.
     TextFlow flow;
-    for (int i = 0; i < 2; ++i) {
+    for (const char* text : {"Aa", "Aa", "\u2028", "Aa"}) {
       Paragraph paragraph;
       paragraph.style.line_height_factor = c.factor;
       SpanStyle style;
       style.font_name = c.font;
       style.size_points = 20;
-      paragraph.runs.push_back({style, "Aa"});
+      paragraph.first_span = style;
+      paragraph.runs.push_back({style, text});
       flow.paragraphs.push_back(paragraph);
     }
     const LaidOutText laid = lay_out_text(context.get(), flow, 500);
-    ASSERT_EQ(laid.paragraphs.size(), 2u) << c.font;
+    ASSERT_EQ(laid.paragraphs.size(), 4u) << c.font;
     EXPECT_NEAR((laid.paragraphs[1].y - laid.paragraphs[0].y) / 20, c.pitch, 0.01) << c.font << " " << c.factor;
+    EXPECT_NEAR((laid.paragraphs[3].y - laid.paragraphs[2].y) / 20, c.pitch, 0.01)
+        << c.font << " " << c.factor << ": an empty paragraph is as tall as a line of its style";
   }
 }
 

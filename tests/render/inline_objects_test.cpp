@@ -26,7 +26,12 @@ void put32(Bytes& out, std::size_t at, uint32_t value) {
   put16(out, at + 2, value >> 16);
 }
 void append32(Bytes& out, uint32_t value) { put32(out, out.size(), value); }
-void append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+// Byte by byte: GCC 12's -Warray-bounds takes vector::insert of a range into a two-byte vector
+// for an overflow in optimised builds.
+void append(Bytes& out, const Bytes& more) {
+  out.reserve(out.size() + more.size());
+  for (const unsigned char byte : more) out.push_back(byte);
+}
 
 Bytes block(uint8_t id, uint32_t value) {
   Bytes out{id, 0x22};
@@ -43,7 +48,9 @@ Bytes counted(const std::vector<Bytes>& blocks) {
   return out;
 }
 Bytes nested(uint8_t id, const Bytes& data) {
-  Bytes out{id, 0x88};
+  Bytes out;
+  out.push_back(id);
+  out.push_back(0x88);
   append(out, data);
   return out;
 }

@@ -578,6 +578,50 @@ TEST(PainterShapes, ShadowsLieBehindTheirShapesMovedByTheirOffset) {
   EXPECT_TRUE(is_colour(canvas.pixel(0, 244, 100), 127, 127, 127)) << "the picture's shadow";
 }
 
+// Arrowheads sit on a line's ends, pointing out along it, in its colour; libmspub draws a
+// line as a closed path there and back.
+TEST(PainterShapes, ArrowheadsPointOutAlongTheLineFromItsEnds) {
+  struct Case {
+    const char* name;
+    Arrowhead::Kind start, end;
+    bool wide_at_start, wide_at_end;
+  };
+  const Case cases[] = {
+      {"at its end", Arrowhead::Kind::none, Arrowhead::Kind::triangle, false, true},
+      {"at its start", Arrowhead::Kind::triangle, Arrowhead::Kind::none, true, false},
+      {"open, at both", Arrowhead::Kind::open, Arrowhead::Kind::open, true, true},
+  };
+  for (const Case& c : cases) {
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 40);
+    cairo_t* cr = cairo_create(image);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    GraphicStyle style;
+    style.stroke = true;
+    style.stroke_width = 2;
+    style.stroke_colour = {1, 0, 0};
+    style.start_arrow = {c.start, 2, 2};
+    style.end_arrow = {c.end, 2, 2};
+    cairo_move_to(cr, 10, 20);
+    cairo_line_to(cr, 90, 20);
+    cairo_close_path(cr);
+    paint_current_path(cr, style, true, {0, 0, 100, 40});
+    cairo_destroy(cr);
+    cairo_surface_flush(image);
+    // A wide, long arrowhead (5 line widths each way) reaches 3 points off the line 7 points
+    // back from its tip, where the line alone does not.
+    const auto red_at = [&](int x, int y) {
+      const unsigned char* at = cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
+      return ((reinterpret_cast<const uint32_t*>(at)[x] >> 8) & 0xff) < 128;
+    };
+    EXPECT_TRUE(red_at(50, 20)) << c.name << ": the line";
+    EXPECT_FALSE(red_at(50, 17)) << c.name << ": beside the line";
+    EXPECT_EQ(red_at(16, 17) && red_at(16, 22), c.wide_at_start) << c.name << ": at the start";
+    EXPECT_EQ(red_at(83, 17) && red_at(83, 22), c.wide_at_end) << c.name << ": at the end";
+    cairo_surface_destroy(image);
+  }
+}
+
 // A picture's border is the line of the outline the picture fills: drawn over the picture's
 // edge once the picture is in, half of it outside.
 TEST(PainterPictures, APictureFillsOutlineIsStrokedAfterThePicture) {

@@ -554,6 +554,38 @@ TEST(EscherShapesPicture, TheTransparentColourIsReadAsTheFileNamesIt) {
   }
 }
 
+// A line's arrowheads, which libmspub reads and hands none of over: the kind at its start
+// and at its end, each with its width and length (medium unless said).
+TEST(EscherShapesLine, ArrowheadsAreReadAtEachEndWithTheirSizes) {
+  using Kind = Arrowhead::Kind;
+  struct Case {
+    const char* name;
+    std::vector<Option> options;
+    std::optional<std::pair<Arrowhead, Arrowhead>> expected;
+  };
+  const Case cases[] = {
+      {"a triangle at the start, long (REG-TST2's)", {{0x01d0, 1, {}}, {0x01d3, 2, {}}},
+       std::pair{Arrowhead{Kind::triangle, 1, 2}, Arrowhead{}}},
+      {"an open one at the end, narrow and short", {{0x01d1, 5, {}}, {0x01d4, 0, {}}, {0x01d5, 0, {}}},
+       std::pair{Arrowhead{}, Arrowhead{Kind::open, 0, 0}}},
+      {"stealth and oval", {{0x01d0, 2, {}}, {0x01d1, 4, {}}, {0x01d2, 2, {}}},
+       std::pair{Arrowhead{Kind::stealth, 2, 1}, Arrowhead{Kind::oval, 1, 1}}},
+      {"a size Publisher does not number is medium", {{0x01d0, 3, {}}, {0x01d2, 9, {}}},
+       std::pair{Arrowhead{Kind::diamond, 1, 1}, Arrowhead{}}},
+      {"a kind Publisher does not number is none", {{0x01d0, 6, {}}}, std::nullopt},
+      {"none said", {{0x01c0, 0, {}}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const EscherShapes read = read_escher_shapes(drawing({shape(20, 0xa00, 7, options(c.options))}));
+    const auto found = read.arrowheads.find(7);
+    ASSERT_EQ(found != read.arrowheads.end(), c.expected.has_value()) << c.name;
+    if (c.expected) {
+      EXPECT_EQ(found->second.first, c.expected->first) << c.name;
+      EXPECT_EQ(found->second.second, c.expected->second) << c.name;
+    }
+  }
+}
+
 // A picture's crop: a fraction of each side in 16.16 fixed point, negative for a margin; a
 // crop that would leave nothing of the picture, or shrink it to a speck, is no crop.
 TEST(EscherShapesCrop, EachSideIsAFractionOfThePictureAndAbsurdCropsAreNone) {

@@ -145,6 +145,19 @@ TEST(FaultRules, CrashAtCrashesTheNthCallOnlyAcrossServers) {
   EXPECT_FALSE(FaultRules::parse("startup:crash-at=2", std::nullopt)) << "it remembers its calls";
 }
 
+TEST(FaultRules, HoldsAddUpForTheDocumentsTheyMatch) {
+  const auto rules = FaultRules::parse("Open:hold=64;Open:hold=32:a.pub;Open:fail:a.pub", std::nullopt);
+  ASSERT_TRUE(rules);
+  const auto a = rules->action_for(FaultMember::open, "/x/a.pub");
+  EXPECT_EQ(a.hold_megabytes, 96u);
+  EXPECT_EQ(a.effect, FaultEffect::fail) << "a hold settles nothing";
+  EXPECT_EQ(rules->action_for(FaultMember::open, "/x/b.pub").hold_megabytes, 64u);
+  EXPECT_EQ(rules->action_for(FaultMember::close, "/x/a.pub").hold_megabytes, 0u);
+  for (const char* bad : {"Open:hold=0", "Open:hold=", "Open:hold=4097", "Open:hold=1M", "startup:hold=8", "Quit:hold=8"}) {
+    EXPECT_FALSE(FaultRules::parse(bad, std::nullopt)) << bad;
+  }
+}
+
 TEST(FaultRules, CrashMemoryNeedsAnExistingStateFolder) {
   EXPECT_FALSE(FaultRules::parse("Open:crash-once", std::nullopt));
   EXPECT_FALSE(FaultRules::parse("Open:crash-later", std::string()));

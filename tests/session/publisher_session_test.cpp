@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -384,6 +385,42 @@ TEST_F(PublisherSessionServer, StartWithoutTheGateStillRecordsTheServerTheRuntim
   EXPECT_TRUE(call(session->application(), "AutomationSecurity", DISPATCH_PROPERTYPUT, level).has_value());
   end_session(std::move(*session));
   EXPECT_EQ(view(slot).step, "quit");
+}
+
+TEST_F(PublisherSessionServer, AStartWaitsOnNoOtherStartOfThisRunOrOfAnotherOnTheMachine) {
+  // The runtime names the server it started, so nothing another start holds may keep this one:
+  // neither the program's gate (another worker) nor the machine's lock (another run).
+  const struct {
+    const char* held_by;
+    bool program_gate;
+  } cases[] = {{"another worker of this run", true}, {"another run on the machine", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.held_by);
+    std::optional<platform::MachineLock> machine_lock;
+    if (c.program_gate) {
+      ASSERT_TRUE(enter_startup_gate(0s));
+    } else {
+      ASSERT_EQ(platform::MachineLock::take(machine_startup_lock_name, 30'000ms, machine_lock),
+                platform::MachineLock::Outcome::taken);
+    }
+    // A time limit far beyond the guard below: a start that waited on the gate would still wait.
+    WorkerSlot slot(600s);
+    CapturingSink output;
+    auto start = std::async(std::launch::async, [&slot] {
+      auto apartment = ComApartment::enter();
+      auto session = start_session(slot);
+      const bool started = session.has_value();
+      if (session) end_session(std::move(*session));
+      return started;
+    });
+    // A guard against a hang, not a measure.
+    const bool finished = start.wait_for(60s) == std::future_status::ready;
+    if (c.program_gate) leave_startup_gate(true);
+    machine_lock.reset();
+    EXPECT_TRUE(finished) << "the start waited on what another start holds";
+    EXPECT_TRUE(start.get());
+    EXPECT_EQ(output.err(), "");
+  }
 }
 
 TEST_F(PublisherSessionServer, RestartAfterAKillClearsTheMarkAndRecordsTheNewServer) {

@@ -24,14 +24,18 @@ enum class Attempt { converts, fails, killed, disconnected, left_behind, stopped
 const std::string start_left_behind = "(left behind)";
 
 // A server whose starts and attempts follow a script, and which logs what the loop asked of it:
-// "start", "start failed", "convert NAME", "end". It is the loop's file watch too, and records
+// "start", "start failed", "convert NAME", "measure", "end". It is the loop's file watch too, and records
 // the file held when the worker was left behind.
 class ScriptedServers final : public ServerStarter, public FileWatch {
  public:
   // `starts`: per start in order, empty for a server that starts, else the start's error; starts
   // beyond the script succeed. `attempts`: per attempt in order, across every session.
-  ScriptedServers(std::vector<std::string> starts, std::vector<Attempt> attempts)
-      : starts_(starts.begin(), starts.end()), attempts_(attempts.begin(), attempts.end()) {}
+  // `resident_mb`: what the servers hold each time the loop asks, in order; none beyond it.
+  ScriptedServers(std::vector<std::string> starts, std::vector<Attempt> attempts,
+                  std::vector<std::uint64_t> resident_mb = {})
+      : starts_(starts.begin(), starts.end()),
+        attempts_(attempts.begin(), attempts.end()),
+        resident_mb_(resident_mb.begin(), resident_mb.end()) {}
 
   Expected<std::unique_ptr<ServerSession>, std::string> start() override {
     std::string error;
@@ -101,12 +105,21 @@ class ScriptedServers final : public ServerStarter, public FileWatch {
       return unexpected(AttemptFailure{});
     }
 
+    std::optional<std::uint64_t> resident_bytes() override {
+      owner_.log.push_back("measure");
+      if (owner_.resident_mb_.empty()) return std::nullopt;
+      const std::uint64_t mb = owner_.resident_mb_.front();
+      owner_.resident_mb_.pop_front();
+      return mb << 20;
+    }
+
    private:
     ScriptedServers& owner_;
   };
 
   std::deque<std::string> starts_;
   std::deque<Attempt> attempts_;
+  std::deque<std::uint64_t> resident_mb_;
   std::optional<Job> in_hand_;
   bool left_behind_ = false;
 };
@@ -122,7 +135,11 @@ struct Case {
   std::vector<std::string> left_in_queue;
   bool keep_going = false;
   std::optional<std::string> failed_for_worker = std::nullopt;
+  std::uint64_t memory_bound_mb = 0;
+  std::vector<std::uint64_t> resident_mb = {};
 };
+
+const std::string fresh_for_memory = "MiB, above the bound of 100 MiB; starting a fresh one\n";
 
 const std::string restart_a = "worker 1: Publisher session killed after timeout; restarting and retrying a.pub ";
 
@@ -204,6 +221,31 @@ const Case cases[] = {
      restart_a + "(1/3)\nworker 1: could not restart Publisher for this file; starting a fresh Publisher\n"
                  "worker 1: could not start Publisher: refused\n",
      {"b.pub"}, true},
+    {"AServerOverItsMemoryBoundBetweenTwoFilesIsStartedAfreshAndNoFileFails",
+     {"a.pub", "b.pub", "c.pub"}, {}, {Attempt::converts, Attempt::fails, Attempt::converts},
+     {"start", "convert a.pub", "measure", "end", "start", "convert b.pub", "measure", "convert c.pub", "end"},
+     "OK   a.pdf\nFAIL b.pub (open failed: damaged)\nOK   c.pdf\n",
+     "worker 1: its Publisher holds 101 " + fresh_for_memory, {}, false, std::nullopt, 100, {101, 100}},
+    {"WithoutABoundNoServerIsMeasured",
+     {"a.pub", "b.pub"}, {}, {},
+     {"start", "convert a.pub", "convert b.pub", "end"}, "OK   a.pdf\nOK   b.pdf\n", "", {}, false, std::nullopt, 0,
+     {500}},
+    {"AfterTheLastFileNoFreshServerIsStarted",
+     {"a.pub"}, {}, {}, {"start", "convert a.pub", "end"}, "OK   a.pdf\n", "", {}, false, std::nullopt, 100, {500}},
+    {"AServerWhoseMemoryCannotBeReadIsKept",
+     {"a.pub", "b.pub"}, {}, {}, {"start", "convert a.pub", "measure", "convert b.pub", "end"},
+     "OK   a.pdf\nOK   b.pdf\n", "", {}, false, std::nullopt, 100, {}},
+    // Each server converts one file before it is measured, so even a bound below what any
+    // server holds never keeps the worker from its files.
+    {"ABoundBelowAFreshServerRestartsItBetweenFilesNotForEver",
+     {"a.pub", "b.pub"}, {}, {},
+     {"start", "convert a.pub", "measure", "end", "start", "convert b.pub", "end"}, "OK   a.pdf\nOK   b.pdf\n",
+     "worker 1: its Publisher holds 500 " + fresh_for_memory, {}, false, std::nullopt, 100, {500}},
+    {"AFreshServerForMemoryThatCannotStartRetiresTheWorkerAndFailsNothing",
+     {"a.pub", "b.pub"}, {"", "could not start Publisher: refused"}, {},
+     {"start", "convert a.pub", "measure", "end", "start failed"}, "OK   a.pdf\n",
+     "worker 1: its Publisher holds 101 " + fresh_for_memory + "worker 1: could not start Publisher: refused\n",
+     {"b.pub"}, false, std::nullopt, 100, {101}},
     {"AWorkerLeftBehindDropsItsLateResultAndEnds",
      {"a.pub", "b.pub"}, {}, {Attempt::converts, Attempt::left_behind},
      {"start", "convert a.pub", "convert b.pub", "end"},
@@ -227,9 +269,9 @@ TEST_P(WorkerLoop, FollowsTheRestartAndRetirePolicy) {
   JobReceiver jobs(queue);
   Counter converted{0};
   Counter failed{0};
-  ScriptedServers servers(c.starts, c.attempts);
+  ScriptedServers servers(c.starts, c.attempts, c.resident_mb);
 
-  run_worker_loop(1, servers, servers, jobs, converted, failed, c.keep_going);
+  run_worker_loop(1, servers, servers, jobs, converted, failed, c.keep_going, nullptr, nullptr, c.memory_bound_mb);
 
   EXPECT_EQ(servers.log, c.log);
   EXPECT_EQ(sink.out(), c.out);

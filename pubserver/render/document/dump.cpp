@@ -86,6 +86,18 @@ std::string shadow(const Item& item) {
   return " shadow " + colour(item.shadow->colour) + text;
 }
 
+// A line's arrowheads, at its start and its end: kind, width and length.
+std::string arrows(const Item& item) {
+  if (item.start_arrow.kind == Arrowhead::Kind::none && item.end_arrow.kind == Arrowhead::Kind::none) return {};
+  static const char* const kinds[] = {"none", "triangle", "stealth", "diamond", "oval", "open"};
+  static const char* const sizes[] = {"small", "medium", "large"};
+  const auto one = [&](const Arrowhead& head) {
+    if (head.kind == Arrowhead::Kind::none) return std::string("none");
+    return std::string(kinds[static_cast<int>(head.kind)]) + ' ' + sizes[head.width] + ' ' + sizes[head.length];
+  };
+  return " arrows " + one(item.start_arrow) + ", " + one(item.end_arrow);
+}
+
 // The crop of the picture an item draws, as fractions of the picture: left, top, right, bottom.
 std::string crop(const Item& item) {
   if (item.crop == PictureCrop{}) return {};
@@ -130,6 +142,7 @@ std::string dump(const Document& document) {
       out += tile_scale(item);
       out += shadow(item);
       if (item.transparent_colour) out += " transparent " + colour(*item.transparent_colour);
+      out += arrows(item);
       for (const auto& [letters, outline] : item.outlined_letters) {
         out += " outlined " + quoted(letters) + " line " + colour(outline.colour) + ' ' + points(outline.width);
       }

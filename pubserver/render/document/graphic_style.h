@@ -70,6 +70,15 @@ struct Shadow {
   bool operator==(const Shadow&) const = default;
 };
 
+// An arrowhead at an end of a line, as Publisher numbers its kinds and sizes.
+struct Arrowhead {
+  enum class Kind { none, triangle, stealth, diamond, oval, open };
+  Kind kind = Kind::none;
+  int width = 1;   // 0 narrow, 1 medium, 2 wide
+  int length = 1;  // 0 short, 1 medium, 2 long
+  bool operator==(const Arrowhead&) const = default;
+};
+
 struct GraphicStyle {
   enum class Fill { none, solid, gradient, bitmap };
   Fill fill = Fill::none;
@@ -86,6 +95,10 @@ struct GraphicStyle {
   std::vector<double> dashes;  // points, on/off; empty for a solid line
 
   std::optional<Shadow> shadow;
+
+  // Of an open line: at the end its outline starts at, and at the one it ends at.
+  Arrowhead start_arrow;
+  Arrowhead end_arrow;
 };
 
 }  // namespace pubserver

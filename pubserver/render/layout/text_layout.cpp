@@ -244,8 +244,11 @@ LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, d
   }
   const SpanStyle base = paragraph.first_span.value_or(paragraph.runs.empty() ? SpanStyle{} : paragraph.runs.front().style);
   pango_layout_set_font_description(layout.get(), font_description(base).get());
+  // The paragraph's own spacing reaches past its text: Pango sets a line that holds no text
+  // (an empty paragraph) by the attributes that cover the text's end, none of a text's own.
+  const size_t paragraph_end = PANGO_ATTR_INDEX_TO_TEXT_END;
   if (style.line_height_points) {
-    add(attributes.get(), pango_attr_line_height_new_absolute(pango_units(*style.line_height_points)), 0, text.size());
+    add(attributes.get(), pango_attr_line_height_new_absolute(pango_units(*style.line_height_points)), 0, paragraph_end);
   } else {
     // Each run's lines as Publisher spaces its face; the paragraph's own face spaces a line
     // that holds no text.
@@ -254,7 +257,7 @@ LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, d
       const double line = factor * publisher_line_ratio(context, span);
       if (line != 1.0) add(attributes.get(), pango_attr_line_height_new(line), start, end);
     };
-    spaced(base, 0, text.size());
+    spaced(base, 0, paragraph_end);
     size_t start = 0;
     for (const TextRun& run : paragraph.runs) {
       const size_t end = std::min(text.size(), start + run.text.size());

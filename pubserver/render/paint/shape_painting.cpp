@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "arrowheads.h"
 #include "picture.h"
 #include "picture_resolution.h"
 #include "render/paint/wmf/wmf_player.h"
@@ -391,6 +392,7 @@ void paint_current_path(cairo_t* cr, const GraphicStyle& style, bool fill, const
     }
     cairo_stroke_preserve(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
+    draw_arrowheads(cr, style);
   }
   cairo_new_path(cr);
 }

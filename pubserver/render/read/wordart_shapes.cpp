@@ -64,6 +64,7 @@ constexpr uint16_t fill_flags_option = 0x01bf;
 constexpr uint16_t line_colour_option = 0x01c0;
 constexpr uint16_t line_width_option = 0x01cb;
 constexpr uint16_t line_flags_option = 0x01ff;
+constexpr uint16_t start_arrow_option = 0x01d0;  // then the end's, and each one's width and length
 constexpr uint16_t texture_scale_x_option = 0x08c4;
 constexpr uint16_t texture_scale_y_option = 0x08c5;
 constexpr uint16_t geometry_flags_option = 0x017f;
@@ -356,6 +357,31 @@ std::optional<TileScale> texture_scale_of(const ByteReader& in, const std::vecto
   return found;
 }
 
+// A line's arrowheads at its start and its end; nothing for a line with none. A kind or a
+// size Publisher does not number is none, or medium.
+std::optional<std::pair<Arrowhead, Arrowhead>> arrowheads_of(const ByteReader& in, const std::vector<Record>& parts) {
+  const Record* options_at = first_of(parts, options_record);
+  if (!options_at) return std::nullopt;
+  const Options options = read_options(in, *options_at);
+  const auto arrow = [&](uint16_t kind_id, uint16_t width_id, uint16_t length_id) {
+    Arrowhead head;
+    const uint32_t kind = value(options, kind_id).value_or(0);
+    if (kind > static_cast<uint32_t>(Arrowhead::Kind::open)) return head;
+    head.kind = static_cast<Arrowhead::Kind>(kind);
+    const auto size = [&](uint16_t id) {
+      const uint32_t given = value(options, id).value_or(1);
+      return given <= 2 ? static_cast<int>(given) : 1;
+    };
+    head.width = size(width_id);
+    head.length = size(length_id);
+    return head;
+  };
+  const Arrowhead start = arrow(start_arrow_option, start_arrow_option + 2, start_arrow_option + 3);
+  const Arrowhead end = arrow(start_arrow_option + 1, start_arrow_option + 4, start_arrow_option + 5);
+  if (start.kind == Arrowhead::Kind::none && end.kind == Arrowhead::Kind::none) return std::nullopt;
+  return std::pair{start, end};
+}
+
 // The shape id libmspub files a shape container under, and whether it is a group's own shape.
 std::optional<uint32_t> shape_id(const ByteReader& in, const std::vector<Record>& parts, bool& leads_group) {
   const Record* shape = first_of(parts, shape_record);
@@ -499,6 +525,7 @@ void read_group(const ByteReader& in, const Record& group, int depth, bool top, 
         out.links.push_back({*id, *id, out.frames.at(*id), std::move(*uri)});
       }
       if (const auto scale = texture_scale_of(in, parts)) out.texture_scales[*id] = *scale;
+      if (const auto heads = arrowheads_of(in, parts)) out.arrowheads[*id] = *heads;
       if (const Record* options_at = first_of(parts, options_record)) {
         const auto transparent = value(read_options(in, *options_at), transparent_colour_option);
         // The top byte says how the colour is given: 0 a colour, 8 an entry of the palette.
@@ -637,6 +664,7 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
       const uint32_t named = transparent->second;
       if (named >> 24 == 0 || (named & 0xffffff) < colours.size()) top.transparent_colour = colour_2002(named, colours);
     }
+    if (const auto heads = shapes.arrowheads.find(shape); heads != shapes.arrowheads.end()) top.arrowheads = heads->second;
     if (const auto scale = shapes.texture_scales.find(shape); scale != shapes.texture_scales.end()) {
       top.texture_scale = scale->second;
     }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -35,6 +36,32 @@ std::string read_small_file(const std::string& path) {
     content.append(buffer, static_cast<size_t>(got));
   }
   return content;
+}
+
+// The number after `key` on its line of a /proc file ("Pid:\t42", "VmRSS:\t  1024 kB").
+std::optional<std::uint64_t> field_number(std::string_view content, std::string_view key) {
+  std::size_t at = 0;
+  while (at < content.size()) {
+    const std::size_t end = std::min(content.find('\n', at), content.size());
+    std::string_view line = content.substr(at, end - at);
+    at = end + 1;
+    if (!line.starts_with(key)) continue;
+    line.remove_prefix(key.size());
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    std::uint64_t number = 0;
+    const auto [stop, error] = std::from_chars(line.data(), line.data() + line.size(), number);
+    if (error != std::errc() || stop == line.data()) return std::nullopt;
+    return number;
+  }
+  return std::nullopt;
+}
+
+// The process a pidfd refers to, while it runs: the kernel writes -1 once it has ended.
+std::optional<std::uint64_t> pid_of_pidfd(int fd) {
+  const std::string content = read_small_file("/proc/self/fdinfo/" + std::to_string(fd));
+  const auto pid = field_number(content, "Pid:");
+  if (!pid || *pid == 0) return std::nullopt;
+  return pid;
 }
 
 std::string_view base_name(std::string_view path) {
@@ -182,5 +209,15 @@ bool ProcessHandle::terminate() const { return kill_through_pidfd(fd_); }
 void ProcessHandle::close() { fd_.reset(); }
 
 bool ProcessHandle::is_open() const { return static_cast<bool>(fd_); }
+
+std::optional<std::uint64_t> ProcessHandle::resident_bytes() const {
+  if (!fd_) return std::nullopt;
+  const auto pid = pid_of_pidfd(fd_.get());
+  if (!pid) return std::nullopt;
+  const auto kib = field_number(read_small_file("/proc/" + std::to_string(*pid) + "/status"), "VmRSS:");
+  // Asked again: had the process ended meanwhile, its number could have gone to another.
+  if (!kib || pid_of_pidfd(fd_.get()) != pid) return std::nullopt;
+  return *kib * 1024;
+}
 
 }  // namespace tarvoke::platform

@@ -93,4 +93,6 @@ void ProcessHandle::close() {
 
 bool ProcessHandle::is_open() const { return handle_ != nullptr; }
 
+std::optional<std::uint64_t> ProcessHandle::resident_bytes() const { return std::nullopt; }
+
 }  // namespace tarvoke::platform

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <mutex>
 #include <utility>
 
 #include "platform/win32/console_events.h"
@@ -16,7 +17,23 @@ std::function<void(int)>& stop_target() {
   return *target;
 }
 
-BOOL WINAPI on_console_event(DWORD event) { return handle_console_event(event, stop_target()) ? TRUE : FALSE; }
+// Held while a request is handed on and by every StopSignalHold; never destroyed, as above.
+std::mutex& dispatch_mutex() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
+
+// Hands a request on under the dispatch lock; the handler's wait for the run's own exit, after
+// it, is outside the lock, so that the run can still decide how it ends.
+void hand_on(int signal) {
+  std::lock_guard lock(dispatch_mutex());
+  if (stop_target()) stop_target()(signal);
+}
+
+BOOL WINAPI on_console_event(DWORD event) {
+  static const std::function<void(int)> locked(hand_on);
+  return handle_console_event(event, locked) ? TRUE : FALSE;
+}
 
 }  // namespace
 
@@ -46,6 +63,12 @@ bool watch_stop_signals(std::function<void(int)> on_signal) {
   stop_target() = std::move(on_signal);
   return ::SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
 }
+
+StopSignalHold::StopSignalHold() { dispatch_mutex().lock(); }
+
+StopSignalHold::~StopSignalHold() { dispatch_mutex().unlock(); }
+
+int StopSignalHold::take_arrived() { return 0; }
 
 const char* stop_signal_name(int signal) {
   switch (signal) {

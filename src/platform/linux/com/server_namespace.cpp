@@ -36,6 +36,19 @@ bool write_whole(const char* path, const char* text) {
   return written;
 }
 
+}  // namespace
+
+#if defined(TARVOKE_THREAD_SANITIZER) || defined(TARVOKE_ADDRESS_SANITIZER)
+ServerNamespace server_namespace() {
+  // The sanitizers' builds start servers as plain children. ThreadSanitizer's runtime is made
+  // sound for a child by fork alone, which takes no namespace; LeakSanitizer finds a process's
+  // threads in /proc by the id the process has in its own namespace, which the system's /proc
+  // does not number it by, and fails at the server's end.
+  return ServerNamespace::none;
+}
+#else
+namespace {
+
 // Whether a child can be started in `kind` and keep its ids there: tried once for real, since
 // a kernel, a container's filter or a security module may each refuse it differently.
 bool can_start_in(ServerNamespace kind) {
@@ -53,11 +66,6 @@ bool can_start_in(ServerNamespace kind) {
 }  // namespace
 
 ServerNamespace server_namespace() {
-#ifdef TARVOKE_THREAD_SANITIZER
-  // ThreadSanitizer's runtime is made consistent for a child by fork alone, which cannot
-  // start one in a new namespace: its builds start servers as plain children.
-  return ServerNamespace::none;
-#else
   static const ServerNamespace found = [] {
     for (const ServerNamespace kind : {ServerNamespace::pid, ServerNamespace::user_and_pid}) {
       if (can_start_in(kind)) return kind;
@@ -65,8 +73,8 @@ ServerNamespace server_namespace() {
     return ServerNamespace::none;
   }();
   return found;
-#endif
 }
+#endif
 
 IdMaps own_id_maps() {
   IdMaps maps;

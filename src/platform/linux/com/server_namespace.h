@@ -11,7 +11,7 @@ namespace tarvoke::com {
 // How servers are started on this system, found once: in a new PID namespace (as root, or
 // wherever the process may make one), in a new user namespace holding a new PID namespace
 // (any user, where the kernel lets users make them), or, where neither is allowed (some
-// containers), as a plain child, as before.
+// containers), as a plain child, as before. Builds with a sanitizer always start plain children.
 enum class ServerNamespace { none, pid, user_and_pid };
 ServerNamespace server_namespace();
 
