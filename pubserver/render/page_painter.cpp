@@ -461,6 +461,9 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
       }
     }
   }
+  if (shape.wrap_distances) {
+    for (std::size_t i = first; i < items_.size(); ++i) items_[i].wrap_distances = *shape.wrap_distances;
+  }
   // After the outlines, which are given by the story's own letters.
   if (const auto objects = inline_objects_.find(shape.shape); objects != inline_objects_.end()) {
     for (std::size_t i = first; i < items_.size(); ++i) {

@@ -159,6 +159,43 @@ TEST(PageLayout, TextSitsWhereItsBoxAlignsItAndKeepsClearOfWhatLiesInFront) {
   EXPECT_GE(std::get<PositionedText>(beside).lines[0].left, 150);
 }
 
+TEST(PageLayout, TextKeepsTheFilesDistanceFromWhatItWrapsAroundAndIgnoresFramesThatOnlyTouch) {
+  const ContextPtr context = make_text_context();
+  LinkedStories stories;
+  const Item box = text_box_item({0, 0, 300, 300}, flow_of(story));
+  const auto lines_beside = [&](const Box& frame, const WrapDistances& distances) {
+    Item in_front;
+    in_front.kind = Item::Kind::text;
+    in_front.keeps_text_clear = frame;
+    in_front.wrap_distances = distances;
+    const LaidOutItem laid = lay_out_item(context.get(), {box, in_front}, 0, stories);
+    return std::get<PositionedText>(laid).lines;
+  };
+  const std::vector<PositionedLine> alone = std::get<PositionedText>(lay_out_item(context.get(), {box}, 0, stories)).lines;
+  // A box laid edge to edge with this one, or a few points over its edge, leaves its text be.
+  struct Case {
+    const char* name;
+    Box frame;
+  };
+  const Case untouched[] = {
+      {"touching its right side", {300, 0, 100, 300}},
+      {"over its right side by 3 points", {297, 0, 100, 300}},
+      {"over its top by 4 points", {0, -96, 300, 100}},
+  };
+  for (const Case& c : untouched) {
+    const std::vector<PositionedLine> lines = lines_beside(c.frame, {});
+    ASSERT_EQ(lines.size(), alone.size()) << c.name;
+    EXPECT_DOUBLE_EQ(lines[0].left, alone[0].left) << c.name;
+    EXPECT_DOUBLE_EQ(lines[0].baseline, alone[0].baseline) << c.name;
+  }
+  // A frame well over its left half: the lines beside it start the file's distance past it.
+  for (const double distance : {0.0, 2.88, 20.0}) {
+    const std::vector<PositionedLine> lines = lines_beside({0, 0, 150, 300}, {distance, distance, distance, distance});
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NEAR(lines[0].left, 150 + distance, 0.01) << distance;
+  }
+}
+
 TEST(PageLayout, TableRowsGrowToTheirTextAndCellsAlignTheirs) {
   const ContextPtr context = make_text_context();
   Table table;

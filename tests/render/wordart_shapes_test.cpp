@@ -620,6 +620,33 @@ TEST(EscherShapesCrop, EachSideIsAFractionOfThePictureAndAbsurdCropsAreNone) {
   }
 }
 
+TEST(EscherShapesWrap, TheDistancesWrappingTextKeepAreReadWhereTheShapeSaysThem) {
+  constexpr uint32_t publishers = 0x8ee0;  // 0.04 inch, what Publisher writes
+  struct Case {
+    const char* name;
+    std::vector<Option> options;
+    std::optional<WrapDistances> distances;
+  };
+  const Case cases[] = {
+      {"none said", {{0x0004, 0, {}}}, std::nullopt},
+      {"all four", {{0x0384, publishers, {}}, {0x0385, publishers, {}}, {0x0386, publishers, {}}, {0x0387, publishers, {}}},
+       WrapDistances{2.88, 2.88, 2.88, 2.88}},
+      {"the others take Office's defaults", {{0x0385, 12700, {}}}, WrapDistances{9, 1, 9, 0}},
+      {"a negative distance is none", {{0x0384, static_cast<uint32_t>(-12700), {}}}, WrapDistances{0, 0, 9, 0}},
+      {"a damaged one is a page's at most", {{0x0387, 0x7fffffff, {}}}, WrapDistances{9, 0, 9, 1728}},
+  };
+  for (const Case& c : cases) {
+    const EscherShapes read = read_escher_shapes(drawing({shape(202, 0xa00, 7, options(c.options))}));
+    const auto found = read.wrap_distances.find(7);
+    ASSERT_EQ(found != read.wrap_distances.end(), c.distances.has_value()) << c.name;
+    if (!c.distances) continue;
+    EXPECT_NEAR(found->second.left, c.distances->left, 1e-3) << c.name;
+    EXPECT_NEAR(found->second.top, c.distances->top, 1e-3) << c.name;
+    EXPECT_NEAR(found->second.right, c.distances->right, 1e-3) << c.name;
+    EXPECT_NEAR(found->second.bottom, c.distances->bottom, 1e-3) << c.name;
+  }
+}
+
 // ---- Links and alternative text ---------------------------------------------------------
 
 // A hyperlink object as Office stores it: the standard hyperlink's class id, its version,

@@ -13,4 +13,13 @@ struct Box {
   bool empty() const { return !(width > 0 && height > 0); }
 };
 
+// How far text that wraps around a frame keeps from each of its sides, in points.
+struct WrapDistances {
+  double left = 4;
+  double top = 4;
+  double right = 4;
+  double bottom = 4;
+  bool operator==(const WrapDistances&) const = default;
+};
+
 }  // namespace pubserver

@@ -56,8 +56,10 @@ struct Item {
   // Its text's outlined letters, each stretch with its outline (text_flow.h).
   std::vector<std::pair<std::string, LetterOutline>> outlined_letters;
   Drawing drawing;   // what paint/ draws for it
-  // The frame that text boxes behind the item keep their text clear of, when it has one.
+  // The frame that text boxes behind the item keep their text clear of, when it has one, and
+  // how far (the file's distances for a 2002+ shape).
   std::optional<Box> keeps_text_clear;
+  WrapDistances wrap_distances;
   // What the object shows, in words, as Publisher keeps it for a reader that cannot see it
   // (a picture's alternative text); set on the object's first item.
   std::string alternative_text;

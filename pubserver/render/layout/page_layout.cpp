@@ -8,17 +8,29 @@ namespace pubserver {
 
 namespace {
 
+// A frame in front of a text box, and how far wrapping text keeps from it.
+struct Obstacle {
+  Box frame;
+  WrapDistances distances;
+};
+
+// Publisher leaves a box's text alone where a frame in front merely touches the box or
+// reaches this far into it (boxes laid edge to edge, a few points over).
+constexpr double least_overlap = 4.5;
+
 // What text in a box must keep clear of: the frames in front of the box that overlap it, with
-// a margin, in the text area's own coordinates. A frame that covers the whole text area
+// their distances, in the text area's own coordinates. A frame that covers the whole text area
 // leaves no room to wrap into; it is left to cover the text, as it does in Publisher.
-std::vector<Box> wrap_obstacles(const Box& area, const std::vector<Box>& in_front) {
-  constexpr double gap = 4;  // points kept between text and what it wraps around
+std::vector<Box> wrap_obstacles(const Box& area, const std::vector<Obstacle>& in_front) {
   std::vector<Box> keep_clear;
-  for (const Box& frame : in_front) {
-    const Box near{frame.x - gap, frame.y - gap, frame.width + 2 * gap, frame.height + 2 * gap};
-    const bool overlaps = near.x < area.right() && near.right() > area.x && near.y < area.bottom() && near.bottom() > area.y;
+  for (const auto& [frame, distances] : in_front) {
+    const double across = std::min(frame.right(), area.right()) - std::max(frame.x, area.x);
+    const double down = std::min(frame.bottom(), area.bottom()) - std::max(frame.y, area.y);
+    if (!(across > least_overlap && down > least_overlap)) continue;
+    const Box near{frame.x - distances.left, frame.y - distances.top, frame.width + distances.left + distances.right,
+                   frame.height + distances.top + distances.bottom};
     const bool covers = near.x <= area.x && near.right() >= area.right() && near.y <= area.y && near.bottom() >= area.bottom();
-    if (overlaps && !covers) keep_clear.push_back({near.x - area.x, near.y - area.y, near.width, near.height});
+    if (!covers) keep_clear.push_back({near.x - area.x, near.y - area.y, near.width, near.height});
   }
   return keep_clear;
 }
@@ -46,7 +58,7 @@ void append_column(PositionedText& placed, PositionedText column) {
 // Nothing when the box shows nothing of its story. A box of several columns sets its story
 // down the first column, then on down the next from where the one before it stopped; only
 // what the last column cannot hold is overflow.
-std::optional<PositionedText> lay_out_text_box(PangoContext* text, const TextBox& object, const std::vector<Box>& in_front,
+std::optional<PositionedText> lay_out_text_box(PangoContext* text, const TextBox& object, const std::vector<Obstacle>& in_front,
                                                LinkedStories& stories) {
   const LinkedStories::Portion portion = stories.portion_for(object.flow);
   if (portion.flow.empty()) return std::nullopt;
@@ -101,9 +113,9 @@ LaidOutItem lay_out_item(PangoContext* text, const std::vector<Item>& items, std
   const Drawing& drawing = items[index].drawing;
   if (const auto* box = std::get_if<TextBox>(&drawing)) {
     // Text wraps around what lies in front of its box.
-    std::vector<Box> in_front;
+    std::vector<Obstacle> in_front;
     for (std::size_t j = index + 1; j < items.size(); ++j) {
-      if (items[j].keeps_text_clear) in_front.push_back(*items[j].keeps_text_clear);
+      if (items[j].keeps_text_clear) in_front.push_back({*items[j].keeps_text_clear, items[j].wrap_distances});
     }
     if (auto placed = lay_out_text_box(text, *box, in_front, stories)) return std::move(*placed);
   } else if (const auto* table = std::get_if<Table>(&drawing)) {

@@ -25,6 +25,8 @@ struct TopLevelShape {
   bool filled_white_by_default = false;  // see EscherShapes (wordart_shapes.h)
   std::optional<double> black_line_by_default = std::nullopt;  // its width; see EscherShapes
   std::optional<PictureCrop> crop = std::nullopt;
+  // How far text wrapping around it keeps from its frame, where the file says.
+  std::optional<WrapDistances> wrap_distances = std::nullopt;
   std::optional<TileScale> texture_scale = std::nullopt;  // of its texture's tiles, where not 1
   std::optional<Rgb> transparent_colour = std::nullopt;   // of its picture, where it has one
   std::optional<std::pair<Arrowhead, Arrowhead>> arrowheads = std::nullopt;  // of a line: start, end

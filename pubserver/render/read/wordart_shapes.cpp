@@ -52,6 +52,7 @@ constexpr uint16_t crop_top_option = 0x0100;
 constexpr uint16_t crop_bottom_option = 0x0101;
 constexpr uint16_t crop_left_option = 0x0102;
 constexpr uint16_t crop_right_option = 0x0103;
+constexpr uint16_t wrap_left_option = 0x0384;  // then top, right and bottom
 constexpr uint16_t transparent_colour_option = 0x0107;
 constexpr uint16_t text_option = 0x00c0;
 constexpr uint16_t align_option = 0x00c2;
@@ -334,6 +335,27 @@ std::optional<PictureCrop> crop_of(const ByteReader& in, const std::vector<Recor
   return crop;
 }
 
+// How far wrapping text keeps from a shape, where its options say: the sides they leave out
+// take Office's defaults (an eighth of an inch left and right, nothing above and below).
+std::optional<WrapDistances> wrap_distances_of(const ByteReader& in, const std::vector<Record>& parts) {
+  const Record* options_at = first_of(parts, options_record);
+  if (!options_at) return std::nullopt;
+  const Options options = read_options(in, *options_at);
+  constexpr double defaults[] = {114300, 0, 114300, 0};
+  // Wider distances than a page are damaged ones.
+  constexpr double widest = 1728;
+  double sides[4];
+  bool said = false;
+  for (uint16_t k = 0; k < 4; ++k) {
+    const std::optional<uint32_t> given = value(options, static_cast<uint16_t>(wrap_left_option + k));
+    said = said || given.has_value();
+    sides[k] = std::min(static_cast<int32_t>(given.value_or(static_cast<uint32_t>(defaults[k]))) / emus_per_point, widest);
+    sides[k] = std::max(sides[k], 0.0);
+  }
+  if (!said) return std::nullopt;
+  return WrapDistances{sides[0], sides[1], sides[2], sides[3]};
+}
+
 // How much a texture's tiles are scaled from the size its picture says it is, across and
 // down, in 16.16 fixed point in the second options table; unset, 1. GrafDaniel's page
 // texture of 492 x 246 pixels at 72 to the inch repeats every 246 x 123 points in the PDF
@@ -520,6 +542,7 @@ void read_group(const ByteReader& in, const Record& group, int depth, bool top, 
       if (filled_white_by_default(in, parts)) out.filled_white_by_default.insert(*id);
       if (const auto width = black_line_by_default(in, parts)) out.black_line_by_default[*id] = *width;
       if (const auto crop = crop_of(in, parts)) out.crops[*id] = *crop;
+      if (const auto distances = wrap_distances_of(in, parts)) out.wrap_distances[*id] = *distances;
       if (auto description = description_of(in, parts)) out.descriptions[*id] = std::move(*description);
       if (auto uri = link_of(in, parts); uri && out.frames.count(*id)) {
         out.links.push_back({*id, *id, out.frames.at(*id), std::move(*uri)});
@@ -660,6 +683,9 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
       top.black_line_by_default = line->second;
     }
     if (const auto crop = shapes.crops.find(shape); crop != shapes.crops.end()) top.crop = crop->second;
+    if (const auto wrap = shapes.wrap_distances.find(shape); wrap != shapes.wrap_distances.end()) {
+      top.wrap_distances = wrap->second;
+    }
     if (const auto transparent = shapes.transparent_colours.find(shape); transparent != shapes.transparent_colours.end()) {
       const uint32_t named = transparent->second;
       if (named >> 24 == 0 || (named & 0xffffff) < colours.size()) top.transparent_colour = colour_2002(named, colours);

@@ -54,6 +54,9 @@ struct EscherShapes {
   std::map<uint32_t, double> black_line_by_default;
   // How the top-level pictures are cropped, where they are: libmspub draws every picture whole.
   std::map<uint32_t, PictureCrop> crops;
+  // How far text wrapping around the top-level shapes keeps from them, where they say
+  // (options 0x0384 to 0x0387: left, top, right, bottom, EMU).
+  std::map<uint32_t, WrapDistances> wrap_distances;
   std::vector<ShapeLink> links;
   // WordArt that is not drawn: not plain (arched, waved, ...), or inside a group.
   std::size_t wordart_not_drawn = 0;
