@@ -465,6 +465,15 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
     for (std::size_t i = first; i < items_.size(); ++i) items_[i].wrap_distances = *shape.wrap_distances;
   }
   // After the outlines, which are given by the story's own letters.
+  const auto fields = page_number_fields_.find(shape.shape);
+  const std::map<uint32_t, int>::const_iterator number =
+      open_page_.kind == Identity::Kind::unnamed ? page_numbers_.end() : page_numbers_.find(open_page_.id);
+  if (fields != page_number_fields_.end() && number != page_numbers_.end()) {
+    for (std::size_t i = first; i < items_.size(); ++i) {
+      auto* box = std::get_if<TextBox>(&items_[i].drawing);
+      if (box && fill_page_number_fields(box->flow, fields->second, number->second) > 0) items_[i].text = plain_text(box->flow);
+    }
+  }
   if (const auto objects = inline_objects_.find(shape.shape); objects != inline_objects_.end()) {
     for (std::size_t i = first; i < items_.size(); ++i) {
       auto* box = std::get_if<TextBox>(&items_[i].drawing);

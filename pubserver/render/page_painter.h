@@ -24,6 +24,7 @@
 #include "render/read/drawn_objects.h"
 #include "render/read/embedded_fonts.h"
 #include "render/read/inline_objects_2002.h"
+#include "render/read/text_fields_2002.h"
 #include "render/read/summary_information.h"
 #include "render/read/text_effects_2002.h"
 #include "render/read/wordart_shapes.h"
@@ -90,6 +91,13 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // Text boxes set inline in the stories libmspub hands over, by the shape that shows each
   // story (inline_objects_2002.h): their text is put where each stands once the shape is named.
   void add_inline_objects(std::map<uint32_t, std::vector<InlineObject>> objects) { inline_objects_ = std::move(objects); }
+  // Page-number fields of the stories libmspub hands over, by the shape that shows each story
+  // (text_fields_2002.h), and each page's number by its page chunk: each field shows the
+  // number of the page its shape is drawn on.
+  void add_page_number_fields(std::map<uint32_t, std::vector<std::size_t>> fields, std::map<uint32_t, int> numbers) {
+    page_number_fields_ = std::move(fields);
+    page_numbers_ = std::move(numbers);
+  }
 
   // What libmspub drops or misreads, read from the document itself: tables, pictures that
   // replace libmspub's misplaced copies, and fills that replace libmspub's for the shapes on
@@ -245,6 +253,8 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   std::map<uint32_t, std::vector<ShapeLink>> links_;
   std::map<uint32_t, StoryLetterOutlines> letter_outlines_;
   std::map<uint32_t, std::vector<InlineObject>> inline_objects_;
+  std::map<uint32_t, std::vector<std::size_t>> page_number_fields_;
+  std::map<uint32_t, int> page_numbers_;
   std::vector<Item> items_;
   ShapesByPage shape_order_;
   Identity::Kind name_kind_ = Identity::Kind::shape;

@@ -110,6 +110,7 @@ bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, boo
   if (version == PublisherVersion::v2002_on) {
     EscherPages pages = read_escher_pages(input, *contents_bytes);
     painter.name_pages(std::move(pages.handed_over));
+    std::map<uint32_t, int> page_numbers = std::move(pages.page_numbers);
     painter.add_wordart(std::move(pages.wordart));
     painter.add_links(std::move(pages.links));
     painter.count_wordart_not_drawn(pages.wordart_not_drawn);
@@ -119,6 +120,7 @@ bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, boo
       text_for_libmspub = name_normal_style_2002(*text);
       painter.add_letter_outlines(read_letter_outlines_2002(*text, *contents_bytes));
       painter.add_inline_objects(read_inline_objects_2002(*text, *contents_bytes));
+      painter.add_page_number_fields(read_page_number_fields_2002(*text, *contents_bytes), std::move(page_numbers));
     }
   }
   // What libmspub reads comes from the stream or the copies made for it.

@@ -29,6 +29,8 @@
 #include "pubserver/server/serve.h"
 #include "pubserver/render/document/dump.h"
 #include "pubserver/render/render.h"
+#include "pubserver/render/fonts/font_config.h"
+#include "pubserver/render/paint/wmf/wmf_picture.h"
 
 namespace {
 
@@ -143,9 +145,22 @@ std::vector<std::string> folder_to_make_in(const std::string& path) {
   return {absolute.parent_path().string()};
 }
 
+// The metafile helper's own confinement: it reads what rendering reads, and no document.
+bool confine_metafile_helper() { return limit_memory() && confine(pubserver::FileAccess{}); }
+
+// Started while the server runs no thread but its first, before it confines itself: the
+// helper cannot be started from a confined server, which runs no program. fontconfig's
+// configuration is loaded first (its caches brought up to date), once: the helper shares it
+// instead of loading it at the same time as the server, each writing the same caches.
+void start_metafile_helper() {
+  (void)pubserver::shared_font_config();
+  pubserver::start_metafile_drawing_helper(confine_metafile_helper);
+}
+
 int render_one(const std::string& source, const std::string& target) {
   // The temporary file sits beside the target, so the target's folder is all it writes.
   pubserver::FileAccess files{real_folder_of(source), folder_to_make_in(target), {}};
+  start_metafile_helper();
   if (!limit_memory() || !confine(std::move(files))) return 1;
   pubserver::RenderReport report;
   auto rendered = pubserver::render_pub_to_pdf(source, target, pubserver::TargetWrite::through_temporary, &report);
@@ -162,6 +177,7 @@ int render_one(const std::string& source, const std::string& target) {
 }
 
 int dump_one(const std::string& source) {
+  start_metafile_helper();
   if (!limit_memory() || !confine(pubserver::FileAccess{real_folder_of(source), {}, {}})) return 1;
   auto document = pubserver::read_pub_document(source);
   if (!document) {
@@ -236,6 +252,7 @@ int serve_automation(int socket, std::optional<int> folders) {
     files->read.emplace_back(*state);
     files->write.emplace_back(*state);
   }
+  start_metafile_helper();
   if (!limit_memory() || !confine(std::move(files))) return 1;
 
   const auto effects = process_effects();

@@ -19,6 +19,7 @@
 #include "render/read/normal_style_2002.h"
 #include "render/read/pictures_2_0.h"
 #include "render/read/text_effects_2002.h"
+#include "render/read/text_fields_2002.h"
 #include "render/read/wordart_shapes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -56,6 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<pubserver::TextPosition> places;
     for (const pubserver::InlineObject& object : objects) places.push_back({0, object.anchor % 5});
     (void)pubserver::put_inline_objects(flow, places, objects);
+  }
+  for (const auto& [shape, fields] : pubserver::read_page_number_fields_2002(bytes, bytes)) {
+    pubserver::TextFlow flow;
+    flow.append({}, "# of #");
+    (void)pubserver::fill_page_number_fields(flow, fields, 3);
   }
   return 0;
 }

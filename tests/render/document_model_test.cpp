@@ -212,6 +212,10 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
       "\u00a0\u00a0else\u2028\\n\u00a0\u00a0\u00a0\u00a0\u00a0 printf(\\\"%d is not a perfect number\\\",i);\u2028\\n"
       "\u00a0\u00a0return\u00a00;\u2028\\n}\u2028\\nSample output:\u2028\\nEnter a number: 6\u2028\\n"
       "6 is a perfect number\u2028\""}},
+    // The page-number fields of a newsletter's inside pages show their pages' numbers.
+    {"poi/SampleNewsletter.pub",
+     {"  item 14 text shape:332 by libmspub type 202 frame 83.37 36.00 147.48 19.27 text \"Page 2\u2028\"",
+      "  item 16 text shape:362 by libmspub type 202 frame 364.40 36.00 147.47 19.27 text \"Page 3\u2028\""}},
     {"poi/Sample.pub", {"page 2 page chunk:295 size 595.28 841.89", "metadata author \"Nick Burch\""}},
     // Names read in the property set's own code page (1252 and 1254), as Publisher's PDFs of
     // these documents carry them.

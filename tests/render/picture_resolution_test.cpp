@@ -96,7 +96,8 @@ Bytes bmp(int32_t width, int32_t height, uint32_t dots_per_metre) {
   put_little(out, 0, 4);
   put_little(out, dots_per_metre, 4);
   put_little(out, dots_per_metre, 4);
-  put_little(out, 0, 8);
+  put_little(out, 0, 4);  // colours used
+  put_little(out, 0, 4);  // colours important
   return out;
 }
 

@@ -12,6 +12,11 @@ namespace {
 
 using namespace testing;
 
+// As the server does, before any thread runs (here, before main): every drawing of libwmf in
+// these tests is forked from the helper, never from this process and its threads.
+bool confine_nothing() { return true; }
+const bool helper_started = start_metafile_drawing_helper(confine_nothing);
+
 TEST(MetafilePlacement, PlaceableMetafilesFillTheFrameTheirHeaderStates) {
   // A square over the middle half of a placeable header's frame covers the middle half of
   // the picture's frame, drawn either way, whatever scale the header states.
@@ -35,8 +40,9 @@ TEST(MetafilePlacement, PlaceableMetafilesFillTheFrameTheirHeaderStates) {
 // lost, and a sound metafile after it still draws.
 TEST(MetafileBitmap, AMetafileThatMakesLibwmfDivideByZeroLosesOnlyItsPicture) {
 #if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer's build draws in this process once Pango's threads run (wmf_picture.cpp).
-  GTEST_SKIP() << "libwmf draws in this process under AddressSanitizer";
+  // Without the helper, the sanitizer's build draws in this process once Pango's threads run
+  // (wmf_picture.cpp).
+  if (!helper_started) GTEST_SKIP() << "libwmf draws in this process under AddressSanitizer";
 #endif
   const Record pen{0x02fa, {0, 1, 0, 0, 0, 0x22}};
   const Record white_brush{0x02fc, {0, 0xffff, 0x00ff, 0}};

@@ -151,6 +151,36 @@ constexpr const char* ready_frame = R"(printf '\005\000\000\000\001\001\000\000\
 
 bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
+// A server's descriptors: its standard streams, its conversation and, but under
+// ThreadSanitizer (whose runtime runs a thread before main), its metafile helper's socket.
+std::vector<std::string> server_descriptors() {
+#if defined(__SANITIZE_THREAD__)
+  return {"0", "1", "2", "3"};
+#else
+  return {"0", "1", "2", "3", "4"};
+#endif
+}
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> children_of(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(line.substr(close + 2));
+    std::string state;
+    pid_t ppid = 0;
+    fields >> state >> ppid;
+    if (ppid == parent) children.push_back(static_cast<pid_t>(std::stoi(name)));
+  }
+  return children;
+}
+
 class ServerProcess : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK); }
@@ -384,7 +414,7 @@ TEST_F(ServerProcess, ServerGetsNoDescriptorButItsOwnAndWritesOnlyToItsClientsPi
     open_fds.push_back(entry.path().filename().string());
   }
   std::sort(open_fds.begin(), open_fds.end());
-  EXPECT_EQ(open_fds, (std::vector<std::string>{"0", "1", "2", "3"}));
+  EXPECT_EQ(open_fds, server_descriptors());
   EXPECT_EQ(std::filesystem::read_symlink(fds + "/0"), "/dev/null");
   // Both its streams are the pipe its lines come to the client through: neither is the
   // client's standard output, which carries results, nor its standard error, which may be a
@@ -523,7 +553,7 @@ TEST_F(ServerProcess, ServerIsConfinedAndEveryEscapeItAttemptsIsDenied) {
     open_fds.push_back(entry.path().filename().string());
   }
   std::sort(open_fds.begin(), open_fds.end());
-  EXPECT_EQ(open_fds, (std::vector<std::string>{"0", "1", "2", "3"}));
+  EXPECT_EQ(open_fds, server_descriptors());
 
   CallResult escape;
   call(application.get(), u"Open", open_arguments(hostile), escape);
@@ -658,6 +688,52 @@ TEST_F(ServerProcess, NothingAServerStartsOutlivesIt) {
   EXPECT_FALSE(std::filesystem::exists(mark)) << "a process the server started acted after its end";
 }
 
+// A child forked from a process whose other threads hold locks (Pango's, which sort fonts
+// and load fontconfig on threads of their own) may wait forever for a lock no thread of its
+// own will release. libwmf's drawings are forked from a helper the server started before any
+// thread, which runs none, and is confined as the server is.
+TEST_F(ServerProcess, MetafilesAreDrawnFromAHelperThatRunsNoThread) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer's runtime runs a thread before the server can start its helper";
+#endif
+  const std::filesystem::path corpus = TARVOKE_CORPUS;
+  if (corpus.empty()) GTEST_SKIP() << "no corpus to convert a document from";
+  const auto source = folder_.path() / "Sample.pub";
+  std::filesystem::copy_file(corpus / "poi" / "Sample.pub", source);
+  Reference application;
+  ASSERT_EQ(create(application), S_OK);
+  const pid_t server = only_child();
+  ASSERT_GT(server, 0);
+  CallResult opened;
+  call(application.get(), u"Open", open_arguments(source), opened);
+  ASSERT_EQ(opened.value.vt, VT_DISPATCH) << opened.description;
+  Reference document(opened.value.pdispVal);
+  VariantInit(&opened.value);
+  CallResult exported;
+  call(document.get(), u"ExportAsFixedFormat", {i4(2), text((folder_.path() / "Sample.pdf").string()), i4(3)},
+       exported);
+  EXPECT_EQ(exported.code, S_OK) << exported.description;
+
+  const auto helpers = children_of(server);
+  ASSERT_EQ(helpers.size(), 1u) << "the server has no metafile helper";
+  const std::string helper = "/proc/" + std::to_string(helpers[0]);
+  std::size_t threads = 0;
+  for (const auto& task : std::filesystem::directory_iterator(helper + "/task")) {
+    (void)task;
+    ++threads;
+  }
+  EXPECT_EQ(threads, 1u) << "the helper runs threads";
+  std::ifstream status(helper + "/status");
+  std::string line;
+  std::vector<std::string> confinement;
+  while (std::getline(status, line)) {
+    if (line.starts_with("NoNewPrivs:") || line.starts_with("Seccomp:") || line.starts_with("CapEff:")) {
+      confinement.push_back(line);
+    }
+  }
+  EXPECT_EQ(confinement, (std::vector<std::string>{"CapEff:\t0000000000000000", "NoNewPrivs:\t1", "Seccomp:\t2"}));
+}
+
 // A list of folders longer than a server reads is not handed over: the runtime says so, and
 // its servers start and serve as without one.
 TEST_F(ServerProcess, FoldersTooManyToHandOverLeaveTheServersAsWithoutThem) {
@@ -746,6 +822,11 @@ TEST_F(ServerProcess, ServerDiesWithAClientKilledWithoutWarning) {
     ::kill(client.pid, SIGKILL);
     ASSERT_TRUE(reaped_within(client.pid, 10s));
     EXPECT_TRUE(reaped_within(client.server, 10s)) << "the server outlived its client";
+    // Where the server has no PID namespace, its metafile helper comes to this process too,
+    // and dies with the server on its own.
+    for (const pid_t orphan : child_processes()) {
+      EXPECT_TRUE(reaped_within(orphan, 10s)) << "a process of the server's outlived it";
+    }
   }
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }

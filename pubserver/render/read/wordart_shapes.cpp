@@ -634,7 +634,9 @@ PagesOfShapes pages_of_shapes(const std::vector<unsigned char>& contents, const 
   }
   PagesOfShapes out;
   for (const uint32_t page : order) {
-    if (pages.count(page) && !masters.count(page) && holding.count(page)) out.handed_over.push_back(page);
+    if (!pages.count(page) || masters.count(page)) continue;
+    out.page_numbers.emplace(page, static_cast<int>(out.page_numbers.size()) + 1);
+    if (holding.count(page)) out.handed_over.push_back(page);
   }
   // libmspub fills a page with its master's background, then with its own.
   for (const uint32_t page : out.handed_over) {
@@ -717,6 +719,7 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
   }
   pages.handed_over = std::move(placed.handed_over);
   pages.wordart_not_drawn = shapes.wordart_not_drawn;
+  pages.page_numbers = std::move(placed.page_numbers);
   // Most documents hold no WordArt: their palette is not read for it.
   if (shapes.wordart.empty()) return pages;
   pages.wordart = place_wordart(read_escher_shapes(*escher, palette(contents)), placed.page_of_shape);

@@ -86,6 +86,9 @@ struct PagesOfShapes {
   // The shapes that fill each page handed over as its background, in the order libmspub draws
   // them: its master's, then its own.
   std::map<uint32_t, std::vector<uint32_t>> backgrounds;
+  // Each page's number, as a page-number field shows it: its place among the document's pages
+  // that are not masters, from 1.
+  std::map<uint32_t, int> page_numbers;
 };
 PagesOfShapes pages_of_shapes(const std::vector<unsigned char>& contents, const std::vector<uint32_t>& top_level_shapes);
 
@@ -106,6 +109,7 @@ struct EscherPages {
   // Each page's background shapes, drawn before everything else of it (PagesOfShapes); each
   // fills the page, whatever its frame.
   ShapesByPage backgrounds;
+  std::map<uint32_t, int> page_numbers;  // (PagesOfShapes)
 };
 
 // From a 2002+ document, given the bytes of its "Contents" stream; empty for streams that

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/sanitizers.h"
+#include "metafile_helper.h"
 
 namespace pubserver {
 
@@ -384,43 +385,62 @@ bool may_fork_to_draw() {
 #endif
 }
 
+// Draws the metafile into `pixels`, rows of width * 4 bytes; in a child process, which exits
+// after.
+bool draw_into(const unsigned char* data, std::size_t size, int width, int height, unsigned char* pixels) {
+  SurfacePtr drawn = decode_wmf_here(data, size, width, height);
+  if (!drawn || cairo_image_surface_get_width(drawn.get()) != width ||
+      cairo_image_surface_get_height(drawn.get()) != height) {
+    return false;
+  }
+  cairo_surface_flush(drawn.get());
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  const unsigned char* rows = cairo_image_surface_get_data(drawn.get());
+  const std::size_t drawn_stride = static_cast<std::size_t>(cairo_image_surface_get_stride(drawn.get()));
+  for (int y = 0; y < height; ++y) std::memcpy(pixels + y * stride, rows + y * drawn_stride, stride);
+  return true;
+}
+
+// Draws in a child forked here, for a process that started no helper.
+bool draw_in_child(const unsigned char* data, std::size_t size, int width, int height, unsigned char* pixels) {
+  const pid_t parent = ::getpid();
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    // Never outlives the server, whatever libwmf does.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(1);
+    ::_exit(draw_into(data, size, width, height, pixels) ? 0 : 1);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
+
+bool start_metafile_drawing_helper(bool (*confine)()) { return start_metafile_helper(draw_into, confine); }
 
 // libwmf's drawing divides by zero on some damaged metafiles (seen with a pen created into
 // the slot of a deleted brush), and the signal would end the whole server, the document with
 // it. It draws in a child process of its own instead, which hands back the pixels in shared
-// memory: a child that dies takes only the picture with it.
+// memory: a child that dies takes only the picture with it. The child is forked from the
+// metafile helper where the process started one (metafile_helper.h), else from here.
 SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width, int max_height) {
   if (size > 0x7fffffff || max_width < 1 || max_height < 1 || !header_is_sound(data, size)) return nullptr;
   const std::size_t stride = static_cast<std::size_t>(max_width) * 4;
   if (static_cast<std::size_t>(max_height) > (std::size_t{1} << 40) / stride) return nullptr;
   const std::size_t pixel_bytes = stride * static_cast<std::size_t>(max_height);
-  if (!may_fork_to_draw()) return decode_wmf_here(data, size, max_width, max_height);
   SharedPixels shared(pixel_bytes);
   if (!shared.mapped()) return nullptr;
-  const pid_t parent = ::getpid();
-  const pid_t child = ::fork();
-  if (child < 0) return nullptr;
-  if (child == 0) {
-    // Never outlives the server, whatever libwmf does.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(1);
-    SurfacePtr drawn = decode_wmf_here(data, size, max_width, max_height);
-    if (!drawn || cairo_image_surface_get_width(drawn.get()) != max_width ||
-        cairo_image_surface_get_height(drawn.get()) != max_height) {
-      ::_exit(1);
-    }
-    cairo_surface_flush(drawn.get());
-    const unsigned char* rows = cairo_image_surface_get_data(drawn.get());
-    const std::size_t drawn_stride = static_cast<std::size_t>(cairo_image_surface_get_stride(drawn.get()));
-    for (int y = 0; y < max_height; ++y) std::memcpy(shared.bytes() + y * stride, rows + y * drawn_stride, stride);
-    ::_exit(0);
+  std::optional<bool> drawn = draw_with_metafile_helper(data, size, max_width, max_height, shared.bytes());
+  if (!drawn) {
+    if (!may_fork_to_draw()) return decode_wmf_here(data, size, max_width, max_height);
+    drawn = draw_in_child(data, size, max_width, max_height, shared.bytes());
   }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return nullptr;
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return nullptr;
+  if (!*drawn) return nullptr;
   SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, max_width, max_height));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   cairo_surface_flush(surface.get());

@@ -8,6 +8,11 @@
 
 namespace pubserver {
 
+// Starts the process every later drawing of libwmf is forked from (metafile_helper.h), with
+// `confine` run in it before it draws; call it while the process runs no other thread. False
+// when it cannot: each drawing is then forked from the calling process at the time.
+bool start_metafile_drawing_helper(bool (*confine)());
+
 // Nothing when libwmf cannot read the metafile. libwmf is kept from reporting on
 // stdout/stderr: the server's standard streams are not ours to write on.
 SurfacePtr decode_wmf(const unsigned char* data, std::size_t size, int max_width, int max_height);
