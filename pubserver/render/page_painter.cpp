@@ -494,6 +494,13 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
       items_[i].crop = *shape.crop;
     }
   }
+  if (shape.picture_opacity) {
+    for (std::size_t i = first; i < items_.size(); ++i) {
+      auto* drawing = std::get_if<ShapeDrawing>(&items_[i].drawing);
+      if (!drawing || drawing->shape.style.fill != GraphicStyle::Fill::bitmap) continue;
+      drawing->shape.style.picture.opacity = items_[i].picture_opacity = *shape.picture_opacity;
+    }
+  }
   if (shape.transparent_colour) {
     for (std::size_t i = first; i < items_.size(); ++i) {
       auto* drawing = std::get_if<ShapeDrawing>(&items_[i].drawing);

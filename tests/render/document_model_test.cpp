@@ -254,7 +254,10 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
       "0.041 0.060 0.059 shadow #000000 opacity 0.40 offset 2.83 2.83",
       "  item 6 picture shape:313 by libmspub type 1 frame 1167.90 189.45 119.34 146.32 line #000000 3.00 crop 0.000 "
       "0.028 0.000 0.028 shadow #000000 opacity 0.40 offset 2.83 2.83",
-      "  item 8 shape shape:380 by libmspub type 1 frame 36.00 396.62 511.27 1013.73 line #000000 2.00"}},
+      "  item 8 shape shape:380 by libmspub type 1 frame 36.00 396.62 511.27 1013.73 line #000000 2.00",
+      // The rocket behind the logo's letters, 39% opaque.
+      "  item 13 picture shape:305 by libmspub type 1 frame 1382.11 8.69 236.00 254.55 crop 0.000 0.113 0.692 0.142 "
+      "picture opacity 0.39"}},
     // GrafDaniel's page background, which its master page fills with a texture: named by the
     // master's background shape, its tiles at half the size the picture says it is.
     {"../reference/GrafDaniel+Authentifizierung21Jh/Poster.pub",

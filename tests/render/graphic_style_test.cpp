@@ -174,6 +174,27 @@ TEST(GraphicStyleReading, ABitmapFillKeepsItsBytes) {
   }
   EXPECT_EQ(read_graphic_style(binary).picture.data.getDataBuffer(), data.getDataBuffer());
   EXPECT_TRUE(binary_data(binary, "draw:no-such-image").empty());
+
+  struct Case {
+    const char* name;
+    const char* text;
+    std::string bytes;  // nothing: no picture
+  };
+  const Case cases[] = {
+      {"padded by two", "QQ==", "A"},
+      {"padded by one", "QUI=", "AB"},
+      {"whole", "QUJD", "ABC"},
+      {"whitespace anywhere", " QU\nJD\r\n", "ABC"},
+      {"every value of six bits", "+/+/", "\xfb\xff\xbf"},
+      {"a character that is not base64", "QU*D", ""},
+      {"nothing", "", ""},
+  };
+  for (const Case& c : cases) {
+    librevenge::RVNGPropertyList list;
+    list.insert("draw:fill-image", c.text);
+    const librevenge::RVNGBinaryData read = binary_data(list, "draw:fill-image");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.getDataBuffer()), read.size()), c.bytes) << c.name;
+  }
 }
 
 }  // namespace

@@ -187,6 +187,49 @@ TEST(Hyphenation, AWordIsBrokenOnlyWhereTakingItWholeWouldLeaveTheZoneEmpty) {
   }
 }
 
+// Each line is tried with its word alone, not with the whole paragraph: a hyphen taken so must
+// end a line of the paragraph laid out whole, on later lines too, with a first line indented
+// or hanging, and across runs of other sizes.
+TEST(Hyphenation, AHyphenTakenOnAnyLineEndsThatLineOfTheWholeParagraph) {
+  const ContextPtr context = make_text_context();
+  const std::string text = "a communication of ours and a communication of theirs or a communication of nobody";
+  Paragraph two_sizes = paragraph_of("a communication of ours and a ");
+  two_sizes.runs.push_back(two_sizes.runs[0]);
+  two_sizes.runs[1].text = "communication of theirs or a communication of nobody";
+  two_sizes.runs[1].style.size_points = 14;
+  struct Case {
+    const char* name;
+    Paragraph paragraph;
+    double first_line_indent;
+  };
+  const Case cases[] = {
+      {"no indent", paragraph_of(text), 0},
+      {"first line indented", paragraph_of(text), 60},
+      {"hanging", paragraph_of(text), -60},
+      {"two sizes", two_sizes, 0},
+      {"justified, hanging", paragraph_of(text, ParagraphStyle::Align::justify), -30},
+  };
+  for (const Case& c : cases) {
+    TextFlow flow;
+    flow.paragraphs.push_back(c.paragraph);
+    flow.paragraphs[0].style.first_line_indent = c.first_line_indent;
+    flow.paragraphs[0].style.margin_left = c.first_line_indent < 0 ? -c.first_line_indent : 0;
+    const LaidOutText laid = lay_out_text(context.get(), flow, 165);
+    ASSERT_EQ(laid.paragraphs.size(), 1u) << c.name;
+    const PlacedParagraph& placed = laid.paragraphs[0];
+    EXPECT_GE(placed.soft_hyphens.size(), 2u) << c.name << ": a hyphen beyond the first line";
+    PangoLayout* layout = placed.layout.get();
+    for (const size_t hyphen : placed.soft_hyphens) {
+      bool ends_a_line = false;
+      for (int i = 0; i < pango_layout_get_line_count(layout); ++i) {
+        const PangoLayoutLine* line = pango_layout_get_line_readonly(layout, i);
+        ends_a_line = ends_a_line || static_cast<size_t>(line->start_index + line->length) == hyphen + soft_hyphen.size();
+      }
+      EXPECT_TRUE(ends_a_line) << c.name << ": the hyphen at byte " << hyphen << " of " << pango_layout_get_text(layout);
+    }
+  }
+}
+
 TEST(Hyphenation, ABrokenLineShowsAHyphenAndTextRunningOnStartsWhereTheFlowSays) {
   const ContextPtr context = make_text_context();
   TextFlow flow;

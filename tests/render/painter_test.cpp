@@ -504,6 +504,27 @@ TEST(PainterPictures, ATransparentColourShowsWhatLiesBehind) {
   }
 }
 
+// A partly transparent picture shows what lies behind it through it, at its opacity.
+TEST(PainterPictures, APartlyTransparentPictureShowsWhatLiesBehind) {
+  const std::vector<unsigned char> blue = png(0, 0, 1);
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 20, 20);
+  cairo_t* cr = cairo_create(image);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  Picture picture;
+  picture.data = librevenge::RVNGBinaryData(blue.data(), blue.size());
+  picture.opacity = 0.25;
+  draw_picture(cr, picture, {0, 0, 20, 20}, {0, 0, 20, 20});
+  cairo_destroy(cr);
+  cairo_surface_flush(image);
+  const unsigned char* middle = cairo_image_surface_get_data(image) + 10 * cairo_image_surface_get_stride(image);
+  const uint32_t pixel = reinterpret_cast<const uint32_t*>(middle)[10];
+  // A quarter blue over white.
+  EXPECT_NEAR(static_cast<int>((pixel >> 16) & 0xff), 191, 3);
+  EXPECT_NEAR(static_cast<int>(pixel & 0xff), 255, 3);
+  cairo_surface_destroy(image);
+}
+
 TEST(PainterPictures, RecolouredPicturesShowTintsOfTheirColour) {
   struct Case {
     const char* name;

@@ -586,6 +586,34 @@ TEST(EscherShapesLine, ArrowheadsAreReadAtEachEndWithTheirSizes) {
   }
 }
 
+// A picture's opacity, which libmspub does not read: a fraction of 65536 in the second
+// options table, none where the picture is whole.
+TEST(EscherShapesPicture, APicturesOpacityIsReadFromTheSecondOptionsTable) {
+  struct Case {
+    const char* name;
+    std::vector<Option> tertiary;
+    std::optional<double> expected;
+  };
+  const Case cases[] = {
+      {"Ankara's rocket", {{0x0120, 25559, {}}}, 0.39},
+      {"wholly transparent", {{0x0120, 0, {}}}, 0.0},
+      {"whole", {{0x0120, 65536, {}}}, std::nullopt},
+      {"more than whole", {{0x0120, 70000, {}}}, std::nullopt},
+      {"not said", {{0x08c4, 0x8000, {}}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Bytes both = options({{0x0104, 1, {}}});
+    const Bytes tertiary = options(c.tertiary, 0xf122);
+    both.insert(both.end(), tertiary.begin(), tertiary.end());
+    const EscherShapes read = read_escher_shapes(drawing({shape(75, 0xa00, 7, both)}));
+    const auto found = read.picture_opacities.find(7);
+    ASSERT_EQ(found != read.picture_opacities.end(), c.expected.has_value()) << c.name;
+    if (c.expected) {
+      EXPECT_NEAR(found->second, *c.expected, 0.005) << c.name;
+    }
+  }
+}
+
 // A picture's crop: a fraction of each side in 16.16 fixed point, negative for a margin; a
 // crop that would leave nothing of the picture, or shrink it to a speck, is no crop.
 TEST(EscherShapesCrop, EachSideIsAFractionOfThePictureAndAbsurdCropsAreNone) {

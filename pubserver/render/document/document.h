@@ -49,6 +49,7 @@ struct Item {
   TileScale tile_scale;  // of the texture it is filled with
   std::optional<Shadow> shadow;
   std::optional<Rgb> transparent_colour;  // of the picture it draws
+  double picture_opacity = 1;             // of the picture it draws
   Arrowhead start_arrow;  // of the line it draws
   Arrowhead end_arrow;
   // Which of Publisher's shapes its object is, as the file numbers it (drawn_objects.h).

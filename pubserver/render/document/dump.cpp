@@ -142,6 +142,11 @@ std::string dump(const Document& document) {
       out += tile_scale(item);
       out += shadow(item);
       if (item.transparent_colour) out += " transparent " + colour(*item.transparent_colour);
+      if (item.picture_opacity < 1) {
+        char text[32];
+        std::snprintf(text, sizeof text, " picture opacity %.2f", item.picture_opacity);
+        out += text;
+      }
       out += arrows(item);
       for (const auto& [letters, outline] : item.outlined_letters) {
         out += " outlined " + quoted(letters) + " line " + colour(outline.colour) + ' ' + points(outline.width);

@@ -57,6 +57,7 @@ struct Picture {
   std::optional<Rgb> recolour;
   // Publisher's transparent colour: the picture's pixels of exactly this colour are not drawn.
   std::optional<Rgb> transparent_colour;
+  double opacity = 1;  // Publisher's transparency of a picture, as the opacity left
   PictureCrop crop;
 };
 

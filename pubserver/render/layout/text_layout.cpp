@@ -310,22 +310,42 @@ std::pair<TextRun*, size_t> run_at(Paragraph& paragraph, size_t at) {
 
 bool is_word_character(gunichar c) { return g_unichar_isalpha(c) || g_unichar_ismark(c); }
 
+// Bytes `from` to `to` of the paragraph's text, as a paragraph of their own in its style.
+Paragraph slice(const Paragraph& paragraph, size_t from, size_t to) {
+  Paragraph part = paragraph;
+  part.runs.clear();
+  if (!part.first_span && !paragraph.runs.empty()) part.first_span = paragraph.runs.front().style;
+  size_t start = 0;
+  for (const TextRun& run : paragraph.runs) {
+    const size_t end = start + run.text.size();
+    if (end > from && start < to) {
+      TextRun piece = run;
+      const size_t first = std::max(from, start) - start;
+      piece.text = run.text.substr(first, std::min(to, end) - start - first);
+      part.runs.push_back(std::move(piece));
+    }
+    start = end;
+  }
+  return part;
+}
+
 }  // namespace
 
 HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph, double width, double indent,
                               PangoLayout* laid_out, size_t* budget) {
   HyphenatedParagraph out{paragraph, {}, nullptr};
   const size_t bytes = text_bytes(paragraph);
-  // Each layout of the paragraph is paid for out of the budget; none is made past it.
-  const auto unjustified = [&](const Paragraph& p) -> LayoutPtr {
+  // Each layout is paid for out of the budget, by its bytes; none is made past it.
+  const auto unjustified_at = [&](const Paragraph& p, size_t paid, double first_indent) -> LayoutPtr {
     if (budget) {
-      if (*budget < bytes) return nullptr;
-      *budget -= bytes;
+      if (*budget < paid) return nullptr;
+      *budget -= paid;
     }
-    LayoutPtr layout = lay_out_paragraph(context, p, width, indent);
+    LayoutPtr layout = lay_out_paragraph(context, p, width, first_indent);
     pango_layout_set_justify(layout.get(), FALSE);
     return layout;
   };
+  const auto unjustified = [&](const Paragraph& p) { return unjustified_at(p, bytes, indent); };
   // A paragraph of one line breaks nowhere; most headings and labels are such.
   if (laid_out && pango_layout_get_line_count(laid_out) <= 1) return out;
   if (bytes > most_hyphenated_bytes) return out;
@@ -354,16 +374,27 @@ HyphenatedParagraph hyphenate(PangoContext* context, const Paragraph& paragraph,
     const std::vector<size_t> places = hyphenation_places(text.substr(start, end - start), run ? run->style.language : "");
     if (places.empty()) continue;
     ++tries;
-    // Every place of the word offered, Pango takes the last that fits.
+    // Every place of the word offered, Pango takes the last that fits. Lines break one after
+    // another, each from where the one before ended: only the line and the word (up to the
+    // next space, with what follows it unbroken) are laid out to see where the line ends,
+    // with the indentation it has in the paragraph, and what is laid out is paid for.
     Paragraph offered = out.paragraph;
     for (auto place = places.rbegin(); place != places.rend(); ++place) {
       const auto [into, at] = run_at(offered, start + *place);
       if (into) into->text.insert(at, soft_hyphen);
     }
-    LayoutPtr tried = unjustified(offered);
+    const size_t line_start = static_cast<size_t>(std::max(0, line->start_index));
+    size_t window_end = end;
+    while (window_end < text.size() && text[window_end] != ' ') ++window_end;
+    // A tab's width can depend on the text after it (a right, centred or decimal tab stop):
+    // a line that holds one is laid out with all that follows it.
+    if (text.substr(line_start, window_end - line_start).find('\t') != std::string_view::npos) window_end = text.size();
+    const Paragraph window = slice(offered, line_start, window_end + places.size() * soft_hyphen.size());
+    const double window_indent = line_index == 0 ? indent : std::max(-indent, 0.0);
+    LayoutPtr tried = unjustified_at(window, text_bytes(window), window_indent);
     if (!tried) break;
-    if (pango_layout_get_line_count(tried.get()) <= line_index + 1) continue;
-    const size_t broken = static_cast<size_t>(std::max(0, pango_layout_get_line_readonly(tried.get(), line_index + 1)->start_index));
+    if (pango_layout_get_line_count(tried.get()) <= 1) continue;
+    const size_t broken = line_start + static_cast<size_t>(std::max(0, pango_layout_get_line_readonly(tried.get(), 1)->start_index));
     std::optional<size_t> taken;
     for (size_t k = 0; k < places.size(); ++k) {
       if (broken == start + places[k] + (k + 1) * soft_hyphen.size()) taken = places[k];

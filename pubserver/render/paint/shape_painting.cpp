@@ -266,7 +266,14 @@ void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const B
       sniff_picture_format(data, size) == PictureFormat::wmf) {
     enter_frame();
     cairo_translate(cr, -crop.left * whole_width, -crop.top * whole_height);
+    // A partly transparent metafile is drawn whole, then shown at its opacity: its shapes
+    // overlap, and each at that opacity would show the ones beneath.
+    if (picture.opacity < 1) cairo_push_group(cr);
     const bool drawn = draw_wmf_as_vectors(cr, data, size, whole_width, whole_height, max_width, max_height);
+    if (picture.opacity < 1) {
+      cairo_pop_group_to_source(cr);
+      if (drawn) cairo_paint_with_alpha(cr, std::clamp(picture.opacity, 0.0, 1.0));
+    }
     cairo_restore(cr);
     if (drawn) return;
   }
@@ -322,7 +329,7 @@ void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const B
     // of the pixels instead of the picture, its JPEG bytes and its identity lost.
     cairo_pattern_set_extend(cairo_get_source(cr), on_pdf ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
   }
-  cairo_paint(cr);
+  cairo_paint_with_alpha(cr, std::clamp(picture.opacity, 0.0, 1.0));
   cairo_restore(cr);
 }
 

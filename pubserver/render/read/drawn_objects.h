@@ -29,6 +29,7 @@ struct TopLevelShape {
   std::optional<WrapDistances> wrap_distances = std::nullopt;
   std::optional<TileScale> texture_scale = std::nullopt;  // of its texture's tiles, where not 1
   std::optional<Rgb> transparent_colour = std::nullopt;   // of its picture, where it has one
+  std::optional<double> picture_opacity = std::nullopt;   // of its picture, where it is not whole
   std::optional<std::pair<Arrowhead, Arrowhead>> arrowheads = std::nullopt;  // of a line: start, end
   double rotation_degrees = 0;  // clockwise about the frame's centre
   // Which of Publisher's shapes it is, as the file numbers it: a 2002+ shape's Escher shape

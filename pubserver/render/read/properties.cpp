@@ -1,9 +1,12 @@
 #include "properties.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <typeinfo>
+#include <vector>
 
 namespace pubserver {
 
@@ -31,6 +34,37 @@ const librevenge::RVNGBinaryData* shared_bytes(const librevenge::RVNGProperty& p
   if (std::strcmp(typeid(property).name(), binary_property) != 0) return nullptr;
   return reinterpret_cast<const librevenge::RVNGBinaryData*>(reinterpret_cast<const char*>(&property) +
                                                              sizeof(void*));
+}
+
+// The bytes of base64 text, as libmspub writes a fill's picture (with librevenge's encoder):
+// whitespace is passed over and the text ends at its first '='. Nothing for text that holds
+// anything else. librevenge's own decoder takes some eight times as long.
+librevenge::RVNGBinaryData from_base64(const char* text, std::size_t size) {
+  static const auto values = [] {
+    std::array<signed char, 256> table{};
+    table.fill(-1);
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+    return table;
+  }();
+  std::vector<unsigned char> bytes;
+  bytes.reserve(size / 4 * 3 + 3);
+  std::uint32_t bits = 0;
+  int held = 0;
+  for (std::size_t i = 0; i < size && text[i] != '='; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    const int value = values[c];
+    if (value < 0) return {};
+    bits = (bits << 6) | static_cast<std::uint32_t>(value);
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      bytes.push_back(static_cast<unsigned char>(bits >> held));
+    }
+  }
+  if (bytes.empty()) return {};
+  return librevenge::RVNGBinaryData(bytes.data(), bytes.size());
 }
 
 bool bytes_are_shared() {
@@ -107,7 +141,8 @@ librevenge::RVNGBinaryData binary_data(const librevenge::RVNGPropertyList& list,
   if (bytes_are_shared()) {
     if (const librevenge::RVNGBinaryData* bytes = shared_bytes(*property)) return *bytes;
   }
-  return librevenge::RVNGBinaryData(property->getStr());
+  const librevenge::RVNGString text = property->getStr();
+  return from_base64(text.cstr(), text.size());
 }
 
 }  // namespace pubserver

@@ -28,9 +28,10 @@ std::optional<Rgb> parse_colour(const std::string& text);
 // The text of a property, empty when it is missing.
 std::string text(const librevenge::RVNGPropertyList& list, const char* name);
 
-// The bytes of a binary property (a picture, a font), empty when it is missing. libmspub
-// hands them over as librevenge's binary property, whose only reading is base64 text; the
-// bytes are shared with the property instead where librevenge keeps them as 0.0 does.
+// The bytes of a binary property (a picture, a font), empty when it is missing or not base64.
+// libmspub hands a picture over as librevenge's binary property, whose only reading is base64
+// text, and a fill's picture as base64 text itself; the bytes are shared with a binary property
+// instead where librevenge keeps them as 0.0 does.
 librevenge::RVNGBinaryData binary_data(const librevenge::RVNGPropertyList& list, const char* name);
 
 }  // namespace pubserver

@@ -54,6 +54,7 @@ constexpr uint16_t crop_left_option = 0x0102;
 constexpr uint16_t crop_right_option = 0x0103;
 constexpr uint16_t wrap_left_option = 0x0384;  // then top, right and bottom
 constexpr uint16_t transparent_colour_option = 0x0107;
+constexpr uint16_t picture_opacity_option = 0x0120;  // in the second options table
 constexpr uint16_t text_option = 0x00c0;
 constexpr uint16_t align_option = 0x00c2;
 constexpr uint16_t font_option = 0x00c5;
@@ -404,6 +405,16 @@ std::optional<std::pair<Arrowhead, Arrowhead>> arrowheads_of(const ByteReader& i
   return std::pair{start, end};
 }
 
+// A picture's opacity, a fraction of 65536 in the second options table; nothing where it is
+// whole (or says more than whole, which is damage).
+std::optional<double> picture_opacity_of(const ByteReader& in, const std::vector<Record>& parts) {
+  const Record* tertiary = first_of(parts, tertiary_options_record);
+  if (!tertiary) return std::nullopt;
+  const auto fraction = value(read_options(in, *tertiary), picture_opacity_option);
+  if (!fraction || *fraction >= 65536) return std::nullopt;
+  return *fraction / 65536.0;
+}
+
 // The shape id libmspub files a shape container under, and whether it is a group's own shape.
 std::optional<uint32_t> shape_id(const ByteReader& in, const std::vector<Record>& parts, bool& leads_group) {
   const Record* shape = first_of(parts, shape_record);
@@ -549,6 +560,7 @@ void read_group(const ByteReader& in, const Record& group, int depth, bool top, 
       }
       if (const auto scale = texture_scale_of(in, parts)) out.texture_scales[*id] = *scale;
       if (const auto heads = arrowheads_of(in, parts)) out.arrowheads[*id] = *heads;
+      if (const auto opacity = picture_opacity_of(in, parts)) out.picture_opacities[*id] = *opacity;
       if (const Record* options_at = first_of(parts, options_record)) {
         const auto transparent = value(read_options(in, *options_at), transparent_colour_option);
         // The top byte says how the colour is given: 0 a colour, 8 an entry of the palette.
@@ -693,6 +705,9 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
       if (named >> 24 == 0 || (named & 0xffffff) < colours.size()) top.transparent_colour = colour_2002(named, colours);
     }
     if (const auto heads = shapes.arrowheads.find(shape); heads != shapes.arrowheads.end()) top.arrowheads = heads->second;
+    if (const auto opacity = shapes.picture_opacities.find(shape); opacity != shapes.picture_opacities.end()) {
+      top.picture_opacity = opacity->second;
+    }
     if (const auto scale = shapes.texture_scales.find(shape); scale != shapes.texture_scales.end()) {
       top.texture_scale = scale->second;
     }

@@ -67,6 +67,9 @@ struct EscherShapes {
   // The transparent colours of the top-level pictures that have one, as the file gives them (a
   // colour, or an entry of the palette): libmspub does not read them.
   std::map<uint32_t, uint32_t> transparent_colours;
+  // The opacity of the top-level pictures Publisher makes partly transparent, which libmspub
+  // does not read.
+  std::map<uint32_t, double> picture_opacities;
   // The arrowheads of the top-level lines that have one, at their start and their end:
   // libmspub reads them and hands none over.
   std::map<uint32_t, std::pair<Arrowhead, Arrowhead>> arrowheads;
