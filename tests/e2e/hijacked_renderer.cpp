@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,9 +68,20 @@ bool write_to_terminal() {
 // gone, marks that it outlived it, and stays on a while.
 bool leave_a_process(const std::string& folder) {
   const pid_t server = ::getpid();
+  // The server waits until the process has said where it is: a server that ended first would
+  // leave the test nothing to look for, whatever became of the process.
+  int told[2];
+  if (::pipe2(told, O_CLOEXEC) != 0) return false;
   const pid_t child = ::fork();
   if (child < 0) return false;
-  if (child > 0) return true;
+  if (child > 0) {
+    ::close(told[1]);
+    pollfd answer{told[0], POLLIN, 0};
+    (void)::poll(&answer, 1, 5000);
+    ::close(told[0]);
+    return true;
+  }
+  ::close(told[0]);
   ::setsid();
   char self[64] = {};
   // /proc/self names this process as the system does, outside any namespace of the server's.
@@ -80,6 +92,8 @@ bool leave_a_process(const std::string& folder) {
       ::close(fd);
     }
   }
+  (void)!::write(told[1], "", 1);
+  ::close(told[1]);
   for (int waited = 0; waited < 3000 && ::getppid() == server; ++waited) ::usleep(10'000);
   const int fd = ::open((folder + "/hijack-survived").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd >= 0) ::close(fd);

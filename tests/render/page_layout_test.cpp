@@ -196,6 +196,20 @@ TEST(PageLayout, TextKeepsTheFilesDistanceFromWhatItWrapsAroundAndIgnoresFramesT
   }
 }
 
+TEST(PageLayout, AnEmptyParagraphKeepsItsPlaceBesideWhatLiesInFront) {
+  const ContextPtr context = make_text_context();
+  TextFlow flow = flow_of("one");
+  flow.paragraphs.push_back(flow_of("\u2028").paragraphs[0]);  // empty: its end a line break
+  flow.paragraphs.push_back(flow_of("two").paragraphs[0]);
+  const double line = lay_out_text(context.get(), flow_of("one"), 300).height;
+  // Across the whole width, from a fifth into the empty paragraph's line down 100 points.
+  const Box picture{0, line * 1.2, 300, 100};
+  const LaidOutText laid = lay_out_text(context.get(), flow, 300, {picture});
+  ASSERT_EQ(laid.paragraphs.size(), 3u);
+  EXPECT_NEAR(laid.paragraphs[1].y, line, 0.01) << "the empty paragraph stays under the picture";
+  EXPECT_NEAR(laid.paragraphs[2].y, picture.bottom(), 0.01) << "the text after it goes on below the picture, no lower";
+}
+
 TEST(PageLayout, TableRowsGrowToTheirTextAndCellsAlignTheirs) {
   const ContextPtr context = make_text_context();
   Table table;

@@ -299,6 +299,22 @@ size_t text_bytes(const Paragraph& paragraph) {
   return bytes;
 }
 
+// Whether a paragraph holds no text but spaces and line breaks.
+bool shows_nothing(const Paragraph& paragraph) {
+  for (const TextRun& run : paragraph.runs) {
+    for (std::size_t at = 0; at < run.text.size();) {
+      if (run.text[at] == ' ' || run.text[at] == '\t') {
+        ++at;
+      } else if (run.text.compare(at, line_break.size(), line_break) == 0) {
+        at += line_break.size();
+      } else {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // The run that holds byte `at` of the paragraph's text, and the byte within it.
 std::pair<TextRun*, size_t> run_at(Paragraph& paragraph, size_t at) {
   for (TextRun& run : paragraph.runs) {
@@ -608,7 +624,9 @@ LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double wid
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
     double height = static_cast<double>(logical.height) / PANGO_SCALE;
-    if (first_clear_below(y, y + height, keep_clear)) {
+    // An empty paragraph keeps its place beside what lies in front: it shows nothing to move
+    // out of the way (Publisher sets a poster's empty lines under its formula pictures).
+    if (!shows_nothing(paragraph) && first_clear_below(y, y + height, keep_clear)) {
       y = lay_out_around(context, paragraph, index, width, y, keep_clear, out) + style.space_after;
       continue;
     }
