@@ -109,7 +109,10 @@ std::string plain_text(const TextFlow& flow) {
 
 }  // namespace
 
-PagePainter::PagePainter(PageCanvas& canvas) : canvas_(canvas), text_context_(make_text_context()) {}
+PagePainter::PagePainter(PageCanvas& canvas)
+    : own_devices_(std::in_place, canvas), devices_(*own_devices_), text_context_(make_text_context()) {}
+
+PagePainter::PagePainter(PageDevices& devices) : devices_(devices), text_context_(make_text_context()) {}
 
 PagePainter::~PagePainter() = default;
 
@@ -135,7 +138,7 @@ void PagePainter::set_document_properties(const SummaryInformation& properties) 
   auto pass = [&](PageCanvas::Metadata key, const char* label, const std::string& value) {
     const std::string clean = clean_text(value);
     if (clean.find_first_not_of(' ') == std::string::npos) return;
-    canvas_.set_metadata(key, clean);
+    devices_.set_metadata(key, clean);
     document_.metadata[label] = clean;
   };
   pass(PageCanvas::Metadata::title, "title", properties.title);
@@ -154,7 +157,7 @@ void PagePainter::setDocumentMetaData(const librevenge::RVNGPropertyList& list) 
     for (const char* name : names) {
       const std::string value = clean_text(text(list, name));
       if (!value.empty()) {
-        canvas_.set_metadata(key, value);
+        devices_.set_metadata(key, value);
         document_.metadata[label] = value;
         return;
       }

@@ -35,7 +35,10 @@ namespace pubserver {
 
 class PagePainter final : public librevenge::RVNGDrawingInterface {
  public:
+  // Draws each page on `canvas` with cairo.
   explicit PagePainter(PageCanvas& canvas);
+  // Draws each page through a device of `devices`.
+  explicit PagePainter(PageDevices& devices);
   ~PagePainter() override;
 
   int pages_drawn() const { return writer_.pages_written(); }
@@ -226,12 +229,13 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   bool font_has(char32_t character) const;
   void start_paragraph(const librevenge::RVNGPropertyList& list);
 
-  PageCanvas& canvas_;
+  std::optional<CanvasDevices> own_devices_;
+  PageDevices& devices_;
   Document document_;
   // Declared before the context that may use its fonts, so that it outlives it.
   EmbeddedFonts embedded_fonts_;
   ContextPtr text_context_;
-  PageWriter writer_{canvas_, document_.pages};
+  PageWriter writer_{devices_, document_.pages};
   bool page_open_ = false;
   Box page_{0, 0, letter_width, letter_height};
   PagesHandedOver page_names_;

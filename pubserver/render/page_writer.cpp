@@ -7,7 +7,7 @@
 namespace pubserver {
 
 void PageWriter::start(const Box& page, bool may_be_left_out) {
-  if (order_.empty() && !may_be_left_out) surface_ = canvas_.begin_page(page.width, page.height);
+  if (order_.empty() && !may_be_left_out) device_ = devices_.begin_page(page.width, page.height);
 }
 
 void PageWriter::finish(const Box& page, Page::Role role, const Identity& identity, std::vector<Item> items,
@@ -37,8 +37,8 @@ void PageWriter::end(const Box& last_page, bool paint, PangoContext* text) {
     write(page.page, page.role, page.identity, std::move(page.items), std::move(page.links), paint, text);
   }
   if (pages_written_ == 0) {
-    canvas_.begin_page(last_page.width, last_page.height);
-    canvas_.end_page();
+    devices_.begin_page(last_page.width, last_page.height);
+    devices_.end_page();
     pages_written_ = 1;
   }
 }
@@ -56,15 +56,15 @@ void PageWriter::write(const Box& page, Page::Role role, const Identity& identit
     recorded.written = false;
     return;
   }
-  if (!surface_) surface_ = canvas_.begin_page(page.width, page.height);
-  if (surface_ && paint) paint_page_items(surface_, text, recorded.items, page, stories_);
+  if (!device_) device_ = devices_.begin_page(page.width, page.height);
+  if (device_ && paint) paint_page_items(*device_, text, recorded.items, page, stories_);
   if (forget_items_) {
     std::vector<Item>().swap(recorded.items);
   } else if (!keep_drawings_) {
     for (Item& item : recorded.items) item.drawing = std::monostate{};
   }
-  canvas_.end_page();
-  surface_ = nullptr;
+  devices_.end_page();
+  device_ = nullptr;
   ++pages_written_;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Writes the pages libmspub's adapter has read: each page is recorded in the document model
-// and painted from its items on the canvas (paint/page_items), in the order the document has
+// and painted from its items through a page's device (paint/page_items), in the order the document has
 // its pages (held until the document ends when that is not the order they come in), a blank
 // background page left out.
 
@@ -12,14 +12,14 @@
 #include "render/document/box.h"
 #include "render/document/document.h"
 #include "render/layout/linked_stories.h"
-#include "render/pdf/page_canvas.h"
+#include "render/paint/page_devices.h"
 
 namespace pubserver {
 
 class PageWriter {
  public:
   // Records each page it writes in `pages`.
-  PageWriter(PageCanvas& canvas, std::vector<Page>& pages) : canvas_(canvas), pages_(pages) {}
+  PageWriter(PageDevices& devices, std::vector<Page>& pages) : devices_(devices), pages_(pages) {}
   PageWriter(const PageWriter&) = delete;
   PageWriter& operator=(const PageWriter&) = delete;
 
@@ -36,7 +36,7 @@ class PageWriter {
   // places, they are written as they came.
   void write_in_order(std::vector<uint32_t> order) { order_ = std::move(order); }
 
-  // A page starts: it is begun on the canvas at once when it is written as it comes, unless
+  // A page starts: it is begun at once when it is written as it comes, unless
   // it may be left out (then only once it is written).
   void start(const Box& page, bool may_be_left_out);
   // The page's items, in drawing order: written now, or held. `paint`: whether to draw them
@@ -61,13 +61,13 @@ class PageWriter {
   void write(const Box& page, Page::Role role, const Identity& identity, std::vector<Item> items,
              std::vector<Link> links, bool paint, PangoContext* text);
 
-  PageCanvas& canvas_;
+  PageDevices& devices_;
   std::vector<Page>& pages_;
   bool keep_drawings_ = false;
   bool forget_items_ = false;
   std::vector<uint32_t> order_;
   std::vector<HeldPage> held_;
-  cairo_surface_t* surface_ = nullptr;  // of the page begun on the canvas
+  DrawingDevice* device_ = nullptr;  // of the page begun
   int pages_written_ = 0;
   LinkedStories stories_;
 };

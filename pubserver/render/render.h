@@ -39,4 +39,8 @@ tarvoke::Expected<tarvoke::Ok, std::string> render_pub_to_pdf(const std::string&
 // What the document at `source` holds, as the renderer reads it (document/dump.h prints it);
 // the same failures as render_pub_to_pdf.
 tarvoke::Expected<Document, std::string> read_pub_document(const std::string& source);
+
+// Every drawing call the document's pages make, a line each, as paint/trace_device.h writes
+// them; the same failures as render_pub_to_pdf.
+tarvoke::Expected<std::string, std::string> trace_pub_document(const std::string& source);
 }

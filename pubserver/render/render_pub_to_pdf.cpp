@@ -13,6 +13,7 @@
 #include "render/document/not_drawn.h"
 #include "render/fonts/font_config.h"
 #include "render/layout/font_substitution.h"
+#include "render/paint/page_devices.h"
 #include "render/pdf/page_canvas.h"
 #include "render/pdf/pdf_file.h"
 #include "render/read/autoshapes_97.h"
@@ -219,6 +220,24 @@ tarvoke::Expected<Document, std::string> read_pub_document(const std::string& so
   });
   if (!read) return tarvoke::unexpected(std::move(read.error()));
   return document;
+}
+
+tarvoke::Expected<std::string, std::string> trace_pub_document(const std::string& source) {
+  std::string trace;
+  auto read = guarded(source, [&] {
+    return read_and_draw(source, [&](librevenge::RVNGInputStream& input, bool hide_property_streams)
+                                     -> tarvoke::Expected<Attempt, std::string> {
+      std::string attempt;
+      TraceDevices devices(attempt);
+      PagePainter painter(devices);
+      painter.forget_items_written();
+      if (!draw_document(input, painter, hide_property_streams)) return Attempt::parse_failed;
+      trace = std::move(attempt);
+      return Attempt::drawn;
+    });
+  });
+  if (!read) return tarvoke::unexpected(std::move(read.error()));
+  return trace;
 }
 
 }  // namespace pubserver

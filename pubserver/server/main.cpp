@@ -39,12 +39,14 @@ constexpr int exit_usage = 2;
 const char* const usage_text =
     "usage: pubserver --render SOURCE.pub TARGET.pdf\n"
     "       pubserver --dump SOURCE.pub\n"
+    "       pubserver --trace SOURCE.pub\n"
     "       pubserver --help\n"
     "\n"
     "--render renders one Publisher document to PDF: exit code 0, or a message on standard\n"
     "error and exit code 1. --dump prints what the renderer reads in a document, a page, an\n"
-    "item, a font or a property a line, and fails as --render does. The automation runtime\n"
-    "starts pubserver itself with --automation-fd N, N being its end of the conversation, and\n"
+    "item, a font or a property a line, and --trace every drawing call its pages make, a call\n"
+    "a line; both fail as --render does. The automation runtime starts pubserver itself with\n"
+    "--automation-fd N, N being its end of the conversation, and\n"
     "--folders-fd M, M being a file that lists the folders the server may read documents from\n"
     "and write PDFs to.\n"
     "\n"
@@ -188,6 +190,16 @@ int dump_one(const std::string& source) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+int trace_one(const std::string& source) {
+  if (!limit_memory() || !confine(pubserver::FileAccess{real_folder_of(source), {}, {}})) return 1;
+  auto trace = pubserver::trace_pub_document(source);
+  if (!trace) {
+    std::fprintf(stderr, "pubserver: %s\n", trace.error().c_str());
+    return 1;
+  }
+  return std::fwrite(trace->data(), 1, trace->size(), stdout) == trace->size() && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 std::optional<int> parse_descriptor(std::string_view text) {
   int fd = -1;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
@@ -285,6 +297,13 @@ int main(int argc, char** argv) {
       return exit_usage;
     }
     return dump_one(argv[2]);
+  }
+  if (command == "--trace") {
+    if (argc != 3) {
+      usage_error("--trace takes a source");
+      return exit_usage;
+    }
+    return trace_one(argv[2]);
   }
   if (command == "--automation-fd") {
     const bool with_folders = argc == 5 && std::string_view(argv[3]) == "--folders-fd";

@@ -9,6 +9,7 @@
 
 #include "render/paint/jpeg_header.h"
 #include "render/paint/picture.h"
+#include "render/paint/cairo_device.h"
 #include "render/paint/picture_resolution.h"
 #include "render/paint/shape_painting.h"
 
@@ -26,11 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (pubserver::sniff_picture_format(data, size) != pubserver::PictureFormat::jpeg) return 0;
   const pubserver::Box page{0, 0, 144, 144};
   cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(discard, nullptr, page.width, page.height);
-  cairo_t* cr = cairo_create(pdf);
   pubserver::Picture picture;
   picture.data = librevenge::RVNGBinaryData(data, size);
-  pubserver::draw_picture(cr, picture, {18, 18, 108, 72}, page);
-  cairo_destroy(cr);
+  {
+    pubserver::CairoDevice device(pdf);
+    pubserver::draw_picture(device, picture, {18, 18, 108, 72}, page);
+  }
   cairo_surface_finish(pdf);
   cairo_surface_destroy(pdf);
   return 0;

@@ -21,6 +21,9 @@
 #include "render/document/dump.h"
 #include "render/layout/text_layout.h"
 #include "render/page_painter.h"
+#include "render/paint/cairo_device.h"
+#include "render/paint/cairo_geometry.h"
+#include "render/paint/shape_painting.h"
 #include "render/paint/page_items.h"
 #include "render/paint/shape_painting.h"
 #include "render/paint/wordart_painting.h"
@@ -494,8 +497,11 @@ TEST(PainterPictures, ATransparentColourShowsWhatLiesBehind) {
     Picture picture;
     picture.data = librevenge::RVNGBinaryData(c.picture.data(), c.picture.size());
     picture.transparent_colour = c.transparent;
-    draw_picture(cr, picture, {0, 0, 20, 20}, {0, 0, 20, 20});
     cairo_destroy(cr);
+    {
+      CairoDevice device(image);
+      draw_picture(device, picture, {0, 0, 20, 20}, {0, 0, 20, 20});
+    }
     cairo_surface_flush(image);
     const unsigned char* middle = cairo_image_surface_get_data(image) + 10 * cairo_image_surface_get_stride(image);
     const auto* row = reinterpret_cast<const uint32_t*>(middle);
@@ -514,8 +520,11 @@ TEST(PainterPictures, APartlyTransparentPictureShowsWhatLiesBehind) {
   Picture picture;
   picture.data = librevenge::RVNGBinaryData(blue.data(), blue.size());
   picture.opacity = 0.25;
-  draw_picture(cr, picture, {0, 0, 20, 20}, {0, 0, 20, 20});
   cairo_destroy(cr);
+  {
+    CairoDevice device(image);
+    draw_picture(device, picture, {0, 0, 20, 20}, {0, 0, 20, 20});
+  }
   cairo_surface_flush(image);
   const unsigned char* middle = cairo_image_surface_get_data(image) + 10 * cairo_image_surface_get_stride(image);
   const uint32_t pixel = reinterpret_cast<const uint32_t*>(middle)[10];
@@ -623,11 +632,13 @@ TEST(PainterShapes, ArrowheadsPointOutAlongTheLineFromItsEnds) {
     style.stroke_colour = {1, 0, 0};
     style.start_arrow = {c.start, 2, 2};
     style.end_arrow = {c.end, 2, 2};
-    cairo_move_to(cr, 10, 20);
-    cairo_line_to(cr, 90, 20);
-    cairo_close_path(cr);
-    paint_current_path(cr, style, true, {0, 0, 100, 40});
     cairo_destroy(cr);
+    {
+      CairoDevice device(image);
+      Path there_and_back = line_path(10, 20, 90, 20);
+      there_and_back.push_back({PathSegment::Kind::close, {}});
+      paint_path(device, there_and_back, style, true, {0, 0, 100, 40});
+    }
     cairo_surface_flush(image);
     // A wide, long arrowhead (5 line widths each way) reaches 3 points off the line 7 points
     // back from its tip, where the line alone does not.
@@ -1641,7 +1652,10 @@ TEST(PainterModel, APagePaintedAgainFromItsItemsAloneIsTheSame) {
   ImageCanvas again;
   cairo_surface_t* surface = again.begin_page(288, 288);
   LinkedStories stories;
-  paint_page_items(surface, make_text_context().get(), painter.document().pages[0].items, Box{0, 0, 288, 288}, stories);
+  {
+    CairoDevice device(surface);
+    paint_page_items(device, make_text_context().get(), painter.document().pages[0].items, Box{0, 0, 288, 288}, stories);
+  }
   int differing = 0;
   for (int y = 0; y < 288; ++y) {
     for (int x = 0; x < 288; ++x) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "render/paint/picture.h"
+#include "render/paint/cairo_device.h"
 #include "render/paint/shape_painting.h"
 
 namespace pubserver::testing {
@@ -42,10 +43,9 @@ inline Image green_image() {
 // The picture as the painter draws it into a 2 x 1 inch frame.
 inline Image drawn(const std::vector<unsigned char>& bytes) {
   Image image = green_image();
-  cairo_t* cr = cairo_create(image.get());
   const Box frame{0, 0, frame_width, frame_height};
-  draw_picture(cr, picture_of(bytes), frame, frame);
-  cairo_destroy(cr);
+  CairoDevice device(image.get());
+  draw_picture(device, picture_of(bytes), frame, frame);
   return image;
 }
 

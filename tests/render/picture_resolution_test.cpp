@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "render/paint/cairo_device.h"
 #include "render/paint/picture_resolution.h"
 #include "render/paint/shape_painting.h"
 
@@ -154,9 +155,10 @@ TEST(PictureTiles, ATextureRepeatsAtTheSizeItsPictureSaysScaledAsItsShapeSays) {
     picture.tile_scale = TileScale{scale, scale};
     const Box page{0, 0, 64, 16};
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 16);
-    cairo_t* cr = cairo_create(image);
-    draw_picture(cr, picture, {0, 0, 64, 16}, page);
-    cairo_destroy(cr);
+    {
+      CairoDevice device(image);
+      draw_picture(device, picture, {0, 0, 64, 16}, page);
+    }
     cairo_surface_flush(image);
     const auto red_at = [&](int x) {
       const unsigned char* middle = cairo_image_surface_get_data(image) + 8 * cairo_image_surface_get_stride(image);

@@ -12,6 +12,7 @@
 
 #include "pdf_tools.h"
 #include "render/paint/jpeg_header.h"
+#include "render/paint/cairo_device.h"
 #include "render/paint/shape_painting.h"
 #include "render/pdf/pdf_file.h"
 #include "scratch_folder.h"
@@ -69,9 +70,10 @@ std::string pdf_of(const ScratchFolder& folder, const std::vector<std::vector<Dr
   if (!pdf) return {};
   const Box page{0, 0, 216, 144};
   for (const std::vector<Drawing>& drawings : pages) {
-    cairo_t* cr = cairo_create((*pdf)->begin_page(page.width, page.height));
-    for (const Drawing& drawing : drawings) draw_picture(cr, drawing.picture, drawing.frame, page);
-    cairo_destroy(cr);
+    {
+      CairoDevice device((*pdf)->begin_page(page.width, page.height));
+      for (const Drawing& drawing : drawings) draw_picture(device, drawing.picture, drawing.frame, page);
+    }
     (*pdf)->end_page();
   }
   EXPECT_TRUE((*pdf)->commit());

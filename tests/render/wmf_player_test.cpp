@@ -18,6 +18,7 @@
 #include "property_lists.h"
 #include "render/page_painter.h"
 #include "render/paint/picture.h"
+#include "render/paint/cairo_device.h"
 #include "render/paint/shape_painting.h"
 #include "render/paint/wmf/wmf_dib.h"
 #include "render/paint/wmf/wmf_player.h"
@@ -126,10 +127,11 @@ TEST(MetafileVectors, PdfKeepsPathsAndTextInsteadOfABitmap) {
   testing::ScratchFolder folder;
   const std::string path = folder.file("picture.pdf");
   cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 300, 200);
-  cairo_t* cr = cairo_create(surface);
   const Box frame{20, 20, 200, 150};
-  draw_picture(cr, picture_of(wmf), frame, Box{0, 0, 300, 200});
-  cairo_destroy(cr);
+  {
+    CairoDevice device(surface);
+    draw_picture(device, picture_of(wmf), frame, Box{0, 0, 300, 200});
+  }
   cairo_surface_destroy(surface);
   const testing::ToolResult text = testing::run_tool("pdftotext " + testing::quoted(path) + " -");
   EXPECT_NE(text.output.find("Vector words"), std::string::npos) << text.output;

@@ -1,4 +1,4 @@
-// pubserver as a program: --render, --dump, --help, and start-up errors on standard error.
+// pubserver as a program: --render, --dump, --trace, --help, and start-up errors on standard error.
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,8 @@ TEST(PubserverCommandLine, RenderFailsCleanlyAndUsageErrorsAreTold) {
   EXPECT_FALSE(std::filesystem::exists(target));
 
   for (const auto& arguments : std::vector<std::vector<std::string>>{
-           {}, {"--render", "only-one.pub"}, {"--dump"}, {"--dump", "one.pub", "two.pub"}, {"--frobnicate"},
+           {}, {"--render", "only-one.pub"}, {"--dump"}, {"--dump", "one.pub", "two.pub"}, {"--trace"},
+           {"--trace", "one.pub", "two.pub"}, {"--frobnicate"},
            {"--automation-fd", "999"}, {"--automation-fd", "x"}, {"--automation-fd", "1", "--folders-fd"},
            {"--automation-fd", "1", "--folders-fd", "999"}, {"--automation-fd", "1", "--folders-fd", "1"},
            {"--automation-fd", "1", "--folders", "2"}}) {
@@ -164,6 +165,17 @@ TEST(PubserverCommandLine, RendersACorpusDocument) {
   EXPECT_EQ(unreadable.status, 1);
   EXPECT_EQ(unreadable.err, old.err);
   EXPECT_TRUE(unreadable.out.empty());
+
+  // Every drawing call of its pages, on standard output, or the same failure.
+  const auto trace = run_pubserver({"--trace", (corpus / "poi" / "Sample.pub").string()}, environment);
+  EXPECT_EQ(trace.status, 0) << trace.err;
+  EXPECT_NE(trace.out.find("\npage 1 595.28 x 841.89\ntext-line from "), std::string::npos) << trace.out;
+  EXPECT_NE(trace.out.find("\npage 2 "), std::string::npos) << trace.out;
+  EXPECT_TRUE(trace.err.empty()) << trace.err;
+  const auto untraceable = run_pubserver({"--trace", (corpus / "libmspub-test" / "1.0" / "EMPTY1.PUB").string()}, environment);
+  EXPECT_EQ(untraceable.status, 1);
+  EXPECT_EQ(untraceable.err, old.err);
+  EXPECT_TRUE(untraceable.out.empty());
 }
 
 // On a machine whose only font is FontAwesome, the document's letters have no font: the PDF is

@@ -1,14 +1,14 @@
 #pragma once
 // The arrowheads at the ends of an open line, drawn over its ends in the line's colour.
 
-#include <cairo.h>
-
+#include "drawing_device.h"
+#include "render/document/drawing.h"
 #include "render/document/graphic_style.h"
 
 namespace pubserver {
 
-// Draws `style`'s arrowheads at the ends of the current path, which stays; a path whose end
-// has no direction (a single point) gets none there.
-void draw_arrowheads(cairo_t* cr, const GraphicStyle& style);
+// Draws `style`'s arrowheads at the ends of `path`; a path whose end has no direction (a single
+// point) gets none there.
+void draw_arrowheads(DrawingDevice& device, const Path& path, const GraphicStyle& style);
 
 }  // namespace pubserver

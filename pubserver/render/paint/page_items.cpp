@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "cairo_geometry.h"
 #include "shape_painting.h"
 #include "table_painting.h"
 #include "text_painting.h"
@@ -14,50 +15,35 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-struct ContextRelease {
-  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
-};
-using CairoPtr = std::unique_ptr<cairo_t, ContextRelease>;
-
 // A text box's lines, turned with the box: clockwise, the way libmspub turns the outline of
 // the same box (its angle is the document's, which both formats count clockwise once read:
 // Publisher 97-2000 stores it counter-clockwise and libmspub converts it).
-void paint_text_box(cairo_t* cr, const TextBox& object, const PositionedText& text) {
+void paint_text_box(DrawingDevice& device, const TextBox& object, const PositionedText& text) {
+  Matrix turn;
   if (object.rotation_degrees != 0 && std::isfinite(object.rotation_degrees)) {
     const double cx = object.box.x + object.box.width / 2;
     const double cy = object.box.y + object.box.height / 2;
-    cairo_translate(cr, cx, cy);
-    cairo_rotate(cr, object.rotation_degrees * pi / 180.0);
-    cairo_translate(cr, -cx, -cy);
+    turn = turn.translated(cx, cy).rotated(object.rotation_degrees * pi / 180.0).translated(-cx, -cy);
   }
-  draw_text(cr, text);
+  draw_text(device, text, turn);
 }
 
-void append_oval(cairo_t* cr, const Box& frame) {
-  // A singular scale would put the context in an error state for the rest of the page.
-  if (frame.empty()) return;
-  cairo_save(cr);
-  cairo_translate(cr, frame.x + frame.width / 2, frame.y + frame.height / 2);
-  cairo_scale(cr, frame.width / 2, frame.height / 2);
-  cairo_arc(cr, 0, 0, 1, 0, 2 * pi);
-  cairo_restore(cr);
-}
-
-void fill_read_shape(cairo_t* cr, const ReadShape& read, const Box& page) {
-  if (!read.fill) return;
+GraphicStyle solid_fill(const Rgb& colour) {
   GraphicStyle style;
   style.fill = GraphicStyle::Fill::solid;
-  style.fill_colour = *read.fill;
-  if (read.oval) {
-    append_oval(cr, read.frame);
-  } else {
-    cairo_rectangle(cr, read.frame.x, read.frame.y, read.frame.width, read.frame.height);
-  }
-  paint_current_path(cr, style, true, page);
+  style.fill_colour = colour;
+  return style;
+}
+
+Path frame_path(const ReadShape& read, const Box& frame) { return read.oval ? oval_path(frame) : rectangle_path(frame); }
+
+void fill_read_shape(DrawingDevice& device, const ReadShape& read, const Box& page) {
+  if (!read.fill) return;
+  paint_path(device, frame_path(read, read.frame), solid_fill(*read.fill), true, page);
 }
 
 // Publisher draws an outline inside its frame, as libmspub places the sides it reads.
-void outline_read_shape(cairo_t* cr, const ReadShape& read, const Box& page) {
+void outline_read_shape(DrawingDevice& device, const ReadShape& read, const Box& page) {
   if (!read.outline) return;
   const Box& frame = read.frame;
   const std::vector<OutlineSide>& sides = *read.outline;
@@ -74,15 +60,10 @@ void outline_read_shape(cairo_t* cr, const ReadShape& read, const Box& page) {
     const Box inside{frame.x + width / 2, frame.y + width / 2, frame.width - width, frame.height - width};
     if (inside.empty()) {
       // Thicker than the oval: all line.
-      GraphicStyle style;
-      style.fill = GraphicStyle::Fill::solid;
-      style.fill_colour = sides[0].colour;
-      append_oval(cr, frame);
-      paint_current_path(cr, style, true, page);
+      paint_path(device, oval_path(frame), solid_fill(sides[0].colour), true, page);
       return;
     }
-    append_oval(cr, inside);
-    paint_current_path(cr, style_of(sides[0]), false, page);
+    paint_path(device, oval_path(inside), style_of(sides[0]), false, page);
     return;
   }
   if (sides.size() != 4) return;
@@ -92,9 +73,7 @@ void outline_read_shape(cairo_t* cr, const ReadShape& read, const Box& page) {
   const OutlineSide& bottom = sides[3];
   auto line = [&](const OutlineSide& side, double x0, double y0, double x1, double y1) {
     if (side.width <= 0) return;
-    cairo_move_to(cr, x0, y0);
-    cairo_line_to(cr, x1, y1);
-    paint_current_path(cr, style_of(side), false, page);
+    paint_path(device, line_path(x0, y0, x1, y1), style_of(side), false, page);
   };
   // In libmspub's order: left, right, top, bottom, each end to end.
   line(left, frame.x + left.width / 2, frame.bottom(), frame.x + left.width / 2, frame.y);
@@ -103,14 +82,14 @@ void outline_read_shape(cairo_t* cr, const ReadShape& read, const Box& page) {
   line(bottom, frame.right(), frame.bottom() - bottom.width / 2, frame.x, frame.bottom() - bottom.width / 2);
 }
 
-void paint_read_shape(cairo_t* cr, const ReadShape& read, const Box& page) {
-  fill_read_shape(cr, read, page);
-  outline_read_shape(cr, read, page);
+void paint_read_shape(DrawingDevice& device, const ReadShape& read, const Box& page) {
+  fill_read_shape(device, read, page);
+  outline_read_shape(device, read, page);
 }
 
 // Draws one item as `laid_out` gives its text.
 struct ItemPainter {
-  cairo_t* cr;
+  DrawingDevice& device;
   PangoContext* text;
   const Box& page;
   const LaidOutItem& laid_out;
@@ -118,44 +97,27 @@ struct ItemPainter {
   void operator()(const std::monostate&) const {}
   void operator()(const ShapeDrawing& drawing) const {
     const StyledPath& shape = drawing.shape;
-    if (shape.has_path) {
-      trace_path(cr, shape.path);
-      paint_current_path(cr, shape.style, shape.closed, page);
-    }
-    if (drawing.drawn_after) paint_read_shape(cr, *drawing.drawn_after, page);
+    if (shape.has_path) paint_path(device, shape.path, shape.style, shape.closed, page);
+    if (drawing.drawn_after) paint_read_shape(device, *drawing.drawn_after, page);
   }
-  void operator()(const ReadShape& read) const { paint_read_shape(cr, read, page); }
-  void operator()(const FramedPicture& picture) const { draw_picture(cr, picture.picture, picture.frame, page); }
+  void operator()(const ReadShape& read) const { paint_read_shape(device, read, page); }
+  void operator()(const FramedPicture& picture) const { draw_picture(device, picture.picture, picture.frame, page); }
   void operator()(const TextBox& box) const {
-    if (const auto* lines = std::get_if<PositionedText>(&laid_out)) paint_text_box(cr, box, *lines);
+    if (const auto* lines = std::get_if<PositionedText>(&laid_out)) paint_text_box(device, box, *lines);
   }
   void operator()(const Table& table) const {
-    if (const auto* cells = std::get_if<LaidOutTable>(&laid_out)) draw_table(cr, table, *cells);
+    if (const auto* cells = std::get_if<LaidOutTable>(&laid_out)) draw_table(device, table, *cells);
   }
-  void operator()(const WordArt& art) const { paint_wordart(cr, text, art, page); }
+  void operator()(const WordArt& art) const { paint_wordart(device, text, art, page); }
 };
 
 }  // namespace
 
-void trace_path(cairo_t* cr, const Path& path) {
-  for (const PathSegment& segment : path) {
-    const auto& p = segment.points;
-    switch (segment.kind) {
-      case PathSegment::Kind::move_to: cairo_move_to(cr, p[0], p[1]); break;
-      case PathSegment::Kind::line_to: cairo_line_to(cr, p[0], p[1]); break;
-      case PathSegment::Kind::curve_to: cairo_curve_to(cr, p[0], p[1], p[2], p[3], p[4], p[5]); break;
-      case PathSegment::Kind::close: cairo_close_path(cr); break;
-    }
-  }
-}
-
-void paint_page_items(cairo_surface_t* surface, PangoContext* text, const std::vector<Item>& items, const Box& page,
+void paint_page_items(DrawingDevice& device, PangoContext* text, const std::vector<Item>& items, const Box& page,
                       LinkedStories& stories) {
   for (std::size_t i = 0; i < items.size(); ++i) {
-    CairoPtr cr(cairo_create(surface));
-    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) continue;
     const LaidOutItem laid_out = lay_out_item(text, items, i, stories);
-    std::visit(ItemPainter{cr.get(), text, page, laid_out}, items[i].drawing);
+    std::visit(ItemPainter{device, text, page, laid_out}, items[i].drawing);
   }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// Fills and strokes the current path of a cairo context as a GraphicStyle says.
+// Fills and strokes a shape's outline as a GraphicStyle says, and draws pictures, through a
+// drawing device.
 
-#include <cairo.h>
-
+#include "drawing_device.h"
 #include "render/document/box.h"
+#include "render/document/drawing.h"
 #include "render/document/graphic_style.h"
 
 namespace pubserver {
@@ -19,11 +20,11 @@ inline constexpr double max_frame_to_page = 10.0;
 
 bool frame_is_absurd(const Box& frame, const Box& page);
 
-// Consumes the current path. `fill` is false for open shapes (polylines), which are only
+// `path` is in the page's space. `fill` is false for open shapes (polylines), which are only
 // stroked.
-void paint_current_path(cairo_t* cr, const GraphicStyle& style, bool fill, const Box& page);
+void paint_path(DrawingDevice& device, const Path& path, const GraphicStyle& style, bool fill, const Box& page);
 
 // Draws a picture into `frame`, turned clockwise about the frame's centre.
-void draw_picture(cairo_t* cr, const Picture& picture, const Box& frame, const Box& page);
+void draw_picture(DrawingDevice& device, const Picture& picture, const Box& frame, const Box& page);
 
 }  // namespace pubserver

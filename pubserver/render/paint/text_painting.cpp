@@ -1,9 +1,11 @@
 #include "text_painting.h"
 
-#include <pango/pangocairo.h>
+#include <pango/pango.h>
 
 #include <algorithm>
 #include <optional>
+
+#include "cairo_geometry.h"
 
 namespace pubserver {
 
@@ -33,49 +35,37 @@ void for_each_effect_run(PangoLayoutLine* line, const std::vector<TextEffect>& e
 
 double effect_offset(const SpanStyle& style) { return std::clamp(font_points(style) * 0.06, 0.5, 6.0); }
 
-void show_run_at(cairo_t* cr, PangoGlyphItem* run, double x, double y, double grey) {
-  cairo_set_source_rgb(cr, grey, grey, grey);
-  cairo_move_to(cr, x, y);
-  pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
-  cairo_fill(cr);
+GlyphRun glyphs_of(PangoGlyphItem* run, double x, double y) { return {run->item->analysis.font, run->glyphs, x, y}; }
+
+void show_run_at(DrawingDevice& device, const Matrix& ctm, PangoGlyphItem* run, double x, double y, double grey) {
+  device.fill_glyphs(glyphs_of(run, x, y), ctm, {SolidPaint{{grey, grey, grey}}});
 }
 
 // Shadows and relief lie under the letters.
-void draw_effects_behind(cairo_t* cr, PangoLayoutLine* line, const std::vector<TextEffect>& effects, double x,
-                         double baseline) {
+void draw_effects_behind(DrawingDevice& device, const Matrix& ctm, PangoLayoutLine* line,
+                         const std::vector<TextEffect>& effects, double x, double baseline) {
   for_each_effect_run(line, effects, x, baseline, [&](const TextEffect& effect, PangoGlyphItem* run, double rx, double ry) {
     const double offset = effect_offset(effect.style);
-    if (effect.style.shadow) show_run_at(cr, run, rx + offset, ry + offset, 0.6);
+    if (effect.style.shadow) show_run_at(device, ctm, run, rx + offset, ry + offset, 0.6);
     // Lit from the top left: raised letters cast their dark edge below right, sunken ones
     // above left.
-    if (effect.style.relief == SpanStyle::Relief::embossed) show_run_at(cr, run, rx + offset, ry + offset, 0.35);
-    if (effect.style.relief == SpanStyle::Relief::engraved) show_run_at(cr, run, rx - offset, ry - offset, 0.35);
+    if (effect.style.relief == SpanStyle::Relief::embossed) show_run_at(device, ctm, run, rx + offset, ry + offset, 0.35);
+    if (effect.style.relief == SpanStyle::Relief::engraved) show_run_at(device, ctm, run, rx - offset, ry - offset, 0.35);
   });
 }
 
 // Outlines and the underlines Pango cannot draw lie over them.
-void draw_effects_over(cairo_t* cr, PangoLayoutLine* line, const std::vector<TextEffect>& effects, double x,
-                       double baseline) {
+void draw_effects_over(DrawingDevice& device, const Matrix& ctm, PangoLayoutLine* line,
+                       const std::vector<TextEffect>& effects, double x, double baseline) {
   for_each_effect_run(line, effects, x, baseline, [&](const TextEffect& effect, PangoGlyphItem* run, double rx, double ry) {
     const Rgb& colour = effect.style.colour;
-    cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue);
     const double size = font_points(effect.style);
     if (const std::optional<LetterOutline>& outline = effect.style.letter_outline) {
-      cairo_move_to(cr, rx, ry);
-      pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
-      cairo_fill_preserve(cr);
-      cairo_set_source_rgb(cr, outline->colour.red, outline->colour.green, outline->colour.blue);
-      cairo_set_line_width(cr, outline->width);
-      cairo_set_dash(cr, nullptr, 0, 0);
-      cairo_stroke(cr);
-      cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue);
+      device.fill_glyphs(glyphs_of(run, rx, ry), ctm, {SolidPaint{colour}});
+      device.stroke_glyphs(glyphs_of(run, rx, ry), ctm, {outline->colour, 1, outline->width});
     }
     if (effect.style.outline) {
-      cairo_move_to(cr, rx, ry);
-      pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
-      cairo_set_line_width(cr, std::clamp(size / 30, 0.3, 4.0));
-      cairo_set_dash(cr, nullptr, 0, 0);
-      cairo_stroke(cr);
+      device.stroke_glyphs(glyphs_of(run, rx, ry), ctm, {colour, 1, std::clamp(size / 30, 0.3, 4.0)});
     }
     if (effect.style.underline == SpanStyle::Underline::dotted || effect.style.underline == SpanStyle::Underline::dashed) {
       double position = size / 10;
@@ -87,36 +77,24 @@ void draw_effects_over(cairo_t* cr, PangoLayoutLine* line, const std::vector<Tex
       }
       thickness = std::clamp(thickness, 0.3, 8.0);
       const double y = ry + std::clamp(position, 0.0, size) + thickness / 2;
-      const double dotted[] = {thickness, thickness};
-      const double dashed[] = {3 * thickness, 2 * thickness};
       const bool dots = effect.style.underline == SpanStyle::Underline::dotted;
-      cairo_set_dash(cr, dots ? dotted : dashed, 2, 0);
-      cairo_set_line_width(cr, thickness);
-      cairo_move_to(cr, rx, y);
-      cairo_rel_line_to(cr, static_cast<double>(pango_glyph_string_get_width(run->glyphs)) / PANGO_SCALE, 0);
-      cairo_stroke(cr);
+      std::vector<double> dashes = dots ? std::vector<double>{thickness, thickness}
+                                        : std::vector<double>{3 * thickness, 2 * thickness};
+      const double width = static_cast<double>(pango_glyph_string_get_width(run->glyphs)) / PANGO_SCALE;
+      device.stroke_path(relative_line_path(rx, y, width, 0, ctm), ctm,
+                         {colour, 1, thickness, StrokeStyle::Join::miter, std::move(dashes)});
     }
   });
 }
 
 }  // namespace
 
-
-void draw_text(cairo_t* cr, const PositionedText& text) {
+void draw_text(DrawingDevice& device, const PositionedText& text, const Matrix& ctm) {
   for (const PositionedLine& placed : text.lines) {
     const std::vector<TextEffect>& effects = text.text.paragraphs[placed.paragraph].effects;
-    if (!effects.empty()) {
-      cairo_save(cr);
-      draw_effects_behind(cr, placed.line, effects, placed.left, placed.baseline);
-      cairo_restore(cr);
-    }
-    cairo_move_to(cr, placed.left, placed.baseline);
-    pango_cairo_show_layout_line(cr, placed.line);
-    if (!effects.empty()) {
-      cairo_save(cr);
-      draw_effects_over(cr, placed.line, effects, placed.left, placed.baseline);
-      cairo_restore(cr);
-    }
+    if (!effects.empty()) draw_effects_behind(device, ctm, placed.line, effects, placed.left, placed.baseline);
+    device.show_text_line({placed.line, placed.left, placed.baseline}, ctm);
+    if (!effects.empty()) draw_effects_over(device, ctm, placed.line, effects, placed.left, placed.baseline);
   }
 }
 

@@ -2,12 +2,12 @@
 // Draws a text put in place by layout/: its lines, with the effects Pango has no attribute
 // for (outlines, shadows, relief, dotted and dashed underlines) under and over them.
 
-#include <cairo.h>
-
+#include "drawing_device.h"
 #include "render/layout/text_layout.h"
 
 namespace pubserver {
 
-void draw_text(cairo_t* cr, const PositionedText& text);
+// `ctm` places the text's own space on the page (a turned text box turns it).
+void draw_text(DrawingDevice& device, const PositionedText& text, const Matrix& ctm = {});
 
 }  // namespace pubserver

@@ -7,6 +7,7 @@
 
 #include "render/layout/font_substitution.h"
 #include "render/layout/text_layout.h"
+#include "cairo_geometry.h"
 #include "shape_painting.h"
 
 namespace pubserver {
@@ -33,7 +34,7 @@ Box wordart_frame(const WordArt& art, const Box& page) {
   return Box{page.width / 2 + art.frame.x, page.height / 2 + art.frame.y, art.frame.width, art.frame.height};
 }
 
-void paint_wordart(cairo_t* cr, PangoContext* context, const WordArt& art, const Box& page) {
+void paint_wordart(DrawingDevice& device, PangoContext* context, const WordArt& art, const Box& page) {
   const Box frame = wordart_frame(art, page);
   if (frame.empty() || frame_is_absurd(frame, page) || (!art.fill && !art.line)) return;
 
@@ -62,33 +63,26 @@ void paint_wordart(cairo_t* cr, PangoContext* context, const WordArt& art, const
   const double ink_height = static_cast<double>(ink.height) / PANGO_SCALE;
   if (!(ink_width > 0) || !(ink_height > 0)) return;
 
-  cairo_save(cr);
+  Matrix letters;
   if (art.rotation_degrees != 0 && std::isfinite(art.rotation_degrees)) {
     const double cx = frame.x + frame.width / 2;
     const double cy = frame.y + frame.height / 2;
-    cairo_translate(cr, cx, cy);
-    cairo_rotate(cr, art.rotation_degrees * pi / 180.0);
-    cairo_translate(cr, -cx, -cy);
+    letters = letters.translated(cx, cy).rotated(art.rotation_degrees * pi / 180.0).translated(-cx, -cy);
   }
-  cairo_translate(cr, frame.x, frame.y);
-  cairo_scale(cr, frame.width / ink_width, frame.height / ink_height);
-  cairo_translate(cr, -static_cast<double>(ink.x) / PANGO_SCALE, -static_cast<double>(ink.y) / PANGO_SCALE);
+  letters = letters.translated(frame.x, frame.y)
+                .scaled(frame.width / ink_width, frame.height / ink_height)
+                .translated(-static_cast<double>(ink.x) / PANGO_SCALE, -static_cast<double>(ink.y) / PANGO_SCALE);
   // Drawn as outlines, not as text: WordArt is a picture made of letters, and Publisher's own
   // PDFs leave it out of the text layer, so a search finds only the document's text.
-  pango_cairo_layout_path(cr, layout.get());
-  if (art.fill) {
-    cairo_set_source_rgb(cr, art.fill->red, art.fill->green, art.fill->blue);
-    cairo_fill_preserve(cr);
-  }
-  cairo_restore(cr);
-  if (!art.line) cairo_new_path(cr);
-  if (art.line) {
-    // Stroked in the page's own units: a stretched pen would draw thick and thin strokes.
-    cairo_set_source_rgb(cr, art.line->red, art.line->green, art.line->blue);
-    cairo_set_line_width(cr, art.line_width);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_stroke(cr);
-  }
+  MeasuringContext measure;
+  cairo_matrix_t matrix;
+  to_cairo(letters, matrix);
+  cairo_set_matrix(measure.get(), &matrix);
+  pango_cairo_layout_path(measure.get(), layout.get());
+  const Path outline = measure.take_path();
+  if (art.fill) device.fill_path(outline, {}, {SolidPaint{*art.fill}});
+  // Stroked in the page's own units: a stretched pen would draw thick and thin strokes.
+  if (art.line) device.stroke_path(outline, {}, {*art.line, 1, art.line_width, StrokeStyle::Join::round});
 }
 
 }  // namespace pubserver

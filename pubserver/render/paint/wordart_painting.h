@@ -2,20 +2,16 @@
 // Draws WordArt read by wordart_shapes.h: its text stretched to fill its frame, letters
 // filled and outlined in the shape's own colours.
 
-#include <cairo.h>
 #include <pango/pango.h>
 
-#include <cstddef>
-#include <optional>
-#include <vector>
-
+#include "drawing_device.h"
 #include "render/document/box.h"
 #include "render/document/wordart.h"
 
 namespace pubserver {
 
 // `page` places the frame, which WordArt measures from the page's centre.
-void paint_wordart(cairo_t* cr, PangoContext* context, const WordArt& art, const Box& page);
+void paint_wordart(DrawingDevice& device, PangoContext* context, const WordArt& art, const Box& page);
 
 // The WordArt's frame on `page`, in the page's own coordinates.
 Box wordart_frame(const WordArt& art, const Box& page);

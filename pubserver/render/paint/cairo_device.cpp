@@ -1,0 +1,353 @@
+#include "cairo_device.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "cairo_geometry.h"
+#include "picture.h"
+#include "render/paint/wmf/wmf_player.h"
+
+namespace pubserver {
+
+namespace {
+
+struct PatternRelease {
+  void operator()(cairo_pattern_t* pattern) const { cairo_pattern_destroy(pattern); }
+};
+using PatternPtr = std::unique_ptr<cairo_pattern_t, PatternRelease>;
+
+void add_stop(cairo_pattern_t* pattern, double offset, const GradientStop& stop) {
+  cairo_pattern_add_color_stop_rgba(pattern, std::clamp(offset, 0.0, 1.0), stop.colour.red, stop.colour.green,
+                                    stop.colour.blue, stop.opacity);
+}
+
+// One ring of a rectangular gradient: the band between the rectangles `inner` and `outer` of
+// the way from the centre point (0) to the box (1), shaded from `from` to `to`, as four patches.
+void add_rectangular_ring(cairo_pattern_t* mesh, const Box& box, double centre_x, double centre_y, double inner,
+                          double outer, const GradientStop& from, const GradientStop& to) {
+  struct Corner {
+    double x, y;
+  };
+  const auto corners_at = [&](double t) {
+    const double left = centre_x - t * (centre_x - box.x);
+    const double right = centre_x + t * (box.right() - centre_x);
+    const double top = centre_y - t * (centre_y - box.y);
+    const double bottom = centre_y + t * (box.bottom() - centre_y);
+    return std::array<Corner, 4>{{{left, top}, {right, top}, {right, bottom}, {left, bottom}}};
+  };
+  const auto in = corners_at(inner);
+  const auto out = corners_at(outer);
+  for (std::size_t side = 0; side < 4; ++side) {
+    const std::size_t next = (side + 1) % 4;
+    cairo_mesh_pattern_begin_patch(mesh);
+    cairo_mesh_pattern_move_to(mesh, in[side].x, in[side].y);
+    cairo_mesh_pattern_line_to(mesh, in[next].x, in[next].y);
+    cairo_mesh_pattern_line_to(mesh, out[next].x, out[next].y);
+    cairo_mesh_pattern_line_to(mesh, out[side].x, out[side].y);
+    for (unsigned corner = 0; corner < 4; ++corner) {
+      const GradientStop& stop = corner < 2 ? from : to;
+      cairo_mesh_pattern_set_corner_color_rgba(mesh, corner, stop.colour.red, stop.colour.green, stop.colour.blue,
+                                               stop.opacity);
+    }
+    cairo_mesh_pattern_end_patch(mesh);
+  }
+}
+
+PatternPtr rectangular_pattern(const Gradient& gradient, const Box& box) {
+  PatternPtr mesh(cairo_pattern_create_mesh());
+  const double centre_x = box.x + gradient.centre_x * box.width;
+  const double centre_y = box.y + gradient.centre_y * box.height;
+  const std::vector<GradientStop>& stops = gradient.stops;
+  // Before the first stop and after the last, its colour holds.
+  double reached = 0;
+  const GradientStop* previous = &stops.front();
+  for (const GradientStop& stop : stops) {
+    const double offset = std::clamp(stop.offset, reached, 1.0);
+    if (offset > reached) add_rectangular_ring(mesh.get(), box, centre_x, centre_y, reached, offset, *previous, stop);
+    reached = offset;
+    previous = &stop;
+  }
+  if (reached < 1) add_rectangular_ring(mesh.get(), box, centre_x, centre_y, reached, 1, *previous, *previous);
+  return mesh;
+}
+
+PatternPtr gradient_pattern(const Gradient& gradient, const Box& box) {
+  constexpr double pi = 3.14159265358979323846;
+  const double cx = box.x + box.width / 2;
+  const double cy = box.y + box.height / 2;
+  if (gradient.kind == Gradient::Kind::rectangular && !gradient.stops.empty()) return rectangular_pattern(gradient, box);
+  if (gradient.kind == Gradient::Kind::radial) {
+    const double centre_x = box.x + gradient.centre_x * box.width;
+    const double centre_y = box.y + gradient.centre_y * box.height;
+    const double reach_x = std::max(centre_x - box.x, box.right() - centre_x);
+    const double reach_y = std::max(centre_y - box.y, box.bottom() - centre_y);
+    PatternPtr pattern(
+        cairo_pattern_create_radial(centre_x, centre_y, 0, centre_x, centre_y, std::hypot(reach_x, reach_y)));
+    // The start colour is on the outside, the end colour at the centre.
+    for (auto stop = gradient.stops.rbegin(); stop != gradient.stops.rend(); ++stop) {
+      add_stop(pattern.get(), 1 - stop->offset, *stop);
+    }
+    return pattern;
+  }
+  // At 0 degrees the gradient runs from the top down; the angle turns it counter-clockwise.
+  const double angle = gradient.angle_degrees * pi / 180.0;
+  const double dx = std::sin(angle);
+  const double dy = std::cos(angle);
+  const double reach = std::fabs(box.width / 2 * dx) + std::fabs(box.height / 2 * dy);
+  PatternPtr pattern(cairo_pattern_create_linear(cx - dx * reach, cy - dy * reach, cx + dx * reach, cy + dy * reach));
+  if (gradient.kind == Gradient::Kind::axial) {
+    // The start colour at both edges, the end colour along the middle.
+    for (auto stop = gradient.stops.rbegin(); stop != gradient.stops.rend(); ++stop) {
+      add_stop(pattern.get(), (1 - stop->offset) / 2, *stop);
+    }
+    for (const GradientStop& stop : gradient.stops) add_stop(pattern.get(), (1 + stop.offset) / 2, stop);
+  } else {
+    for (const GradientStop& stop : gradient.stops) add_stop(pattern.get(), stop.offset, stop);
+  }
+  return pattern;
+}
+
+void set_stroke(cairo_t* cr, const StrokeStyle& style) {
+  cairo_set_source_rgba(cr, style.colour.red, style.colour.green, style.colour.blue, style.opacity);
+  cairo_set_line_width(cr, style.width);
+  cairo_set_line_join(cr, style.join == StrokeStyle::Join::round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+  if (!style.dashes.empty()) cairo_set_dash(cr, style.dashes.data(), static_cast<int>(style.dashes.size()), 0);
+}
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+}  // namespace
+
+std::string tag_attribute_string(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + '\'';
+}
+
+std::string uri_for_pdf(const std::string& uri) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : uri) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7f || c == '(' || c == ')' || c == '\\') {
+      out += '%';
+      out += hex[byte >> 4];
+      out += hex[byte & 0xf];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+CairoDevice::CairoDevice(cairo_surface_t* surface) : surface_(surface) {}
+
+CairoDevice::~CairoDevice() {
+  if (cr_) cairo_destroy(cr_);
+}
+
+cairo_t* CairoDevice::context() {
+  if (cr_ && cairo_status(cr_) == CAIRO_STATUS_SUCCESS) return cr_;
+  if (cr_) cairo_destroy(cr_);
+  cr_ = cairo_create(surface_);
+  lost_ += nesting_.size();
+  nesting_.clear();
+  group_opacity_.clear();
+  return cr_;
+}
+
+cairo_t* CairoDevice::enter(const Matrix& ctm) {
+  cairo_t* cr = context();
+  cairo_save(cr);
+  cairo_matrix_t matrix;
+  to_cairo(ctm, matrix);
+  cairo_set_matrix(cr, &matrix);
+  return cr;
+}
+
+void CairoDevice::set_paint(cairo_t* cr, const Paint& paint) {
+  if (const auto* solid = std::get_if<SolidPaint>(&paint)) {
+    cairo_set_source_rgba(cr, solid->colour.red, solid->colour.green, solid->colour.blue, solid->opacity);
+  } else if (const auto* gradient = std::get_if<GradientPaint>(&paint)) {
+    PatternPtr pattern = gradient_pattern(gradient->gradient, gradient->box);
+    cairo_set_source(cr, pattern.get());
+  }
+}
+
+void CairoDevice::fill_path(const Path& path, const Matrix& ctm, const FillStyle& style) {
+  cairo_t* cr = enter(ctm);
+  append_path(cr, path);
+  cairo_set_fill_rule(cr, style.even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  set_paint(cr, style.paint);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+void CairoDevice::stroke_path(const Path& path, const Matrix& ctm, const StrokeStyle& style) {
+  cairo_t* cr = enter(ctm);
+  append_path(cr, path);
+  set_stroke(cr, style);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+void CairoDevice::fill_glyphs(const GlyphRun& run, const Matrix& ctm, const FillStyle& style) {
+  cairo_t* cr = enter(ctm);
+  cairo_move_to(cr, run.x, run.y);
+  pango_cairo_glyph_string_path(cr, run.font, run.glyphs);
+  cairo_set_fill_rule(cr, style.even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  set_paint(cr, style.paint);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+void CairoDevice::stroke_glyphs(const GlyphRun& run, const Matrix& ctm, const StrokeStyle& style) {
+  cairo_t* cr = enter(ctm);
+  cairo_move_to(cr, run.x, run.y);
+  pango_cairo_glyph_string_path(cr, run.font, run.glyphs);
+  set_stroke(cr, style);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+void CairoDevice::show_text_line(const TextLine& line, const Matrix& ctm) {
+  cairo_t* cr = enter(ctm);
+  cairo_move_to(cr, line.x, line.baseline);
+  pango_cairo_show_layout_line(cr, line.line);
+  cairo_restore(cr);
+}
+
+bool CairoDevice::takes_jpeg(const Bitmap& stand_in) {
+  if (cairo_surface_get_type(surface_) != CAIRO_SURFACE_TYPE_PDF) return false;
+  describe_picture_source(context(), stand_in.pixels, stand_in.bytes, stand_in.size, true, "");
+  // A stand-in without the JPEG's bytes would draw black.
+  const unsigned char* carried = nullptr;
+  unsigned long carried_size = 0;
+  cairo_surface_get_mime_data(stand_in.pixels, CAIRO_MIME_TYPE_JPEG, &carried, &carried_size);
+  if (!carried) return false;
+  described_ = stand_in.pixels;
+  return true;
+}
+
+void CairoDevice::draw_image(const Bitmap& image, const Matrix& ctm) {
+  cairo_t* cr = context();
+  if (image.pixels != described_) {
+    describe_picture_source(cr, image.pixels, image.bytes, image.size, image.as_decoded, image.variant);
+  }
+  described_ = nullptr;
+  cr = enter(ctm);
+  cairo_set_source_surface(cr, image.pixels, 0, 0);
+  cairo_extend_t extend = CAIRO_EXTEND_REPEAT;
+  if (!image.tiled) {
+    // Stretched pictures keep their edges sharp instead of fading into transparency. A PDF
+    // reader draws a picture's edges sharp itself, and there cairo would write a padded copy
+    // of the pixels instead of the picture, its JPEG bytes and its identity lost.
+    const bool on_pdf = cairo_surface_get_type(surface_) == CAIRO_SURFACE_TYPE_PDF;
+    extend = on_pdf ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD;
+  }
+  cairo_pattern_set_extend(cairo_get_source(cr), extend);
+  cairo_paint_with_alpha(cr, image.opacity);
+  cairo_restore(cr);
+}
+
+bool CairoDevice::draw_metafile(const Metafile& metafile, const Matrix& ctm) {
+  cairo_t* cr = enter(ctm);
+  const bool drawn = draw_wmf_as_vectors(cr, metafile.bytes, metafile.size, metafile.width, metafile.height,
+                                         metafile.bitmap_width, metafile.bitmap_height);
+  cairo_restore(cr);
+  return drawn;
+}
+
+void CairoDevice::push_clip(const Path& path, const Matrix& ctm, bool even_odd) {
+  cairo_t* cr = enter(ctm);
+  append_path(cr, path);
+  cairo_set_fill_rule(cr, even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  cairo_clip(cr);
+  // The saved state stays until pop_clip; the matrix is each call's own.
+  cairo_identity_matrix(cr);
+  nesting_.push_back(Nesting::clip);
+}
+
+void CairoDevice::pop_clip() {
+  if (nesting_.empty()) {
+    if (lost_ > 0) --lost_;
+    return;
+  }
+  if (nesting_.back() != Nesting::clip) return;
+  nesting_.pop_back();
+  cairo_restore(context());
+}
+
+void CairoDevice::begin_group(double opacity) {
+  cairo_t* cr = context();
+  cairo_push_group(cr);
+  nesting_.push_back(Nesting::group);
+  group_opacity_.push_back(opacity);
+}
+
+void CairoDevice::end_group() {
+  if (nesting_.empty()) {
+    if (lost_ > 0) --lost_;
+    return;
+  }
+  if (nesting_.back() != Nesting::group) return;
+  nesting_.pop_back();
+  const double opacity = group_opacity_.back();
+  group_opacity_.pop_back();
+  cairo_t* cr = context();
+  cairo_pop_group_to_source(cr);
+  cairo_paint_with_alpha(cr, opacity);
+}
+
+void CairoDevice::begin_structure(const std::string& role, const std::string& attributes) {
+  cairo_tag_begin(context(), role.c_str(), attributes.c_str());
+  structures_.push_back(role);
+}
+
+void CairoDevice::end_structure() {
+  if (structures_.empty()) return;
+  cairo_tag_end(context(), structures_.back().c_str());
+  structures_.pop_back();
+}
+
+void CairoDevice::link(const Box& area, const LinkTarget& target) {
+  std::string attributes = "rect=[" + number(area.x) + ' ' + number(area.y) + ' ' + number(area.width) + ' ' +
+                           number(area.height) + "] ";
+  if (const auto* uri = std::get_if<UriTarget>(&target)) {
+    attributes += "uri=" + tag_attribute_string(uri_for_pdf(uri->uri));
+  } else if (const auto* page = std::get_if<PageTarget>(&target)) {
+    attributes += "page=" + std::to_string(page->page) + " pos=[" + number(page->x) + ' ' + number(page->y) + ']';
+  }
+  cairo_t* cr = context();
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_tag_begin(cr, CAIRO_TAG_LINK, attributes.c_str());
+  // cairo 1.16 writes a link only when something is drawn inside its tag, even with its area
+  // given: a line of no length is, and draws nothing (nor is it written in the page).
+  cairo_move_to(cr, area.x, area.y);
+  cairo_line_to(cr, area.x, area.y);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  cairo_tag_end(cr, CAIRO_TAG_LINK);
+  cairo_restore(cr);
+}
+
+// cairo 1.16 writes no marked content but structure elements and links: what is drawn outside
+// every structure element is left out of the structure tree already, which is what a reader
+// of the tags does with an artifact.
+void CairoDevice::begin_artifact() {}
+void CairoDevice::end_artifact() {}
+
+}  // namespace pubserver

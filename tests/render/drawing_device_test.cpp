@@ -1,0 +1,268 @@
+// Painting through the drawing device: what a page's items ask of it, read as a trace and
+// compared whole with the expected files, and what the cairo device does with the calls.
+#include <gtest/gtest.h>
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "expected_file.h"
+#include "render/layout/linked_stories.h"
+#include "render/layout/text_layout.h"
+#include "render/paint/cairo_device.h"
+#include "render/paint/cairo_geometry.h"
+#include "render/paint/page_items.h"
+#include "render/paint/trace_device.h"
+#include "render/pdf/pdf_file.h"
+#include "scratch_folder.h"
+
+namespace pubserver {
+namespace {
+
+Path rectangle(double x, double y, double width, double height) { return rectangle_path({x, y, width, height}); }
+
+// A PNG of `width` x `height` pixels in one colour, made here.
+librevenge::RVNGBinaryData png(int width, int height, double red, double green, double blue) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, red, green, blue);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  librevenge::RVNGBinaryData bytes;
+  cairo_surface_write_to_png_stream(
+      surface,
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<librevenge::RVNGBinaryData*>(closure)->append(data, length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &bytes);
+  cairo_surface_destroy(surface);
+  return bytes;
+}
+
+Item shape(Path path, GraphicStyle style, bool closed = true) {
+  Item item;
+  ShapeDrawing drawing;
+  drawing.shape = {std::move(path), true, closed, std::move(style)};
+  item.drawing = std::move(drawing);
+  return item;
+}
+
+std::string trace_of(const std::vector<Item>& items, const Box& page = {0, 0, 200, 200}) {
+  std::string trace;
+  TraceDevice device(trace);
+  LinkedStories stories;
+  paint_page_items(device, make_text_context().get(), items, page, stories);
+  return trace;
+}
+
+// Each kind of shape a page holds, in the calls it makes: fills and strokes with their
+// styles, an oval's arcs and a rectangle's sides as our readers read them, a picture in its
+// turned and cropped frame, a picture fill clipped to its shape.
+TEST(PaintTrace, ShapesAreDrawnCallByCall) {
+  std::vector<Item> items;
+
+  GraphicStyle dashed;
+  dashed.fill = GraphicStyle::Fill::solid;
+  dashed.fill_colour = {1, 0, 0};
+  dashed.fill_opacity = 0.5;
+  dashed.stroke = true;
+  dashed.stroke_colour = {0, 0, 1};
+  dashed.stroke_width = 2;
+  dashed.dashes = {3, 1};
+  items.push_back(shape(rectangle(10, 10, 40, 20), dashed));
+
+  // An open line is only stroked, however it says it is filled; a hairline is drawn half a
+  // point wide.
+  GraphicStyle hairline = dashed;
+  hairline.stroke_width = 0;
+  hairline.dashes.clear();
+  items.push_back(shape(line_path(10, 40, 50, 40), hairline, false));
+
+  GraphicStyle shaded;
+  shaded.fill = GraphicStyle::Fill::gradient;
+  shaded.gradient.kind = Gradient::Kind::axial;
+  shaded.gradient.angle_degrees = 90;
+  shaded.gradient.stops = {{0, {1, 1, 0}, 1}, {1, {0, 0.5, 0}, 0.25}};
+  items.push_back(shape(oval_path({60, 10, 40, 20}), shaded));
+
+  ReadShape oval;
+  oval.oval = true;
+  oval.frame = {110, 10, 30, 30};
+  oval.fill = Rgb{0, 1, 0};
+  oval.outline = std::vector<OutlineSide>{{4, {0, 0, 0}}};
+  Item read_oval;
+  read_oval.drawing = oval;
+  items.push_back(read_oval);
+
+  ReadShape box;
+  box.frame = {150, 10, 40, 30};
+  box.outline = std::vector<OutlineSide>{{1, {1, 0, 0}}, {0, {}}, {2, {0, 1, 0}}, {3, {0, 0, 1}}};
+  Item read_box;
+  read_box.drawing = box;
+  items.push_back(read_box);
+
+  FramedPicture picture;
+  picture.picture.data = png(4, 2, 0, 0, 1);
+  picture.picture.rotation_degrees = 90;
+  picture.picture.crop = {0.25, 0, 0, 0.5};
+  picture.frame = {10, 60, 60, 30};
+  Item framed;
+  framed.drawing = picture;
+  items.push_back(framed);
+
+  GraphicStyle tiles;
+  tiles.fill = GraphicStyle::Fill::bitmap;
+  tiles.picture.data = png(2, 2, 1, 0, 1);
+  tiles.picture.tiled = true;
+  tiles.stroke = true;
+  tiles.stroke_colour = {0.5, 0.5, 0.5};
+  tiles.stroke_width = 1;
+  items.push_back(shape(rectangle(100, 60, 50, 50), tiles));
+
+  pubserver::testing::expect_as_file(trace_of(items), "shapes.trace");
+}
+
+// A shape filled with a picture keeps its outline: the clip the picture is drawn in ends
+// before the outline is stroked, over the whole shape.
+TEST(PaintTrace, APictureFilledShapeIsStrokedAfterItsPicture) {
+  GraphicStyle style;
+  style.fill = GraphicStyle::Fill::bitmap;
+  style.picture.data = png(2, 2, 1, 0, 0);
+  style.stroke = true;
+  style.stroke_colour = {0, 0, 1};
+  style.stroke_width = 3;
+  const std::string trace = trace_of({shape(rectangle(20, 20, 100, 50), style)});
+  const std::size_t clip = trace.find("clip ");
+  const std::size_t image = trace.find("image ");
+  const std::size_t end = trace.find("end clip");
+  const std::size_t stroke = trace.find("stroke #0000ff width 3.00 M 20.00 20.00");
+  ASSERT_NE(stroke, std::string::npos) << trace;
+  EXPECT_LT(clip, image);
+  EXPECT_LT(image, end);
+  EXPECT_LT(end, stroke);
+}
+
+// A text box's lines, turned with the box, and the effects drawn under and over them.
+TEST(PaintTrace, TextIsDrawnAsLinesWithItsEffectsAsGlyphOutlines) {
+  TextBox box;
+  box.box = {20, 20, 160, 60};
+  box.rotation_degrees = 90;
+  SpanStyle plain;
+  plain.font_name = "Arial";
+  plain.size_points = 12;
+  SpanStyle shadowed = plain;
+  shadowed.shadow = true;
+  shadowed.underline = SpanStyle::Underline::dotted;
+  shadowed.colour = {0.8, 0, 0};
+  box.flow.paragraphs.emplace_back();
+  box.flow.append(plain, "Plain ");
+  box.flow.append(shadowed, "shadowed");
+  Item item;
+  item.kind = Item::Kind::text;
+  item.frame = box.box;
+  item.drawing = box;
+  pubserver::testing::expect_as_file(trace_of({item}), "text_box.trace");
+}
+
+// cairo's tag attributes are a string of its own syntax: an address from a document cannot
+// close its quotes and add attributes.
+TEST(CairoDevice, TagAttributeStringsKeepTheirTextInside) {
+  const struct {
+    const char* text;
+    const char* quoted;
+  } cases[] = {
+      {"https://example.com/", "'https://example.com/'"},
+      {"it's", "'it\\'s'"},
+      {"a\\b", "'a\\\\b'"},
+      {"x' page=2 pos=[0 0", "'x\\' page=2 pos=[0 0'"},
+      {"", "''"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tag_attribute_string(c.text), c.quoted) << c.text;
+}
+
+TEST(CairoDevice, AddressesAreWrittenSoThatThePdfStringHoldsThem) {
+  const struct {
+    const char* uri;
+    const char* written;
+  } cases[] = {
+      {"https://example.com/a?b=c#d", "https://example.com/a?b=c#d"},
+      {"https://example.com/(x", "https://example.com/%28x"},
+      {"https://example.com/x)) /S /Launch", "https://example.com/x%29%29%20/S%20/Launch"},
+      {"a\\b\n", "a%5Cb%0A"},
+      {"https://example.com/caf\xc3\xa9", "https://example.com/caf%C3%A9"},
+      {"https://example.com/100%25", "https://example.com/100%25"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(uri_for_pdf(c.uri), c.written) << c.uri;
+}
+
+// A link needs content inside its tag for cairo 1.16 to write it: the device's link, which has
+// none, is written all the same, over its area, and its address cannot end its string.
+TEST(CairoDevice, LinksAndStructureReachThePdf) {
+  pubserver::testing::ScratchFolder folder;
+  const std::string target = folder.file("tagged.pdf");
+  auto pdf = PdfFile::create(target, true);
+  ASSERT_TRUE(pdf);
+  {
+    CairoDevice device((*pdf)->begin_page(200, 200));
+    device.begin_structure("Document", "");
+    device.begin_structure("P", "");
+    device.fill_path(rectangle(10, 10, 50, 50), {}, {SolidPaint{{0, 0, 1}}});
+    device.end_structure();
+    device.end_structure();
+    device.link({10, 10, 50, 50}, UriTarget{"https://example.com/a'b) page=2"});
+  }
+  (*pdf)->end_page();
+  ASSERT_TRUE((*pdf)->commit());
+  const std::string bytes = pubserver::testing::read_file(target);
+  EXPECT_NE(bytes.find("/URI (https://example.com/a'b%29%20page=2)"), std::string::npos);
+  EXPECT_NE(bytes.find("/StructTreeRoot"), std::string::npos);
+  EXPECT_EQ(bytes.find("/Dest"), std::string::npos);
+}
+
+// A call cairo refuses (a matrix that cannot be inverted) spoils only itself.
+TEST(CairoDevice, ACairoErrorSpoilsOnlyTheCallThatMadeIt) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 20, 20);
+  {
+    CairoDevice device(surface);
+    device.push_clip(rectangle(0, 0, 10, 20), {}, false);
+    device.fill_path(rectangle(0, 0, 20, 20), Matrix{0, 0, 0, 0, 0, 0}, {SolidPaint{{1, 0, 0}}});
+    device.pop_clip();
+    device.fill_path(rectangle(0, 0, 20, 20), {}, {SolidPaint{{1, 1, 1}}});
+  }
+  cairo_surface_flush(surface);
+  const auto* pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface));
+  const int stride = cairo_image_surface_get_stride(surface) / 4;
+  // The fill after the error covers the whole image: the clip went with the spoilt context.
+  EXPECT_EQ(pixels[5 * stride + 2] & 0xffffff, 0xffffffu);
+  EXPECT_EQ(pixels[5 * stride + 15] & 0xffffff, 0xffffffu);
+  cairo_surface_destroy(surface);
+}
+
+// The device's matrices are cairo's own to the last bit, so that a page drawn through it is
+// the page cairo's translate, rotate and scale drew.
+TEST(CairoDevice, MatricesComposeAsCairoComposesThem) {
+  const Matrix ours = Matrix{}.translated(12.3, 45.6).rotated(0.7).translated(-3.3, 1e-3).scaled(0.3, 7);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  cairo_translate(cr, 12.3, 45.6);
+  cairo_rotate(cr, 0.7);
+  cairo_translate(cr, -3.3, 1e-3);
+  cairo_scale(cr, 0.3, 7);
+  cairo_matrix_t theirs;
+  cairo_get_matrix(cr, &theirs);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  EXPECT_EQ(ours.xx, theirs.xx);
+  EXPECT_EQ(ours.yx, theirs.yx);
+  EXPECT_EQ(ours.xy, theirs.xy);
+  EXPECT_EQ(ours.yy, theirs.yy);
+  EXPECT_EQ(ours.x0, theirs.x0);
+  EXPECT_EQ(ours.y0, theirs.y0);
+}
+
+}  // namespace
+}  // namespace pubserver
