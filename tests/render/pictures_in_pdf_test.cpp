@@ -198,10 +198,10 @@ size_t marker_at(const std::vector<unsigned char>& bytes, unsigned char marker) 
 }
 
 // A JPEG is not decoded before its bytes go into the PDF: only its header and the way its
-// segments follow one another to its end marker are read. One whose coded bytes are damaged
-// is carried as it is (the PDF's reader draws what it can of it, as of Publisher's own); one
-// whose segments do not reach the end marker is left to gdk-pixbuf, and one it refuses (cut
-// short in its tables) is left out.
+// segments follow one another to its end are read. One whose coded bytes are damaged, or
+// whose scan runs to the end of its data without an end marker, is carried as it is (the PDF's
+// reader draws what it can of it, as gdk-pixbuf does); one whose segments do not reach its end
+// is left to gdk-pixbuf, and one it refuses (cut short in its tables) is left out.
 TEST(PicturesInPdf, AJpegIsCarriedUndecodedWhenItsSegmentsRunToItsEnd) {
   const std::vector<unsigned char> jpeg = red_and_blue("jpeg");
   const size_t scan = marker_at(jpeg, 0xda);
@@ -228,6 +228,7 @@ TEST(PicturesInPdf, AJpegIsCarriedUndecodedWhenItsSegmentsRunToItsEnd) {
       {"whole", jpeg, 1},
       {"zero bytes after the end marker", zero_padded, 1},
       {"coded bytes of noise", ended(noise), 1},
+      {"without its end marker, as Publisher keeps some", {jpeg.begin(), jpeg.end() - 2}, 1},
       {"cut short in its tables", {jpeg.begin(), jpeg.begin() + static_cast<long>(tables + 10)}, 0},
       {"a table cut short, then the end marker", ended({jpeg.begin(), jpeg.begin() + static_cast<long>(tables + 10)}), 0},
       {"no scan", ended({jpeg.begin(), jpeg.begin() + static_cast<long>(scan)}), 0},

@@ -83,9 +83,10 @@ bool jpeg_runs_to_its_end(const unsigned char* data, std::size_t size) {
     // marker; any other marker ends the scan.
     for (;;) {
       const void* found = std::memchr(data + at, marker_start, size - at);
-      if (!found) return false;
+      // Coded bytes to the data's end: the end marker left out, as Publisher keeps some JPEGs.
+      if (!found) return true;
       at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - data);
-      if (size - at < 2) return false;
+      if (size - at < 2) return true;
       const unsigned char next = data[at + 1];
       if (next == 0x00 || (next >= 0xd0 && next <= 0xd7)) {
         at += 2;

@@ -22,9 +22,12 @@ struct JpegHeader {
 // arithmetic coding) and for a frame without a size. Reads only within `size` bytes.
 std::optional<JpegHeader> read_jpeg_header(const unsigned char* data, std::size_t size);
 
-// Whether the JPEG's segments follow one another to its end-of-image marker, which ends the
-// data (zero bytes may pad it): each segment within the data, a scan at least, each scan's
-// coded bytes ending at a marker. What the coded bytes say is not checked: only decoding tells.
+// Whether the JPEG's segments follow one another to its end: to its end-of-image marker, which
+// ends the data (zero bytes may pad it), or to the end of the data within a scan's coded bytes
+// (Publisher keeps some JPEGs without their end marker; decoders and PDF readers draw them
+// whole). Each segment lies within the data, a scan at least comes, and a scan's coded bytes
+// end at a marker or at the data's end. What the coded bytes say is not checked: only decoding
+// tells.
 bool jpeg_runs_to_its_end(const unsigned char* data, std::size_t size);
 
 }  // namespace pubserver
