@@ -109,10 +109,9 @@ std::string plain_text(const TextFlow& flow) {
 
 }  // namespace
 
-PagePainter::PagePainter(PageCanvas& canvas)
-    : own_devices_(std::in_place, canvas), devices_(*own_devices_), text_context_(make_text_context()) {}
+PagePainter::PagePainter() : text_context_(make_text_context()) {}
 
-PagePainter::PagePainter(PageDevices& devices) : devices_(devices), text_context_(make_text_context()) {}
+PagePainter::PagePainter(PageCanvas& canvas) : canvas_(std::in_place, canvas), text_context_(make_text_context()) {}
 
 PagePainter::~PagePainter() = default;
 
@@ -131,14 +130,17 @@ void PagePainter::defineEmbeddedFont(const librevenge::RVNGPropertyList& list) {
 void PagePainter::endDocument() {
   if (page_open_) endPage();
   write_pages_of_our_own();
-  writer_.end(page_, master_depth_ == 0, text_context_.get());
+  recorder_.end(page_, master_depth_ == 0);
+  if (canvas_ && !painted_) {
+    painted_ = true;
+    paint_document(document_, *canvas_, text_context_.get(), after_painting_);
+  }
 }
 
 void PagePainter::set_document_properties(const SummaryInformation& properties) {
-  auto pass = [&](PageCanvas::Metadata key, const char* label, const std::string& value) {
+  auto pass = [&](PageCanvas::Metadata, const char* label, const std::string& value) {
     const std::string clean = clean_text(value);
     if (clean.find_first_not_of(' ') == std::string::npos) return;
-    devices_.set_metadata(key, clean);
     document_.metadata[label] = clean;
   };
   pass(PageCanvas::Metadata::title, "title", properties.title);
@@ -150,14 +152,13 @@ void PagePainter::set_document_properties(const SummaryInformation& properties) 
 }
 
 void PagePainter::setDocumentMetaData(const librevenge::RVNGPropertyList& list) {
-  auto pass = [&](PageCanvas::Metadata key, const char* label, std::initializer_list<const char*> names) {
+  auto pass = [&](PageCanvas::Metadata, const char* label, std::initializer_list<const char*> names) {
     // What the document's own property set gave stands: libmspub's copy loses every letter
     // outside ASCII.
     if (document_.metadata.count(label)) return;
     for (const char* name : names) {
       const std::string value = clean_text(text(list, name));
       if (!value.empty()) {
-        devices_.set_metadata(key, value);
         document_.metadata[label] = value;
         return;
       }
@@ -185,7 +186,6 @@ void PagePainter::startPage(const librevenge::RVNGPropertyList& list) {
   }
   ++pages_handed_over_;
   open_page_may_be_left_out_ = open_page_.kind != Identity::Kind::unnamed && leave_out_when_blank_ == open_page_.id;
-  writer_.start(page_, open_page_may_be_left_out_);
 }
 
 void PagePainter::endPage() {
@@ -249,8 +249,7 @@ void PagePainter::finish_page(Page::Role role) {
       links.push_back({Identity::shape(link.shape), area, link.uri});
     }
   }
-  writer_.finish(page_, role, open_page_, std::move(items), std::move(links), master_depth_ == 0,
-                 text_context_.get());
+  recorder_.finish(page_, role, open_page_, std::move(items), std::move(links), master_depth_ == 0);
 }
 
 void PagePainter::startMasterPage(const librevenge::RVNGPropertyList&) { ++master_depth_; }

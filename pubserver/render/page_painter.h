@@ -1,7 +1,8 @@
 #pragma once
 // libmspub's adapter: the librevenge painter libmspub drives. Each of its calls becomes an item
 // of the page's model (document.h) that holds what it draws; each page, once read, goes to
-// the PageWriter, which records it and paints it from its items on the PageCanvas.
+// the PageRecorder, which records it in the document. Nothing is drawn while libmspub reads:
+// the document, once whole, is painted by paint/document_painting.
 
 #include <librevenge/librevenge.h>
 
@@ -19,6 +20,7 @@
 #include "render/document/text_flow.h"
 #include "render/layout/table_layout.h"
 #include "render/layout/text_layout.h"
+#include "render/paint/document_painting.h"
 #include "render/pdf/page_canvas.h"
 #include "render/pdf/page_size.h"
 #include "render/read/drawn_objects.h"
@@ -28,26 +30,30 @@
 #include "render/read/summary_information.h"
 #include "render/read/text_effects_2002.h"
 #include "render/read/wordart_shapes.h"
-#include "page_writer.h"
+#include "page_recorder.h"
 #include "shape_path.h"
 
 namespace pubserver {
 
 class PagePainter final : public librevenge::RVNGDrawingInterface {
  public:
-  // Draws each page on `canvas` with cairo.
+  // Reads the document into its model only.
+  PagePainter();
+  // Also paints the document on `canvas` once it ends, for whoever drives the adapter by
+  // hand (tests) rather than painting the model itself.
   explicit PagePainter(PageCanvas& canvas);
-  // Draws each page through a device of `devices`.
-  explicit PagePainter(PageDevices& devices);
   ~PagePainter() override;
 
-  int pages_drawn() const { return writer_.pages_written(); }
-  // What was drawn, page by page in the order written, each page's items in drawing order.
+  int pages_drawn() const { return recorder_.pages_written(); }
+  // What was read, page by page in the order written, each page's items in drawing order.
   const Document& document() const { return document_; }
-  // What each item draws is kept in the document once its page is written (page_writer.h).
-  void keep_what_items_draw() { writer_.keep_what_items_draw(); }
-  // Each page's items are let go once it is written, for a painter whose document nobody reads.
-  void forget_items_written() { writer_.forget_items_written(); }
+  Document& document() { return document_; }
+  // Lays out the document's text with the fonts the document carries as well as the system's.
+  PangoContext* text_context() const { return text_context_.get(); }
+  // For the canvas painted when the document ends: what each item draws is kept in the
+  // document once its page is painted, or each page's items are let go (document_painting.h).
+  void keep_what_items_draw() { after_painting_ = AfterPainting::keep; }
+  void forget_items_written() { after_painting_ = AfterPainting::forget_items; }
   const FontUse& font_use() const { return font_use_; }
 
   // The pages libmspub will hand over, by their page chunks' ids in the order it hands them
@@ -59,8 +65,8 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // Publisher 2.0-2000 document (document_pages_2k.h).
   void leave_out_when_blank(uint32_t page) { leave_out_when_blank_ = page; }
   // The pages are written in this order, by their page chunks, instead of as they come
-  // (page_writer.h).
-  void write_pages_in_order(std::vector<uint32_t> order) { writer_.write_in_order(std::move(order)); }
+  // (page_recorder.h).
+  void write_pages_in_order(std::vector<uint32_t> order) { recorder_.record_in_order(std::move(order)); }
   // After the pages libmspub hands over, these pages of the document, which it passes by, are
   // written with what is read for them from the document itself (their tables), provided it
   // handed over the pages named, no more and no fewer.
@@ -229,13 +235,14 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   bool font_has(char32_t character) const;
   void start_paragraph(const librevenge::RVNGPropertyList& list);
 
-  std::optional<CanvasDevices> own_devices_;
-  PageDevices& devices_;
+  std::optional<CanvasDevices> canvas_;
+  AfterPainting after_painting_ = AfterPainting::forget_drawings;
+  bool painted_ = false;
   Document document_;
   // Declared before the context that may use its fonts, so that it outlives it.
   EmbeddedFonts embedded_fonts_;
   ContextPtr text_context_;
-  PageWriter writer_{devices_, document_.pages};
+  PageRecorder recorder_{document_};
   bool page_open_ = false;
   Box page_{0, 0, letter_width, letter_height};
   PagesHandedOver page_names_;

@@ -13,6 +13,8 @@
 #include "render/document/not_drawn.h"
 #include "render/fonts/font_config.h"
 #include "render/layout/font_substitution.h"
+#include "render/layout/document_layout.h"
+#include "render/paint/document_painting.h"
 #include "render/paint/page_devices.h"
 #include "render/pdf/page_canvas.h"
 #include "render/pdf/pdf_file.h"
@@ -39,24 +41,6 @@ namespace {
 
 using Result = tarvoke::Expected<tarvoke::Ok, std::string>;
 
-// Pages drawn for their model alone: a surface a point square, which cairo clips everything to.
-class UnseenCanvas final : public PageCanvas {
- public:
-  ~UnseenCanvas() override { end_page(); }
-  cairo_surface_t* begin_page(double, double) override {
-    end_page();
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    return surface_;
-  }
-  void end_page() override {
-    if (surface_) cairo_surface_destroy(surface_);
-    surface_ = nullptr;
-  }
-
- private:
-  cairo_surface_t* surface_ = nullptr;
-};
-
 // What the document's text asked of the fonts: the face drawn for each font it names, and how
 // many characters no face has.
 RenderReport report_of(const FontUse& use) {
@@ -68,7 +52,7 @@ RenderReport report_of(const FontUse& use) {
   return report;
 }
 
-// Reads the document at `input` and draws it with `painter`: false when libmspub cannot parse it.
+// Reads the document at `input` into `painter`'s model: false when libmspub cannot parse it.
 bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, bool hide_property_streams) {
   // What libmspub drops or misreads, read from the Contents stream by the readers of the
   // document's version, decided here once: drawn by the painter, or (2.0-2000) corrected in
@@ -183,11 +167,12 @@ Result render_pub_to_pdf(const std::string& source, const std::string& target, T
                                      -> tarvoke::Expected<Attempt, std::string> {
       auto pdf = PdfFile::create(target, write == TargetWrite::in_place);
       if (!pdf) return tarvoke::unexpected(std::move(pdf.error()));
-      PagePainter painter(**pdf);
-      // Nothing reads the document back: the PDF is all that is kept of a page.
-      painter.forget_items_written();
+      PagePainter painter;
       // The PDF file is dropped unseen (its destructor removes it) when the parse fails.
       if (!draw_document(input, painter, hide_property_streams)) return Attempt::parse_failed;
+      CanvasDevices devices(**pdf);
+      // Nothing reads the document back: the PDF is all that is kept of a page.
+      paint_document(painter.document(), devices, painter.text_context(), AfterPainting::forget_items);
       auto committed = (*pdf)->commit();
       if (!committed) return tarvoke::unexpected(std::move(committed.error()));
       if (report) {
@@ -208,10 +193,10 @@ tarvoke::Expected<Document, std::string> read_pub_document(const std::string& so
   auto read = guarded(source, [&] {
     return read_and_draw(source, [&](librevenge::RVNGInputStream& input, bool hide_property_streams)
                                      -> tarvoke::Expected<Attempt, std::string> {
-      UnseenCanvas canvas;
-      PagePainter painter(canvas);
+      PagePainter painter;
       if (!draw_document(input, painter, hide_property_streams)) return Attempt::parse_failed;
-      document = painter.document();
+      record_document_layout(painter.document(), painter.text_context());
+      document = std::move(painter.document());
       const RenderReport fonts = report_of(painter.font_use());
       document.text_faces = fonts.faces;
       document.characters_not_drawn = fonts.characters_not_drawn;
@@ -228,10 +213,10 @@ tarvoke::Expected<std::string, std::string> trace_pub_document(const std::string
     return read_and_draw(source, [&](librevenge::RVNGInputStream& input, bool hide_property_streams)
                                      -> tarvoke::Expected<Attempt, std::string> {
       std::string attempt;
-      TraceDevices devices(attempt);
-      PagePainter painter(devices);
-      painter.forget_items_written();
+      PagePainter painter;
       if (!draw_document(input, painter, hide_property_streams)) return Attempt::parse_failed;
+      TraceDevices devices(attempt);
+      paint_document(painter.document(), devices, painter.text_context(), AfterPainting::forget_items);
       trace = std::move(attempt);
       return Attempt::drawn;
     });

@@ -1,5 +1,6 @@
 // Painting through the drawing device: what a page's items ask of it, read as a trace and
-// compared whole with the expected files, and what the cairo device does with the calls.
+// compared whole with the expected files, and what the cairo device does with the calls; the
+// stages a document read whole goes through, its layout recorded and its pages painted.
 #include <gtest/gtest.h>
 
 #include <cairo-pdf.h>
@@ -10,10 +11,13 @@
 #include <vector>
 
 #include "expected_file.h"
+#include "render/document/dump.h"
+#include "render/layout/document_layout.h"
 #include "render/layout/linked_stories.h"
 #include "render/layout/text_layout.h"
 #include "render/paint/cairo_device.h"
 #include "render/paint/cairo_geometry.h"
+#include "render/paint/document_painting.h"
 #include "render/paint/page_items.h"
 #include "render/paint/trace_device.h"
 #include "render/pdf/pdf_file.h"
@@ -262,6 +266,83 @@ TEST(CairoDevice, MatricesComposeAsCairoComposesThem) {
   EXPECT_EQ(ours.yy, theirs.yy);
   EXPECT_EQ(ours.x0, theirs.x0);
   EXPECT_EQ(ours.y0, theirs.y0);
+}
+
+}  // namespace
+}  // namespace pubserver
+
+namespace pubserver {
+namespace {
+
+Page page_of(double width, Page::Role role, bool written, bool items_drawn, std::vector<Item> items) {
+  Page page;
+  page.role = role;
+  page.width = width;
+  page.height = 100;
+  page.written = written;
+  page.items_drawn = items_drawn;
+  page.items = std::move(items);
+  return page;
+}
+
+// A document read whole is painted page by page in its order: a page left out is not written,
+// a master's page is written blank, and a publication without a page written is one blank
+// page; what the items draw is let go as each page is written.
+TEST(DocumentPainting, PagesAreWrittenAsTheModelSays) {
+  GraphicStyle red;
+  red.fill = GraphicStyle::Fill::solid;
+  red.fill_colour = {1, 0, 0};
+  Document document;
+  document.pages.push_back(page_of(100, Page::Role::background, false, true, {}));
+  document.pages.push_back(page_of(200, Page::Role::page, true, true, {shape(rectangle(0, 0, 10, 10), red)}));
+  document.pages.push_back(page_of(300, Page::Role::page, true, false, {shape(rectangle(0, 0, 10, 10), red)}));
+  std::string trace;
+  TraceDevices devices(trace);
+  paint_document(document, devices, make_text_context().get());
+  EXPECT_EQ(trace,
+            "page 1 200.00 x 100.00\n"
+            "fill #ff0000 M 0.00 0.00 L 10.00 0.00 L 10.00 10.00 L 0.00 10.00 Z M 0.00 0.00\n"
+            "page 2 300.00 x 100.00\n");
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(document.pages[1].items[0].drawing));
+
+  Document empty;
+  empty.page_when_empty = {0, 0, 144, 72};
+  empty.pages.push_back(page_of(100, Page::Role::background, false, true, {}));
+  std::string blank;
+  TraceDevices blank_devices(blank);
+  paint_document(empty, blank_devices, make_text_context().get());
+  EXPECT_EQ(blank, "page 1 144.00 x 72.00\n");
+}
+
+// The layout stage records each line a text box shows, and where its overflow begins, for the
+// dump: the same lines painting draws.
+TEST(DocumentLayout, TheDumpShowsTheLinesOfEachTextAndItsOverflow) {
+  TextBox box;
+  box.box = {10, 10, 100, 20};
+  SpanStyle style;
+  style.font_name = "Arial";
+  style.size_points = 10;
+  box.flow.paragraphs.emplace_back();
+  box.flow.append(style, "First line");
+  box.flow.paragraphs.emplace_back();
+  box.flow.append(style, "Second");
+  box.flow.paragraphs.emplace_back();
+  box.flow.append(style, "Third, out of sight");
+  Item item;
+  item.kind = Item::Kind::text;
+  item.drawing = box;
+  Document document;
+  document.pages.push_back(page_of(200, Page::Role::page, true, true, {item}));
+  const ContextPtr text = make_text_context();
+  record_document_layout(document, text.get());
+  pubserver::testing::expect_as_file(dump(document), "text_box_layout.dump");
+
+  std::string trace;
+  TraceDevices devices(trace);
+  paint_document(document, devices, text.get());
+  EXPECT_NE(trace.find("text-line from 10.00 18.91\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("text-line from 10.00 29.79\n"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("Third"), std::string::npos) << trace;
 }
 
 }  // namespace

@@ -264,8 +264,9 @@ TEST(PainterPages, PagesTakeTheirSizeAndBadSizesFallBack) {
     ImageCanvas canvas;
     PagePainter painter(canvas);
     if (c.width_inches > 1e6) {
-      // An image of 14,400 points a side would only slow the test; the size is what counts.
+      // A page left open is written as the document ends: 14,400 points by 3.
       painter.startPage(page(c.width_inches, c.height_inches));
+      painter.endDocument();
       ASSERT_EQ(canvas.sizes.size(), 1u);
     } else {
       one_page(painter, c.width_inches, c.height_inches, [] {});
@@ -365,6 +366,9 @@ TEST(PainterPages, DocumentPropertiesReachTheCanvas) {
   metadata.insert("dc:title", "Class\x06 news");
   metadata.insert("meta:initial-creator", "Nick");
   painter.setDocumentMetaData(metadata);
+  // They reach it as the document, once read, is painted.
+  EXPECT_TRUE(canvas.metadata.empty());
+  painter.endDocument();
   ASSERT_EQ(canvas.metadata.size(), 2u);
   EXPECT_EQ(canvas.metadata[0], std::make_pair(PageCanvas::Metadata::title, std::string("Class news")));
   EXPECT_EQ(canvas.metadata[1], std::make_pair(PageCanvas::Metadata::author, std::string("Nick")));

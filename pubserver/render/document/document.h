@@ -14,6 +14,7 @@
 #include "box.h"
 #include "drawing.h"
 #include "rgb.h"
+#include "text_layout_summary.h"
 
 namespace pubserver {
 
@@ -60,6 +61,8 @@ struct Item {
   // The frame that text boxes behind the item keep their text clear of, when it has one, and
   // how far (the file's distances for a 2002+ shape).
   std::optional<Box> keeps_text_clear;
+  // What layout made of its text, once the layout stage has recorded it (layout/document_layout.h).
+  std::optional<TextLayoutSummary> layout;
   WrapDistances wrap_distances;
   // What the object shows, in words, as Publisher keeps it for a reader that cannot see it
   // (a picture's alternative text); set on the object's first item.
@@ -84,6 +87,7 @@ struct Page {
   double width = 0;
   double height = 0;
   bool written = true;  // false: left out of the PDF
+  bool items_drawn = true;  // false: written blank (a page libmspub hands over inside a master)
   std::vector<Item> items;
   std::vector<Link> links;  // in the order they are drawn
 };
@@ -100,6 +104,8 @@ struct Document {
   // WordArt that is not plain (arched, waved...) or lies in a group: left out.
   std::size_t wordart_not_drawn = 0;
   std::map<std::string, std::string> metadata;  // title, author, subject, keywords
+  // The size of the one blank page a publication without a page written is exported as.
+  Box page_when_empty{0, 0, 612, 792};
 };
 
 }  // namespace pubserver

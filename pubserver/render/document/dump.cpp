@@ -116,6 +116,21 @@ const char* reader_name(ReadBy by) {
   return "libmspub";
 }
 
+// The lines layout shows of an item's text, a line each, then where its overflow begins.
+std::string layout(const TextLayoutSummary& summary) {
+  std::string out;
+  for (const LaidOutLine& line : summary.lines) {
+    out += "    line ";
+    if (line.cell) out += "cell " + std::to_string(*line.cell + 1) + ' ';
+    out += quoted(line.text) + " at " + points(line.left) + ' ' + points(line.baseline) + '\n';
+  }
+  if (summary.overflow) {
+    out += "    overflow at paragraph " + std::to_string(summary.overflow->paragraph + 1) + " byte " +
+           std::to_string(summary.overflow->byte) + '\n';
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string dump(const Document& document) {
@@ -153,6 +168,7 @@ std::string dump(const Document& document) {
       }
       out += '\n';
       if (!item.alternative_text.empty()) out += "    alternative text " + quoted(item.alternative_text) + '\n';
+      if (item.layout) out += layout(*item.layout);
     }
     for (const Link& link : page.links) {
       out += "  link " + identity(link.identity) + " area " + points(link.area.x) + ' ' + points(link.area.y) + ' ' +

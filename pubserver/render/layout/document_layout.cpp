@@ -1,0 +1,50 @@
+#include "document_layout.h"
+
+#include <variant>
+
+namespace pubserver {
+
+namespace {
+
+void add_lines(const PositionedText& text, std::optional<std::size_t> cell, TextLayoutSummary& summary) {
+  for (const PositionedLine& placed : text.lines) {
+    LaidOutLine line;
+    line.cell = cell;
+    line.left = placed.left;
+    line.baseline = placed.baseline;
+    if (placed.line && placed.line->layout) {
+      const char* characters = pango_layout_get_text(placed.line->layout);
+      line.text.assign(characters + placed.line->start_index, static_cast<std::size_t>(placed.line->length));
+    }
+    summary.lines.push_back(std::move(line));
+  }
+}
+
+}  // namespace
+
+std::optional<TextLayoutSummary> summarise(const LaidOutItem& laid_out) {
+  if (const auto* text = std::get_if<PositionedText>(&laid_out)) {
+    TextLayoutSummary summary;
+    add_lines(*text, std::nullopt, summary);
+    summary.overflow = text->overflow;
+    return summary;
+  }
+  if (const auto* table = std::get_if<LaidOutTable>(&laid_out)) {
+    TextLayoutSummary summary;
+    for (const LaidOutCell& cell : table->cells) add_lines(cell.text, cell.cell, summary);
+    return summary;
+  }
+  return std::nullopt;
+}
+
+void record_document_layout(Document& document, PangoContext* text) {
+  LinkedStories stories;
+  for (Page& page : document.pages) {
+    if (!page.written || !page.items_drawn) continue;
+    for (std::size_t i = 0; i < page.items.size(); ++i) {
+      page.items[i].layout = summarise(lay_out_item(text, page.items, i, stories));
+    }
+  }
+}
+
+}  // namespace pubserver
