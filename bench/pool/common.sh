@@ -1,4 +1,5 @@
 # Shared by the pool benchmarks: where things are, and small helpers. Sourced, not run.
+# shellcheck shell=bash disable=SC2034  # what it sets is read by the scripts that source it
 
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo_dir=$(cd "$bench_dir/../.." && pwd)

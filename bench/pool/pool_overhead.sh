@@ -5,6 +5,7 @@
 #
 #   bench/pool/pool_overhead.sh            (RUNS=3 rounds; POOL_FILE picks the document)
 set -euo pipefail
+# shellcheck source=bench/pool/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 require_build
 
@@ -42,7 +43,7 @@ measure() {
 
 echo "document: ${document#"$corpus_dir"/}; $copies copies, $workers workers, ExportAsFixedFormat:delay=$delay_ms; $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "start-up: last PDF of $workers copies, no delay; done: last PDF of the pool run; exit: tarvoke's exit"
-printf '%-6s %10s %8s %8s %8s %8s %8s %14s %s\n' round start-up ideal done ratio exit ratio "extra ms/file" verdict
+printf '%-6s %10s %8s %8s %8s %8s %8s %14s %s\n' round start-up ideal 'done' ratio exit ratio "extra ms/file" verdict
 failures=0
 for ((round = 1; round <= runs; round++)); do
   measure "startup-$round" "$workers"

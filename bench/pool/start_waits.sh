@@ -5,6 +5,7 @@
 #   bench/pool/start_waits.sh              (RUNS=3 rounds; POOL_FILE picks the document;
 #                                           HOLD_SECONDS how long the other run holds the lock)
 set -euo pipefail
+# shellcheck source=bench/pool/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 require_build
 

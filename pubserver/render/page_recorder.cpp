@@ -19,7 +19,8 @@ void PageRecorder::end(const Box& last_page, bool items_drawn) {
   // An order that does not place every page held was read for another set of pages.
   std::vector<std::size_t> order;
   for (const uint32_t id : order_) {
-    const auto found = std::find_if(held.begin(), held.end(), [&](const HeldPage& page) { return page.identity == Identity::chunk(id); });
+    const auto found = std::find_if(held.begin(), held.end(),
+                                    [&](const HeldPage& page) { return page.identity == Identity::chunk(id); });
     if (found != held.end()) order.push_back(static_cast<std::size_t>(found - held.begin()));
   }
   if (order.size() != held.size() || order.size() != order_.size()) {

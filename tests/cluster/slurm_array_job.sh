@@ -160,7 +160,7 @@ cat "$work/job.sh"
 
 submit() {
   local job
-  job=$(sbatch --parsable --array=1-$tasks --output="$work/log/task-%A_%a.out" --chdir="$work" "$@" "$work/job.sh") ||
+  job=$(sbatch --parsable --array=1-$tasks --output="$work/log/task-%A_%a.out" --chdir="$work" "$work/job.sh") ||
     { echo "FAILED: sbatch refused the job" >&2; exit 1; }
   echo "${job%%;*}"
 }
@@ -188,6 +188,8 @@ is_complete_pdf() {
   [[ "$(head -c 5 "$1")" == "%PDF-" ]] && tail -c 64 "$1" | grep -q '%%EOF'
 }
 pdf_of() { echo "$work/shared/pdf/archive/${1%.pub}.pdf"; }
+# Source names, one a line, as the names of their PDFs.
+pdf_names() { sed 's/\.pub$/.pdf/'; }
 # The output tree: every convertible source has a complete PDF, never.pub none, and there is
 # nothing else (no temporary, no backup).
 check_output_tree() {
@@ -197,8 +199,8 @@ check_output_tree() {
   done <<<"$convertible"
   [[ ! -e "$(pdf_of broken/never.pub)" ]] || fail "$1: a PDF for never.pub"
   left=$(cd "$work/shared/pdf" && find . -type f | sed 's|^\./archive/||' | sort)
-  [[ "$left" == "$(sed 's/\.pub$/.pdf/' <<<"$convertible" | sort)" ]] ||
-    fail "$1: the output tree holds other files than the PDFs: $(comm -13 <(sed 's/\.pub$/.pdf/' <<<"$convertible" | sort) <(echo "$left") | tr '\n' ' ')"
+  [[ "$left" == "$(pdf_names <<<"$convertible" | sort)" ]] ||
+    fail "$1: the output tree holds other files than the PDFs: $(comm -13 <(pdf_names <<<"$convertible" | sort) <(echo "$left") | tr '\n' ' ')"
 }
 # A task exits 1 where its shard holds never.pub, 0 elsewhere.
 check_exit_codes() {
@@ -224,7 +226,7 @@ for name in $convertible; do
   grep -qx "$name,converted" <<<"$rows" || fail "first job: $name is not reported converted"
 done
 grep -qx 'broken/never.pub,failed' <<<"$rows" || fail "first job: never.pub is not reported failed"
-reports=$(ls "$work/shared/report-$first-"*.csv 2>/dev/null | wc -l)
+reports=$(find "$work/shared" -maxdepth 1 -name "report-$first-*.csv" | wc -l)
 ((reports == tasks)) || fail "first job: $reports reports for $tasks tasks"
 check_exit_codes "$first" "first job"
 check_output_tree "first job"

@@ -179,11 +179,8 @@ TEST(CairoDevice, TagAttributeStringsKeepTheirTextInside) {
     const char* text;
     const char* quoted;
   } cases[] = {
-      {"https://example.com/", "'https://example.com/'"},
-      {"it's", "'it\\'s'"},
-      {"a\\b", "'a\\\\b'"},
-      {"x' page=2 pos=[0 0", "'x\\' page=2 pos=[0 0'"},
-      {"", "''"},
+      {"https://example.com/", "'https://example.com/'"}, {"it's", "'it\\'s'"}, {"a\\b", "'a\\\\b'"},
+      {"x' page=2 pos=[0 0", "'x\\' page=2 pos=[0 0'"},   {"", "''"},
   };
   for (const auto& c : cases) EXPECT_EQ(tag_attribute_string(c.text), c.quoted) << c.text;
 }

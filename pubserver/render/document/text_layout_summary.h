@@ -14,8 +14,8 @@ namespace pubserver {
 
 struct LaidOutLine {
   std::optional<std::size_t> cell;  // a table's cell, in the table's order; nothing for a text box
-  std::string text;      // the line's characters, as drawn
-  double left = 0;       // points, in the item's unturned place on the page
+  std::string text;                 // the line's characters, as drawn
+  double left = 0;                  // points, in the item's unturned place on the page
   double baseline = 0;
 };
 

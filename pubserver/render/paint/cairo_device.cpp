@@ -80,7 +80,8 @@ PatternPtr gradient_pattern(const Gradient& gradient, const Box& box) {
   constexpr double pi = 3.14159265358979323846;
   const double cx = box.x + box.width / 2;
   const double cy = box.y + box.height / 2;
-  if (gradient.kind == Gradient::Kind::rectangular && !gradient.stops.empty()) return rectangular_pattern(gradient, box);
+  if (gradient.kind == Gradient::Kind::rectangular && !gradient.stops.empty())
+    return rectangular_pattern(gradient, box);
   if (gradient.kind == Gradient::Kind::radial) {
     const double centre_x = box.x + gradient.centre_x * box.width;
     const double centre_y = box.y + gradient.centre_y * box.height;
@@ -323,8 +324,8 @@ void CairoDevice::end_structure() {
 }
 
 void CairoDevice::link(const Box& area, const LinkTarget& target) {
-  std::string attributes = "rect=[" + number(area.x) + ' ' + number(area.y) + ' ' + number(area.width) + ' ' +
-                           number(area.height) + "] ";
+  std::string attributes =
+      "rect=[" + number(area.x) + ' ' + number(area.y) + ' ' + number(area.width) + ' ' + number(area.height) + "] ";
   if (const auto* uri = std::get_if<UriTarget>(&target)) {
     attributes += "uri=" + tag_attribute_string(uri_for_pdf(uri->uri));
   } else if (const auto* page = std::get_if<PageTarget>(&target)) {

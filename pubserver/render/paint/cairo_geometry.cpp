@@ -46,9 +46,7 @@ Path MeasuringContext::take_path(const Matrix& ctm) {
           segment.points = {data[1].point.x, data[1].point.y, data[2].point.x,
                             data[2].point.y, data[3].point.x, data[3].point.y};
           break;
-        case CAIRO_PATH_CLOSE_PATH:
-          segment.kind = PathSegment::Kind::close;
-          break;
+        case CAIRO_PATH_CLOSE_PATH: segment.kind = PathSegment::Kind::close; break;
       }
       out.push_back(segment);
     }

@@ -10,12 +10,9 @@ void pass_metadata(const Document& document, PageDevices& devices) {
   const struct {
     const char* label;
     PageCanvas::Metadata key;
-  } keys[] = {{"title", PageCanvas::Metadata::title},
-              {"author", PageCanvas::Metadata::author},
-              {"subject", PageCanvas::Metadata::subject},
-              {"keywords", PageCanvas::Metadata::keywords},
-              {"created", PageCanvas::Metadata::created},
-              {"modified", PageCanvas::Metadata::modified}};
+  } keys[] = {{"title", PageCanvas::Metadata::title},     {"author", PageCanvas::Metadata::author},
+              {"subject", PageCanvas::Metadata::subject}, {"keywords", PageCanvas::Metadata::keywords},
+              {"created", PageCanvas::Metadata::created}, {"modified", PageCanvas::Metadata::modified}};
   for (const auto& [label, key] : keys) {
     if (const auto found = document.metadata.find(label); found != document.metadata.end()) {
       devices.set_metadata(key, found->second);

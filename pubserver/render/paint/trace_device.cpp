@@ -47,8 +47,8 @@ std::string opacity(double value) { return value == 1 ? std::string() : " opacit
 std::string matrix(const Matrix& m) {
   if (m.is_identity()) return {};
   if (m.xx == 1 && m.yx == 0 && m.xy == 0 && m.yy == 1) return " at " + points(m.x0) + ' ' + points(m.y0);
-  return " matrix " + points(m.xx) + ' ' + points(m.yx) + ' ' + points(m.xy) + ' ' + points(m.yy) + ' ' +
-         points(m.x0) + ' ' + points(m.y0);
+  return " matrix " + points(m.xx) + ' ' + points(m.yx) + ' ' + points(m.xy) + ' ' + points(m.yy) + ' ' + points(m.x0) +
+         ' ' + points(m.y0);
 }
 
 std::string path_text(const Path& path) {
@@ -92,9 +92,7 @@ std::string paint_text(const Paint& paint) {
   return out;
 }
 
-std::string fill_text(const FillStyle& style) {
-  return paint_text(style.paint) + (style.even_odd ? " even-odd" : "");
-}
+std::string fill_text(const FillStyle& style) { return paint_text(style.paint) + (style.even_odd ? " even-odd" : ""); }
 
 std::string stroke_text(const StrokeStyle& style) {
   std::string out = colour(style.colour) + opacity(style.opacity) + " width " + points(style.width);
@@ -192,7 +190,8 @@ void TraceDevice::show_text_line(const TextLine& text, const Matrix& ctm) {
     }
     const std::string characters_of_run(characters + run->item->offset, static_cast<std::size_t>(run->item->length));
     line("run " + quoted(characters_of_run) + colour_of_run + ' ' +
-         run_text({run->item->analysis.font, run->glyphs, x, text.baseline - static_cast<double>(run->y_offset) / PANGO_SCALE}));
+         run_text({run->item->analysis.font, run->glyphs, x,
+                   text.baseline - static_cast<double>(run->y_offset) / PANGO_SCALE}));
     x += static_cast<double>(pango_glyph_string_get_width(run->glyphs)) / PANGO_SCALE;
   }
   close("end text-line");
@@ -239,8 +238,8 @@ void TraceDevice::begin_structure(const std::string& role, const std::string& at
 void TraceDevice::end_structure() { close("end structure"); }
 
 void TraceDevice::link(const Box& area, const LinkTarget& target) {
-  std::string text = "link " + points(area.x) + ' ' + points(area.y) + ' ' + points(area.width) + ' ' +
-                     points(area.height) + " to ";
+  std::string text =
+      "link " + points(area.x) + ' ' + points(area.y) + ' ' + points(area.width) + ' ' + points(area.height) + " to ";
   if (const auto* uri = std::get_if<UriTarget>(&target)) {
     text += quoted(uri->uri);
   } else if (const auto* page = std::get_if<PageTarget>(&target)) {

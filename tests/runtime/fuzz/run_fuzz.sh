@@ -30,6 +30,8 @@ fi
 
 # A few well-formed conversations to start from: ready, a lookup, a call with a text argument,
 # an answer with an exception record, a release.
+# The seeds are written as printf escapes.
+# shellcheck disable=SC2059
 seed() { printf "$2" > "$work/corpus/$1"; }
 seed ready '\005\000\000\000\001\001\000\000\000'
 seed lookup '\023\000\000\000\002\001\000\000\000\000\004\000\000\001\000\000\000\001\000\000\000O\000'
