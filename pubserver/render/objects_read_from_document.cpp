@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "render/paint/shape_painting.h"
+#include "render/document/frame_rules.h"
 
 namespace pubserver {
 

@@ -54,13 +54,6 @@ Box unturned_frame(const Path& path, double rotation_degrees) {
 
 }  // namespace
 
-bool frame_is_absurd(const Box& frame, const Box& page) {
-  const double limit = max_frame_to_page * std::max(page.width, page.height);
-  return !(frame.width <= limit && frame.height <= limit) || !std::isfinite(frame.x) || !std::isfinite(frame.y) ||
-         frame.x > page.right() + limit || frame.y > page.bottom() + limit || frame.right() < page.x - limit ||
-         frame.bottom() < page.y - limit;
-}
-
 namespace {
 
 void recolour_picture(cairo_surface_t* image, const Rgb& colour) {

@@ -5,6 +5,7 @@
 #include "drawing_device.h"
 #include "render/document/box.h"
 #include "render/document/drawing.h"
+#include "render/document/frame_rules.h"
 #include "render/document/graphic_style.h"
 
 namespace pubserver {
@@ -13,12 +14,6 @@ namespace pubserver {
 // side: memory stays bounded whatever size a damaged file claims for a frame.
 inline constexpr double picture_dots_per_inch = 200.0;
 inline constexpr int max_picture_pixels = 3000;
-
-// A frame this many times larger than the page is a misread one (libmspub hands such
-// frames over for some old files); drawing it would only cost time and memory.
-inline constexpr double max_frame_to_page = 10.0;
-
-bool frame_is_absurd(const Box& frame, const Box& page);
 
 // `path` is in the page's space. `fill` is false for open shapes (polylines), which are only
 // stroked.

@@ -30,10 +30,6 @@ struct AttributesRelease {
 
 }  // namespace
 
-Box wordart_frame(const WordArt& art, const Box& page) {
-  return Box{page.width / 2 + art.frame.x, page.height / 2 + art.frame.y, art.frame.width, art.frame.height};
-}
-
 void paint_wordart(DrawingDevice& device, PangoContext* context, const WordArt& art, const Box& page) {
   const Box frame = wordart_frame(art, page);
   if (frame.empty() || frame_is_absurd(frame, page) || (!art.fill && !art.line)) return;

@@ -6,14 +6,12 @@
 
 #include "drawing_device.h"
 #include "render/document/box.h"
+#include "render/document/frame_rules.h"
 #include "render/document/wordart.h"
 
 namespace pubserver {
 
 // `page` places the frame, which WordArt measures from the page's centre.
 void paint_wordart(DrawingDevice& device, PangoContext* context, const WordArt& art, const Box& page);
-
-// The WordArt's frame on `page`, in the page's own coordinates.
-Box wordart_frame(const WordArt& art, const Box& page);
 
 }  // namespace pubserver
