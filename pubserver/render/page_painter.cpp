@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "render/paint/picture.h"
 #include "render/fonts/font_config.h"
 #include "render/layout/font_substitution.h"
 #include "render/document/frame_rules.h"
@@ -256,8 +257,26 @@ void PagePainter::endMasterPage() { master_depth_ = std::max(0, master_depth_ - 
 
 void PagePainter::setStyle(const librevenge::RVNGPropertyList& list) { style_ = read_graphic_style(list); }
 
+namespace {
+
+// The picture an item draws, itself or as its shape's fill.
+const Picture* picture_drawn(const Item& item) {
+  if (const auto* framed = std::get_if<FramedPicture>(&item.drawing)) return &framed->picture;
+  if (const auto* shape = std::get_if<ShapeDrawing>(&item.drawing)) {
+    if (shape->shape.style.fill == GraphicStyle::Fill::bitmap) return &shape->shape.style.picture;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void PagePainter::collect(Item item) {
   if (!page_open_ || master_depth_ > 0) return;
+  // A picture no decoder here reads is left out, and said.
+  if (const Picture* picture = picture_drawn(item);
+      picture && sniff_picture_format(picture->data.getDataBuffer(), picture->data.size()) == PictureFormat::unknown) {
+    ++document_.pictures_not_drawn;
+  }
   items_.push_back(std::move(item));
   if (layer_depth_ == 0) name_object(items_.size() - 1);
 }

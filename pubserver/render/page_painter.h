@@ -93,6 +93,8 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // (text_effects_2002.h): given to the text of that shape once it is named.
   // The links of each page's shapes (wordart_shapes.h): they go on the page, over each frame.
   void add_links(std::map<uint32_t, std::vector<ShapeLink>> links) { links_ = std::move(links); }
+  // WordArt the document holds that is not drawn (wordart_shapes.h).
+  void count_wordart_not_drawn(std::size_t count) { document_.wordart_not_drawn = count; }
 
   void add_letter_outlines(std::map<uint32_t, StoryLetterOutlines> outlines) { letter_outlines_ = std::move(outlines); }
   // Text boxes set inline in the stories libmspub hands over, by the shape that shows each

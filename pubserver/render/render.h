@@ -24,6 +24,9 @@ struct RenderReport {
   std::size_t characters_not_drawn = 0;
   // Each font the document's text names, and the face its text is drawn with.
   std::vector<std::pair<std::string, std::string>> faces;
+  // Everything left out, named by kind with its count (document/not_drawn.h); empty where
+  // everything was drawn.
+  std::string not_drawn;
 };
 
 // Renders the document at `source` to a PDF at `target`. On failure returns a description a

@@ -10,6 +10,7 @@
 #include "page_painter.h"
 #include "quiet_library_logs.h"
 #include "render.h"
+#include "render/document/not_drawn.h"
 #include "render/fonts/font_config.h"
 #include "render/layout/font_substitution.h"
 #include "render/layout/document_layout.h"
@@ -97,6 +98,7 @@ bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, boo
     std::map<uint32_t, int> page_numbers = std::move(pages.page_numbers);
     painter.add_wordart(std::move(pages.wordart));
     painter.add_links(std::move(pages.links));
+    painter.count_wordart_not_drawn(pages.wordart_not_drawn);
     painter.name_shapes_in_order(std::move(pages.shapes));
     painter.name_backgrounds(std::move(pages.backgrounds));
     if (const auto text = read_whole_stream(input, "Quill/QuillSub/CONTENTS")) {
@@ -173,7 +175,14 @@ Result render_pub_to_pdf(const std::string& source, const std::string& target, T
       paint_document(painter.document(), devices, painter.text_context(), AfterPainting::forget_items);
       auto committed = (*pdf)->commit();
       if (!committed) return tarvoke::unexpected(std::move(committed.error()));
-      if (report) *report = report_of(painter.font_use());
+      if (report) {
+        *report = report_of(painter.font_use());
+        Document counted;
+        counted.characters_not_drawn = report->characters_not_drawn;
+        counted.pictures_not_drawn = painter.document().pictures_not_drawn;
+        counted.wordart_not_drawn = painter.document().wordart_not_drawn;
+        report->not_drawn = not_drawn_summary(counted);
+      }
       return Attempt::drawn;
     });
   });

@@ -92,9 +92,12 @@ std::optional<std::string_view> environment(const char* name) {
 }
 
 pubserver::Renderer renderer() {
-  return [](const std::string& source, const std::string& target) {
+  return [](const std::string& source, const std::string& target) -> tarvoke::Expected<std::string, std::string> {
     // The caller named a temporary file of its own and removes it on failure.
-    return pubserver::render_pub_to_pdf(source, target, pubserver::TargetWrite::in_place);
+    pubserver::RenderReport report;
+    auto rendered = pubserver::render_pub_to_pdf(source, target, pubserver::TargetWrite::in_place, &report);
+    if (!rendered) return tarvoke::unexpected(std::move(rendered.error()));
+    return std::move(report.not_drawn);
   };
 }
 
@@ -167,11 +170,9 @@ int render_one(const std::string& source, const std::string& target) {
     std::fprintf(stderr, "pubserver: %s\n", rendered.error().c_str());
     return 1;
   }
-  // The PDF is written; what it lacks is said, once per document.
-  if (report.characters_not_drawn > 0) {
-    const std::string warning = tarvoke::format(
-        "pubserver: warning: {}: {} characters have no installed font that draws them and are left out\n", source,
-        report.characters_not_drawn);
+  // The PDF is written; what it lacks is said, once per document, on one line.
+  if (!report.not_drawn.empty()) {
+    const std::string warning = tarvoke::format("pubserver: warning: {}: not drawn: {}\n", source, report.not_drawn);
     std::fputs(warning.c_str(), stderr);
   }
   return 0;

@@ -383,7 +383,13 @@ wire::InvokeAnswer PublisherServer::export_as_fixed_format(Object& document,
   }
   auto rendered = renderer_(document.source, target);
   if (!rendered) return exception(rendered.error());
-  return answer(S_OK);
+  // Publisher's export answers nothing; ours names what the PDF lacks, when it lacks anything,
+  // so that the client can tell a document to look at by hand.
+  if (rendered->empty()) return answer(S_OK);
+  wire::InvokeAnswer reply = answer(S_OK);
+  reply.value.type = wire::type_text;
+  reply.value.text = tarvoke::utf16_from_utf8(*rendered);
+  return reply;
 }
 
 wire::InvokeAnswer PublisherServer::close(Object& document, const wire::InvokeRequest& request) {

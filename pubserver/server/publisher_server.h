@@ -18,8 +18,9 @@
 
 namespace pubserver {
 
-// Renders the document at the first path to a PDF at the second.
-using Renderer = std::function<tarvoke::Expected<tarvoke::Ok, std::string>(const std::string&,
+// Renders the document at the first path to a PDF at the second; says what it could not draw
+// (render.h's RenderReport::not_drawn), empty where it drew everything.
+using Renderer = std::function<tarvoke::Expected<std::string, std::string>(const std::string&,
                                                                            const std::string&)>;
 
 // What injected faults do to the process; replaced in tests.

@@ -4,10 +4,12 @@
 #include <array>
 #include <cstdint>
 
+#include "automation/bstr_text.h"
 #include "automation/com_error.h"
 #include "automation/dispatch.h"
 #include "automation/variant.h"
 #include "common/format.h"
+#include "common/unicode.h"
 #include "conversion/file_names.h"
 #include "conversion/replace_target.h"
 #include "conversion/run_locks.h"
@@ -71,9 +73,28 @@ AttemptFailure finish_failure(StepWatch& watch, platform::Disk& disk, const plat
   return AttemptFailure{std::move(message), session_lost, false};
 }
 
+// What the server's export answered it could not draw: text from another process, made one
+// line of bounded length before it goes into the report. Publisher answers nothing.
+std::string not_drawn_of(const Variant& answer) {
+#ifdef _WIN32
+  (void)answer;
+  return {};
+#else
+  constexpr std::size_t longest = 512;
+  if (answer.type() != VT_BSTR) return {};
+  std::string text = utf8_single_line(utf8_from_bstr_trimmed(answer.get().bstrVal));
+  if (text.size() > longest) {
+    std::size_t cut = longest;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+  }
+  return text;
+#endif
+}
+
 }  // namespace
 
-Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& session, StepWatch& watch,
+Expected<ConvertedFile, AttemptFailure> convert_file(PublisherSession& session, StepWatch& watch,
                                                               const platform::NativeString& source,
                                                               const platform::NativeString& target, platform::Disk& disk) {
   // The temporary file sits beside the target, not the source: a source folder may be
@@ -160,7 +181,7 @@ Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& 
   if (auto replaced = replace_target(temporary, target, disk); !replaced) {
     return unexpected(finish_failure(watch, disk, temporary, std::move(replaced).error(), false));
   }
-  return target;
+  return ConvertedFile{target, not_drawn_of(*exported)};
 }
 
 }  // namespace tarvoke

@@ -18,11 +18,19 @@ struct AttemptFailure {
   bool timed_out = false;     // the watchdog killed the server during the attempt (implies session_lost)
 };
 
+// A file converted: its PDF, and what the server says it could not draw in it (pubserver names
+// each kind with its count; Publisher draws everything and says nothing, so on Windows it is
+// always empty).
+struct ConvertedFile {
+  platform::NativeString target;
+  std::string not_drawn;
+};
+
 // Gives the target path on success. A target in another folder than its source gets its folder
 // made first, and the run's lock file (run_locks.h) beside the target before anything else is
 // written there; where it cannot be made the file fails before the server is asked. Every
 // other file it reads, moves, deletes or makes goes through `disk`.
-Expected<platform::NativeString, AttemptFailure> convert_file(PublisherSession& session, StepWatch& watch,
+Expected<ConvertedFile, AttemptFailure> convert_file(PublisherSession& session, StepWatch& watch,
                                                               const platform::NativeString& source,
                                                               const platform::NativeString& target,
                                                               platform::Disk& disk = platform::system_disk());

@@ -8,7 +8,7 @@ namespace tarvoke {
 
 namespace {
 
-constexpr std::string_view header = "source,target,outcome,attempts,seconds,reason\r\n";
+constexpr std::string_view header = "source,target,outcome,attempts,seconds,reason,not drawn\r\n";
 
 }  // namespace
 
@@ -39,8 +39,9 @@ std::string report_path(platform::NativeStringView path) {
 std::string csv_record(const ReportRow& row) {
   // A rejected input has no target: an empty field, not an empty path.
   const std::string target = row.target.empty() ? std::string() : csv_quoted(report_path(row.target));
-  return format("{},{},{},{},{},{}\r\n", csv_quoted(report_path(row.source)), target,
-                csv_field(row.outcome), row.attempts, fixed_two_decimals(row.seconds), csv_field(row.reason));
+  return format("{},{},{},{},{},{},{}\r\n", csv_quoted(report_path(row.source)), target,
+                csv_field(row.outcome), row.attempts, fixed_two_decimals(row.seconds), csv_field(row.reason),
+                csv_field(row.not_drawn));
 }
 
 ReportFile::ReportFile(platform::AppendFile file, platform::NativeString path)

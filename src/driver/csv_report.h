@@ -33,6 +33,7 @@ struct ReportRow {
   std::uint64_t attempts = 0;
   double seconds = 0.0;
   std::string_view reason;
+  std::string_view not_drawn;  // what a converted PDF lacks; empty where nothing was lost
 };
 
 std::string csv_record(const ReportRow& row);

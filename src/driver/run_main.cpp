@@ -63,7 +63,7 @@ std::uint64_t take_out_current(std::vector<Job>& jobs, RunRecord& record) {
   std::uint64_t current = 0;
   std::erase_if(jobs, [&](const Job& job) {
     if (!is_current(job)) return false;
-    record.row(ReportRow{job.source, job.target, "current", 0, 0.0, {}});
+    record.row(ReportRow{job.source, job.target, "current", 0, 0.0, {}, {}});
     ++current;
     return true;
   });
@@ -198,7 +198,7 @@ int run_driver(const std::vector<platform::NativeString>& operands, const Worker
 
   for (const RejectedEntry& entry : inputs.rejected) {
     platform::print_out("SKIP {} ({})\n", platform::display_path(entry.path), entry.reason);
-    record.row(ReportRow{entry.path, {}, "rejected", 0, 0.0, entry.reason});
+    record.row(ReportRow{entry.path, {}, "rejected", 0, 0.0, entry.reason, {}});
   }
 
   if (inputs.files.empty()) {
@@ -214,7 +214,7 @@ int run_driver(const std::vector<platform::NativeString>& operands, const Worker
     const std::string reason = format("{} is also the target of {}", platform::display_path(clash.target),
                                       platform::display_path(clash.claimed_by));
     platform::print_out("FAIL {} ({})\n", platform::display_path(clash.source), reason);
-    record.row(ReportRow{clash.source, clash.target, "failed", 0, 0.0, reason});
+    record.row(ReportRow{clash.source, clash.target, "failed", 0, 0.0, reason, {}});
   }
   // Before what is current is judged: a PDF put back from a backup may be.
   report_recovered(recover_debris(target_folders(jobs)));

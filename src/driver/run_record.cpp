@@ -24,7 +24,7 @@ void RunRecord::start_progress(std::uint64_t total, platform::MonotonicClock::ti
 
 void RunRecord::finished(const FinishedJob& job) {
   row(ReportRow{job.job.source, job.job.target, job.converted ? "converted" : "failed", job.attempts, job.seconds,
-                job.reason});
+                job.reason, job.not_drawn});
   std::lock_guard lock(mutex_);
   finished_.insert(job.job.source);
   platform::show_status(progress_text(finished_.size(), total_, seconds_since(start_)));
@@ -34,7 +34,7 @@ void RunRecord::finish(const std::vector<Job>& jobs) {
   platform::show_status("");
   std::lock_guard lock(mutex_);
   for (const Job& job : jobs) {
-    if (!finished_.contains(job.source)) row(ReportRow{job.source, job.target, "not attempted", 0, 0.0, {}});
+    if (!finished_.contains(job.source)) row(ReportRow{job.source, job.target, "not attempted", 0, 0.0, {}, {}});
   }
 }
 

@@ -15,6 +15,7 @@ struct FinishedJob {
   std::string_view reason;     // the FAIL line's reason; empty when converted
   std::uint64_t attempts = 0;  // attempts begun on the file, retries included
   double seconds = 0.0;        // from the first attempt to the end of the last
+  std::string_view not_drawn;  // what the converted PDF lacks, as the server names it
 };
 
 // Called by several workers at once, each time after the file's line is written.

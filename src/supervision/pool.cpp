@@ -150,7 +150,7 @@ PoolCounts run_pool(const std::vector<Job>& files, const RunConfig& config, cons
     ++counts.failed;
     if (config.recorder == nullptr) continue;
     const double seconds = std::chrono::duration<double>(WorkerSlot::Clock::now() - first_attempt).count();
-    config.recorder->finished(FinishedJob{*file, false, left_behind_reason, attempt, seconds});
+    config.recorder->finished(FinishedJob{*file, false, left_behind_reason, attempt, seconds, {}});
   }
   return counts;
 }

@@ -16,7 +16,7 @@ class PublisherServer final : public ServerSession {
   PublisherServer& operator=(const PublisherServer&) = delete;
   ~PublisherServer() override { end_session(std::move(session_)); }
 
-  Expected<platform::NativeString, AttemptFailure> convert(const Job& job) override {
+  Expected<ConvertedFile, AttemptFailure> convert(const Job& job) override {
     return convert_file(session_, session_.watch(), job.source, job.target);
   }
 

@@ -18,8 +18,8 @@ namespace tarvoke {
 class ServerSession {
  public:
   virtual ~ServerSession() = default;
-  // One attempt at one file; the target path on success.
-  virtual Expected<platform::NativeString, AttemptFailure> convert(const Job& job) = 0;
+  // One attempt at one file; the target path on success, with what its PDF lacks.
+  virtual Expected<ConvertedFile, AttemptFailure> convert(const Job& job) = 0;
   // How much memory the server holds now, in bytes; nothing when that cannot be told.
   virtual std::optional<std::uint64_t> resident_bytes() { return std::nullopt; }
 };

@@ -26,11 +26,12 @@ struct Worker {
   platform::MonotonicClock::time_point started{};  // the current file's first attempt
 };
 
-void record(Worker& worker, const Job& job, bool converted, std::string_view reason, std::uint64_t attempts) {
+void record(Worker& worker, const Job& job, bool converted, std::string_view reason, std::uint64_t attempts,
+            std::string_view not_drawn = {}) {
   if (worker.recorder == nullptr) return;
   const double seconds =
       std::chrono::duration<double>(platform::MonotonicClock::now() - worker.started).count();
-  worker.recorder->finished(FinishedJob{job, converted, reason, attempts, seconds});
+  worker.recorder->finished(FinishedJob{job, converted, reason, attempts, seconds, not_drawn});
 }
 
 bool stopping(const Worker& worker) { return worker.stop != nullptr && worker.stop->requested(); }
@@ -80,8 +81,8 @@ SessionEnd serve(Worker& worker, std::unique_ptr<ServerSession> server) {
       worker.watch.release();
       worker.restarts = 0;
       ++worker.converted;
-      platform::print_out("OK   {}\n", platform::display_path(*result));
-      record(worker, *job, true, {}, attempts);
+      platform::print_out("OK   {}\n", platform::display_path(result->target));
+      record(worker, *job, true, {}, attempts, result->not_drawn);
       ++finished;
       continue;
     }

@@ -43,7 +43,7 @@ HRESULT exception_with(EXCEPINFO* exception, const std::u16string& description) 
 }
 
 // What the fake document does when asked to export and to close.
-enum class Export { pdf, nothing, empty, fail, disconnect, unwritable };
+enum class Export { pdf, pdf_naming_losses, nothing, empty, fail, disconnect, unwritable };
 enum class Close { ok, fail, unavailable };
 enum class Open { document, fail, disconnect, no_object };
 
@@ -57,10 +57,10 @@ class ConvertFile : public ::testing::Test {
   void TearDown() override { release_fakes(); }
 
   // Builds the fake Application and its document, then makes one attempt.
-  Expected<platform::NativeString, AttemptFailure> attempt(Open open, Export exported, Close closed) {
+  Expected<ConvertedFile, AttemptFailure> attempt(Open open, Export exported, Close closed) {
     release_fakes();
     document_ = new FakeDispatch;
-    document_->add_member("ExportAsFixedFormat", [this, exported](VARIANT*, EXCEPINFO* exception) -> HRESULT {
+    document_->add_member("ExportAsFixedFormat", [this, exported](VARIANT* result, EXCEPINFO* exception) -> HRESULT {
       const std::string path = document_->invokes.back().rgvarg.at(1).text;
       exported_to_ = path;
       stale_present_at_export_ = fs::exists(stale_);
@@ -68,6 +68,12 @@ class ConvertFile : public ::testing::Test {
       lock_at_export_ = platform::LockFile::take(lock_path_beside(target_), taken);
       switch (exported) {
         case Export::pdf: std::ofstream(path, std::ios::binary) << "%PDF-1.4 new"; return S_OK;
+        case Export::pdf_naming_losses:
+          // pubserver's answer: what the PDF lacks, here with a line break a report must not keep.
+          std::ofstream(path, std::ios::binary) << "%PDF-1.4 new";
+          result->vt = VT_BSTR;
+          result->bstrVal = FakeErrorInfo::make_bstr(u"3 characters,\n1 picture");
+          return S_OK;
         case Export::nothing: return S_OK;
         case Export::empty: std::ofstream(path, std::ios::binary).flush(); return S_OK;
         case Export::fail: return exception_with(exception, u"The format is not supported.");
@@ -139,6 +145,16 @@ class ConvertFile : public ::testing::Test {
   FakeDispatch* application_ = nullptr;
 };
 
+TEST_F(ConvertFile, WhatTheServerSaysThePdfLacksComesBackOnOneLine) {
+  const auto whole = attempt(Open::document, Export::pdf, Close::ok);
+  ASSERT_TRUE(whole) << whole.error().message;
+  EXPECT_EQ(whole->not_drawn, "");
+  const auto lacking = attempt(Open::document, Export::pdf_naming_losses, Close::ok);
+  ASSERT_TRUE(lacking) << lacking.error().message;
+  EXPECT_EQ(lacking->target, target_);
+  EXPECT_EQ(lacking->not_drawn, "3 characters,\uFFFD1 picture");
+}
+
 TEST_F(ConvertFile, ExportsThroughATemporaryFileBesideTheSource) {
   const std::uint64_t next = draw_name_number() + 1;
   stale_ = folder_ / ("~tarvoke-" + run_token() + "-" + std::to_string(next) + ".pdf");
@@ -146,7 +162,7 @@ TEST_F(ConvertFile, ExportsThroughATemporaryFileBesideTheSource) {
 
   const auto result = attempt(Open::document, Export::pdf, Close::ok);
   ASSERT_TRUE(result) << result.error().message;
-  EXPECT_EQ(*result, target_);
+  EXPECT_EQ(result->target, target_);
   EXPECT_EQ(read(target_), "%PDF-1.4 new");
   EXPECT_EQ(exported_to_, stale_.string());
   EXPECT_FALSE(stale_present_at_export_);  // the leftover was deleted before "Open"
@@ -175,7 +191,7 @@ TEST_F(ConvertFile, ATargetInAnotherFolderGetsItsFolderAndTheTemporaryFileBeside
   target_ = (folder_ / "out" / "deep" / "Report.pdf").string();
   const auto result = attempt(Open::document, Export::pdf, Close::ok);
   ASSERT_TRUE(result) << result.error().message;
-  EXPECT_EQ(*result, target_);
+  EXPECT_EQ(result->target, target_);
   EXPECT_EQ(read(target_), "%PDF-1.4 new");
   EXPECT_EQ(fs::path(exported_to_).parent_path(), folder_ / "out" / "deep");
   std::vector<std::string> in_source_folder;

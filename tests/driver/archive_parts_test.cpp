@@ -186,10 +186,11 @@ TEST(ReportCsv, ARecordReadsBackFieldForField) {
   const std::string source = "/in/a, \"b\"\nc.pub";
   const std::string target = "/out/a, \"b\"\nc.pdf";
   const std::string record =
-      csv_record(ReportRow{source, target, "failed", 3, 12.345, "open failed: Open: \"x\", damaged"});
+      csv_record(ReportRow{source, target, "failed", 3, 12.345, "open failed: Open: \"x\", damaged", "1 picture, 2 WordArt"});
   const auto rows = testing_support::read_csv(record);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0], (std::vector<std::string>{source, target, "failed", "3", "12.35", "open failed: Open: \"x\", damaged"}));
+  EXPECT_EQ(rows[0], (std::vector<std::string>{source, target, "failed", "3", "12.35", "open failed: Open: \"x\", damaged",
+                                               "1 picture, 2 WordArt"}));
 }
 
 TEST(ReportCsv, AFileStartsWithItsHeaderAndHoldsEachRowAsSoonAsItIsWritten) {
@@ -202,11 +203,11 @@ TEST(ReportCsv, AFileStartsWithItsHeaderAndHoldsEachRowAsSoonAsItIsWritten) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  EXPECT_EQ(contents(), "source,target,outcome,attempts,seconds,reason\r\n");
-  report->write(ReportRow{"/a.pub", "/a.pdf", "converted", 1, 0.5, ""});
-  EXPECT_EQ(contents(), "source,target,outcome,attempts,seconds,reason\r\n\"/a.pub\",\"/a.pdf\",converted,1,0.50,\r\n");
-  report->write(ReportRow{"x/notes.txt", {}, "rejected", 0, 0.0, "not a .pub file"});
-  EXPECT_TRUE(contents().ends_with("\r\n\"x/notes.txt\",,rejected,0,0.00,not a .pub file\r\n")) << contents();
+  EXPECT_EQ(contents(), "source,target,outcome,attempts,seconds,reason,not drawn\r\n");
+  report->write(ReportRow{"/a.pub", "/a.pdf", "converted", 1, 0.5, "", {}});
+  EXPECT_EQ(contents(), "source,target,outcome,attempts,seconds,reason,not drawn\r\n\"/a.pub\",\"/a.pdf\",converted,1,0.50,,\r\n");
+  report->write(ReportRow{"x/notes.txt", {}, "rejected", 0, 0.0, "not a .pub file", {}});
+  EXPECT_TRUE(contents().ends_with("\r\n\"x/notes.txt\",,rejected,0,0.00,not a .pub file,\r\n")) << contents();
 
   const auto unwritable = ReportFile::create((scratch.path() / "no" / "such" / "r.csv").string());
   ASSERT_FALSE(unwritable);
@@ -243,13 +244,13 @@ TEST(ReportCsv, TwoRunsOnOneReportKeepEveryRowOfBoth) {
     testing_support::CapturingSink sink;
     auto first = ReportFile::create(path);
     ASSERT_TRUE(first) << first.error();
-    first->write(ReportRow{"/first/0.pub", "/first/0.pdf", "converted", 1, 0.5, ""});
+    first->write(ReportRow{"/first/0.pub", "/first/0.pdf", "converted", 1, 0.5, "", {}});
     auto second = ReportFile::create(path);
     ASSERT_TRUE(second) << second.error();
     EXPECT_EQ(sink.err(), "warning: another run is writing the report " + path + "; this run's rows are added to it\n");
     for (int i = 1; i < 20; ++i) {
-      first->write(ReportRow{"/first/" + std::to_string(i) + ".pub", "/first/x.pdf", "converted", 1, 0.5, ""});
-      second->write(ReportRow{"/second/" + std::to_string(i) + ".pub", "/second/x.pdf", "failed", 1, 0.5, "no"});
+      first->write(ReportRow{"/first/" + std::to_string(i) + ".pub", "/first/x.pdf", "converted", 1, 0.5, "", {}});
+      second->write(ReportRow{"/second/" + std::to_string(i) + ".pub", "/second/x.pdf", "failed", 1, 0.5, "no", {}});
     }
   }
   const auto rows = testing_support::read_csv(testing_support::read_file(path));
@@ -257,14 +258,14 @@ TEST(ReportCsv, TwoRunsOnOneReportKeepEveryRowOfBoth) {
   EXPECT_EQ(rows[0][0], "source");
   std::set<std::string> sources;
   for (std::size_t i = 1; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i].size(), 6u);
+    EXPECT_EQ(rows[i].size(), 7u);
     sources.insert(rows[i][0]);
   }
   EXPECT_EQ(sources.size(), rows.size() - 1);
   // Once neither writes it, the next run begins it anew.
   auto third = ReportFile::create(path);
   ASSERT_TRUE(third);
-  EXPECT_EQ(testing_support::read_file(path), "source,target,outcome,attempts,seconds,reason\r\n");
+  EXPECT_EQ(testing_support::read_file(path), "source,target,outcome,attempts,seconds,reason,not drawn\r\n");
 }
 
 TEST(ProgressLine, DoneOverTotalElapsedAndAnEstimateFromThePaceSoFar) {

@@ -22,7 +22,8 @@ using testing_support::CapturingSink;
 const std::string whole_pdf = "%PDF-1.4\n%%EOF\n";
 
 // Converts by writing the target (its folder made), fails a source whose name starts with
-// "bad", and tells the run's recorder as the real worker does.
+// "bad", and tells the run's recorder as the real worker does: a PDF of a name holding "quoted"
+// lacks a picture, as the server would say.
 void writing_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter& converted, Counter& failed,
                     const RunConfig& config) {
   while (auto job = jobs.take()) {
@@ -37,7 +38,8 @@ void writing_worker(std::uint64_t, WorkerSlot&, JobReceiver& jobs, Counter& conv
       platform::print_out("OK   {}\n", job->target);
     }
     if (config.recorder != nullptr) {
-      config.recorder->finished(FinishedJob{*job, !bad, bad ? "damaged" : "", 1, 0.25});
+      const bool lossy = !bad && job->source.find("quoted") != std::string::npos;
+      config.recorder->finished(FinishedJob{*job, !bad, bad ? "damaged" : "", 1, 0.25, lossy ? "1 picture" : ""});
     }
   }
 }
@@ -203,23 +205,24 @@ TEST_F(ArchiveRun, TheReportHasOneRowPerSourceWithItsOutcome) {
 
   const auto rows = testing_support::read_csv(read_all(root_ / "report.csv"));
   ASSERT_FALSE(rows.empty());
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"source", "target", "outcome", "attempts", "seconds", "reason"}));
+  EXPECT_EQ(rows[0],
+            (std::vector<std::string>{"source", "target", "outcome", "attempts", "seconds", "reason", "not drawn"}));
   std::map<std::string, std::vector<std::string>> by_source;
   for (std::size_t i = 1; i < rows.size(); ++i) {
-    ASSERT_EQ(rows[i].size(), 6u);
+    ASSERT_EQ(rows[i].size(), 7u);
     EXPECT_TRUE(by_source.emplace(rows[i][0], rows[i]).second) << "two rows for " << rows[i][0];
   }
   const std::string name_order_first = abs(odd);  // "a, ..." sorts first: the one file converted
   const std::map<std::string, std::vector<std::string>> expected = {
-      {"x/notes.txt", {"x/notes.txt", "", "rejected", "0", "0.00", "not a .pub file"}},  // as reached
-      {name_order_first, {name_order_first, abs("x/a, \"quoted\"\nname.pdf"), "converted", "1", "0.25", ""}},
+      {"x/notes.txt", {"x/notes.txt", "", "rejected", "0", "0.00", "not a .pub file", ""}},  // as reached
+      {name_order_first, {name_order_first, abs("x/a, \"quoted\"\nname.pdf"), "converted", "1", "0.25", "", "1 picture"}},
       {abs("x/same.pub"), {abs("x/same.pub"), abs("x/same.pdf"), "failed", "0", "0.00",
-                           abs("x/same.pdf") + " is also the target of " + abs("x/same.PUB")}},
-      {abs("x/current.pub"), {abs("x/current.pub"), abs("x/current.pdf"), "current", "0", "0.00", ""}},
-      {abs("x/bad.pub"), {abs("x/bad.pub"), abs("x/bad.pdf"), "not attempted", "0", "0.00", ""}},
-      {abs("x/same.PUB"), {abs("x/same.PUB"), abs("x/same.pdf"), "not attempted", "0", "0.00", ""}},
-      {abs("x/z1.pub"), {abs("x/z1.pub"), abs("x/z1.pdf"), "not attempted", "0", "0.00", ""}},
-      {abs("x/z2.pub"), {abs("x/z2.pub"), abs("x/z2.pdf"), "not attempted", "0", "0.00", ""}},
+                           abs("x/same.pdf") + " is also the target of " + abs("x/same.PUB"), ""}},
+      {abs("x/current.pub"), {abs("x/current.pub"), abs("x/current.pdf"), "current", "0", "0.00", "", ""}},
+      {abs("x/bad.pub"), {abs("x/bad.pub"), abs("x/bad.pdf"), "not attempted", "0", "0.00", "", ""}},
+      {abs("x/same.PUB"), {abs("x/same.PUB"), abs("x/same.pdf"), "not attempted", "0", "0.00", "", ""}},
+      {abs("x/z1.pub"), {abs("x/z1.pub"), abs("x/z1.pdf"), "not attempted", "0", "0.00", "", ""}},
+      {abs("x/z2.pub"), {abs("x/z2.pub"), abs("x/z2.pdf"), "not attempted", "0", "0.00", "", ""}},
   };
   EXPECT_EQ(by_source, expected);
   EXPECT_EQ(summary(sink.out()), "1/7 converted, 1 failed, 4 not attempted, 1 rejected, 1 current, 1 worker(s)");

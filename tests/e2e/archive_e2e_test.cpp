@@ -113,7 +113,7 @@ TEST_F(ArchiveRuns, TheReportOfARealRunHasOneRowPerSourceThatACsvReaderReadsBack
   ASSERT_EQ(rows.size(), 5u) << read_file(report);
   std::map<std::string, std::vector<std::string>> by_source;
   for (std::size_t i = 1; i < rows.size(); ++i) {
-    ASSERT_EQ(rows[i].size(), 6u);
+    ASSERT_EQ(rows[i].size(), 7u);
     by_source[rows[i][0]] = rows[i];
   }
   ASSERT_EQ(by_source.size(), 4u);
@@ -128,6 +128,49 @@ TEST_F(ArchiveRuns, TheReportOfARealRunHasOneRowPerSourceThatACsvReaderReadsBack
       << "the reason is the FAIL line's: " << run.out;
   EXPECT_EQ(by_source[missing][2], "rejected");
   EXPECT_EQ(by_source[missing][1], "");
+}
+
+// A newsletter from the corpus made to lose one kind of thing each, in place of a byte or two:
+// its JPEG no longer a JPEG, its plain WordArt an arch, its first letter one no font has.
+TEST_F(ArchiveRuns, TheReportNamesWhatEachPdfLacksAndNothingForOneDrawnWhole) {
+  const fs::path original = fs::path(TARVOKE_CORPUS) / "poi" / "SampleNewsletter.pub";
+  if (std::string(TARVOKE_CORPUS).empty() || !fs::exists(original)) GTEST_SKIP() << "no corpus";
+  const std::string bytes = read_file(original);
+  const auto losing = [&](const std::string& name, const std::string& find, const std::string& replace) {
+    std::string changed = bytes;
+    const std::size_t at = changed.find(find);
+    EXPECT_NE(at, std::string::npos) << name;
+    if (at != std::string::npos) changed.replace(at, replace.size(), replace);
+    write_file(folder_ / name, changed);
+    return (folder_ / name).string();
+  };
+  const std::string whole = losing("whole.pub", "", "");
+  const std::string picture = losing("picture.pub", std::string("\xFF\xD8\xFF", 3), std::string(3, '\0'));
+  // Escher's shape record of the plain WordArt (type 136): made an arch (type 144).
+  const std::string wordart = losing("wordart.pub", std::string("\x82\x08\x0A\xF0", 4), std::string("\x02\x09", 2));
+  // "This week in class", its "T" made U+2FE0, which no font draws.
+  const std::string characters = losing("characters.pub", std::string("T\0h\0i\0s\0 \0w\0e\0e\0k\0", 18),
+                                        std::string("\xE0\x2F", 2));
+  const std::string report = (state_ / "report.csv").string();
+  RunOptions options;
+  options.environment = {{"TARVOKE_REPORT", report}, {"TARVOKE_WORKERS", "2"}};
+  const RunResult run = run_tarvoke({folder_.string()}, options);
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.find("not drawn"), std::string::npos) << "no output line changes: " << run.out;
+
+  const auto rows = testing_support::read_csv(read_file(report));
+  ASSERT_EQ(rows.size(), 5u) << read_file(report);
+  EXPECT_EQ(rows[0].back(), "not drawn");
+  std::map<std::string, std::string> lost;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), 7u);
+    EXPECT_EQ(rows[i][2], "converted") << rows[i][0];
+    lost[rows[i][0]] = rows[i][6];
+  }
+  EXPECT_EQ(lost[whole], "");
+  EXPECT_EQ(lost[picture], "1 picture");
+  EXPECT_EQ(lost[wordart], "1 WordArt");
+  EXPECT_TRUE(std::regex_match(lost[characters], std::regex("[0-9]+ characters?"))) << lost[characters];
 }
 
 // What a terminal shows once every erased status line is taken out.

@@ -10,6 +10,7 @@
 
 #include "render/document/document.h"
 #include "render/document/dump.h"
+#include "render/document/not_drawn.h"
 #include "render/render.h"
 
 namespace pubserver {
@@ -72,6 +73,30 @@ TEST(DocumentDump, PrintsEachPageItemFontAndPropertyOnALineOfItsOwn) {
             "characters not drawn 3\n"
             "metadata author \"A. N. Other\"\n"
             "metadata title \"Spring\"\n");
+}
+
+TEST(NotDrawnSummary, NamesEachKindLostWithItsCount) {
+  struct Case {
+    std::size_t characters, pictures, wordart;
+    const char* summary;
+  };
+  const Case cases[] = {
+      {0, 0, 0, ""},
+      {1, 0, 0, "1 character"},
+      {12, 1, 0, "12 characters, 1 picture"},
+      {0, 3, 1, "3 pictures, 1 WordArt"},
+      {2, 2, 2, "2 characters, 2 pictures, 2 WordArt"},
+  };
+  for (const Case& c : cases) {
+    Document document;
+    document.characters_not_drawn = c.characters;
+    document.pictures_not_drawn = c.pictures;
+    document.wordart_not_drawn = c.wordart;
+    EXPECT_EQ(not_drawn_summary(document), c.summary);
+    if (c.pictures > 0) {
+      EXPECT_NE(dump(document).find("pictures not drawn " + std::to_string(c.pictures) + "\n"), std::string::npos);
+    }
+  }
 }
 
 TEST(DocumentDump, AnEmptyDocumentPrintsNothing) { EXPECT_EQ(dump(Document{}), ""); }

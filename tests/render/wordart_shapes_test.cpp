@@ -742,5 +742,20 @@ TEST(EscherShapesLinks, EveryCutOfALinkedShapeIsReadSafely) {
   }
 }
 
+TEST(WordArtEscher, WordArtThatIsNotDrawnIsCounted) {
+  // Plain WordArt is drawn; an arch (type 144) is not, nor WordArt inside a group.
+  Bytes leader_fsp;
+  put32(leader_fsp, 2000);
+  put32(leader_fsp, 0x201);
+  const Bytes leader =
+      container(0xf004, {record(0xf00a, 0, leader_fsp, 2), record(0xf011, 0, fields({{0x6801, 0x130}}))});
+  const Bytes group = container(0xf003, {leader, shape(136, 0xa00, 0x131, options(liberty_options()))});
+  const EscherShapes read = read_escher_shapes(drawing({shape(136, 0xa00, 0x140, options(liberty_options())),
+                                                        shape(144, 0xa00, 0x141, options(liberty_options())), group,
+                                                        shape(1, 0xa00, 0x142, options({}))}));
+  EXPECT_EQ(read.wordart.size(), 1u);
+  EXPECT_EQ(read.wordart_not_drawn, 2u);
+}
+
 }  // namespace
 }  // namespace pubserver

@@ -73,13 +73,15 @@ class Server {
     pubserver::Renderer renderer;
     if (with_renderer) {
       renderer = [&recorded](const std::string& source, const std::string& target)
-          -> tarvoke::Expected<tarvoke::Ok, std::string> {
+          -> tarvoke::Expected<std::string, std::string> {
         recorded.renders.emplace_back(source, target);
         if (source.ends_with("unrenderable.pub")) {
           return tarvoke::unexpected(std::string("The document could not be read."));
         }
         std::ofstream(target) << "%PDF-1.5\n";
-        return tarvoke::Ok{};
+        // A document whose name says so loses what the renderer cannot draw.
+        if (source.ends_with("lossy.pub")) return std::string("2 characters, 1 WordArt");
+        return std::string();
       };
     }
     pubserver::ProcessEffects effects;
@@ -154,6 +156,26 @@ TEST_F(PublisherServerTest, OpenExportCloseQuitAndReleaseEndTheServer) {
   EXPECT_FALSE(s.server().finished());
   s.server().handle(wire::Release{PublisherServer::root});
   EXPECT_TRUE(s.server().finished());
+}
+
+// Publisher's export answers nothing; ours names what the PDF lacks, and only then.
+TEST_F(PublisherServerTest, AnExportNamesWhatItsPdfLacksAndAWholeOneAnswersNothing) {
+  Server s;
+  const std::filesystem::path lossy = folder_.path() / "lossy.pub";
+  write_compound_file(lossy);
+  const auto whole = s.open(document_);
+  const auto lacking = s.open(lossy);
+  ASSERT_EQ(whole.result, S_OK) << description_of(whole);
+  ASSERT_EQ(lacking.result, S_OK) << description_of(lacking);
+
+  const auto drawn = s.export_pdf(whole.value.object, target_);
+  EXPECT_EQ(drawn.result, S_OK);
+  EXPECT_EQ(drawn.value.type, wire::type_empty);
+  const auto lost = s.export_pdf(lacking.value.object, folder_.path() / "lossy.pdf");
+  EXPECT_EQ(lost.result, S_OK);
+  ASSERT_EQ(lost.value.type, wire::type_text);
+  ASSERT_TRUE(lost.value.text);
+  EXPECT_EQ(tarvoke::utf8_from_utf16(*lost.value.text), "2 characters, 1 WordArt");
 }
 
 // The instance names its process through its main window, as Publisher's does; a refused

@@ -197,8 +197,8 @@ TEST(PubserverCommandLine, CharactersNoFontHasAreToldInOneWarningLine) {
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "Sample.pdf"));
   const std::string start = "pubserver: warning: " + source.string() + ": ";
   EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
-  EXPECT_NE(run.err.find(" characters have no installed font that draws them and are left out\n"), std::string::npos)
-      << run.err;
+  EXPECT_NE(run.err.find(": not drawn: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(" characters"), std::string::npos) << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 

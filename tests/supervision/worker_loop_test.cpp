@@ -75,7 +75,7 @@ class ScriptedServers final : public ServerStarter, public FileWatch {
     explicit Session(ScriptedServers& owner) : owner_(owner) {}
     ~Session() override { owner_.log.push_back("end"); }
 
-    Expected<platform::NativeString, AttemptFailure> convert(const Job& job) override {
+    Expected<ConvertedFile, AttemptFailure> convert(const Job& job) override {
       const std::string name = platform::display_path(job.source);
       owner_.log.push_back("convert " + name);
       Attempt attempt = Attempt::converts;
@@ -85,7 +85,7 @@ class ScriptedServers final : public ServerStarter, public FileWatch {
       }
       switch (attempt) {
         case Attempt::converts:
-          return platform::native_from_utf8(name.substr(0, name.size() - 3) + "pdf");
+          return ConvertedFile{platform::native_from_utf8(name.substr(0, name.size() - 3) + "pdf"), {}};
         case Attempt::fails:
           return unexpected(AttemptFailure{"open failed: damaged", false, false});
         case Attempt::killed:
@@ -94,13 +94,13 @@ class ScriptedServers final : public ServerStarter, public FileWatch {
           return unexpected(AttemptFailure{"exported, but Close failed: call failed", true, false});
         case Attempt::left_behind:
           owner_.leave_behind();
-          return platform::native_from_utf8("late.pdf");
+          return ConvertedFile{platform::native_from_utf8("late.pdf"), {}};
         case Attempt::stopped:
           owner_.stop.request(15);
           return unexpected(AttemptFailure{"timed out; export failed: call failed", true, true});
         case Attempt::converts_as_stop_comes:
           owner_.stop.request(15);
-          return platform::native_from_utf8(name.substr(0, name.size() - 3) + "pdf");
+          return ConvertedFile{platform::native_from_utf8(name.substr(0, name.size() - 3) + "pdf"), {}};
       }
       return unexpected(AttemptFailure{});
     }

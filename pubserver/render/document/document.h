@@ -99,6 +99,10 @@ struct Document {
   std::vector<std::pair<std::string, std::string>> text_faces;
   // Characters no face has (nor a font the document carries): left out rather than drawn as boxes.
   std::size_t characters_not_drawn = 0;
+  // Pictures of a kind no decoder here reads (an Enhanced Metafile, say): left out.
+  std::size_t pictures_not_drawn = 0;
+  // WordArt that is not plain (arched, waved...) or lies in a group: left out.
+  std::size_t wordart_not_drawn = 0;
   std::map<std::string, std::string> metadata;  // title, author, subject, keywords
   // The size of the one blank page a publication without a page written is exported as.
   Box page_when_empty{0, 0, 612, 792};

@@ -181,6 +181,8 @@ std::string dump(const Document& document) {
   if (!document.text_faces.empty() || document.characters_not_drawn > 0) {
     out += "characters not drawn " + std::to_string(document.characters_not_drawn) + '\n';
   }
+  if (document.pictures_not_drawn > 0) out += "pictures not drawn " + std::to_string(document.pictures_not_drawn) + '\n';
+  if (document.wordart_not_drawn > 0) out += "WordArt not drawn " + std::to_string(document.wordart_not_drawn) + '\n';
   for (const auto& [key, value] : document.metadata) out += "metadata " + key + ' ' + quoted(value) + '\n';
   return out;
 }

@@ -38,6 +38,8 @@ constexpr uint16_t client_data = 0xf011;
 constexpr uint16_t tertiary_options_record = 0xf122;
 
 constexpr uint16_t plain_wordart_shape = 136;
+// Escher numbers every kind of WordArt from plain text to the "can down" warp.
+constexpr uint16_t last_wordart_shape = 175;
 constexpr uint16_t line_shape = 20;
 constexpr uint16_t straight_connector_shape = 32;
 constexpr uint16_t picture_frame_shape = 75;
@@ -533,8 +535,14 @@ void read_group(const ByteReader& in, const Record& group, int depth, bool top, 
       const auto parts = records(in, child.body, child.body + child.length);
       const auto id = shape_id(in, parts, leads);
       if (!id || leads) continue;
+      const Record* kind = first_of(parts, shape_record);
+      const bool is_wordart = kind && kind->instance() >= plain_wordart_shape && kind->instance() <= last_wordart_shape;
       // WordArt inside a group is placed by its group's frame; left as libmspub leaves it.
-      if (!top) continue;
+      if (!top) {
+        if (is_wordart) ++out.wordart_not_drawn;
+        continue;
+      }
+      if (is_wordart && kind->instance() != plain_wordart_shape) ++out.wordart_not_drawn;
       out.top_level.push_back(*id);
       if (const Record* shape = first_of(parts, shape_record)) out.types[*id] = shape->instance();
       if (const auto place = placement_of(in, parts)) {
@@ -725,6 +733,7 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
     if (page != placed.page_of_shape.end()) pages.links[page->second].push_back(std::move(link));
   }
   pages.handed_over = std::move(placed.handed_over);
+  pages.wordart_not_drawn = shapes.wordart_not_drawn;
   pages.page_numbers = std::move(placed.page_numbers);
   // Most documents hold no WordArt: their palette is not read for it.
   if (shapes.wordart.empty()) return pages;

@@ -58,6 +58,8 @@ struct EscherShapes {
   // (options 0x0384 to 0x0387: left, top, right, bottom, EMU).
   std::map<uint32_t, WrapDistances> wrap_distances;
   std::vector<ShapeLink> links;
+  // WordArt that is not drawn: not plain (arched, waved, ...), or inside a group.
+  std::size_t wordart_not_drawn = 0;
   // The alternative text of the top-level shapes that have one, as Publisher keeps it.
   std::map<uint32_t, std::string> descriptions;
   // The scale of the tiles of the top-level shapes filled with a texture, where it is not 1.
@@ -106,6 +108,7 @@ struct EscherPages {
   ShapesByPage shapes;
   // The links of each page's shapes, in drawing order.
   std::map<uint32_t, std::vector<ShapeLink>> links;
+  std::size_t wordart_not_drawn = 0;  // as EscherShapes counts it
   // Each page's background shapes, drawn before everything else of it (PagesOfShapes); each
   // fills the page, whatever its frame.
   ShapesByPage backgrounds;
