@@ -56,15 +56,15 @@ Expected<RunLocks::Hold, std::string> RunLocks::hold_beside(const platform::Nati
   Folder& folder = folders_[key];
   if (folder.holds == 0) {
     // Made once; taken again later, where it may meanwhile have been deleted by a run that
-    // found it free.
-    const platform::NativeString& lock_path = folder.made ? folder.lock_path : path;
-    auto opened = folder.made ? platform::LockFile::reopen(lock_path) : platform::LockFile::create(lock_path);
+    // found it free. Through the spelling at hand: an earlier one may lead nowhere now, and
+    // a folder deleted since may have left its identity to a new one.
+    auto opened = folder.made ? platform::LockFile::reopen(path) : platform::LockFile::create(path);
     if (!opened) {
-      const std::string shown = platform::display_path(lock_path);
+      const std::string shown = platform::display_path(path);
       if (!folder.made) folders_.erase(key);
       return unexpected(format("cannot make the run's lock file {}: {}", shown, opened.error().text));
     }
-    if (!folder.made) folder.lock_path = std::move(path);
+    folder.lock_path = std::move(path);
     folder.made = true;
     folder.file.emplace(std::move(opened).value());
     // A file made again has lost the notes of backups that stayed behind.

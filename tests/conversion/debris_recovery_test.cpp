@@ -143,6 +143,24 @@ TEST(DebrisRecovery, TwoSpellingsOfOneFolderShareItsLock) {
   EXPECT_TRUE(fs::is_empty(scratch.path() / "real"));
 }
 
+TEST(DebrisRecovery, AFolderDeletedAndMadeAgainGetsALockFileAgain) {
+  testing_support::ScratchFolder scratch;
+  RunLocks locks;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // Made anew under another name, often with the identity of the one deleted before it.
+    const fs::path folder = scratch.path() / ("out" + std::to_string(round));
+    fs::create_directory(folder);
+    {
+      auto held = locks.hold_beside((folder / "a.pdf").string());
+      ASSERT_TRUE(held) << held.error();
+      EXPECT_TRUE(fs::exists(lock_path_beside((folder / "a.pdf").string())));
+    }
+    fs::remove_all(folder);
+  }
+  locks.release_all();
+}
+
 TEST(DebrisRecovery, ThousandsOfFoldersNeedNoMoreDescriptorsThanFoldersInUse) {
   testing_support::ScratchFolder scratch;
   rlimit saved{};
