@@ -69,7 +69,7 @@ std::string standin_pdf(std::string_view source_name) {
   return pdf;
 }
 
-tarvoke::Expected<tarvoke::Ok, std::string> export_standin_pdf(const std::string& source, const std::string& target) {
+tarvoke::Expected<std::string, std::string> export_standin_pdf(const std::string& source, const std::string& target) {
   const std::string pdf = standin_pdf(file_name_of(source));
   const std::u16string target16 = tarvoke::utf16_from_utf8(target);
   // In long-path form, so that a target deeper than MAX_PATH is written too.
@@ -90,7 +90,7 @@ tarvoke::Expected<tarvoke::Ok, std::string> export_standin_pdf(const std::string
     return tarvoke::unexpected(
         tarvoke::format("The PDF file {} could not be written: {}.", file_name_of(target), write_error.text));
   }
-  return tarvoke::Ok{};
+  return std::string();
 }
 
 }  // namespace pubserver::win32

@@ -14,7 +14,8 @@ namespace pubserver::win32 {
 std::string standin_pdf(std::string_view source_name);
 
 // Writes the PDF for the document at `source` (a UTF-8 path) to `target` (a UTF-8 path), as
-// the renderer of the Linux build would: the error is a description for the user.
-tarvoke::Expected<tarvoke::Ok, std::string> export_standin_pdf(const std::string& source, const std::string& target);
+// the renderer of the Linux build would: the error is a description for the user. What it
+// could not draw is always empty, as Publisher draws everything.
+tarvoke::Expected<std::string, std::string> export_standin_pdf(const std::string& source, const std::string& target);
 
 }  // namespace pubserver::win32
