@@ -46,8 +46,6 @@ class LockFile {
   // Frees the lock; the file stays.
   ~LockFile();
 
-  // Adds `record` at the end, in one write; false when it could not be written whole.
-  bool append(std::string_view record);
 
   // Everything the file holds up to `at_most` bytes; empty when it cannot be read.
   std::string contents(std::size_t at_most) const;

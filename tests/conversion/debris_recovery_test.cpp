@@ -36,7 +36,9 @@ std::optional<platform::LockFile> lock_of(const fs::path& folder, const std::str
                                           const std::vector<std::pair<std::string, std::string>>& backups, bool live) {
   auto lock = platform::LockFile::create((folder / ("~tarvoke-" + token + ".lock")).string());
   EXPECT_TRUE(lock);
-  for (const auto& [backup, target] : backups) EXPECT_TRUE(lock->append(backup_note(backup, target)));
+  std::string notes;
+  for (const auto& [backup, target] : backups) notes += backup_note(backup, target);
+  EXPECT_TRUE(lock->replace_contents(notes));
   if (!live) return std::nullopt;  // the run ended: its lock is free, its file stays
   return std::move(lock).value();
 }

@@ -93,17 +93,6 @@ void LockFile::close() {
   native_ = -1;
 }
 
-bool LockFile::append(std::string_view record) {
-  if (::lseek(static_cast<int>(native_), 0, SEEK_END) < 0) return false;
-  while (!record.empty()) {
-    const ssize_t written = ::write(static_cast<int>(native_), record.data(), record.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    record.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 std::string LockFile::contents(std::size_t at_most) const {
   std::string bytes;
   char buffer[4096];

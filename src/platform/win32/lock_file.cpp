@@ -85,20 +85,6 @@ void LockFile::close() {
   native_ = -1;
 }
 
-bool LockFile::append(std::string_view record) {
-  LARGE_INTEGER end{};
-  if (!SetFilePointerEx(handle_of(native_), end, nullptr, FILE_END)) return false;
-  while (!record.empty()) {
-    DWORD written = 0;
-    if (!WriteFile(handle_of(native_), record.data(), static_cast<DWORD>(record.size()), &written, nullptr) ||
-        written == 0) {
-      return false;
-    }
-    record.remove_prefix(written);
-  }
-  return true;
-}
-
 std::string LockFile::contents(std::size_t at_most) const {
   std::string bytes;
   LARGE_INTEGER start{};
