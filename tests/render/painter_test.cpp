@@ -20,7 +20,7 @@
 #include "property_lists.h"
 #include "render/document/dump.h"
 #include "render/layout/text_layout.h"
-#include "render/page_painter.h"
+#include "render/libmspub/page_painter.h"
 #include "render/paint/cairo_device.h"
 #include "render/paint/cairo_geometry.h"
 #include "render/paint/shape_painting.h"
