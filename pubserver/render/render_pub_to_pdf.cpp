@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "common/format.h"
-#include "malloc_arenas.h"
-#include "page_painter.h"
-#include "quiet_library_logs.h"
+#include "pubserver/server/malloc_arenas.h"
+#include "pubserver/server/quiet_library_logs.h"
 #include "render.h"
+#include "render/libmspub/page_painter.h"
 #include "render/document/not_drawn.h"
 #include "render/fonts/font_config.h"
 #include "render/layout/font_substitution.h"

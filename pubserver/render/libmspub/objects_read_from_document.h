@@ -1,6 +1,6 @@
 #pragma once
-// What the renderer reads itself from a Publisher 2.0 to 2000 document, by page: the tables it drops (chunks_2k/tables.h), the shape fills it misreads
-// (chunks_2k/shape_fills.h) and the pictures it misplaces (chunks_2k/pictures.h). Kept apart from the
+// What the renderer reads itself from a Publisher 2.0 to 2000 document, by page: the tables it drops (read/chunks_2k/tables.h), the shape fills it misreads
+// (read/chunks_2k/shape_fills.h) and the pictures it misplaces (read/chunks_2k/pictures.h). Kept apart from the
 // painter, which only asks what a page shows and whether to draw what libmspub gives.
 
 #include <cstddef>
