@@ -1,6 +1,6 @@
 #pragma once
-// What the renderer reads itself from a Publisher 2.0 to 2000 document, by page: the tables it drops (tables_97.h), the shape fills it misreads
-// (shape_fills_98.h) and the pictures it misplaces (pictures_2_0.h). Kept apart from the
+// What the renderer reads itself from a Publisher 2.0 to 2000 document, by page: the tables it drops (read/chunks_2k/tables.h), the shape fills it misreads
+// (read/chunks_2k/shape_fills.h) and the pictures it misplaces (read/chunks_2k/pictures.h). Kept apart from the
 // painter, which only asks what a page shows and whether to draw what libmspub gives.
 
 #include <cstddef>
@@ -10,9 +10,9 @@
 
 #include "render/document/document.h"
 #include "render/document/graphic_style.h"
-#include "render/read/pictures_2_0.h"
-#include "render/read/shape_fills_98.h"
-#include "render/read/tables_97.h"
+#include "render/read/chunks_2k/pictures.h"
+#include "render/read/chunks_2k/shape_fills.h"
+#include "render/read/chunks_2k/tables.h"
 
 namespace pubserver {
 

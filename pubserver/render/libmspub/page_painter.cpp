@@ -8,11 +8,11 @@
 #include "render/fonts/font_config.h"
 #include "render/layout/font_substitution.h"
 #include "render/document/frame_rules.h"
-#include "render/read/graphic_style_properties.h"
-#include "render/read/properties.h"
-#include "render/read/table_properties.h"
-#include "render/read/text_cleanup.h"
-#include "render/read/text_properties.h"
+#include "render/read/libmspub/graphic_style_properties.h"
+#include "render/read/libmspub/properties.h"
+#include "render/read/libmspub/table_properties.h"
+#include "render/read/libmspub/text_cleanup.h"
+#include "render/read/libmspub/text_properties.h"
 
 namespace pubserver {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Draws WordArt read by wordart_shapes.h: its text stretched to fill its frame, letters
+// Draws WordArt read by read/escher_2002/shapes.h: its text stretched to fill its frame, letters
 // filled and outlined in the shape's own colours.
 
 #include <pango/pango.h>
