@@ -18,7 +18,7 @@ namespace pubserver {
 
 // What an item shows of a shape read here, for the model: the shape's fill where it is filled
 // here, and its outline's first side where that is drawn.
-void describe_read_shape(Item& item, const ReadShape& shape);
+void describe_read_shape(Item& item, const ShapeFillOnPage& read);
 
 class ObjectsReadFromDocument {
  public:
@@ -31,10 +31,10 @@ class ObjectsReadFromDocument {
 
   // Mends a part of the shape `read` that libmspub draws (its fill, its whole outline, or one
   // line a side), on the page `page`: the fill read replaces libmspub's, and where the outline
-  // was read, libmspub's strokes of it give way to `drawn_after`, drawn once, after the
-  // shape's first part. False: leave the part out.
+  // was read, libmspub's strokes of it give way to the paths of `drawn_after`, drawn once,
+  // after the shape's first part. False: leave the part out.
   static bool correct_part(const ShapeFillOnPage& read, bool first_part, const Box& page, StyledPath& part,
-                           std::optional<ReadShape>& drawn_after);
+                           std::vector<StyledPath>& drawn_after);
 
   struct Placed {
     bool behind = false;  // behind everything libmspub draws on the page, else in front

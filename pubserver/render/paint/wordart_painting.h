@@ -11,7 +11,7 @@
 
 namespace pubserver {
 
-// `page` places the frame, which WordArt measures from the page's centre.
+// `page` is the page's own box: a frame far larger than it is a misread one, left out.
 void paint_wordart(DrawingDevice& device, PangoContext* context, const WordArt& art, const Box& page);
 
 }  // namespace pubserver
