@@ -519,6 +519,13 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
       drawing->style.end_arrow = items_[i].end_arrow = shape.arrowheads->second;
     }
   }
+  if (shape.gradient) {
+    // libmspub shades the shape too, in its own reading of the fill: ours takes its place.
+    for (std::size_t i = first; i < items_.size(); ++i) {
+      auto* drawing = first_path(items_[i].drawing);
+      if (drawing && drawing->style.fill == GraphicStyle::Fill::gradient) drawing->style.gradient = *shape.gradient;
+    }
+  }
   if (shape.texture_scale) {
     for (std::size_t i = first; i < items_.size(); ++i) {
       auto* drawing = first_path(items_[i].drawing);
