@@ -13,7 +13,7 @@
 
 #include "render/fonts/font_config.h"
 #include "render/layout/font_substitution.h"
-#include "render/read/embedded_fonts.h"
+#include "render/read/libmspub/embedded_fonts.h"
 
 namespace pubserver {
 namespace {

@@ -9,7 +9,7 @@
 #include "pdf_tools.h"
 #include "property_lists.h"
 #include "render/layout/text_layout.h"
-#include "render/page_painter.h"
+#include "render/libmspub/page_painter.h"
 #include "render/pdf/pdf_file.h"
 #include "scratch_folder.h"
 

@@ -8,7 +8,7 @@
 #include "image_canvas.h"
 #include "pdf_tools.h"
 #include "property_lists.h"
-#include "render/page_painter.h"
+#include "render/libmspub/page_painter.h"
 #include "render/pdf/pdf_file.h"
 #include "scratch_folder.h"
 

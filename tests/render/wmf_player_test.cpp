@@ -16,7 +16,7 @@
 #include "pdf_tools.h"
 #include "picture_images.h"
 #include "property_lists.h"
-#include "render/page_painter.h"
+#include "render/libmspub/page_painter.h"
 #include "render/paint/picture.h"
 #include "render/paint/cairo_device.h"
 #include "render/paint/shape_painting.h"
