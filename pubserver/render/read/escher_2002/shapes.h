@@ -1,6 +1,7 @@
 #pragma once
-// WordArt of Publisher 2002 and later documents: its text and look, read from the
-// "Escher/EscherStm" stream, and its page, read from the "Contents" stream.
+// The shapes of Publisher 2002 and later documents, read from the "Escher/EscherStm" stream:
+// each top-level shape's frame, kind, look and link, in drawing order, with the pages the
+// "Contents" stream puts them on; and WordArt, its text and look.
 //
 // libmspub reads none of a WordArt shape's text properties, and such a shape has no fill or
 // line that libmspub knows of, so nothing of it reaches the painter: a heading made with

@@ -10,96 +10,12 @@
 #include <vector>
 
 #include "render/read/quill_2002/inline_objects.h"
+#include "stream_builder_2002.h"
 
 namespace pubserver {
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-void put16(Bytes& out, std::size_t at, uint32_t value) {
-  if (out.size() < at + 2) out.resize(at + 2);
-  out[at] = static_cast<unsigned char>(value & 0xff);
-  out[at + 1] = static_cast<unsigned char>((value >> 8) & 0xff);
-}
-void put32(Bytes& out, std::size_t at, uint32_t value) {
-  put16(out, at, value & 0xffff);
-  put16(out, at + 2, value >> 16);
-}
-void append32(Bytes& out, uint32_t value) { put32(out, out.size(), value); }
-// Byte by byte: GCC 12's -Warray-bounds takes vector::insert of a range into a two-byte vector
-// for an overflow in optimised builds.
-void append(Bytes& out, const Bytes& more) {
-  out.reserve(out.size() + more.size());
-  for (const unsigned char byte : more) out.push_back(byte);
-}
-
-Bytes block(uint8_t id, uint32_t value) {
-  Bytes out{id, 0x22};
-  append32(out, value);
-  return out;
-}
-// Blocks after a 32-bit length that counts itself.
-Bytes counted(const std::vector<Bytes>& blocks) {
-  Bytes body;
-  for (const Bytes& b : blocks) append(body, b);
-  Bytes out;
-  append32(out, static_cast<uint32_t>(body.size() + 4));
-  append(out, body);
-  return out;
-}
-Bytes nested(uint8_t id, const Bytes& data) {
-  Bytes out;
-  out.push_back(id);
-  out.push_back(0x88);
-  append(out, data);
-  return out;
-}
-
-struct Chunk {
-  const char* name;
-  uint16_t id;
-  Bytes data;
-};
-
-// A text stream of the chunks given, listed at 0x18, in their order.
-Bytes text_stream(const std::vector<Chunk>& chunks) {
-  constexpr std::size_t list = 0x18;
-  const std::size_t first_chunk = list + 8 + 24 * chunks.size();
-  Bytes out(first_chunk, 0);
-  put16(out, list + 2, static_cast<uint32_t>(chunks.size()));
-  put32(out, list + 4, 0xffffffff);
-  for (std::size_t i = 0; i < chunks.size(); ++i) {
-    const std::size_t at = list + 8 + 24 * i;
-    for (std::size_t letter = 0; letter < 4; ++letter) out[at + 2 + letter] = static_cast<unsigned char>(chunks[i].name[letter]);
-    put16(out, at + 6, chunks[i].id);
-    put32(out, at + 16, static_cast<uint32_t>(out.size()));
-    put32(out, at + 20, static_cast<uint32_t>(chunks[i].data.size()));
-    append(out, chunks[i].data);
-  }
-  return out;
-}
-
-// A 2002+ Contents stream whose chunks 1, 2, ... hold the blocks given.
-Bytes contents_stream(const std::vector<std::vector<Bytes>>& chunks) {
-  Bytes out(0x20, 0);
-  out[0] = 0xe8;
-  out[1] = 0xac;
-  out[2] = 0x2c;
-  std::vector<uint32_t> offsets{static_cast<uint32_t>(out.size())};
-  append(out, counted({}));
-  for (const std::vector<Bytes>& blocks : chunks) {
-    offsets.push_back(static_cast<uint32_t>(out.size()));
-    append(out, counted(blocks));
-  }
-  put32(out, 0x1a, static_cast<uint32_t>(out.size()));
-  append32(out, 0);
-  std::vector<Bytes> listed;
-  for (const uint32_t offset : offsets) listed.push_back(nested(0, counted({block(0x2, 0x21), block(0x4, offset)})));
-  Bytes dir{0, 0x90};
-  append(dir, counted(listed));
-  append(out, dir);
-  return out;
-}
+using namespace testing;
 
 constexpr uint32_t emus_per_point = 12700;
 
@@ -110,19 +26,7 @@ struct Document {
   Bytes contents;
 };
 Document two_objects() {
-  const std::u16string stories[] = {u"Code:\r\ufffc\r\ufffc\r", u"int main()\r", u"return 0;\r"};
-  Bytes text;
-  for (const std::u16string& story : stories) {
-    for (const char16_t unit : story) put16(text, text.size(), unit);
-  }
-  Bytes lengths;
-  append32(lengths, 3);
-  append32(lengths, 4);
-  for (const std::u16string& story : stories) append32(lengths, static_cast<uint32_t>(story.size()));
-  Bytes ids;
-  append32(ids, 0);
-  append32(ids, 3);
-  for (const uint32_t id : {9u, 20u, 21u}) append32(ids, id);
+  const std::vector<std::u16string> stories = {u"Code:\r\ufffc\r\ufffc\r", u"int main()\r", u"return 0;\r"};
   // Story 9 (the first): places 6 and 8, one more, then the objects' ids.
   Bytes objects;
   for (const uint32_t value : {2u, 4u, 0xff00u, 6u, 8u, 20u, 100u, 101u}) append32(objects, value);
@@ -140,23 +44,12 @@ Document two_objects() {
                           counted({block(0x02, 1), block(0x0c, 14 * emus_per_point),
                                    nested(0x24, counted({nested(0x00, counted({block(0x00, 1)}))}))}),
                           counted({})};
-  const std::size_t run_units[] = {stories[0].size(), stories[1].size(), stories[2].size()};
-  const std::size_t text_at = 0x18 + 8 + 24 * 7;  // the stream's first chunk
-  Bytes table;
-  put16(table, 0, 3);
-  put32(table, 2, 0);
-  put16(table, 6, 0);
-  std::size_t end = text_at;
-  std::size_t place = 8 + 6 * 3;
-  for (std::size_t i = 0; i < 3; ++i) {
-    end += 2 * run_units[i];
-    put32(table, 8 + 4 * i, static_cast<uint32_t>(end));
-    put16(table, 8 + 12 + 2 * i, static_cast<uint32_t>(place));
-    place += styles[i].size();
-  }
-  for (const Bytes& style : styles) append(table, style);
+  const Bytes table = character_table(first_text_chunk(7), {{stories[0].size(), styles[0]},
+                                                             {stories[1].size(), styles[1]},
+                                                             {stories[2].size(), styles[2]}});
   Document document;
-  document.quill = text_stream({{"TEXT", 0, text}, {"STRS", 0, lengths}, {"SYID", 0, ids}, {"EOBJ", 0, objects},
+  document.quill = text_stream({{"TEXT", 0, story_text(stories)}, {"STRS", 0, story_lengths(stories)},
+                                {"SYID", 0, story_ids({9, 20, 21})}, {"EOBJ", 0, objects},
                                 {"FONT", 0, fonts}, {"FDPC", 0, table}, {"PL  ", 0, Bytes(12, 0)}});
   document.contents = contents_stream({{block(0x27, 9)},
                                        {block(0x0f, 100), block(0x27, 20), block(0xaa, 7626802), block(0xab, 366767)},

@@ -3,56 +3,29 @@
 // stream or a text that is not the story's gives none.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/read/quill_2002/text_outline.h"
+#include "stream_builder_2002.h"
 
 namespace pubserver {
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-void put16(Bytes& out, std::size_t at, uint32_t value) {
-  if (out.size() < at + 2) out.resize(at + 2);
-  out[at] = static_cast<unsigned char>(value & 0xff);
-  out[at + 1] = static_cast<unsigned char>((value >> 8) & 0xff);
-}
-
-void put32(Bytes& out, std::size_t at, uint32_t value) {
-  put16(out, at, value & 0xffff);
-  put16(out, at + 2, value >> 16);
-}
-
-void append32(Bytes& out, uint32_t value) { put32(out, out.size(), value); }
-
-void append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
-
-// A block of four bytes of data.
-Bytes block(uint8_t id, uint32_t value) {
-  Bytes out{id, 0x22};
-  append32(out, value);
-  return out;
-}
-
-// Blocks after a 32-bit length that counts itself: a style, a colour entry, a nested block's data.
-Bytes counted(const std::vector<Bytes>& blocks) {
-  Bytes body;
-  for (const Bytes& b : blocks) append(body, b);
-  Bytes out;
-  append32(out, static_cast<uint32_t>(body.size() + 4));
-  append(out, body);
-  return out;
-}
+using namespace testing;
 
 // A character style: plain, or with an outline of a colour-list entry and a width in EMU.
 Bytes character_style(std::optional<std::pair<uint32_t, uint32_t>> outline) {
   if (!outline) return counted({});
-  Bytes nested{0x59, 0x8a};
-  append(nested, counted({block(0x00, 0x3801), block(0x01, outline->first), block(0x02, 100000),
-                          block(0x07, outline->second)}));
-  return counted({block(0x0c, 609600), nested});
+  const Bytes outline_block = nested(0x59,
+                                     counted({block(0x00, 0x3801), block(0x01, outline->first), block(0x02, 100000),
+                                              block(0x07, outline->second)}),
+                                     0x8a);
+  return counted({block(0x0c, 609600), outline_block});
 }
 
 struct Run {
@@ -69,90 +42,35 @@ struct Story {
 // colour list and one character table.
 Bytes text_stream(const std::vector<Story>& stories, const std::vector<Run>& runs,
                   const std::vector<uint32_t>& colours) {
-  const char* const names[] = {"TEXT", "STRS", "SYID", "PL  ", "FDPC"};
-  constexpr std::size_t list = 0x18, first_chunk = list + 8 + 5 * 24;
-  Bytes out(first_chunk, 0);
-  put16(out, list + 2, 5);
-  put32(out, list + 4, 0xffffffff);
-  std::vector<Bytes> chunks(5);
+  std::vector<std::u16string> texts;
+  std::vector<uint32_t> ids;
   for (const Story& story : stories) {
-    for (const char16_t unit : story.text) put16(chunks[0], chunks[0].size(), unit);
+    texts.push_back(story.text);
+    ids.push_back(story.id);
   }
-  append32(chunks[1], static_cast<uint32_t>(stories.size()));
-  append32(chunks[1], 4);
-  for (const Story& story : stories) append32(chunks[1], static_cast<uint32_t>(story.text.size()));
-  append32(chunks[2], 0);
-  append32(chunks[2], static_cast<uint32_t>(stories.size()));
-  for (const Story& story : stories) append32(chunks[2], story.id);
-  append32(chunks[3], static_cast<uint32_t>(colours.size()));
-  append32(chunks[3], 0);
-  append32(chunks[3], 0);
-  for (const uint32_t colour : colours) append(chunks[3], counted({block(0x01, colour)}));
+  Bytes colour_list;
+  append32(colour_list, static_cast<uint32_t>(colours.size()));
+  append32(colour_list, 0);
+  append32(colour_list, 0);
+  for (const uint32_t colour : colours) append(colour_list, counted({block(0x01, colour)}));
+  std::vector<std::pair<std::size_t, Bytes>> styled;
+  for (const Run& run : runs) styled.emplace_back(run.units, character_style(run.outline));
   // The character table's run ends are offsets into the stream: the text comes first.
-  Bytes& table = chunks[4];
-  put16(table, 0, static_cast<uint32_t>(runs.size()));
-  put32(table, 2, 0);
-  put16(table, 6, 0);
-  std::size_t end = first_chunk;
-  std::size_t place = 8 + 6 * runs.size();
-  Bytes styles;
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    end += 2 * runs[i].units;
-    put32(table, 8 + 4 * i, static_cast<uint32_t>(end));
-    const Bytes style = character_style(runs[i].outline);
-    put16(table, 8 + 4 * runs.size() + 2 * i, static_cast<uint32_t>(place + styles.size()));
-    append(styles, style);
-  }
-  append(table, styles);
-  for (std::size_t i = 0; i < 5; ++i) {
-    const std::size_t at = list + 8 + 24 * i;
-    for (std::size_t letter = 0; letter < 4; ++letter) out[at + 2 + letter] = static_cast<unsigned char>(names[i][letter]);
-    put32(out, at + 16, static_cast<uint32_t>(out.size()));
-    put32(out, at + 20, static_cast<uint32_t>(chunks[i].size()));
-    append(out, chunks[i]);
-  }
-  return out;
+  return testing::text_stream({{"TEXT", 0, story_text(texts)},
+                               {"STRS", 0, story_lengths(texts)},
+                               {"SYID", 0, story_ids(ids)},
+                               {"PL  ", 0, colour_list},
+                               {"FDPC", 0, character_table(first_text_chunk(5), styled)}});
 }
 
 // A 2002+ Contents stream whose chunks 1, 2, ... are shapes showing the stories given, and
 // whose palette holds `palette_entries`; chunk 0 is the palette.
 Bytes contents_stream(const std::vector<uint32_t>& shown_stories, const std::vector<uint32_t>& palette_entries) {
-  Bytes out(0x20, 0);
-  out[0] = 0xe8;
-  out[1] = 0xac;
-  out[2] = 0x2c;
-  std::vector<std::pair<uint32_t, uint32_t>> directory;  // type, offset
   std::vector<Bytes> entries;
-  for (const uint32_t colour : palette_entries) {
-    Bytes entry{0, 0x88};
-    append(entry, counted({block(0x1, colour)}));
-    entries.push_back(entry);
-  }
-  Bytes palette{0, 0xa0};
-  append(palette, counted(entries));
-  directory.emplace_back(0x5c, static_cast<uint32_t>(out.size()));
-  append(out, counted({palette}));
-  for (const uint32_t story : shown_stories) {
-    directory.emplace_back(0x21, static_cast<uint32_t>(out.size()));
-    Bytes text_id{0x27, 0x20};
-    append32(text_id, story);
-    append(out, counted({text_id}));
-  }
-  put32(out, 0x1a, static_cast<uint32_t>(out.size()));
-  append32(out, 0);
-  std::vector<Bytes> listed;
-  for (const auto& [type, offset] : directory) {
-    Bytes entry{0, 0x88};
-    Bytes type_block{0x2, 0x20}, offset_block{0x4, 0x20};
-    append32(type_block, type);
-    append32(offset_block, offset);
-    append(entry, counted({type_block, offset_block}));
-    listed.push_back(entry);
-  }
-  Bytes dir{0, 0x90};
-  append(dir, counted(listed));
-  append(out, dir);
-  return out;
+  for (const uint32_t colour : palette_entries) entries.push_back(nested(0, counted({block(0x1, colour)})));
+  std::vector<ContentsChunk> chunks{{0x5c, {nested(0, counted(entries), 0xa0)}}};
+  for (const uint32_t story : shown_stories) chunks.push_back({0x21, {block(0x27, story, 0x20)}});
+  return contents_stream_of(chunks, 0x20);
 }
 
 constexpr uint32_t orange = 0x317ded;  // 0x00bbggrr
