@@ -20,12 +20,13 @@ Item drawn_shape(const Box& frame, bool filled = true, bool stroked = false) {
   Item item;
   item.kind = Item::Kind::shape;
   item.frame = frame;
-  ShapeDrawing drawing;
-  drawing.shape.has_path = true;
-  drawing.shape.closed = true;
-  drawing.shape.style.fill = filled ? GraphicStyle::Fill::solid : GraphicStyle::Fill::none;
-  drawing.shape.style.stroke = stroked;
-  if (stroked) item.line = drawing.shape.style.stroke_colour;
+  StyledPath drawing;
+  drawing.path = {PathSegment{PathSegment::Kind::move_to, {frame.x, frame.y}},
+                  PathSegment{PathSegment::Kind::line_to, {frame.right(), frame.bottom()}}};
+  drawing.closed = true;
+  drawing.style.fill = filled ? GraphicStyle::Fill::solid : GraphicStyle::Fill::none;
+  drawing.style.stroke = stroked;
+  if (stroked) item.line = drawing.style.stroke_colour;
   item.drawing = drawing;
   return item;
 }
@@ -33,7 +34,7 @@ Item drawn_shape(const Box& frame, bool filled = true, bool stroked = false) {
 Item drawn_line(const Box& extent) {
   Item item = drawn_shape(extent, false, true);
   item.kind = Item::Kind::line;
-  std::get<ShapeDrawing>(item.drawing).shape.closed = false;
+  std::get<StyledPath>(item.drawing).closed = false;
   return item;
 }
 
@@ -158,7 +159,7 @@ TEST(ObjectMending, TheBlackLineByDefaultTakesThePlaceOfLibmspubsStrokes) {
   hand_over(page, {drawn_shape({0, 0, 100, 50}), drawn_shape({0, 0, 100, 50}, false, true)}, read);
   hand_over(page, {drawn_line({0, 1, 100, 0})}, read);
   ASSERT_EQ(page.items.size(), 1u);
-  const auto& style = std::get<ShapeDrawing>(page.items[0].drawing).shape.style;
+  const auto& style = std::get<StyledPath>(page.items[0].drawing).style;
   EXPECT_TRUE(style.stroke);
   EXPECT_EQ(style.stroke_colour, (Rgb{0, 0, 0}));
   EXPECT_DOUBLE_EQ(style.stroke_width, 2.0);
@@ -178,13 +179,13 @@ TEST(ObjectMending, AShapeWithoutAFillOfItsOwnIsWhiteAndAPictureTakesItsCrop) {
   Item picture;
   picture.kind = Item::Kind::picture;
   picture.frame = Box{100, 0, 100, 50};
-  picture.drawing = FramedPicture{Picture{}, Box{100, 0, 100, 50}};
+  picture.drawing = FramedImage{Picture{}, Box{100, 0, 100, 50}};
   hand_over(page, {picture}, read);
   ASSERT_EQ(page.items.size(), 2u);
   EXPECT_EQ(page.items[0].fill, (Rgb{1, 1, 1}));
-  EXPECT_EQ(std::get<ShapeDrawing>(page.items[0].drawing).shape.style.fill, GraphicStyle::Fill::solid);
+  EXPECT_EQ(std::get<StyledPath>(page.items[0].drawing).style.fill, GraphicStyle::Fill::solid);
   EXPECT_EQ(page.items[1].crop, (PictureCrop{0.1, 0.2, 0.3, 0.4}));
-  EXPECT_EQ(std::get<FramedPicture>(page.items[1].drawing).picture.crop, (PictureCrop{0.1, 0.2, 0.3, 0.4}));
+  EXPECT_EQ(std::get<FramedImage>(page.items[1].drawing).picture.crop, (PictureCrop{0.1, 0.2, 0.3, 0.4}));
 }
 
 TEST(Placing, WordArtGoesBeforeTheFirstItemOfAShapeAfterIt) {

@@ -1,11 +1,8 @@
 #include "item_summary.h"
 
-#include "objects_read_from_document.h"
-
 namespace pubserver {
 
-void describe_style(Item& item, const ShapeDrawing& drawing) {
-  const StyledPath& shape = drawing.shape;
+void describe_style(Item& item, const StyledPath& shape) {
   const GraphicStyle& style = shape.style;
   item.fill.reset();
   item.line.reset();
@@ -16,7 +13,6 @@ void describe_style(Item& item, const ShapeDrawing& drawing) {
     item.line_width = style.stroke_width;
   }
   item.shadow = style.shadow;
-  if (drawing.drawn_after) describe_read_shape(item, *drawing.drawn_after);
 }
 
 std::string plain_text(const TextFlow& flow) {

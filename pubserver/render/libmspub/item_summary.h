@@ -8,9 +8,8 @@
 
 namespace pubserver {
 
-// The fill and line an item of libmspub's shows, as its style says, with what our readers
-// read of its shape drawn after it.
-void describe_style(Item& item, const ShapeDrawing& drawing);
+// The fill and line an item of libmspub's shows, as its style says.
+void describe_style(Item& item, const StyledPath& shape);
 
 // A flow's text, its paragraphs a line each.
 std::string plain_text(const TextFlow& flow);

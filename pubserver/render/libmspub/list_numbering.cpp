@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "render/read/properties.h"
-#include "render/read/text_cleanup.h"
+#include "render/read/libmspub/properties.h"
+#include "render/read/libmspub/text_cleanup.h"
 
 namespace pubserver {
 

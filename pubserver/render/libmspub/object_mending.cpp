@@ -9,8 +9,8 @@ namespace pubserver {
 namespace {
 
 bool strokes_only(const Item& item) {
-  const auto* drawing = std::get_if<ShapeDrawing>(&item.drawing);
-  return drawing && drawing->shape.style.stroke && drawing->shape.style.fill == GraphicStyle::Fill::none;
+  const auto* drawing = first_path(item.drawing);
+  return drawing && drawing->style.stroke && drawing->style.fill == GraphicStyle::Fill::none;
 }
 
 // Draws the black line of a shape whose line names no colour (`width` points wide) on what
@@ -26,9 +26,8 @@ void draw_black_line(PageInAssembly& page, std::size_t first, const TopLevelShap
     return;
   }
   const auto filled = [](const Item& item) {
-    const auto* drawing = std::get_if<ShapeDrawing>(&item.drawing);
-    return drawing && drawing->shape.has_path && drawing->shape.closed &&
-           drawing->shape.style.fill != GraphicStyle::Fill::none;
+    const auto* drawing = first_path(item.drawing);
+    return drawing && !drawing->path.empty() && drawing->closed && drawing->style.fill != GraphicStyle::Fill::none;
   };
   const bool has_fill = std::any_of(begin, items.end(), filled);
   if (has_fill) {
@@ -36,12 +35,12 @@ void draw_black_line(PageInAssembly& page, std::size_t first, const TopLevelShap
     page.lines_drawn_on_fill.insert(shape.shape);
   }
   for (std::size_t i = first; i < items.size(); ++i) {
-    auto* drawing = std::get_if<ShapeDrawing>(&items[i].drawing);
-    if (!drawing || !drawing->shape.has_path || (has_fill && !filled(items[i]))) continue;
-    drawing->shape.style.stroke = true;
-    drawing->shape.style.stroke_colour = Rgb{0, 0, 0};
-    drawing->shape.style.stroke_opacity = 1;
-    drawing->shape.style.stroke_width = width;
+    auto* drawing = first_path(items[i].drawing);
+    if (!drawing || drawing->path.empty() || (has_fill && !filled(items[i]))) continue;
+    drawing->style.stroke = true;
+    drawing->style.stroke_colour = Rgb{0, 0, 0};
+    drawing->style.stroke_opacity = 1;
+    drawing->style.stroke_width = width;
     describe_style(items[i], *drawing);
   }
 }
@@ -53,17 +52,29 @@ void mend_shape_read(PageInAssembly& page, std::size_t first, uint16_t chunk, co
   if (!fill) return;
   std::vector<Item>& items = page.items;
   for (std::size_t i = first; i < items.size();) {
-    auto* drawing = std::get_if<ShapeDrawing>(&items[i].drawing);
+    auto* drawing = first_path(items[i].drawing);
     if (!drawing || items[i].identity != Identity::chunk(chunk)) {
       ++i;
       continue;
     }
     const bool first_part = page.shapes_read_drawn.insert(chunk).second;
-    if (!ObjectsReadFromDocument::correct_part(*fill, first_part, page.page, drawing->shape, drawing->drawn_after)) {
+    std::vector<StyledPath> drawn_after;
+    if (!ObjectsReadFromDocument::correct_part(*fill, first_part, page.page, *drawing, drawn_after)) {
       items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
     describe_style(items[i], *drawing);
+    if (!drawn_after.empty()) {
+      describe_read_shape(items[i], *fill);
+      // The shape and its outline as read, one object: libmspub's path first.
+      if (!std::holds_alternative<Group>(items[i].drawing)) {
+        Group group;
+        group.members.emplace_back(std::move(*drawing));
+        items[i].drawing = std::move(group);
+      }
+      std::vector<Drawing>& members = std::get<Group>(items[i].drawing).members;
+      for (StyledPath& path : drawn_after) members.emplace_back(std::move(path));
+    }
     ++i;
   }
 }
@@ -115,9 +126,9 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
   if (shape.crop) {
     for (std::size_t i = first; i < items.size(); ++i) {
       Picture* picture = nullptr;
-      if (auto* framed = std::get_if<FramedPicture>(&items[i].drawing)) picture = &framed->picture;
-      auto* drawing = std::get_if<ShapeDrawing>(&items[i].drawing);
-      if (drawing && drawing->shape.style.fill == GraphicStyle::Fill::bitmap) picture = &drawing->shape.style.picture;
+      if (auto* image = std::get_if<FramedImage>(&items[i].drawing)) picture = &image->picture;
+      auto* drawing = first_path(items[i].drawing);
+      if (drawing && drawing->style.fill == GraphicStyle::Fill::bitmap) picture = &drawing->style.picture;
       if (!picture || picture->tiled) continue;
       picture->crop = *shape.crop;
       items[i].crop = *shape.crop;
@@ -125,35 +136,34 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
   }
   if (shape.picture_opacity) {
     for (std::size_t i = first; i < items.size(); ++i) {
-      auto* drawing = std::get_if<ShapeDrawing>(&items[i].drawing);
-      if (!drawing || drawing->shape.style.fill != GraphicStyle::Fill::bitmap) continue;
-      drawing->shape.style.picture.opacity = items[i].picture_opacity = *shape.picture_opacity;
+      auto* drawing = first_path(items[i].drawing);
+      if (!drawing || drawing->style.fill != GraphicStyle::Fill::bitmap) continue;
+      drawing->style.picture.opacity = items[i].picture_opacity = *shape.picture_opacity;
     }
   }
   if (shape.transparent_colour) {
     for (std::size_t i = first; i < items.size(); ++i) {
-      auto* drawing = std::get_if<ShapeDrawing>(&items[i].drawing);
-      if (!drawing || drawing->shape.style.fill != GraphicStyle::Fill::bitmap) continue;
-      drawing->shape.style.picture.transparent_colour = *shape.transparent_colour;
+      auto* drawing = first_path(items[i].drawing);
+      if (!drawing || drawing->style.fill != GraphicStyle::Fill::bitmap) continue;
+      drawing->style.picture.transparent_colour = *shape.transparent_colour;
       items[i].transparent_colour = *shape.transparent_colour;
     }
   }
   if (shape.arrowheads) {
     for (std::size_t i = first; i < items.size(); ++i) {
-      auto* drawing = std::get_if<ShapeDrawing>(&items[i].drawing);
+      auto* drawing = first_path(items[i].drawing);
       // libmspub draws a line as a closed path there and back, which only its stroke shows.
-      if (!drawing || !drawing->shape.style.stroke) continue;
-      if (drawing->shape.closed && drawing->shape.style.fill != GraphicStyle::Fill::none) continue;
-      drawing->shape.style.start_arrow = items[i].start_arrow = shape.arrowheads->first;
-      drawing->shape.style.end_arrow = items[i].end_arrow = shape.arrowheads->second;
+      if (!drawing || !drawing->style.stroke) continue;
+      if (drawing->closed && drawing->style.fill != GraphicStyle::Fill::none) continue;
+      drawing->style.start_arrow = items[i].start_arrow = shape.arrowheads->first;
+      drawing->style.end_arrow = items[i].end_arrow = shape.arrowheads->second;
     }
   }
   if (shape.texture_scale) {
     for (std::size_t i = first; i < items.size(); ++i) {
-      auto* drawing = std::get_if<ShapeDrawing>(&items[i].drawing);
-      if (!drawing || drawing->shape.style.fill != GraphicStyle::Fill::bitmap || !drawing->shape.style.picture.tiled)
-        continue;
-      drawing->shape.style.picture.tile_scale = *shape.texture_scale;
+      auto* drawing = first_path(items[i].drawing);
+      if (!drawing || drawing->style.fill != GraphicStyle::Fill::bitmap || !drawing->style.picture.tiled) continue;
+      drawing->style.picture.tile_scale = *shape.texture_scale;
       items[i].tile_scale = *shape.texture_scale;
     }
   }
@@ -161,11 +171,11 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
   if (!shape.filled_white_by_default) return;
   constexpr Rgb white{1, 1, 1};
   for (std::size_t i = first; i < items.size(); ++i) {
-    auto* drawing = std::get_if<ShapeDrawing>(&items[i].drawing);
-    if (!drawing || !drawing->shape.closed || drawing->shape.style.fill != GraphicStyle::Fill::none) continue;
-    drawing->shape.style.fill = GraphicStyle::Fill::solid;
-    drawing->shape.style.fill_colour = white;
-    drawing->shape.style.fill_opacity = 1;
+    auto* drawing = first_path(items[i].drawing);
+    if (!drawing || !drawing->closed || drawing->style.fill != GraphicStyle::Fill::none) continue;
+    drawing->style.fill = GraphicStyle::Fill::solid;
+    drawing->style.fill_colour = white;
+    drawing->style.fill_opacity = 1;
     items[i].fill = white;
   }
 }

@@ -4,7 +4,7 @@
 
 #include "page_recorder.h"
 #include "render/document/frame_rules.h"
-#include "render/read/text_cleanup.h"
+#include "render/read/libmspub/text_cleanup.h"
 
 namespace pubserver {
 
@@ -77,12 +77,14 @@ void place_wordart(PageInAssembly& page, const ReadBeside& read) {
     item.kind = Item::Kind::wordart;
     item.identity = Identity::shape(art.shape);
     item.read_by = ReadBy::escher;
-    item.frame = wordart_frame(art, page.page);
+    WordArt placed = art;
+    placed.frame = wordart_frame(art, page.page);
+    item.frame = placed.frame;
     item.fill = art.fill;
     item.line = art.line;
     if (art.line) item.line_width = art.line_width;
     item.text = art.text;
-    item.drawing = art;
+    item.drawing = std::move(placed);
     items.insert(slot, std::move(item));
   }
 }

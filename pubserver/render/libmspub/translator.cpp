@@ -7,11 +7,11 @@
 #include "render/document/frame_rules.h"
 #include "render/paint/picture.h"
 #include "render/pdf/page_size.h"
-#include "render/read/graphic_style_properties.h"
-#include "render/read/properties.h"
-#include "render/read/table_properties.h"
-#include "render/read/text_cleanup.h"
-#include "render/read/text_properties.h"
+#include "render/read/libmspub/graphic_style_properties.h"
+#include "render/read/libmspub/properties.h"
+#include "render/read/libmspub/table_properties.h"
+#include "render/read/libmspub/text_cleanup.h"
+#include "render/read/libmspub/text_properties.h"
 
 namespace pubserver {
 
@@ -60,9 +60,9 @@ Item libmspub_item(Item::Kind kind, std::optional<Box> frame) {
 
 // The picture an item draws, itself or as its shape's fill.
 const Picture* picture_drawn(const Item& item) {
-  if (const auto* framed = std::get_if<FramedPicture>(&item.drawing)) return &framed->picture;
-  if (const auto* shape = std::get_if<ShapeDrawing>(&item.drawing)) {
-    if (shape->shape.style.fill == GraphicStyle::Fill::bitmap) return &shape->shape.style.picture;
+  if (const auto* image = std::get_if<FramedImage>(&item.drawing)) return &image->picture;
+  if (const StyledPath* shape = first_path(item.drawing)) {
+    if (shape->style.fill == GraphicStyle::Fill::bitmap) return &shape->style.picture;
   }
   return nullptr;
 }
@@ -205,7 +205,8 @@ void LibmspubTranslator::draw_shape(const librevenge::RVNGPropertyList& list,
                                     : Item::Kind::line,
                             frame ? frame : measured.extent);
   if (picture) item.keeps_text_clear = frame;
-  ShapeDrawing drawing{StyledPath{std::move(measured.path), measured.has_path, fill, std::move(style)}, std::nullopt};
+  // No outline (libmspub's geometry gave none): an empty path, which draws nothing.
+  StyledPath drawing{measured.has_path ? std::move(measured.path) : Path{}, fill, std::move(style)};
   describe_style(item, drawing);
   item.drawing = std::move(drawing);
   collect(std::move(item));
@@ -238,7 +239,7 @@ void LibmspubTranslator::drawGraphicObject(const librevenge::RVNGPropertyList& l
   const bool sound = !frame.empty() && !frame_is_absurd(frame, page_);
   Item item = libmspub_item(Item::Kind::picture, frame);
   if (sound) item.keeps_text_clear = frame;
-  item.drawing = FramedPicture{std::move(picture), frame};
+  item.drawing = FramedImage{std::move(picture), frame};
   collect(std::move(item));
 }
 
