@@ -463,7 +463,7 @@ TEST(PainterShapes, AShadingReadFromTheShapeReplacesLibmspubsGradient) {
   stops.append(pale);
   style.insert("svg:linearGradient", stops);
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   painter.name_pages({only_page});
   painter.name_shapes_in_order({{only_page, {page_background}}});
   one_page(painter, 4, 4, [&] {
