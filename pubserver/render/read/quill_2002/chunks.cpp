@@ -69,6 +69,30 @@ std::vector<QuillStory> quill_stories(const ByteReader& in, const QuillChunk& le
   return found;
 }
 
+std::optional<QuillText> quill_text(const ByteReader& in) {
+  auto chunks = quill_chunks(in);
+  if (!chunks) return std::nullopt;
+  const QuillChunk* text = quill_chunk_named(*chunks, "TEXT");
+  const QuillChunk* lengths = quill_chunk_named(*chunks, "STRS");
+  const QuillChunk* ids = quill_chunk_named(*chunks, "SYID");
+  if (!text || !lengths || !ids || !in.has(text->offset, text->length)) return std::nullopt;
+  QuillText read{{}, *text, quill_stories(in, *lengths, *ids)};
+  const std::size_t text_units = text->length / 2;
+  const auto past_text = std::find_if(read.stories.begin(), read.stories.end(), [&](const QuillStory& story) {
+    return story.start > text_units || story.length > text_units - story.start;
+  });
+  read.stories.erase(past_text, read.stories.end());
+  read.chunks = std::move(*chunks);
+  return read;
+}
+
+std::u16string QuillText::units(const ByteReader& in, const QuillStory& story) const {
+  std::u16string out;
+  out.reserve(story.length);
+  for (std::size_t place = 0; place < story.length; ++place) out.push_back(unit(in, story, place));
+  return out;
+}
+
 std::vector<QuillCharacterRun> quill_character_runs(const ByteReader& in, const std::vector<QuillChunk>& chunks) {
   // A table: an entry count, 6 bytes, where each run ends (32 bits each), then where its
   // style lies in the table (16 bits each).

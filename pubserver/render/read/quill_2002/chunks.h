@@ -43,6 +43,25 @@ struct QuillStory {
 // "SYID". A story past the end of either chunk ends the list.
 std::vector<QuillStory> quill_stories(const ByteReader& in, const QuillChunk& lengths, const QuillChunk& ids);
 
+// A text stream's text and stories, read once for the readers of what each story holds: the
+// chunk list, the "TEXT" chunk (inside the stream) and the stories of "STRS" and "SYID", the
+// list ending before the first story that runs past the text (so does every later one).
+struct QuillText {
+  std::vector<QuillChunk> chunks;
+  QuillChunk text;
+  std::vector<QuillStory> stories;
+
+  // The story's UTF-16 unit at `place`, below its length.
+  char16_t unit(const ByteReader& in, const QuillStory& story, std::size_t place) const {
+    return static_cast<char16_t>(in.word(text.offset + 2 * (story.start + place)));
+  }
+  std::u16string units(const ByteReader& in, const QuillStory& story) const;
+};
+
+// Nothing when the stream's chunk list runs off it, or it lacks the text, its stories' lengths
+// or their ids, or the text runs off the stream.
+std::optional<QuillText> quill_text(const ByteReader& in);
+
 // A run of characters of one style: where it ends in the stream and where its style lies
 // (a 32-bit length that counts itself, then blocks, ending by `table_end`), from the "FDPC"
 // tables in the order libmspub reads them. A table that claims more entries than it holds is
