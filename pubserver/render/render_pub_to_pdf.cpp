@@ -105,6 +105,7 @@ bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, boo
       text_for_libmspub = name_normal_style_2002(*text);
       painter.add_letter_outlines(read_letter_outlines_2002(*text, *contents_bytes));
       painter.add_inline_objects(read_inline_objects_2002(*text, *contents_bytes));
+      painter.add_lists(read_lists_2002(*text, *contents_bytes));
       painter.add_page_number_fields(read_page_number_fields_2002(*text, *contents_bytes), std::move(page_numbers));
     }
   }

@@ -465,7 +465,14 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
   if (shape.wrap_distances) {
     for (std::size_t i = first; i < items_.size(); ++i) items_[i].wrap_distances = *shape.wrap_distances;
   }
-  // After the outlines, which are given by the story's own letters.
+  // After the outlines and before the fields and objects change the text: both are given by
+  // the story's own letters.
+  if (const auto lists = lists_read_.find(shape.shape); lists != lists_read_.end()) {
+    for (std::size_t i = first; i < items_.size(); ++i) {
+      auto* box = std::get_if<TextBox>(&items_[i].drawing);
+      if (box && apply_lists(box->flow, lists->second) > 0) items_[i].text = plain_text(box->flow);
+    }
+  }
   const auto fields = page_number_fields_.find(shape.shape);
   const std::map<uint32_t, int>::const_iterator number =
       open_page_.kind == Identity::Kind::unnamed ? page_numbers_.end() : page_numbers_.find(open_page_.id);
@@ -850,7 +857,7 @@ bool PagePainter::font_has(char32_t character) const {
 void PagePainter::start_paragraph(const librevenge::RVNGPropertyList& list) {
   TextFlow* flow = text_target();
   if (!flow) return;
-  flow->paragraphs.push_back({read_paragraph_style(list), {}, std::nullopt});
+  flow->paragraphs.push_back({read_paragraph_style(list), {}, std::nullopt, std::nullopt});
 }
 
 void PagePainter::openParagraph(const librevenge::RVNGPropertyList& list) { start_paragraph(list); }

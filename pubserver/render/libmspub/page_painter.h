@@ -26,6 +26,7 @@
 #include "render/read/drawn_objects.h"
 #include "render/read/embedded_fonts.h"
 #include "render/read/inline_objects_2002.h"
+#include "render/read/lists_2002.h"
 #include "render/read/text_fields_2002.h"
 #include "render/read/summary_information.h"
 #include "render/read/text_effects_2002.h"
@@ -100,6 +101,9 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // Text boxes set inline in the stories libmspub hands over, by the shape that shows each
   // story (inline_objects_2002.h): their text is put where each stands once the shape is named.
   void add_inline_objects(std::map<uint32_t, std::vector<InlineObject>> objects) { inline_objects_ = std::move(objects); }
+  // The list items of each story that has some, by each shape that shows the story
+  // (lists_2002.h): their labels are put in front of their paragraphs once the shape is named.
+  void add_lists(std::map<uint32_t, StoryLists> lists) { lists_read_ = std::move(lists); }
   // Page-number fields of the stories libmspub hands over, by the shape that shows each story
   // (text_fields_2002.h), and each page's number by its page chunk: each field shows the
   // number of the page its shape is drawn on.
@@ -264,6 +268,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   std::map<uint32_t, std::vector<ShapeLink>> links_;
   std::map<uint32_t, StoryLetterOutlines> letter_outlines_;
   std::map<uint32_t, std::vector<InlineObject>> inline_objects_;
+  std::map<uint32_t, StoryLists> lists_read_;
   std::map<uint32_t, std::vector<std::size_t>> page_number_fields_;
   std::map<uint32_t, int> page_numbers_;
   std::vector<Item> items_;
