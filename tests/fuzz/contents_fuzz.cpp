@@ -12,18 +12,18 @@
 
 #include "common/unicode.h"
 
-#include "render/read/autoshapes_97.h"
-#include "render/read/contents_chunks_2k.h"
-#include "render/read/document_pages_2k.h"
-#include "render/read/drawn_order_2k.h"
-#include "render/read/grouped_pictures_2k.h"
-#include "render/read/inline_objects_2002.h"
-#include "render/read/lists_2002.h"
-#include "render/read/normal_style_2002.h"
-#include "render/read/pictures_2_0.h"
-#include "render/read/text_effects_2002.h"
-#include "render/read/text_fields_2002.h"
-#include "render/read/wordart_shapes.h"
+#include "render/read/chunks_2k/autoshapes.h"
+#include "render/read/chunks_2k/contents_chunks.h"
+#include "render/read/chunks_2k/document_pages.h"
+#include "render/read/chunks_2k/drawn_order.h"
+#include "render/read/chunks_2k/grouped_pictures.h"
+#include "render/read/quill_2002/inline_objects.h"
+#include "render/read/quill_2002/lists.h"
+#include "render/read/quill_2002/normal_style.h"
+#include "render/read/chunks_2k/pictures.h"
+#include "render/read/quill_2002/text_outline.h"
+#include "render/read/quill_2002/text_fields.h"
+#include "render/read/escher_2002/shapes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<unsigned char> bytes(data, data + size);

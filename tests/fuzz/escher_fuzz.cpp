@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "render/read/wordart_shapes.h"
+#include "render/read/escher_2002/shapes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<unsigned char> bytes(data, data + size);

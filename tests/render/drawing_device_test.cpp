@@ -15,6 +15,7 @@
 #include "render/layout/document_layout.h"
 #include "render/layout/linked_stories.h"
 #include "render/layout/text_layout.h"
+#include "render/libmspub/objects_read_from_document.h"
 #include "render/paint/cairo_device.h"
 #include "render/paint/cairo_geometry.h"
 #include "render/paint/document_painting.h"
@@ -49,10 +50,22 @@ librevenge::RVNGBinaryData png(int width, int height, double red, double green, 
 
 Item shape(Path path, GraphicStyle style, bool closed = true) {
   Item item;
-  ShapeDrawing drawing;
-  drawing.shape = {std::move(path), true, closed, std::move(style)};
-  item.drawing = std::move(drawing);
+  item.drawing = StyledPath{std::move(path), closed, std::move(style)};
   return item;
+}
+
+// The items the adapter places for shapes our readers read of a page 200 points square, by
+// their frames from its top left corner.
+std::vector<Item> read_shapes(std::vector<ShapeFillOnPage> shapes) {
+  for (ShapeFillOnPage& read : shapes) {
+    read.frame.x -= 100;
+    read.frame.y -= 100;
+  }
+  ObjectsReadFromDocument objects;
+  objects.set_fills(std::move(shapes));
+  std::vector<Item> items;
+  for (auto& placed : objects.items_for_page(0, {0, 0, 200, 200}, {})) items.push_back(std::move(placed.item));
+  return items;
 }
 
 std::string trace_of(const std::vector<Item>& items, const Box& page = {0, 0, 200, 200}) {
@@ -93,23 +106,21 @@ TEST(PaintTrace, ShapesAreDrawnCallByCall) {
   shaded.gradient.stops = {{0, {1, 1, 0}, 1}, {1, {0, 0.5, 0}, 0.25}};
   items.push_back(shape(oval_path({60, 10, 40, 20}), shaded));
 
-  ReadShape oval;
-  oval.oval = true;
-  oval.frame = {110, 10, 30, 30};
-  oval.fill = Rgb{0, 1, 0};
-  oval.outline = std::vector<OutlineSide>{{4, {0, 0, 0}}};
-  Item read_oval;
-  read_oval.drawing = oval;
-  items.push_back(read_oval);
+  const ShapeFillOnPage oval{.chunk = 1,
+                             .order = 1,
+                             .oval = true,
+                             .frame = {110, 10, 30, 30},
+                             .fill = Rgb{0, 1, 0},
+                             .outline = std::vector<ShapeLine98>{{4, {0, 0, 0}}}};
+  const ShapeFillOnPage box{
+      .chunk = 2,
+      .order = 2,
+      .frame = {150, 10, 40, 30},
+      .fill = std::nullopt,
+      .outline = std::vector<ShapeLine98>{{1, {1, 0, 0}}, {0, {}}, {2, {0, 1, 0}}, {3, {0, 0, 1}}}};
+  for (Item& read : read_shapes({oval, box})) items.push_back(std::move(read));
 
-  ReadShape box;
-  box.frame = {150, 10, 40, 30};
-  box.outline = std::vector<OutlineSide>{{1, {1, 0, 0}}, {0, {}}, {2, {0, 1, 0}}, {3, {0, 0, 1}}};
-  Item read_box;
-  read_box.drawing = box;
-  items.push_back(read_box);
-
-  FramedPicture picture;
+  FramedImage picture;
   picture.picture.data = png(4, 2, 0, 0, 1);
   picture.picture.rotation_degrees = 90;
   picture.picture.crop = {0.25, 0, 0, 0.5};

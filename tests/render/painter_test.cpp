@@ -751,7 +751,7 @@ TEST(PainterPictures, MetafileBitmapsOnePixelHighOrWideAreDrawnWhole) {
   }
 }
 
-// Pictures read from the document itself (pictures_2_0.h) are drawn at their frame, measured
+// Pictures read from the document itself (read/chunks_2k/pictures.h) are drawn at their frame, measured
 // from the page's centre.
 TEST(PainterPictures, PicturesReadFromTheDocumentAreDrawnAtTheirFrame) {
   const std::vector<unsigned char> green = png(0, 1, 0);
@@ -1288,7 +1288,7 @@ ShapesByPage in_file_order(const std::vector<ShapeFillOnPage>& shapes) {
   return {{only_page, order}};
 }
 
-// Fills read from the document itself (shape_fills_98.h) replace the fill of the shape libmspub
+// Fills read from the document itself (read/chunks_2k/shape_fills.h) replace the fill of the shape libmspub
 // draws, named by its chunk, and fill a shape it does not draw at all.
 TEST(PainterShapes, FillsReadFromTheDocumentReplaceLibmspubsOwn) {
   ShapeFillOnPage red{.chunk = 1, .frame = {-72, -72, 72, 72}, .fill = Rgb{1, 0, 0}, .outline = std::nullopt};
@@ -1311,7 +1311,7 @@ TEST(PainterShapes, FillsReadFromTheDocumentReplaceLibmspubsOwn) {
   EXPECT_TRUE(is_colour(canvas.pixel(0, 180, 180), 0, 0, 0));
 }
 
-// Outlines read from the document itself (shape_fills_98.h) replace libmspub's strokes of the
+// Outlines read from the document itself (read/chunks_2k/shape_fills.h) replace libmspub's strokes of the
 // shape, named by its chunk, whether it strokes the whole outline or one line a side, and are
 // drawn inside the frame, side by side in their own colours; a shape libmspub does not
 // stroke at all gets its outline too. Lines of other frames stay as libmspub gives them.
@@ -1417,7 +1417,7 @@ TEST(PainterTables, ObjectsReadBehindLibmspubsKeepTheirOrder) {
   EXPECT_TRUE(is_colour(canvas.pixel(0, 170, 144), 0, 255, 0)) << "libmspub's over both";
 }
 
-// Tables read from the document itself (tables_97.h) are measured from the page's centre and
+// Tables read from the document itself (read/chunks_2k/tables.h) are measured from the page's centre and
 // land on their page, named as libmspub hands it over: behind libmspub's objects when they
 // come first on the page, in front otherwise. A page handed over beyond those named is given
 // nothing, not even what was read for a page of our own, which is then not written.

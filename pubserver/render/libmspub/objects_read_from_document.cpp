@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "render/document/frame_rules.h"
+#include "render/paint/cairo_geometry.h"
 
 namespace pubserver {
 
@@ -24,18 +25,62 @@ void take_fill(const ShapeFillOnPage& read, GraphicStyle& style) {
   }
 }
 
-// The shape as read, on its frame on the page: its fill when `with_fill` and read, its outline.
-ReadShape read_shape(const ShapeFillOnPage& read, const Box& frame, bool with_fill) {
-  ReadShape shape;
-  shape.oval = read.oval;
-  shape.frame = frame;
-  if (with_fill && read.fill_read) shape.fill = read.fill;
-  if (read.outline) {
-    std::vector<OutlineSide> sides;
-    for (const ShapeLine98& side : *read.outline) sides.push_back({side.width, side.colour});
-    shape.outline = std::move(sides);
+GraphicStyle solid_fill(const Rgb& colour) {
+  GraphicStyle style;
+  style.fill = GraphicStyle::Fill::solid;
+  style.fill_colour = colour;
+  return style;
+}
+
+GraphicStyle stroke_of(const ShapeLine98& side) {
+  GraphicStyle style;
+  style.stroke = true;
+  style.stroke_colour = side.colour;
+  style.stroke_width = side.width;
+  return style;
+}
+
+// Publisher draws an outline inside its frame: an oval's one line, or a rectangle's sides each
+// on its own, as libmspub places the sides it reads (left, right, top, bottom, end to end).
+void add_outline(const ShapeFillOnPage& read, const Box& frame, std::vector<StyledPath>& paths) {
+  if (!read.outline) return;
+  const std::vector<ShapeLine98>& sides = *read.outline;
+  if (read.oval) {
+    if (sides.empty() || sides[0].width <= 0) return;
+    const double width = sides[0].width;
+    const Box inside{frame.x + width / 2, frame.y + width / 2, frame.width - width, frame.height - width};
+    if (inside.empty()) {
+      // Thicker than the oval: all line.
+      paths.push_back({oval_path(frame), true, solid_fill(sides[0].colour)});
+      return;
+    }
+    paths.push_back({oval_path(inside), false, stroke_of(sides[0])});
+    return;
   }
-  return shape;
+  if (sides.size() != 4) return;
+  const ShapeLine98& left = sides[0];
+  const ShapeLine98& top = sides[1];
+  const ShapeLine98& right = sides[2];
+  const ShapeLine98& bottom = sides[3];
+  auto line = [&](const ShapeLine98& side, double x0, double y0, double x1, double y1) {
+    if (side.width <= 0) return;
+    paths.push_back({line_path(x0, y0, x1, y1), false, stroke_of(side)});
+  };
+  line(left, frame.x + left.width / 2, frame.bottom(), frame.x + left.width / 2, frame.y);
+  line(right, frame.right() - right.width / 2, frame.y, frame.right() - right.width / 2, frame.bottom());
+  line(top, frame.x, frame.y + top.width / 2, frame.right(), frame.y + top.width / 2);
+  line(bottom, frame.right(), frame.bottom() - bottom.width / 2, frame.x, frame.bottom() - bottom.width / 2);
+}
+
+// The shape as read, on its frame on the page, as paths: its fill when `with_fill` and read,
+// then its outline.
+std::vector<StyledPath> read_shape(const ShapeFillOnPage& read, const Box& frame, bool with_fill) {
+  std::vector<StyledPath> paths;
+  if (with_fill && read.fill_read && read.fill) {
+    paths.push_back({read.oval ? oval_path(frame) : rectangle_path(frame), true, solid_fill(*read.fill)});
+  }
+  add_outline(read, frame, paths);
+  return paths;
 }
 
 Item read_item(Item::Kind kind, uint16_t chunk, const Box& frame) {
@@ -49,11 +94,11 @@ Item read_item(Item::Kind kind, uint16_t chunk, const Box& frame) {
 
 }  // namespace
 
-void describe_read_shape(Item& item, const ReadShape& shape) {
-  if (shape.fill) item.fill = shape.fill;
-  if (shape.outline && !shape.outline->empty() && shape.outline->front().width > 0) {
-    item.line = shape.outline->front().colour;
-    item.line_width = shape.outline->front().width;
+void describe_read_shape(Item& item, const ShapeFillOnPage& read) {
+  if (read.fill_read && read.fill) item.fill = read.fill;
+  if (read.outline && !read.outline->empty() && read.outline->front().width > 0) {
+    item.line = read.outline->front().colour;
+    item.line_width = read.outline->front().width;
   }
 }
 
@@ -63,7 +108,7 @@ const ShapeFillOnPage* ObjectsReadFromDocument::shape_read(uint16_t chunk) const
 }
 
 bool ObjectsReadFromDocument::correct_part(const ShapeFillOnPage& read, bool first_part, const Box& page,
-                                           StyledPath& part, std::optional<ReadShape>& drawn_after) {
+                                           StyledPath& part, std::vector<StyledPath>& drawn_after) {
   GraphicStyle& style = part.style;
   // libmspub fills a shape in one call and strokes it in the next ones, with no fill.
   const bool libmspubs_fill = part.closed && style.fill != GraphicStyle::Fill::none;
@@ -109,7 +154,7 @@ std::vector<ObjectsReadFromDocument::Placed> ObjectsReadFromDocument::items_for_
     const Box frame = on_page(read.frame, page);
     if (frame.empty() || frame_is_absurd(frame, page)) continue;
     Item item = read_item(Item::Kind::picture, read.chunk, frame);
-    FramedPicture picture;
+    FramedImage picture;
     picture.picture.data = read.data;
     picture.frame = frame;
     item.drawing = std::move(picture);
@@ -121,9 +166,15 @@ std::vector<ObjectsReadFromDocument::Placed> ObjectsReadFromDocument::items_for_
     const Box frame = on_page(read.frame, page);
     if (frame.empty() || frame_is_absurd(frame, page)) continue;
     Item item = read_item(Item::Kind::shape, read.chunk, frame);
-    ReadShape shape = read_shape(read, frame, true);
-    describe_read_shape(item, shape);
-    item.drawing = std::move(shape);
+    describe_read_shape(item, read);
+    std::vector<StyledPath> paths = read_shape(read, frame, true);
+    if (paths.size() == 1) {
+      item.drawing = std::move(paths.front());
+    } else {
+      Group group;
+      for (StyledPath& path : paths) group.members.emplace_back(std::move(path));
+      item.drawing = std::move(group);
+    }
     items.push_back({read.behind, read.order, std::move(item)});
   }
   std::stable_sort(items.begin(), items.end(), [](const Placed& a, const Placed& b) { return a.order < b.order; });

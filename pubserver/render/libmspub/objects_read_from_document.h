@@ -1,6 +1,6 @@
 #pragma once
-// What the renderer reads itself from a Publisher 2.0 to 2000 document, by page: the tables it drops (tables_97.h), the shape fills it misreads
-// (shape_fills_98.h) and the pictures it misplaces (pictures_2_0.h). Kept apart from the
+// What the renderer reads itself from a Publisher 2.0 to 2000 document, by page: the tables it drops (read/chunks_2k/tables.h), the shape fills it misreads
+// (read/chunks_2k/shape_fills.h) and the pictures it misplaces (read/chunks_2k/pictures.h). Kept apart from the
 // painter, which only asks what a page shows and whether to draw what libmspub gives.
 
 #include <cstddef>
@@ -10,15 +10,15 @@
 
 #include "render/document/document.h"
 #include "render/document/graphic_style.h"
-#include "render/read/pictures_2_0.h"
-#include "render/read/shape_fills_98.h"
-#include "render/read/tables_97.h"
+#include "render/read/chunks_2k/pictures.h"
+#include "render/read/chunks_2k/shape_fills.h"
+#include "render/read/chunks_2k/tables.h"
 
 namespace pubserver {
 
 // What an item shows of a shape read here, for the model: the shape's fill where it is filled
 // here, and its outline's first side where that is drawn.
-void describe_read_shape(Item& item, const ReadShape& shape);
+void describe_read_shape(Item& item, const ShapeFillOnPage& read);
 
 class ObjectsReadFromDocument {
  public:
@@ -31,10 +31,10 @@ class ObjectsReadFromDocument {
 
   // Mends a part of the shape `read` that libmspub draws (its fill, its whole outline, or one
   // line a side), on the page `page`: the fill read replaces libmspub's, and where the outline
-  // was read, libmspub's strokes of it give way to `drawn_after`, drawn once, after the
-  // shape's first part. False: leave the part out.
+  // was read, libmspub's strokes of it give way to the paths of `drawn_after`, drawn once,
+  // after the shape's first part. False: leave the part out.
   static bool correct_part(const ShapeFillOnPage& read, bool first_part, const Box& page, StyledPath& part,
-                           std::optional<ReadShape>& drawn_after);
+                           std::vector<StyledPath>& drawn_after);
 
   struct Placed {
     bool behind = false;  // behind everything libmspub draws on the page, else in front

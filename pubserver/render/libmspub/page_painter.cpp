@@ -8,11 +8,11 @@
 #include "render/fonts/font_config.h"
 #include "render/layout/font_substitution.h"
 #include "render/document/frame_rules.h"
-#include "render/read/graphic_style_properties.h"
-#include "render/read/properties.h"
-#include "render/read/table_properties.h"
-#include "render/read/text_cleanup.h"
-#include "render/read/text_properties.h"
+#include "render/read/libmspub/graphic_style_properties.h"
+#include "render/read/libmspub/properties.h"
+#include "render/read/libmspub/table_properties.h"
+#include "render/read/libmspub/text_cleanup.h"
+#include "render/read/libmspub/text_properties.h"
 
 namespace pubserver {
 
@@ -80,10 +80,8 @@ Item libmspub_item(Item::Kind kind, std::optional<Box> frame) {
   return item;
 }
 
-// The fill and line an item of libmspub's shows, as its style says, with what our readers
-// read of its shape drawn after it.
-void describe_style(Item& item, const ShapeDrawing& drawing) {
-  const StyledPath& shape = drawing.shape;
+// The fill and line an item of libmspub's shows, as its style says.
+void describe_style(Item& item, const StyledPath& shape) {
   const GraphicStyle& style = shape.style;
   item.fill.reset();
   item.line.reset();
@@ -94,7 +92,6 @@ void describe_style(Item& item, const ShapeDrawing& drawing) {
     item.line_width = style.stroke_width;
   }
   item.shadow = style.shadow;
-  if (drawing.drawn_after) describe_read_shape(item, *drawing.drawn_after);
 }
 
 std::string plain_text(const TextFlow& flow) {
@@ -226,12 +223,14 @@ void PagePainter::place_wordart() {
     item.kind = Item::Kind::wordart;
     item.identity = Identity::shape(art.shape);
     item.read_by = ReadBy::escher;
-    item.frame = wordart_frame(art, page_);
+    WordArt placed = art;
+    placed.frame = wordart_frame(art, page_);
+    item.frame = placed.frame;
     item.fill = art.fill;
     item.line = art.line;
     if (art.line) item.line_width = art.line_width;
     item.text = art.text;
-    item.drawing = art;
+    item.drawing = std::move(placed);
     items_.insert(slot, std::move(item));
   }
 }
@@ -261,9 +260,9 @@ namespace {
 
 // The picture an item draws, itself or as its shape's fill.
 const Picture* picture_drawn(const Item& item) {
-  if (const auto* framed = std::get_if<FramedPicture>(&item.drawing)) return &framed->picture;
-  if (const auto* shape = std::get_if<ShapeDrawing>(&item.drawing)) {
-    if (shape->shape.style.fill == GraphicStyle::Fill::bitmap) return &shape->shape.style.picture;
+  if (const auto* image = std::get_if<FramedImage>(&item.drawing)) return &image->picture;
+  if (const StyledPath* shape = first_path(item.drawing)) {
+    if (shape->style.fill == GraphicStyle::Fill::bitmap) return &shape->style.picture;
   }
   return nullptr;
 }
@@ -494,9 +493,9 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
   if (shape.crop) {
     for (std::size_t i = first; i < items_.size(); ++i) {
       Picture* picture = nullptr;
-      if (auto* framed = std::get_if<FramedPicture>(&items_[i].drawing)) picture = &framed->picture;
-      auto* drawing = std::get_if<ShapeDrawing>(&items_[i].drawing);
-      if (drawing && drawing->shape.style.fill == GraphicStyle::Fill::bitmap) picture = &drawing->shape.style.picture;
+      if (auto* image = std::get_if<FramedImage>(&items_[i].drawing)) picture = &image->picture;
+      auto* drawing = first_path(items_[i].drawing);
+      if (drawing && drawing->style.fill == GraphicStyle::Fill::bitmap) picture = &drawing->style.picture;
       if (!picture || picture->tiled) continue;
       picture->crop = *shape.crop;
       items_[i].crop = *shape.crop;
@@ -504,34 +503,34 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
   }
   if (shape.picture_opacity) {
     for (std::size_t i = first; i < items_.size(); ++i) {
-      auto* drawing = std::get_if<ShapeDrawing>(&items_[i].drawing);
-      if (!drawing || drawing->shape.style.fill != GraphicStyle::Fill::bitmap) continue;
-      drawing->shape.style.picture.opacity = items_[i].picture_opacity = *shape.picture_opacity;
+      auto* drawing = first_path(items_[i].drawing);
+      if (!drawing || drawing->style.fill != GraphicStyle::Fill::bitmap) continue;
+      drawing->style.picture.opacity = items_[i].picture_opacity = *shape.picture_opacity;
     }
   }
   if (shape.transparent_colour) {
     for (std::size_t i = first; i < items_.size(); ++i) {
-      auto* drawing = std::get_if<ShapeDrawing>(&items_[i].drawing);
-      if (!drawing || drawing->shape.style.fill != GraphicStyle::Fill::bitmap) continue;
-      drawing->shape.style.picture.transparent_colour = *shape.transparent_colour;
+      auto* drawing = first_path(items_[i].drawing);
+      if (!drawing || drawing->style.fill != GraphicStyle::Fill::bitmap) continue;
+      drawing->style.picture.transparent_colour = *shape.transparent_colour;
       items_[i].transparent_colour = *shape.transparent_colour;
     }
   }
   if (shape.arrowheads) {
     for (std::size_t i = first; i < items_.size(); ++i) {
-      auto* drawing = std::get_if<ShapeDrawing>(&items_[i].drawing);
+      auto* drawing = first_path(items_[i].drawing);
       // libmspub draws a line as a closed path there and back, which only its stroke shows.
-      if (!drawing || !drawing->shape.style.stroke) continue;
-      if (drawing->shape.closed && drawing->shape.style.fill != GraphicStyle::Fill::none) continue;
-      drawing->shape.style.start_arrow = items_[i].start_arrow = shape.arrowheads->first;
-      drawing->shape.style.end_arrow = items_[i].end_arrow = shape.arrowheads->second;
+      if (!drawing || !drawing->style.stroke) continue;
+      if (drawing->closed && drawing->style.fill != GraphicStyle::Fill::none) continue;
+      drawing->style.start_arrow = items_[i].start_arrow = shape.arrowheads->first;
+      drawing->style.end_arrow = items_[i].end_arrow = shape.arrowheads->second;
     }
   }
   if (shape.texture_scale) {
     for (std::size_t i = first; i < items_.size(); ++i) {
-      auto* drawing = std::get_if<ShapeDrawing>(&items_[i].drawing);
-      if (!drawing || drawing->shape.style.fill != GraphicStyle::Fill::bitmap || !drawing->shape.style.picture.tiled) continue;
-      drawing->shape.style.picture.tile_scale = *shape.texture_scale;
+      auto* drawing = first_path(items_[i].drawing);
+      if (!drawing || drawing->style.fill != GraphicStyle::Fill::bitmap || !drawing->style.picture.tiled) continue;
+      drawing->style.picture.tile_scale = *shape.texture_scale;
       items_[i].tile_scale = *shape.texture_scale;
     }
   }
@@ -539,11 +538,11 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
   if (!shape.filled_white_by_default) return;
   constexpr Rgb white{1, 1, 1};
   for (std::size_t i = first; i < items_.size(); ++i) {
-    auto* drawing = std::get_if<ShapeDrawing>(&items_[i].drawing);
-    if (!drawing || !drawing->shape.closed || drawing->shape.style.fill != GraphicStyle::Fill::none) continue;
-    drawing->shape.style.fill = GraphicStyle::Fill::solid;
-    drawing->shape.style.fill_colour = white;
-    drawing->shape.style.fill_opacity = 1;
+    auto* drawing = first_path(items_[i].drawing);
+    if (!drawing || !drawing->closed || drawing->style.fill != GraphicStyle::Fill::none) continue;
+    drawing->style.fill = GraphicStyle::Fill::solid;
+    drawing->style.fill_colour = white;
+    drawing->style.fill_opacity = 1;
     items_[i].fill = white;
   }
 }
@@ -551,8 +550,8 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
 namespace {
 
 bool strokes_only(const Item& item) {
-  const auto* drawing = std::get_if<ShapeDrawing>(&item.drawing);
-  return drawing && drawing->shape.style.stroke && drawing->shape.style.fill == GraphicStyle::Fill::none;
+  const auto* drawing = first_path(item.drawing);
+  return drawing && drawing->style.stroke && drawing->style.fill == GraphicStyle::Fill::none;
 }
 
 }  // namespace
@@ -567,9 +566,9 @@ void PagePainter::draw_black_line(std::size_t first, const TopLevelShape& shape,
     return;
   }
   const auto filled = [](const Item& item) {
-    const auto* drawing = std::get_if<ShapeDrawing>(&item.drawing);
-    return drawing && drawing->shape.has_path && drawing->shape.closed &&
-           drawing->shape.style.fill != GraphicStyle::Fill::none;
+    const auto* drawing = first_path(item.drawing);
+    return drawing && !drawing->path.empty() && drawing->closed &&
+           drawing->style.fill != GraphicStyle::Fill::none;
   };
   const bool has_fill = std::any_of(begin, items_.end(), filled);
   if (has_fill) {
@@ -577,12 +576,12 @@ void PagePainter::draw_black_line(std::size_t first, const TopLevelShape& shape,
     lines_drawn_on_fill_.insert(shape.shape);
   }
   for (std::size_t i = first; i < items_.size(); ++i) {
-    auto* drawing = std::get_if<ShapeDrawing>(&items_[i].drawing);
-    if (!drawing || !drawing->shape.has_path || (has_fill && !filled(items_[i]))) continue;
-    drawing->shape.style.stroke = true;
-    drawing->shape.style.stroke_colour = Rgb{0, 0, 0};
-    drawing->shape.style.stroke_opacity = 1;
-    drawing->shape.style.stroke_width = width;
+    auto* drawing = first_path(items_[i].drawing);
+    if (!drawing || drawing->path.empty() || (has_fill && !filled(items_[i]))) continue;
+    drawing->style.stroke = true;
+    drawing->style.stroke_colour = Rgb{0, 0, 0};
+    drawing->style.stroke_opacity = 1;
+    drawing->style.stroke_width = width;
     describe_style(items_[i], *drawing);
   }
 }
@@ -591,17 +590,29 @@ void PagePainter::correct_shape_read(std::size_t first, uint16_t chunk) {
   const ShapeFillOnPage* read = read_.shape_read(chunk);
   if (!read || master_depth_ > 0) return;
   for (std::size_t i = first; i < items_.size();) {
-    auto* drawing = std::get_if<ShapeDrawing>(&items_[i].drawing);
+    auto* drawing = first_path(items_[i].drawing);
     if (!drawing || items_[i].identity != Identity::chunk(chunk)) {
       ++i;
       continue;
     }
     const bool first_part = shapes_read_drawn_.insert(chunk).second;
-    if (!ObjectsReadFromDocument::correct_part(*read, first_part, page_, drawing->shape, drawing->drawn_after)) {
+    std::vector<StyledPath> drawn_after;
+    if (!ObjectsReadFromDocument::correct_part(*read, first_part, page_, *drawing, drawn_after)) {
       items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
     describe_style(items_[i], *drawing);
+    if (!drawn_after.empty()) {
+      describe_read_shape(items_[i], *read);
+      // The shape and its outline as read, one object: libmspub's path first.
+      if (!std::holds_alternative<Group>(items_[i].drawing)) {
+        Group group;
+        group.members.emplace_back(std::move(*drawing));
+        items_[i].drawing = std::move(group);
+      }
+      std::vector<Drawing>& members = std::get<Group>(items_[i].drawing).members;
+      for (StyledPath& path : drawn_after) members.emplace_back(std::move(path));
+    }
     ++i;
   }
 }
@@ -691,7 +702,8 @@ void PagePainter::draw_shape(const librevenge::RVNGPropertyList& list,
   Item item = libmspub_item(picture ? Item::Kind::picture : fill ? Item::Kind::shape : Item::Kind::line,
                             frame ? frame : measured.extent);
   if (picture) item.keeps_text_clear = frame;
-  ShapeDrawing drawing{StyledPath{std::move(measured.path), measured.has_path, fill, std::move(style)}, std::nullopt};
+  // No outline (libmspub's geometry gave none): an empty path, which draws nothing.
+  StyledPath drawing{measured.has_path ? std::move(measured.path) : Path{}, fill, std::move(style)};
   describe_style(item, drawing);
   item.drawing = std::move(drawing);
   collect(std::move(item));
@@ -714,7 +726,7 @@ void PagePainter::drawGraphicObject(const librevenge::RVNGPropertyList& list) {
   const bool sound = !frame.empty() && !frame_is_absurd(frame, page_);
   Item item = libmspub_item(Item::Kind::picture, frame);
   if (sound) item.keeps_text_clear = frame;
-  item.drawing = FramedPicture{std::move(picture), frame};
+  item.drawing = FramedImage{std::move(picture), frame};
   collect(std::move(item));
 }
 

@@ -23,14 +23,14 @@
 #include "render/paint/document_painting.h"
 #include "render/pdf/page_canvas.h"
 #include "render/pdf/page_size.h"
-#include "render/read/drawn_objects.h"
-#include "render/read/embedded_fonts.h"
-#include "render/read/inline_objects_2002.h"
-#include "render/read/lists_2002.h"
-#include "render/read/text_fields_2002.h"
-#include "render/read/summary_information.h"
-#include "render/read/text_effects_2002.h"
-#include "render/read/wordart_shapes.h"
+#include "render/read/libmspub/drawn_objects.h"
+#include "render/read/libmspub/embedded_fonts.h"
+#include "render/read/quill_2002/inline_objects.h"
+#include "render/read/quill_2002/lists.h"
+#include "render/read/quill_2002/text_fields.h"
+#include "render/read/ole/summary_information.h"
+#include "render/read/quill_2002/text_outline.h"
+#include "render/read/escher_2002/shapes.h"
 #include "page_recorder.h"
 #include "shape_path.h"
 
@@ -58,12 +58,12 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   const FontUse& font_use() const { return font_use_; }
 
   // The pages libmspub will hand over, by their page chunks' ids in the order it hands them
-  // over (drawn_objects.h): each page it hands over is named by the next, once; a page
+  // over (read/libmspub/drawn_objects.h): each page it hands over is named by the next, once; a page
   // beyond them, or one named already, stays unnamed, and nothing read for a page is given to
   // it. Everything below that is given by page is keyed by these ids.
   void name_pages(PagesHandedOver pages) { page_names_ = std::move(pages); }
   // This page is left out of the PDF when it draws nothing: the background page of a
-  // Publisher 2.0-2000 document (document_pages_2k.h).
+  // Publisher 2.0-2000 document (read/chunks_2k/document_pages.h).
   void leave_out_when_blank(uint32_t page) { leave_out_when_blank_ = page; }
   // The pages are written in this order, by their page chunks, instead of as they come
   // (page_recorder.h).
@@ -73,11 +73,11 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // handed over the pages named, no more and no fewer.
   void add_pages_of_our_own(std::vector<uint32_t> pages) { pages_of_our_own_ = std::move(pages); }
 
-  // WordArt that libmspub does not hand over, by its page (wordart_shapes.h); drawn in front
+  // WordArt that libmspub does not hand over, by its page (read/escher_2002/shapes.h); drawn in front
   // of what the page holds.
   void add_wordart(std::map<uint32_t, std::vector<WordArt>> wordart) { wordart_ = std::move(wordart); }
 
-  // The top-level shapes of each page in the order libmspub draws them (drawn_objects.h): each
+  // The top-level shapes of each page in the order libmspub draws them (read/libmspub/drawn_objects.h): each
   // object libmspub draws there is named, as it comes, by the next of them whose frame it
   // fills; an object none fits stays unnamed.
   // `kind`: whether they are Escher shapes (2002+) or chunks (2.0-2000).
@@ -86,26 +86,26 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
     name_kind_ = kind;
   }
   // The shapes libmspub fills each page with as its background, in the order it draws them
-  // (wordart_shapes.h), before anything else of the page: each object that fills the page
+  // (read/escher_2002/shapes.h), before anything else of the page: each object that fills the page
   // before the page's own shapes are named is named by the next of them.
   void name_backgrounds(ShapesByPage backgrounds) { backgrounds_ = std::move(backgrounds); }
 
   // Outlined letters of the stories libmspub hands over, by the shape that shows each
-  // (text_effects_2002.h): given to the text of that shape once it is named.
-  // The links of each page's shapes (wordart_shapes.h): they go on the page, over each frame.
+  // (read/quill_2002/text_outline.h): given to the text of that shape once it is named.
+  // The links of each page's shapes (read/escher_2002/shapes.h): they go on the page, over each frame.
   void add_links(std::map<uint32_t, std::vector<ShapeLink>> links) { links_ = std::move(links); }
-  // WordArt the document holds that is not drawn (wordart_shapes.h).
+  // WordArt the document holds that is not drawn (read/escher_2002/shapes.h).
   void count_wordart_not_drawn(std::size_t count) { document_.wordart_not_drawn = count; }
 
   void add_letter_outlines(std::map<uint32_t, StoryLetterOutlines> outlines) { letter_outlines_ = std::move(outlines); }
   // Text boxes set inline in the stories libmspub hands over, by the shape that shows each
-  // story (inline_objects_2002.h): their text is put where each stands once the shape is named.
+  // story (read/quill_2002/inline_objects.h): their text is put where each stands once the shape is named.
   void add_inline_objects(std::map<uint32_t, std::vector<InlineObject>> objects) { inline_objects_ = std::move(objects); }
   // The list items of each story that has some, by each shape that shows the story
   // (lists_2002.h): their labels are put in front of their paragraphs once the shape is named.
   void add_lists(std::map<uint32_t, StoryLists> lists) { lists_read_ = std::move(lists); }
   // Page-number fields of the stories libmspub hands over, by the shape that shows each story
-  // (text_fields_2002.h), and each page's number by its page chunk: each field shows the
+  // (read/quill_2002/text_fields.h), and each page's number by its page chunk: each field shows the
   // number of the page its shape is drawn on.
   void add_page_number_fields(std::map<uint32_t, std::vector<std::size_t>> fields, std::map<uint32_t, int> numbers) {
     page_number_fields_ = std::move(fields);

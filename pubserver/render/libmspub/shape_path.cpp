@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "render/read/properties.h"
+#include "render/read/libmspub/properties.h"
 
 namespace pubserver {
 
