@@ -159,8 +159,8 @@ inline Bytes font_list(const std::vector<std::u16string>& names) {
   return out;
 }
 
-// A character table ("FDPC"), or a paragraph table ("FDPP"), which is made alike: a count, the end of each run (an offset into the stream, the
-// text counted from `text_at`), then where each run's style lies in the table, the styles
+// A character table ("FDPC"), or a paragraph table ("FDPP"), which is made alike: a count, the end of each run (an
+// offset into the stream, the text counted from `text_at`), then where each run's style lies in the table, the styles
 // after. Each run: how many UTF-16 units it covers, and its style (a counted list of blocks).
 inline Bytes character_table(std::size_t text_at, const std::vector<std::pair<std::size_t, Bytes>>& runs) {
   Bytes table;

@@ -102,7 +102,7 @@ class PagePainter final : public librevenge::RVNGDrawingInterface {
   // story (read/quill_2002/inline_objects.h): their text is put where each stands once the shape is named.
   void add_inline_objects(std::map<uint32_t, std::vector<InlineObject>> objects) { inline_objects_ = std::move(objects); }
   // The list items of each story that has some, by each shape that shows the story
-  // (lists_2002.h): their labels are put in front of their paragraphs once the shape is named.
+  // (read/quill_2002/lists.h): their labels are put in front of their paragraphs once the shape is named.
   void add_lists(std::map<uint32_t, StoryLists> lists) { lists_read_ = std::move(lists); }
   // Page-number fields of the stories libmspub hands over, by the shape that shows each story
   // (read/quill_2002/text_fields.h), and each page's number by its page chunk: each field shows the
