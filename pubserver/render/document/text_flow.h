@@ -92,7 +92,7 @@ struct Paragraph {
   // The style of the paragraph's first span, which sets the height of an empty paragraph.
   std::optional<SpanStyle> first_span;
   // Set once its label is in `runs`: the label and its tab are its first run.
-  std::optional<ListItem> list;
+  std::optional<ListItem> list = std::nullopt;
 };
 
 // A place in a flow: a paragraph and a byte offset into the text of its runs.
