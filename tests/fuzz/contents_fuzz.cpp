@@ -2,8 +2,8 @@
 // what is read from it beside tables and fills (pages and their order, Publisher 2.0
 // pictures, grouped pictures, 3.0/97 autoshapes, the order libmspub draws each page's
 // objects in), and the palette and shapes' pages of 2002 and later; and the Normal style
-// named in a 2002+ text stream, its outlined letters and its lists (its seeds are those
-// streams).
+// named in a 2002+ text stream, its runs' Latin fonts, its outlined letters and its lists (its
+// seeds are those streams).
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "render/read/chunks_2k/drawn_order.h"
 #include "render/read/chunks_2k/grouped_pictures.h"
 #include "render/read/quill_2002/inline_objects.h"
+#include "render/read/quill_2002/latin_fonts.h"
 #include "render/read/quill_2002/lists.h"
 #include "render/read/quill_2002/normal_style.h"
 #include "render/read/chunks_2k/pictures.h"
@@ -47,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)pubserver::palette(bytes);
   (void)pubserver::pages_of_shapes(bytes, {1, 2, 3, 1024, 1025});
   (void)pubserver::name_normal_style_2002(bytes);
+  (void)pubserver::name_latin_fonts_2002(bytes);
   // The outlined letters of a text stream, given to a text made of the story's own letters.
   for (const auto& [shape, story] : pubserver::read_letter_outlines_2002(bytes, bytes)) {
     pubserver::TextFlow flow;

@@ -245,6 +245,18 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"../reference/PhishingEmails+LiveProjectsTemplate/Poster1.pub",
      {"  item 4 text shape:747 by libmspub type 202 frame 153.21 172.12 521.68 60.00 text \"DID YOU KNOW?:\u2028\" outlined "
       "\"DID YOU KNOW?:\" line #ed7d31 0.88"}},
+    // Shadings read from the shapes' own options, as Publisher's PDFs draw them: dbo1001's
+    // page blue at two corners and pale between them (libmspub keeps the pale shade alone),
+    // its header band scaled with its box, from the fill colour at the bottom left corner to a
+    // less opaque back colour at the top right; robertsatya's header dark at the top.
+    {"../reference/dbo1001+TFG-Datos-publicos/poster.pub",
+     {"  item 1 shape shape:308 by libmspub type 1 frame 0.00 0.00 2383.94 3370.39 gradient linear angle 30.00 0.00 "
+      "#009dd9 0.50 #dbf5f9 1.00 #009dd9",
+      "  item 3 shape shape:334 by libmspub type 1 frame 0.17 -0.52 2383.59 615.13 gradient linear angle 135.00 in "
+      "square 0.00 #c0eaf2 1.00 #dfebf7 opacity 0.92"}},
+    {"../reference/robertsatya+xdctcp/poster.pub",
+     {"  item 1 shape shape:293 by libmspub type 1 frame 60.00 60.00 3336.60 357.00 gradient linear angle 0.00 in "
+      "square 0.00 #003366 1.00 #004284"}},
     // Photos whose 3-point line is on and names no colour: black, as Publisher draws it, on
     // the outline the picture fills. The last photo's sides, which libmspub strokes in their
     // defaults (0.75 points) after it, leave their place to that line: the items after it

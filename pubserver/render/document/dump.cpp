@@ -63,6 +63,22 @@ std::string shadow(const Item& item) {
   return " shadow " + colour(item.shadow->colour) + text;
 }
 
+// The gradient an item's outline is filled with: its angle (and whether it is taken in the box
+// as a square), then each stop's place, colour and opacity where it is not whole.
+std::string gradient(const Item& item) {
+  const StyledPath* path = first_path(item.drawing);
+  if (!path || path->style.fill != GraphicStyle::Fill::gradient) return {};
+  const Gradient& shading = path->style.gradient;
+  static const char* const kinds[] = {"linear", "axial", "radial", "rectangular"};
+  std::string out = std::string(" gradient ") + kinds[static_cast<int>(shading.kind)] + " angle " +
+                    points(shading.angle_degrees) + (shading.angle_in_square ? " in square" : "");
+  for (const GradientStop& stop : shading.stops) {
+    out += ' ' + points(stop.offset) + ' ' + colour(stop.colour);
+    if (stop.opacity < 1) out += " opacity " + points(stop.opacity);
+  }
+  return out;
+}
+
 // A line's arrowheads, at its start and its end: kind, width and length.
 std::string arrows(const Item& item) {
   if (item.start_arrow.kind == Arrowhead::Kind::none && item.end_arrow.kind == Arrowhead::Kind::none) return {};
@@ -161,6 +177,7 @@ std::string dump(const Document& document) {
                points(item.frame->height);
       }
       if (item.fill) out += " fill " + colour(*item.fill);
+      out += gradient(item);
       if (item.line) out += " line " + colour(*item.line) + ' ' + points(item.line_width);
       if (!item.text.empty()) out += " text " + quoted(item.text);
       if (item.text_columns > 1) out += " columns " + std::to_string(item.text_columns) + " gap " + points(item.column_gap);

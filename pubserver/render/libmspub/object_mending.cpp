@@ -166,6 +166,13 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
       drawing->style.end_arrow = items[i].end_arrow = shape.arrowheads->second;
     }
   }
+  if (shape.gradient) {
+    // libmspub shades the shape too, in its own reading of the fill: ours takes its place.
+    for (std::size_t i = first; i < items.size(); ++i) {
+      auto* drawing = first_path(items[i].drawing);
+      if (drawing && drawing->style.fill == GraphicStyle::Fill::gradient) drawing->style.gradient = *shape.gradient;
+    }
+  }
   if (shape.texture_scale) {
     for (std::size_t i = first; i < items.size(); ++i) {
       auto* drawing = first_path(items[i].drawing);
