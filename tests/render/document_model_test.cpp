@@ -284,6 +284,19 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
       "medium large, none",
       "  item 4 shape shape:419 by libmspub type 20 frame 95.41 126.50 95.85 1.12 line #000000 1.00 arrows triangle "
       "medium large, triangle medium large"}},
+    // Bullets and numbers, which libmspub reads and hands none of over: Symbol's codes as the
+    // characters they stand for, each label hanging in front of its paragraph's text. The
+    // listing's numbered line shows the 5 its list starts from, as Publisher's PDF does.
+    {"libmspub-test/14.0/REG-TXT1-pub2010.pub",
+     {"    list paragraph 12 bullet label \"\u2022\" size 12.00", "    list paragraph 13 bullet label \"\u2666\" size 10.00",
+      "    list paragraph 17 arabic label \"1\"", "    list paragraph 18 lower-letter label \"a\"",
+      "    list paragraph 19 upper-letter label \"A\""}},
+    {"../reference/rewopsri+cprogramming/Publication1.pub",
+     {"    list paragraph 30 arabic label \"5\" from 5", "    line \"5\\t10  15  20  25\" at 76.16 666.30"}},
+    {"../reference/robertsatya+xdctcp/poster.pub",
+     {"    list paragraph 1 bullet label \"\u2022\" size 36.00",
+      "    line \"\u2022\\tWe have successfully reduced the average delay of short \" at 2334.57 2114.71",
+      "    line \"flows by 6.646% over DCTCP with a marginal 0.02% in\u00ad\" at 2362.92 2161.31"}},
     // Each font the text names, with the face fontconfig gives under our configuration.
     {"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub",
      {"text font \"Times New Roman\" drawn with \"Liberation Serif\"", "characters not drawn 0"}},
