@@ -73,34 +73,21 @@ std::string list_label(int number, const std::string& format) {
 }
 
 // libmspub's calls carry no id: its objects are unnamed until the file's order names them.
-Item libmspub_item(Item::Kind kind, std::optional<Box> frame) {
+Item libmspub_item(std::optional<Box> frame) {
   Item item;
-  item.kind = kind;
   item.frame = frame;
   return item;
 }
 
-// The fill and line an item of libmspub's shows, as its style says.
-void describe_style(Item& item, const StyledPath& shape) {
-  const GraphicStyle& style = shape.style;
-  item.fill.reset();
-  item.line.reset();
-  item.line_width = 0;
-  if (shape.closed && style.fill == GraphicStyle::Fill::solid) item.fill = style.fill_colour;
-  if (style.stroke) {
-    item.line = style.stroke_colour;
-    item.line_width = style.stroke_width;
-  }
-  item.shadow = style.shadow;
-}
-
-std::string plain_text(const TextFlow& flow) {
-  std::string text;
-  for (const Paragraph& paragraph : flow.paragraphs) {
-    if (!text.empty()) text += '\n';
-    for (const TextRun& run : paragraph.runs) text += run.text;
-  }
-  return text;
+// The widest line a drawing strokes, in points.
+double widest_stroke(const Drawing& drawing) {
+  double widest = 0;
+  for_each_drawing(drawing, [&](const Drawing& part) {
+    if (const auto* path = std::get_if<StyledPath>(&part); path && path->style.stroke) {
+      widest = std::max(widest, path->style.stroke_width);
+    }
+  });
+  return widest;
 }
 
 }  // namespace
@@ -220,16 +207,11 @@ void PagePainter::place_wordart() {
       });
     }
     Item item;
-    item.kind = Item::Kind::wordart;
     item.identity = Identity::shape(art.shape);
     item.read_by = ReadBy::escher;
     WordArt placed = art;
     placed.frame = wordart_frame(art, page_);
     item.frame = placed.frame;
-    item.fill = art.fill;
-    item.line = art.line;
-    if (art.line) item.line_width = art.line_width;
-    item.text = art.text;
     item.drawing = std::move(placed);
     items_.insert(slot, std::move(item));
   }
@@ -343,10 +325,9 @@ std::optional<DrawnExtent> drawn_extent(const std::vector<Item>& items, std::siz
     drawn->box = Box{left, top, right - left, bottom - top};
   }
   if (!drawn) return drawn;
-  for (std::size_t i = first; i < last; ++i) {
-    if (items[i].line) drawn->widest_line = std::max(drawn->widest_line, items[i].line_width);
-  }
-  drawn->one_line = first + 1 == last && items[first].kind == Item::Kind::line;
+  for (std::size_t i = first; i < last; ++i) drawn->widest_line = std::max(drawn->widest_line, widest_stroke(items[i].drawing));
+  const auto* path = std::get_if<StyledPath>(&items[first].drawing);
+  drawn->one_line = first + 1 == last && path && !path->closed;
   return drawn;
 }
 
@@ -453,12 +434,7 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
   if (const auto letters = letter_outlines_.find(shape.shape); letters != letter_outlines_.end()) {
     for (std::size_t i = first; i < items_.size(); ++i) {
       auto* box = std::get_if<TextBox>(&items_[i].drawing);
-      if (!box || !apply_letter_outlines(box->flow, letters->second)) continue;
-      for (const Paragraph& paragraph : box->flow.paragraphs) {
-        for (const TextRun& run : paragraph.runs) {
-          if (run.style.letter_outline) items_[i].outlined_letters.emplace_back(run.text, *run.style.letter_outline);
-        }
-      }
+      if (box) apply_letter_outlines(box->flow, letters->second);
     }
   }
   if (shape.wrap_distances) {
@@ -471,16 +447,13 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
   if (fields != page_number_fields_.end() && number != page_numbers_.end()) {
     for (std::size_t i = first; i < items_.size(); ++i) {
       auto* box = std::get_if<TextBox>(&items_[i].drawing);
-      if (box && fill_page_number_fields(box->flow, fields->second, number->second) > 0) items_[i].text = plain_text(box->flow);
+      if (box) fill_page_number_fields(box->flow, fields->second, number->second);
     }
   }
   if (const auto objects = inline_objects_.find(shape.shape); objects != inline_objects_.end()) {
     for (std::size_t i = first; i < items_.size(); ++i) {
       auto* box = std::get_if<TextBox>(&items_[i].drawing);
-      if (box && put_inline_objects(box->flow, box->object_places, objects->second) > 0) {
-        box->object_places.clear();
-        items_[i].text = plain_text(box->flow);
-      }
+      if (box && put_inline_objects(box->flow, box->object_places, objects->second) > 0) box->object_places.clear();
     }
   }
   if (shape.crop) {
@@ -491,14 +464,13 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
       if (drawing && drawing->style.fill == GraphicStyle::Fill::bitmap) picture = &drawing->style.picture;
       if (!picture || picture->tiled) continue;
       picture->crop = *shape.crop;
-      items_[i].crop = *shape.crop;
     }
   }
   if (shape.picture_opacity) {
     for (std::size_t i = first; i < items_.size(); ++i) {
       auto* drawing = first_path(items_[i].drawing);
       if (!drawing || drawing->style.fill != GraphicStyle::Fill::bitmap) continue;
-      drawing->style.picture.opacity = items_[i].picture_opacity = *shape.picture_opacity;
+      drawing->style.picture.opacity = *shape.picture_opacity;
     }
   }
   if (shape.transparent_colour) {
@@ -506,7 +478,6 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
       auto* drawing = first_path(items_[i].drawing);
       if (!drawing || drawing->style.fill != GraphicStyle::Fill::bitmap) continue;
       drawing->style.picture.transparent_colour = *shape.transparent_colour;
-      items_[i].transparent_colour = *shape.transparent_colour;
     }
   }
   if (shape.arrowheads) {
@@ -515,8 +486,8 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
       // libmspub draws a line as a closed path there and back, which only its stroke shows.
       if (!drawing || !drawing->style.stroke) continue;
       if (drawing->closed && drawing->style.fill != GraphicStyle::Fill::none) continue;
-      drawing->style.start_arrow = items_[i].start_arrow = shape.arrowheads->first;
-      drawing->style.end_arrow = items_[i].end_arrow = shape.arrowheads->second;
+      drawing->style.start_arrow = shape.arrowheads->first;
+      drawing->style.end_arrow = shape.arrowheads->second;
     }
   }
   if (shape.texture_scale) {
@@ -524,7 +495,6 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
       auto* drawing = first_path(items_[i].drawing);
       if (!drawing || drawing->style.fill != GraphicStyle::Fill::bitmap || !drawing->style.picture.tiled) continue;
       drawing->style.picture.tile_scale = *shape.texture_scale;
-      items_[i].tile_scale = *shape.texture_scale;
     }
   }
   if (shape.black_line_by_default) draw_black_line(first, shape, *shape.black_line_by_default);
@@ -536,7 +506,6 @@ void PagePainter::correct_object(std::size_t first, const TopLevelShape& shape) 
     drawing->style.fill = GraphicStyle::Fill::solid;
     drawing->style.fill_colour = white;
     drawing->style.fill_opacity = 1;
-    items_[i].fill = white;
   }
 }
 
@@ -575,7 +544,6 @@ void PagePainter::draw_black_line(std::size_t first, const TopLevelShape& shape,
     drawing->style.stroke_colour = Rgb{0, 0, 0};
     drawing->style.stroke_opacity = 1;
     drawing->style.stroke_width = width;
-    describe_style(items_[i], *drawing);
   }
 }
 
@@ -594,9 +562,7 @@ void PagePainter::correct_shape_read(std::size_t first, uint16_t chunk) {
       items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
-    describe_style(items_[i], *drawing);
     if (!drawn_after.empty()) {
-      describe_read_shape(items_[i], *read);
       // The shape and its outline as read, one object: libmspub's path first.
       if (!std::holds_alternative<Group>(items_[i].drawing)) {
         Group group;
@@ -692,12 +658,10 @@ void PagePainter::draw_shape(const librevenge::RVNGPropertyList& list,
   // A shape filled with a picture is how later Publisher versions place pictures.
   const bool picture = fill && style.fill == GraphicStyle::Fill::bitmap;
   const std::optional<Box> frame = picture ? measured.frame : std::nullopt;
-  Item item = libmspub_item(picture ? Item::Kind::picture : fill ? Item::Kind::shape : Item::Kind::line,
-                            frame ? frame : measured.extent);
+  Item item = libmspub_item(frame ? frame : measured.extent);
   if (picture) item.keeps_text_clear = frame;
   // No outline (libmspub's geometry gave none): an empty path, which draws nothing.
   StyledPath drawing{measured.has_path ? std::move(measured.path) : Path{}, fill, std::move(style)};
-  describe_style(item, drawing);
   item.drawing = std::move(drawing);
   collect(std::move(item));
 }
@@ -717,7 +681,7 @@ void PagePainter::drawGraphicObject(const librevenge::RVNGPropertyList& list) {
   picture.rotation_degrees = number(list, "librevenge:rotate").value_or(0);
   const Box frame = read_box(list);
   const bool sound = !frame.empty() && !frame_is_absurd(frame, page_);
-  Item item = libmspub_item(Item::Kind::picture, frame);
+  Item item = libmspub_item(frame);
   if (sound) item.keeps_text_clear = frame;
   item.drawing = FramedImage{std::move(picture), frame};
   collect(std::move(item));
@@ -749,10 +713,7 @@ void PagePainter::endTextObject() {
   text_object_.reset();
   if (object.flow.empty() || object.box.empty() || frame_is_absurd(object.box, page_)) return;
   const Box box = object.box;
-  Item item = libmspub_item(Item::Kind::text, box);
-  item.text = plain_text(object.flow);
-  item.text_columns = object.columns;
-  item.column_gap = object.column_gap;
+  Item item = libmspub_item(box);
   item.keeps_text_clear = box;
   item.drawing = std::move(object);
   collect(std::move(item));
@@ -818,7 +779,7 @@ void PagePainter::endTableObject() {
   table_cell_.reset();
   if (frame_is_absurd(table.box, page_)) return;
   const Box frame = table.box;
-  Item item = libmspub_item(Item::Kind::table, frame);
+  Item item = libmspub_item(frame);
   item.drawing = std::move(table);
   collect(std::move(item));
 }
