@@ -141,8 +141,8 @@ class DrawingWriter {
         case GraphicStyle::Fill::gradient: {
           const Gradient& g = style.gradient;
           std::string text = std::string("fill gradient ") + gradient_kind(g.kind) + " angle " +
-                             points(g.angle_degrees) + " centre " + points(g.centre_x) + ' ' + points(g.centre_y) +
-                             " stops";
+                             points(g.angle_degrees) + (g.angle_in_square ? " in square" : "") + " centre " +
+                             points(g.centre_x) + ' ' + points(g.centre_y) + " stops";
           for (const GradientStop& stop : g.stops)
             text += ' ' + points(stop.offset) + ' ' + colour(stop.colour) + opacity(stop.opacity);
           line(depth + 1, text + even_odd);
@@ -294,6 +294,40 @@ const char* drawing_kind(const Drawing& drawing) {
   return kinds[drawing.index()];
 }
 
+const char* list_kind_name(ListItem::Kind kind) {
+  switch (kind) {
+    case ListItem::Kind::bullet: return "bullet";
+    case ListItem::Kind::arabic: return "arabic";
+    case ListItem::Kind::arabic_two_digits: return "arabic-two-digits";
+    case ListItem::Kind::upper_roman: return "upper-roman";
+    case ListItem::Kind::lower_roman: return "lower-roman";
+    case ListItem::Kind::upper_letter: return "upper-letter";
+    case ListItem::Kind::lower_letter: return "lower-letter";
+  }
+  return "bullet";
+}
+
+// A text box's list items, a line each: the paragraph, the list's form, the label it shows
+// and what the list names of the label's font, size and first number.
+std::string lists(const Drawing& drawing) {
+  const auto* box = std::get_if<TextBox>(&drawing);
+  if (!box) return {};
+  std::string out;
+  for (std::size_t p = 0; p < box->flow.paragraphs.size(); ++p) {
+    const Paragraph& paragraph = box->flow.paragraphs[p];
+    if (!paragraph.list || paragraph.runs.empty()) continue;
+    const ListItem& item = *paragraph.list;
+    std::string label = paragraph.runs.front().text;
+    if (!label.empty() && label.back() == '\t') label.pop_back();
+    out += "    list paragraph " + std::to_string(p + 1) + ' ' + list_kind_name(item.kind) + " label " + quoted(label);
+    if (!item.font_name.empty()) out += " font " + quoted(item.font_name);
+    if (item.size_points) out += " size " + points(*item.size_points);
+    if (item.restart) out += " from " + std::to_string(*item.restart);
+    out += '\n';
+  }
+  return out;
+}
+
 // The lines layout shows of an item's text, a line each, then where its overflow begins.
 std::string layout(const TextLayoutSummary& summary) {
   std::string out;
@@ -326,6 +360,7 @@ std::string dump(const Document& document) {
       out += '\n';
       if (!item.alternative_text.empty()) out += "    alternative text " + quoted(item.alternative_text) + '\n';
       DrawingWriter(out).write(item.drawing, 2);
+      out += lists(item.drawing);
       if (item.layout) out += layout(*item.layout);
     }
     for (const Link& link : page.links) {

@@ -19,8 +19,6 @@ constexpr uint8_t bold_block = 0x02;
 constexpr uint8_t italic_block = 0x03;
 constexpr uint8_t size_block = 0x0c;
 constexpr uint8_t font_block = 0x24;
-constexpr std::size_t most_fonts = 4096;
-constexpr std::size_t longest_font_name = 256;  // UTF-16 units
 constexpr uint8_t shape_text_block = 0x27;
 constexpr uint8_t width_block = 0xaa;
 constexpr uint8_t height_block = 0xab;
@@ -68,26 +66,6 @@ std::string object_text(const std::u16string& units) {
   return text;
 }
 
-// The fonts the character styles name, in their order: a count after 4 bytes, 12 bytes and
-// a 32-bit word each, then each name (a 16-bit length in UTF-16 units, the units) and 4 bytes.
-std::vector<std::string> font_names(const ByteReader& in, const QuillChunk& chunk) {
-  std::vector<std::string> names;
-  if (!in.has(chunk.offset, chunk.length) || chunk.length < 8) return names;
-  const std::size_t end = chunk.offset + chunk.length;
-  const std::size_t count = std::min<std::size_t>(in.dword(chunk.offset + 4), most_fonts);
-  std::size_t at = chunk.offset + 8 + 12 + 4 * count;
-  for (std::size_t i = 0; i < count && at < end && end - at >= 2; ++i) {
-    const std::size_t units = in.word(at);
-    at += 2;
-    if (units > longest_font_name || (end - at) / 2 < units) break;
-    std::u16string name;
-    for (std::size_t u = 0; u < units; ++u) name.push_back(static_cast<char16_t>(in.word(at + 2 * u)));
-    names.push_back(clean_text(tarvoke::utf8_from_utf16(name)));
-    at += 2 * units + 4;
-  }
-  return names;
-}
-
 // Gives `object` what the character style at `style` (ending by `end`) says of its letters.
 void read_style(const ByteReader& in, std::size_t style, std::size_t end, const std::vector<std::string>& fonts,
                 InlineObject& object) {
@@ -118,40 +96,23 @@ void read_style(const ByteReader& in, std::size_t style, std::size_t end, const 
 std::map<uint32_t, std::vector<InlineObject>> read_inline_objects_2002(const std::vector<unsigned char>& quill,
                                                                       const std::vector<unsigned char>& contents) {
   const ByteReader in(quill);
-  const auto chunks = quill_chunks(in);
-  if (!chunks) return {};
-  const QuillChunk* text = quill_chunk_named(*chunks, "TEXT");
-  const QuillChunk* lengths = quill_chunk_named(*chunks, "STRS");
-  const QuillChunk* ids = quill_chunk_named(*chunks, "SYID");
-  if (!text || !lengths || !ids || !in.has(text->offset, text->length)) return {};
-  if (std::none_of(chunks->begin(), chunks->end(), [](const QuillChunk& chunk) { return chunk.name == "EOBJ"; })) return {};
-
-  const std::size_t text_units = text->length / 2;
-  std::vector<QuillStory> stories = quill_stories(in, *lengths, *ids);
-  // Stories past the text are not read.
-  const auto past_text = std::find_if(stories.begin(), stories.end(), [&](const QuillStory& story) {
-    return story.start > text_units || story.length > text_units - story.start;
-  });
-  stories.erase(past_text, stories.end());
-  const auto units_of = [&](const QuillStory& story) {
-    std::u16string units;
-    units.reserve(story.length);
-    for (std::size_t unit = 0; unit < story.length; ++unit) {
-      units.push_back(static_cast<char16_t>(in.word(text->offset + 2 * (story.start + unit))));
-    }
-    return units;
-  };
+  const auto read = quill_text(in);
+  if (!read) return {};
+  const std::vector<QuillChunk>& chunks = read->chunks;
+  if (std::none_of(chunks.begin(), chunks.end(), [](const QuillChunk& chunk) { return chunk.name == "EOBJ"; })) return {};
+  const QuillChunk& text = read->text;
+  const std::vector<QuillStory>& stories = read->stories;
   std::map<uint32_t, const QuillStory*> story_by_id;
   for (const QuillStory& story : stories) story_by_id.emplace(story.id, &story);
 
-  const std::vector<QuillCharacterRun> runs = quill_character_runs(in, *chunks);
-  const QuillChunk* font_list = quill_chunk_named(*chunks, "FONT");
-  const std::vector<std::string> fonts = font_list ? font_names(in, *font_list) : std::vector<std::string>{};
+  const std::vector<QuillCharacterRun> runs = quill_character_runs(in, chunks);
+  const QuillChunk* font_list = quill_chunk_named(chunks, "FONT");
+  const std::vector<std::string> fonts = font_list ? quill_font_names(in, *font_list) : std::vector<std::string>{};
   // The style of the letter at `unit` of the text: runs end at offsets into the stream, the
   // first starting where the text does.
   const auto style_at = [&](std::size_t unit, InlineObject& object) {
     for (const QuillCharacterRun& run : runs) {
-      if (run.end < text->offset || (run.end - text->offset) / 2 <= unit) continue;
+      if (run.end < text.offset || (run.end - text.offset) / 2 <= unit) continue;
       read_style(in, run.style, run.table_end, fonts, object);
       return;
     }
@@ -159,7 +120,7 @@ std::map<uint32_t, std::vector<InlineObject>> read_inline_objects_2002(const std
   const std::map<uint32_t, ObjectChunk> objects = object_chunks(contents);
   const std::map<uint32_t, std::vector<uint32_t>> shapes = shapes_by_story(contents);
   std::map<uint32_t, std::vector<InlineObject>> out;
-  for (const QuillChunk& table : *chunks) {
+  for (const QuillChunk& table : chunks) {
     if (table.name != "EOBJ" || table.id >= stories.size() || !in.has(table.offset, table.length)) continue;
     if (table.length < table_header) continue;
     const std::size_t count = in.dword(table.offset);
@@ -167,7 +128,7 @@ std::map<uint32_t, std::vector<InlineObject>> read_inline_objects_2002(const std
     const QuillStory& story = stories[table.id];
     const auto shown = shapes.find(story.id);
     if (shown == shapes.end()) continue;
-    const std::u16string units = units_of(story);
+    const std::u16string units = read->units(in, story);
     const std::size_t places = table.offset + table_header;
     const std::size_t object_ids = places + 4 * (count + 1);
     std::vector<InlineObject> found;
@@ -182,7 +143,7 @@ std::map<uint32_t, std::vector<InlineObject>> read_inline_objects_2002(const std
       InlineObject inline_object;
       inline_object.anchor =
           static_cast<std::size_t>(std::count(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(place), object_mark));
-      inline_object.text = object_text(units_of(*shows->second));
+      inline_object.text = object_text(read->units(in, *shows->second));
       inline_object.width = object->second.width;
       inline_object.height = object->second.height;
       if (shows->second->length > 0) style_at(shows->second->start, inline_object);

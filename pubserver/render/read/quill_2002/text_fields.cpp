@@ -23,28 +23,23 @@ constexpr std::size_t most_tokens = 1u << 16;
 std::map<uint32_t, std::vector<std::size_t>> read_page_number_fields_2002(const std::vector<unsigned char>& quill,
                                                                          const std::vector<unsigned char>& contents) {
   const ByteReader in(quill);
-  const auto chunks = quill_chunks(in);
-  if (!chunks) return {};
-  if (std::none_of(chunks->begin(), chunks->end(), [](const QuillChunk& chunk) { return chunk.name == "TOKN"; })) return {};
-  const QuillChunk* text = quill_chunk_named(*chunks, "TEXT");
-  const QuillChunk* lengths = quill_chunk_named(*chunks, "STRS");
-  const QuillChunk* ids = quill_chunk_named(*chunks, "SYID");
-  if (!text || !lengths || !ids || !in.has(text->offset, text->length)) return {};
-  const std::size_t text_units = text->length / 2;
-  const std::vector<QuillStory> stories = quill_stories(in, *lengths, *ids);
+  const auto read = quill_text(in);
+  if (!read) return {};
+  const std::vector<QuillChunk>& chunks = read->chunks;
+  if (std::none_of(chunks.begin(), chunks.end(), [](const QuillChunk& chunk) { return chunk.name == "TOKN"; })) return {};
+  const std::vector<QuillStory>& stories = read->stories;
   std::map<uint32_t, std::vector<uint32_t>> shapes;  // read once a field is found
   std::map<uint32_t, std::vector<std::size_t>> out;
-  for (const QuillChunk& table : *chunks) {
+  for (const QuillChunk& table : chunks) {
     if (table.name != "TOKN" || table.id >= stories.size() || !in.has(table.offset, table.length)) continue;
     if (table.length < table_header) continue;
     const QuillStory& story = stories[table.id];
-    if (story.start > text_units || story.length > text_units - story.start) continue;
     const std::size_t end = table.offset + table.length;
     const std::size_t count = in.dword(table.offset);
     if (count > most_tokens || (table.length - table_header) / 4 < count + 1) continue;
     const std::size_t places = table.offset + table_header;
     std::size_t at = places + 4 * (count + 1);
-    const auto unit = [&](std::size_t place) { return in.word(text->offset + 2 * (story.start + place)); };
+    const auto unit = [&](std::size_t place) { return read->unit(in, story, place); };
     std::vector<std::size_t> fields;
     for (std::size_t i = 0; i < count && at < end && end - at >= 4; ++i) {
       const uint32_t length = in.dword(at);

@@ -88,31 +88,28 @@ std::vector<CharacterRun> character_runs(const ByteReader& in, const std::vector
 std::map<uint32_t, StoryLetterOutlines> read_letter_outlines_2002(const std::vector<unsigned char>& quill,
                                                                   const std::vector<unsigned char>& contents) {
   const ByteReader in(quill);
-  const auto chunks = quill_chunks(in);
-  if (!chunks) return {};
-  const QuillChunk* text = quill_chunk_named(*chunks, "TEXT");
-  const QuillChunk* lengths = quill_chunk_named(*chunks, "STRS");
-  const QuillChunk* ids = quill_chunk_named(*chunks, "SYID");
-  const QuillChunk* colours = quill_chunk_named(*chunks, "PL  ");
-  if (!text || !lengths || !ids || !colours || !inside(in, *text)) return {};
-  const std::vector<CharacterRun> runs = character_runs(in, *chunks);
+  const auto read = quill_text(in);
+  if (!read) return {};
+  const QuillChunk* colours = quill_chunk_named(read->chunks, "PL  ");
+  if (!colours) return {};
+  const QuillChunk& text = read->text;
+  const std::vector<CharacterRun> runs = character_runs(in, read->chunks);
   if (std::none_of(runs.begin(), runs.end(), [](const CharacterRun& run) { return run.outline.has_value(); })) return {};
 
   const std::vector<uint32_t> colour_entries = colour_list(in, *colours);
   const std::vector<Rgb> document_palette = palette(contents);
   const std::map<uint32_t, std::vector<uint32_t>> shapes = shapes_by_story(contents);
-  const std::size_t text_units = text->length / 2;
+  const std::size_t text_units = text.length / 2;
   std::map<uint32_t, StoryLetterOutlines> out;
-  for (const QuillStory& story : quill_stories(in, *lengths, *ids)) {
-    if (story.start > text_units || story.length > text_units - story.start) break;
+  for (const QuillStory& story : read->stories) {
     const auto shown = shapes.find(story.id);
     if (shown == shapes.end()) continue;
     StoryLetterOutlines letters;
     // Runs end at offsets into the stream; the first starts where the text does.
     std::size_t run_start = 0;
     for (const CharacterRun& run : runs) {
-      if (run.end < text->offset) continue;
-      const std::size_t run_end = std::min((run.end - text->offset) / 2, text_units);
+      if (run.end < text.offset) continue;
+      const std::size_t run_end = std::min((run.end - text.offset) / 2, text_units);
       const std::size_t from = std::max(run_start, story.start);
       const std::size_t to = std::min(run_end, story.start + story.length);
       if (run.outline && run.outline->colour < colour_entries.size() && from < to) {
@@ -123,9 +120,7 @@ std::map<uint32_t, StoryLetterOutlines> read_letter_outlines_2002(const std::vec
       run_start = std::max(run_start, run_end);
     }
     if (letters.runs.empty()) continue;
-    for (std::size_t unit = 0; unit < story.length; ++unit) {
-      letters.text.push_back(static_cast<char16_t>(in.word(text->offset + 2 * (story.start + unit))));
-    }
+    letters.text = read->units(in, story);
     for (const uint32_t shape : shown->second) out[shape] = letters;
   }
   return out;
