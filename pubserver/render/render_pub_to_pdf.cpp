@@ -122,6 +122,7 @@ bool read_document(librevenge::RVNGInputStream& input, ReadDocument& read, bool 
       if (!text_for_libmspub) text_for_libmspub = std::move(latin_fonts);
       beside.letter_outlines = read_letter_outlines_2002(*text, *contents_bytes);
       beside.inline_objects = read_inline_objects_2002(*text, *contents_bytes);
+      beside.lists = read_lists_2002(*text, *contents_bytes);
       beside.page_number_fields = read_page_number_fields_2002(*text, *contents_bytes);
     }
   }

@@ -2,11 +2,12 @@
 // what is read from it beside tables and fills (pages and their order, Publisher 2.0
 // pictures, grouped pictures, 3.0/97 autoshapes, the order libmspub draws each page's
 // objects in), and the palette, shapes' pages and table cells of 2002 and later; and the
-// Normal style named in a 2002+ text stream, its runs' Latin fonts and its outlined letters
-// (its seeds are those streams).
+// Normal style named in a 2002+ text stream, its runs' Latin fonts, its outlined letters and
+// its lists (its seeds are those streams).
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/unicode.h"
@@ -18,6 +19,7 @@
 #include "render/read/chunks_2k/grouped_pictures.h"
 #include "render/read/quill_2002/inline_objects.h"
 #include "render/read/quill_2002/latin_fonts.h"
+#include "render/read/quill_2002/lists.h"
 #include "render/read/quill_2002/normal_style.h"
 #include "render/read/chunks_2k/pictures.h"
 #include "render/read/quill_2002/text_outline.h"
@@ -54,6 +56,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pubserver::TextFlow flow;
     flow.append({}, tarvoke::utf8_from_utf16(story.text));
     (void)pubserver::apply_letter_outlines(flow, story);
+  }
+  // The list items of a text stream's stories, given to a text of the story's own paragraphs.
+  for (const auto& [shape, story] : pubserver::read_lists_2002(bytes, bytes)) {
+    pubserver::TextFlow flow;
+    std::u16string paragraph;
+    for (const char16_t unit : story.text + u'\r') {
+      if (unit != u'\r') {
+        paragraph.push_back(unit);
+        continue;
+      }
+      flow.paragraphs.emplace_back();
+      flow.append({}, tarvoke::utf8_from_utf16(paragraph));
+      paragraph.clear();
+    }
+    (void)pubserver::apply_lists(flow, story);
   }
   // The objects set inline in a text stream's stories, put into a text with a place for each.
   for (auto& [shape, objects] : pubserver::read_inline_objects_2002(bytes, bytes)) {
