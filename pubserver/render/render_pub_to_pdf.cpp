@@ -24,6 +24,7 @@
 #include "render/read/chunks_2k/document_pages.h"
 #include "render/read/chunks_2k/drawn_order.h"
 #include "render/read/chunks_2k/grouped_pictures.h"
+#include "render/read/escher_2002/table_cells.h"
 #include "render/read/quill_2002/latin_fonts.h"
 #include "render/read/quill_2002/normal_style.h"
 #include "render/read/chunks_2k/pictures.h"
@@ -125,6 +126,7 @@ bool read_document(librevenge::RVNGInputStream& input, ReadDocument& read, bool 
     beside.shape_order = std::move(pages.shapes);
     beside.name_kind = Identity::Kind::shape;
     beside.backgrounds = std::move(pages.backgrounds);
+    beside.table_cell_alignments = read_table_cell_alignments_2002(*contents_bytes);
     if (const auto text = read_whole_stream(input, "Quill/QuillSub/CONTENTS")) {
       // Both corrections change the copy libmspub reads: its runs' fonts in place, then its
       // paragraph tables, moved to the copy's end.
