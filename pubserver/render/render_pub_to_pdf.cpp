@@ -16,6 +16,7 @@
 #include "render/layout/document_layout.h"
 #include "render/paint/document_painting.h"
 #include "render/paint/page_devices.h"
+#include "render/paint/picture_cache.h"
 #include "render/pdf/page_canvas.h"
 #include "render/pdf/pdf_file.h"
 #include "render/read/chunks_2k/autoshapes.h"
@@ -171,6 +172,8 @@ Result render_pub_to_pdf(const std::string& source, const std::string& target, T
       // The PDF file is dropped unseen (its destructor removes it) when the parse fails.
       if (!draw_document(input, painter, hide_property_streams)) return Attempt::parse_failed;
       CanvasDevices devices(**pdf);
+      // A picture drawn in several frames is decoded once for the document.
+      DocumentPictures pictures;
       // Nothing reads the document back: the PDF is all that is kept of a page.
       paint_document(painter.document(), devices, painter.text_context(), AfterPainting::forget_items);
       auto committed = (*pdf)->commit();
