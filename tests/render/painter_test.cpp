@@ -16,11 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "expected_file.h"
 #include "image_canvas.h"
 #include "property_lists.h"
 #include "render/document/dump.h"
 #include "render/layout/text_layout.h"
-#include "render/libmspub/page_painter.h"
+#include "hand_driven_adapter.h"
 #include "render/paint/cairo_device.h"
 #include "render/paint/cairo_geometry.h"
 #include "render/paint/shape_painting.h"
@@ -225,7 +226,7 @@ constexpr uint32_t only_page = 0;
 
 // Draws one page of the given size in inches with `draw` in between.
 template <class Draw>
-void one_page(PagePainter& painter, double width, double height, Draw draw) {
+void one_page(HandDrivenAdapter& painter, double width, double height, Draw draw) {
   painter.startDocument({});
   painter.startPage(page(width, height));
   draw();
@@ -233,7 +234,7 @@ void one_page(PagePainter& painter, double width, double height, Draw draw) {
   painter.endDocument();
 }
 
-void text_box(PagePainter& painter, const librevenge::RVNGPropertyList& frame, const std::vector<std::string>& paragraphs,
+void text_box(HandDrivenAdapter& painter, const librevenge::RVNGPropertyList& frame, const std::vector<std::string>& paragraphs,
               const librevenge::RVNGPropertyList& style) {
   painter.setStyle({});
   painter.startTextObject(frame);
@@ -262,7 +263,7 @@ TEST(PainterPages, PagesTakeTheirSizeAndBadSizesFallBack) {
   };
   for (const Case& c : cases) {
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     if (c.width_inches > 1e6) {
       // A page left open is written as the document ends: 14,400 points by 3.
       painter.startPage(page(c.width_inches, c.height_inches));
@@ -279,7 +280,7 @@ TEST(PainterPages, PagesTakeTheirSizeAndBadSizesFallBack) {
 
 TEST(PainterPages, ADocumentWithoutPagesBecomesOneBlankLetterPage) {
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   painter.startDocument({});
   painter.endDocument();
   ASSERT_EQ(canvas.sizes.size(), 1u);
@@ -290,7 +291,7 @@ TEST(PainterPages, ADocumentWithoutPagesBecomesOneBlankLetterPage) {
 
 TEST(PainterPages, APageLeftOpenIsEndedOnce) {
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   painter.startDocument({});
   painter.startPage(page(2, 2));
   painter.startPage(page(2, 2));
@@ -321,7 +322,7 @@ TEST(PainterPages, PagesComeInTheGivenOrderAndABlankBackgroundIsLeftOut) {
   const std::map<double, const char*> colour = {{2.0, "#ff0000"}, {3.0, "#00ff00"}, {4.0, "#0000ff"}};
   for (const Case& c : cases) {
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     painter.name_pages({10, 11, 12});
     painter.leave_out_when_blank(11);
     if (!c.order.empty()) painter.write_pages_in_order(c.order);
@@ -349,7 +350,7 @@ TEST(PainterPages, PagesComeInTheGivenOrderAndABlankBackgroundIsLeftOut) {
 
 TEST(PainterPages, MasterPageContentIsNotDrawnOnItsOwn) {
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 2, 2, [&] {
     painter.startMasterPage({});
     painter.setStyle(solid_fill("#000000"));
@@ -361,7 +362,7 @@ TEST(PainterPages, MasterPageContentIsNotDrawnOnItsOwn) {
 
 TEST(PainterPages, DocumentPropertiesReachTheCanvas) {
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   librevenge::RVNGPropertyList metadata;
   metadata.insert("dc:title", "Class\x06 news");
   metadata.insert("meta:initial-creator", "Nick");
@@ -376,7 +377,7 @@ TEST(PainterPages, DocumentPropertiesReachTheCanvas) {
 
 TEST(PainterShapes, SolidPolygonFillsItsInsideOnly) {
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 3, 3, [&] {
     painter.setStyle(solid_fill("#ff0000"));
     painter.drawPolygon(polygon(1, 1, 1, 1));
@@ -407,7 +408,7 @@ TEST(PainterShapes, ArcsInAPathMakeACircle) {
   librevenge::RVNGPropertyList list;
   list.insert("svg:d", path);
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 3, 3, [&] {
     painter.setStyle(solid_fill("#0000ff"));
     painter.drawPath(list);
@@ -426,7 +427,7 @@ TEST(PainterShapes, LinearGradientRunsFromTheTopDownAndTurnsWithItsAngle) {
     style.insert("draw:end-color", "#000000");
     style.insert("draw:angle", static_cast<int>(angle));
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     one_page(painter, 2, 2, [&] {
       painter.setStyle(style);
       painter.drawPolygon(polygon(0, 0, 2, 2));
@@ -446,6 +447,35 @@ TEST(PainterShapes, LinearGradientRunsFromTheTopDownAndTurnsWithItsAngle) {
   }
 }
 
+// A shape's shading read from its own options (read/escher_2002/shaded_fill.h) replaces the
+// gradient libmspub draws for it: dbo1001's page is blue at its edges and pale in the middle,
+// where libmspub hands over the pale shade of its list alone.
+TEST(PainterShapes, AShadingReadFromTheShapeReplacesLibmspubsGradient) {
+  TopLevelShape page_background{.shape = 308, .frame = {-72, -72, 144, 144}};
+  Gradient read;
+  read.stops = {{0, {0, 0, 1}, 1}, {0.5, {1, 1, 1}, 1}, {1, {0, 0, 1}, 1}};
+  page_background.gradient = read;
+  librevenge::RVNGPropertyList style;
+  style.insert("draw:fill", "gradient");
+  librevenge::RVNGPropertyListVector stops;
+  librevenge::RVNGPropertyList pale;
+  pale.insert("svg:offset", "50%");
+  pale.insert("svg:stop-color", "#dbf5f9");
+  stops.append(pale);
+  style.insert("svg:linearGradient", stops);
+  ImageCanvas canvas;
+  HandDrivenAdapter painter(canvas);
+  painter.name_pages({only_page});
+  painter.name_shapes_in_order({{only_page, {page_background}}});
+  one_page(painter, 4, 4, [&] {
+    painter.setStyle(style);
+    painter.drawPolygon(polygon(1, 1, 2, 2));
+  });
+  EXPECT_TRUE(near(canvas.pixel(0, 144, 76), 0, 0, 255)) << "blue at the top";
+  EXPECT_TRUE(near(canvas.pixel(0, 144, 144), 255, 255, 255)) << "white in the middle";
+  EXPECT_TRUE(near(canvas.pixel(0, 144, 212), 0, 0, 255)) << "blue at the bottom";
+}
+
 // A shading from the centre: nested rectangles, the first colour at the centre and the last at
 // every edge alike, where a linear gradient would make bands across the shape.
 TEST(PainterShapes, RectangularGradientShadesFromTheCentreOutToEveryEdge) {
@@ -461,7 +491,7 @@ TEST(PainterShapes, RectangularGradientShadesFromTheCentreOutToEveryEdge) {
   }
   style.insert("svg:linearGradient", stops);
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 2, 2, [&] {
     painter.setStyle(style);
     painter.drawPolygon(polygon(0, 0, 2, 2));
@@ -556,7 +586,7 @@ TEST(PainterPictures, RecolouredPicturesShowTintsOfTheirColour) {
     style.insert("draw:green", 200.0 / 255, librevenge::RVNG_PERCENT);
     style.insert("draw:blue", 0.0, librevenge::RVNG_PERCENT);
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     one_page(painter, 2, 2, [&] {
       painter.setStyle(style);
       painter.drawPolygon(polygon(0, 0, 2, 2));
@@ -569,7 +599,7 @@ TEST(PainterPictures, BitmapFillsShowPngAndWmfPictures) {
   const std::vector<unsigned char> blue = png(0, 0, 1);
   const std::vector<unsigned char> wmf = red_square_wmf();
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 3, 2, [&] {
     painter.setStyle(picture_fill(blue, "image/png"));
     painter.drawPolygon(polygon(0, 0, 1, 1));
@@ -590,7 +620,7 @@ TEST(PainterPictures, BitmapFillsShowPngAndWmfPictures) {
 TEST(PainterShapes, ShadowsLieBehindTheirShapesMovedByTheirOffset) {
   const std::vector<unsigned char> blue = png(0, 0, 1);
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   const auto with_shadow = [](librevenge::RVNGPropertyList style) {
     style.insert("draw:shadow", "visible");
     style.insert("draw:shadow-offset-x", 0.25);
@@ -663,7 +693,7 @@ TEST(PainterShapes, ArrowheadsPointOutAlongTheLineFromItsEnds) {
 TEST(PainterPictures, APictureFillsOutlineIsStrokedAfterThePicture) {
   const std::vector<unsigned char> blue = png(0, 0, 1);
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 3, 3, [&] {
     librevenge::RVNGPropertyList style = picture_fill(blue, "image/png");
     style.insert("draw:stroke", "solid");
@@ -697,7 +727,7 @@ TEST(PainterPictures, MetafilesKeepTheirMarginsUnlessTheirWindowIsMostlyEmpty) {
   };
   for (const Case& c : cases) {
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     one_page(painter, 2, 1, [&] {
       painter.setStyle(solid_fill("#00ff00"));
       painter.drawPolygon(polygon(0, 0, 2, 1));
@@ -719,7 +749,7 @@ TEST(PainterPictures, MetafileBitmapsOnePixelHighOrWideAreDrawnWhole) {
   // single pixels: each is drawn as the whole square.
   auto red_area = [](const std::vector<unsigned char>& wmf) {
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     one_page(painter, 1, 1, [&] {
       painter.setStyle(picture_fill(wmf, "image/wmf"));
       painter.drawPolygon(polygon(0, 0, 1, 1));
@@ -759,7 +789,7 @@ TEST(PainterPictures, PicturesReadFromTheDocumentAreDrawnAtTheirFrame) {
   read.frame = {-36, -36, 72, 72};  // the page's middle inch
   read.data = librevenge::RVNGBinaryData(green.data(), green.size());
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   painter.name_pages({only_page});
   painter.add_pictures_read_from_document({read});
   one_page(painter, 4, 4, [] {});
@@ -773,7 +803,7 @@ TEST(PainterPictures, TurnedPictureFillsItsTurnedFrame) {
   librevenge::RVNGPropertyList style = picture_fill(blue, "image/png");
   style.insert("librevenge:rotate", 90);
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 3, 3, [&] {
     painter.setStyle(style);
     painter.drawPolygon(polygon(1.25, 0.5, 0.5, 2));
@@ -815,7 +845,7 @@ TEST(PainterPictures, PictureTurnsClockwiseWithTheOutlineLibmspubTurned) {
   outline.insert("svg:points", points({corner(-half_w, -half_h), corner(half_w, -half_h), corner(half_w, half_h),
                                        corner(-half_w, half_h)}));
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 3, 3, [&] {
     painter.setStyle(style);
     painter.drawPolygon(outline);
@@ -843,7 +873,7 @@ TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
   broken_wmf[41] = 0xff;
   for (const auto& bytes : {garbage, truncated, broken_wmf}) {
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     // The decoders' complaints (libwmf prints its own on stdout) would reach the server's
     // protocol channel.
     ::testing::internal::CaptureStdout();
@@ -860,7 +890,7 @@ TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
   // A frame thousands of inches wide (libmspub reads some old files that way) is not
   // decoded at that size, nor drawn.
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   const std::vector<unsigned char> red = png(1, 0, 0);
   librevenge::RVNGPropertyList object = box(-2000, -10, 4000, 20);
   object.insert("librevenge:mime-type", "image/png");
@@ -871,7 +901,7 @@ TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
 
 TEST(PainterText, TextIsDrawnInsideItsBoxInItsColour) {
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 4, 3, [&] { text_box(painter, box(1, 1, 2, 1), {"Hello world"}, span("#ff0000", 20.0 / 72)); });
   const ImageCanvas::Ink ink = canvas.ink(0);
   EXPECT_GE(ink.left, 72);
@@ -890,11 +920,11 @@ TEST(PainterText, TextWithoutASizeGetsTheDefaultSize) {
   ImageCanvas sized;
   ImageCanvas unsized;
   {
-    PagePainter painter(sized);
+    HandDrivenAdapter painter(sized);
     one_page(painter, 4, 2, [&] { text_box(painter, box(0, 0, 4, 2), {"HHHH"}, span("#000000", 10.0 / 72)); });
   }
   {
-    PagePainter painter(unsized);
+    HandDrivenAdapter painter(unsized);
     one_page(painter, 4, 2, [&] { text_box(painter, box(0, 0, 4, 2), {"HHHH"}, span("#000000")); });
   }
   ASSERT_GT(unsized.ink(0).width(), 0);
@@ -904,7 +934,7 @@ TEST(PainterText, TextWithoutASizeGetsTheDefaultSize) {
 
 TEST(PainterText, LongTextWrapsToTheBoxAndOverflowStaysHidden) {
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   const std::vector<std::string> story(30, "Many words that go on and on and need several lines in a narrow box.");
   one_page(painter, 4, 6, [&] { text_box(painter, box(1, 1, 1.5, 1), story, span("#000000", 12.0 / 72)); });
   const ImageCanvas::Ink ink = canvas.ink(0);
@@ -930,22 +960,22 @@ TEST(PainterText, TextWrapsAroundWhatLiesInFrontOfItsBox) {
   const std::vector<unsigned char> blue = png(0, 0, 1);
   struct Case {
     const char* name;
-    std::function<void(PagePainter&)> draw_in_front;  // covers x 2-3.5, y 1.5-2.5 inches
+    std::function<void(HandDrivenAdapter&)> draw_in_front;  // covers x 2-3.5, y 1.5-2.5 inches
   };
   const Case cases[] = {
       {"picture frame",
-       [&](PagePainter& painter) {
+       [&](HandDrivenAdapter& painter) {
          librevenge::RVNGPropertyList object = box(2, 1.5, 1.5, 1);
          object.insert("librevenge:mime-type", "image/png");
          object.insert("office:binary-data", librevenge::RVNGBinaryData(blue.data(), blue.size()));
          painter.drawGraphicObject(object);
        }},
       {"shape filled with a picture",
-       [&](PagePainter& painter) {
+       [&](HandDrivenAdapter& painter) {
          painter.setStyle(picture_fill(blue, "image/png"));
          painter.drawPolygon(polygon(2, 1.5, 1.5, 1));
        }},
-      {"caption", [&](PagePainter& painter) { text_box(painter, box(2, 1.5, 1.5, 1), {"Caption"}, span("#0000ff", 12.0 / 72)); }},
+      {"caption", [&](HandDrivenAdapter& painter) { text_box(painter, box(2, 1.5, 1.5, 1), {"Caption"}, span("#0000ff", 12.0 / 72)); }},
   };
   const std::vector<std::string> story(6, "Many words that go on and on and need several lines in this box.");
   auto text_bottom = [](const ImageCanvas& canvas) {
@@ -956,12 +986,12 @@ TEST(PainterText, TextWrapsAroundWhatLiesInFrontOfItsBox) {
   };
   ImageCanvas alone;
   {
-    PagePainter painter(alone);
+    HandDrivenAdapter painter(alone);
     one_page(painter, 4, 5, [&] { text_box(painter, box(0.5, 0.5, 3, 4), story, span("#000000", 12.0 / 72)); });
   }
   for (const Case& c : cases) {
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     one_page(painter, 4, 5, [&] {
       text_box(painter, box(0.5, 0.5, 3, 4), story, span("#000000", 12.0 / 72));
       c.draw_in_front(painter);
@@ -976,13 +1006,13 @@ TEST(PainterText, TextWrapsAroundWhatLiesInFrontOfItsBox) {
 TEST(PainterText, TextIsNotWrappedAroundWhatLiesBehindOrCoversItsWholeBox) {
   const std::vector<unsigned char> blue = png(0, 0, 1);
   const std::vector<std::string> story(8, "Many words that go on and on and need several lines in this box.");
-  auto picture = [&](PagePainter& painter, double x, double y, double width, double height) {
+  auto picture = [&](HandDrivenAdapter& painter, double x, double y, double width, double height) {
     painter.setStyle(picture_fill(blue, "image/png"));
     painter.drawPolygon(polygon(x, y, width, height));
   };
   ImageCanvas behind;
   {
-    PagePainter painter(behind);
+    HandDrivenAdapter painter(behind);
     one_page(painter, 4, 5, [&] {
       picture(painter, 2, 1.5, 1.5, 1);
       text_box(painter, box(0.5, 0.5, 3, 4), story, span("#000000", 12.0 / 72));
@@ -991,7 +1021,7 @@ TEST(PainterText, TextIsNotWrappedAroundWhatLiesBehindOrCoversItsWholeBox) {
   EXPECT_GT(black_pixels(behind, 2, 1.5, 1.5, 1), 200) << "text over a picture behind it";
   ImageCanvas covered;
   {
-    PagePainter painter(covered);
+    HandDrivenAdapter painter(covered);
     one_page(painter, 4, 5, [&] {
       text_box(painter, box(0.5, 0.5, 3, 4), story, span("#000000", 12.0 / 72));
       picture(painter, 0, 0, 4, 5);
@@ -1015,7 +1045,7 @@ int widest_dark_run(const ImageCanvas& canvas, int width, int height) {
 
 TEST(PainterText, AWordTooLongForItsLineBreaksWithoutAnAddedHyphen) {
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   // Only upright strokes: a hyphen would be the one wide horizontal mark.
   one_page(painter, 2, 3, [&] { text_box(painter, box(0.25, 0.25, 1, 2.5), {std::string(60, 'l')}, span("#000000", 20.0 / 72)); });
   ASSERT_GT(canvas.ink(0).height(), 40) << "the word takes several lines";
@@ -1027,7 +1057,7 @@ TEST(PainterText, HangingIndentsStartTheFirstLineAtTheMarginMinusTheIndent) {
   hanging.insert("fo:margin-left", 0.5);
   hanging.insert("fo:text-indent", -0.5);
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 3, 3, [&] {
     painter.startTextObject(box(0, 0, 3, 3));
     painter.openParagraph(hanging);
@@ -1053,7 +1083,7 @@ TEST(PainterText, HangingIndentsStartTheFirstLineAtTheMarginMinusTheIndent) {
 // own properties.
 void paragraph_box(ImageCanvas& canvas, double width_inches, const librevenge::RVNGPropertyList& paragraph,
                    const librevenge::RVNGPropertyList& style, const char* text) {
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 4, 3, [&] {
     painter.startTextObject(box(0, 0, width_inches, 3));
     painter.openParagraph(paragraph);
@@ -1185,7 +1215,7 @@ TEST(PainterText, TextBoxesTakeTheColumnsLibmspubHandsOver) {
     const char* name;
     int count;  // 0: none handed over
     double gap_inches;
-    const char* dumped;  // what the box's dump line says of its columns; "" for nothing
+    const char* dumped;  // how the dump's line of the box ends: its columns; "" for nothing
   };
   const Case cases[] = {
       {"two columns", 2, 0.25, " columns 2 gap 18.00"},
@@ -1199,13 +1229,15 @@ TEST(PainterText, TextBoxesTakeTheColumnsLibmspubHandsOver) {
     if (c.count != 0) frame.insert("fo:column-count", c.count);
     if (c.gap_inches > 0) frame.insert("fo:column-gap", c.gap_inches);
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
+    painter.keep_what_items_draw();
     one_page(painter, 3, 3, [&] { text_box(painter, frame, {"Columns"}, span("#000000", 12.0 / 72)); });
     const std::string text = dump(painter.document());
-    const std::size_t line = text.find("\"Columns\"");
+    const std::size_t line = text.find("    text box ");
     ASSERT_NE(line, std::string::npos) << c.name;
-    const std::string rest = text.substr(line, text.find('\n', line) - line);
-    EXPECT_EQ(rest, std::string("\"Columns\"") + c.dumped) << c.name;
+    const std::string box_line = text.substr(line, text.find('\n', line) - line);
+    const std::string end = std::string(" top") + c.dumped;
+    EXPECT_EQ(box_line.substr(box_line.size() - std::min(box_line.size(), end.size())), end) << c.name;
   }
 }
 
@@ -1213,7 +1245,7 @@ TEST(PainterText, BottomAlignedTextSitsAtTheBottom) {
   librevenge::RVNGPropertyList frame = box(0, 0, 3, 3);
   frame.insert("draw:textarea-vertical-align", "bottom");
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 3, 3, [&] { text_box(painter, frame, {"Bottom"}, span("#000000", 12.0 / 72)); });
   EXPECT_GT(canvas.ink(0).top, 180);
 }
@@ -1222,7 +1254,7 @@ TEST(PainterText, TurnedTextBoxStandsUpright) {
   librevenge::RVNGPropertyList frame = box(0, 1.5, 4, 1);
   frame.insert("librevenge:rotate", 90.0);
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 4, 4, [&] { text_box(painter, frame, {"MMMMMMMMMM"}, span("#000000", 20.0 / 72)); });
   const ImageCanvas::Ink ink = canvas.ink(0);
   EXPECT_GT(ink.height(), 2 * ink.width());
@@ -1251,7 +1283,7 @@ TEST(PainterTables, CellsFillTheirGridAndRowsGrowToTheirText) {
     return list;
   };
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 3, 4, [&] {
     painter.startTableObject(table);
     painter.openTableRow(row);
@@ -1295,7 +1327,7 @@ TEST(PainterShapes, FillsReadFromTheDocumentReplaceLibmspubsOwn) {
   ShapeFillOnPage none{.chunk = 2, .frame = {0, -72, 72, 72}, .fill = std::nullopt, .outline = std::nullopt};
   ShapeFillOnPage blue{.chunk = 3, .frame = {-72, 0, 72, 72}, .fill = Rgb{0, 0, 1}, .outline = std::nullopt};
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   painter.name_pages({only_page});
   painter.add_shape_fills_read_from_document({red, none, blue});
   painter.name_shapes_in_order(in_file_order({red, none, blue}), Identity::Kind::chunk);
@@ -1340,7 +1372,7 @@ TEST(PainterShapes, OutlinesReadFromTheDocumentReplaceLibmspubsStrokes) {
     return list;
   };
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   painter.name_pages({only_page});
   painter.add_shape_fills_read_from_document({by_side, oval, whole, undrawn});
   painter.name_shapes_in_order(in_file_order({by_side, oval, whole, undrawn}), Identity::Kind::chunk);
@@ -1404,7 +1436,7 @@ TEST(PainterTables, ObjectsReadBehindLibmspubsKeepTheirOrder) {
     return read;
   };
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   // The later (red) overlaps the earlier (blue) by half an inch.
   painter.name_pages({only_page});
   painter.add_tables_read_from_document({table(7, Rgb{1, 0, 0}, -36), table(3, Rgb{0, 0, 1}, -72)});
@@ -1433,7 +1465,7 @@ TEST(PainterTables, TablesReadFromTheDocumentLandOnTheirPageBehindOrInFront) {
     cell.background = Rgb{0, 0, 1};
     read.table.cells.push_back(cell);
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     // A page of the document that libmspub would pass by holds a table too; libmspub hands
     // over a third page instead, which is not that page.
     TableOnPage of_our_own = read;
@@ -1481,7 +1513,7 @@ TEST(PainterWordArt, FillsItsFrameOnItsOwnPageInFrontOfTheShapes) {
     art.line = Rgb{0, 0, 0};
     art.line_width = 2;
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     painter.name_pages({10, 11});
     painter.add_wordart({{11, {art}}});
     painter.startDocument({});
@@ -1534,14 +1566,15 @@ TEST(PainterWordArt, GoesBehindTheShapesAfterItInTheFilesOrder) {
     std::vector<std::string> kinds;  // the page's items, in drawing order
   };
   const Case cases[] = {
-      {"between the shapes", {under, wordart, over}, {"shape shape:10", "wordart shape:20", "shape shape:30"}},
-      {"after both", {under, over, wordart}, {"shape shape:10", "shape shape:30", "wordart shape:20"}},
-      {"before both", {wordart, under, over}, {"wordart shape:20", "shape shape:10", "shape shape:30"}},
-      {"not in the order", {under, over}, {"shape shape:10", "shape shape:30", "wordart shape:20"}},
+      {"between the shapes", {under, wordart, over}, {"path shape:10", "wordart shape:20", "path shape:30"}},
+      {"after both", {under, over, wordart}, {"path shape:10", "path shape:30", "wordart shape:20"}},
+      {"before both", {wordart, under, over}, {"wordart shape:20", "path shape:10", "path shape:30"}},
+      {"not in the order", {under, over}, {"path shape:10", "path shape:30", "wordart shape:20"}},
   };
   for (const Case& c : cases) {
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
+    painter.keep_what_items_draw();
     painter.name_pages({only_page});
     painter.add_wordart({{only_page, {art}}});
     painter.name_shapes_in_order({{only_page, c.order}});
@@ -1566,7 +1599,7 @@ TEST(PainterWordArt, GoesBehindTheShapesAfterItInTheFilesOrder) {
   art.fill = Rgb{0, 1, 0};
   art.line.reset();
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   painter.name_pages({only_page});
   painter.add_wordart({{only_page, {art}}});
   painter.name_shapes_in_order({{only_page, {{10, Box{-108, -108, 216, 216}}, wordart, over}}});
@@ -1633,7 +1666,7 @@ TEST(PainterModel, APagePaintedAgainFromItsItemsAloneIsTheSame) {
   stroke.insert("draw:fill", "none");
 
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   painter.keep_what_items_draw();
   painter.name_pages({only_page});
   painter.add_shape_fills_read_from_document({read_oval});
@@ -1692,7 +1725,8 @@ TEST(PainterNaming, ObjectsAreNamedInTheFilesOrderByTheFrameTheyFill) {
   picture.insert("librevenge:mime-type", "image/png");
   picture.insert("office:binary-data", librevenge::RVNGBinaryData(red.data(), red.size()));
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
+  painter.keep_what_items_draw();
   painter.name_pages({only_page});
   painter.name_shapes_in_order({{only_page, order}});
   one_page(painter, 4, 4, [&] {
@@ -1708,15 +1742,7 @@ TEST(PainterNaming, ObjectsAreNamedInTheFilesOrderByTheFrameTheyFill) {
     painter.drawPolygon(polygon(2, 0.5, 1, 1));      // its shape was named already
     painter.drawGraphicObject(picture);
   });
-  EXPECT_EQ(dump(painter.document()),
-            "page 1 page chunk:0 size 288.00 288.00\n"
-            "  item 1 shape shape:10 by libmspub frame 36.00 36.00 72.00 72.00 fill #ff0000\n"
-            "  item 2 text shape:10 by libmspub frame 36.00 36.00 72.00 72.00 text \"A\"\n"
-            "  item 3 shape shape:11 by libmspub frame 144.00 36.00 72.00 72.00 fill #ff0000\n"
-            "  item 4 shape unnamed by libmspub frame 216.00 216.00 18.00 18.00 fill #ff0000\n"
-            "  item 5 shape shape:13 by libmspub frame 36.00 36.00 72.00 72.00 fill #ff0000\n"
-            "  item 6 shape unnamed by libmspub frame 144.00 36.00 72.00 72.00 fill #ff0000\n"
-            "  item 7 picture shape:14 by libmspub frame 144.00 144.00 72.00 36.00\n");
+  pubserver::testing::expect_as_file(dump(painter.document()), "objects_named_in_order.dump");
 }
 
 // A turned shape is named by the box around its turned frame, and a shape by its frame though
@@ -1740,7 +1766,8 @@ TEST(PainterNaming, TurnedShapesWideLinesAndCroppedPictures) {
   wide_line.insert("svg:stroke-width", 6.0 / 72);
 
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
+  painter.keep_what_items_draw();
   painter.name_pages({only_page});
   painter.name_shapes_in_order({{only_page, {turned, outlined, cropped}}});
   one_page(painter, 4, 4, [&] {
@@ -1752,11 +1779,7 @@ TEST(PainterNaming, TurnedShapesWideLinesAndCroppedPictures) {
     painter.setStyle(picture_fill(halves, "image/png"));
     painter.drawPolygon(polygon(2, 2, 1, 1));
   });
-  EXPECT_EQ(dump(painter.document()),
-            "page 1 page chunk:0 size 288.00 288.00\n"
-            "  item 1 shape shape:10 by libmspub frame 103.82 20.41 80.35 67.18 fill #00ff00\n"
-            "  item 2 shape shape:11 by libmspub frame 36.00 141.50 72.00 74.50 line #000000 6.00\n"
-            "  item 3 picture shape:12 by libmspub frame 144.00 144.00 72.00 72.00 crop 0.000 0.500 0.000 0.000\n");
+  pubserver::testing::expect_as_file(dump(painter.document()), "turned_wide_cropped.dump");
   // The picture's bottom half, blue, fills the frame.
   for (const int y : {170, 210}) {
     const Rgba drawn = canvas.pixel(0, 180, y);
