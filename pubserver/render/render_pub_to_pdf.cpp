@@ -78,9 +78,22 @@ bool read_document(librevenge::RVNGInputStream& input, ReadDocument& read, bool 
     if (const auto contents = read_contents_chunks_2k(*contents_bytes, text_in_contents)) {
       beside.page_names = {contents->handed_over.begin(), contents->handed_over.end()};
       beside.pages_of_our_own = {contents->pages_of_our_own.begin(), contents->pages_of_our_own.end()};
+      std::optional<uint32_t> background;
+      std::vector<uint32_t> page_order(contents->handed_over.begin(), contents->handed_over.end());
       if (const auto pages = read_document_pages_2k(*contents)) {
+        background = pages->background;
         if (pages->background) beside.leave_out_when_blank = *pages->background;
-        if (!pages->order.empty()) beside.page_order = pages->order;
+        if (!pages->order.empty()) beside.page_order = page_order = pages->order;
+      }
+      // Publisher 98 and 2000 keep their text in a text stream, its page-number fields as
+      // 2002 does; a page's number is its place among the document's pages.
+      if (!contents->text_in_contents) {
+        if (const auto text = read_whole_stream(input, "Quill/QuillSub/CONTENTS")) {
+          beside.page_number_fields = read_page_number_fields(*text, text_boxes_by_story_2k(*contents));
+          for (const uint32_t page : page_order) {
+            if (page != background) beside.page_numbers.emplace(page, static_cast<int>(beside.page_numbers.size()) + 1);
+          }
+        }
       }
       beside.objects.set_tables(read_tables_97(*contents));
       beside.objects.set_fills(read_shape_fills_98(*contents));

@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)pubserver::read_document_pages_2k(*contents);
     const auto pictures = pubserver::read_pictures_2_0(*contents);
     (void)pubserver::drawn_order_2k(*contents);
+    (void)pubserver::text_boxes_by_story_2k(*contents);
     std::vector<unsigned char> corrected = contents->bytes;
     (void)pubserver::detach_pictures_read_2_0(*contents, pictures, corrected);
     (void)pubserver::lift_grouped_pictures_2k(*contents, corrected);
