@@ -371,6 +371,12 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"../reference/robertsatya+xdctcp/poster.pub",
      {"  item 1 path shape:293 by libmspub type 1 frame 60.00 60.00 3336.60 357.00\n"
       "fill gradient linear angle 0.00 in square centre 0.50 0.50 stops 0.00 #003366 1.00 #004284"}},
+    // Ankara's title: WordArt glowing 18 points out in its palette's light blue at 0.4, as
+    // Publisher's PDF draws it.
+    {"../reference/Ankara-Instruments+public_description/poster.pub",
+     {"  item 1 wordart shape:304 by escher frame 380.79 56.39 922.20 120.91\n"
+      "wordart \"PingLauncher400V\" font \"Magneto\" frame 380.79 56.39 922.20 120.91 bold centre fill #063d71 glow "
+      "#5b9bd5 opacity 0.40 radius 18.00"}},
     // Photos whose 3-point line is on and names no colour: black, as Publisher draws it, on
     // the outline the picture fills. The last photo's sides, which libmspub strokes in their
     // defaults (0.75 points) after it, leave their place to that line: the items after it
