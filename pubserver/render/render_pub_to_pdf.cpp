@@ -22,6 +22,7 @@
 #include "render/read/chunks_2k/document_pages.h"
 #include "render/read/chunks_2k/drawn_order.h"
 #include "render/read/chunks_2k/grouped_pictures.h"
+#include "render/read/quill_2002/latin_fonts.h"
 #include "render/read/quill_2002/normal_style.h"
 #include "render/read/chunks_2k/pictures.h"
 #include "render/read/libmspub/publisher_parse.h"
@@ -110,9 +111,14 @@ bool read_document(librevenge::RVNGInputStream& input, ReadDocument& read, bool 
     beside.name_kind = Identity::Kind::shape;
     beside.backgrounds = std::move(pages.backgrounds);
     if (const auto text = read_whole_stream(input, "Quill/QuillSub/CONTENTS")) {
-      text_for_libmspub = name_normal_style_2002(*text);
+      // Both corrections change the copy libmspub reads: its runs' fonts in place, then its
+      // paragraph tables, moved to the copy's end.
+      std::optional<std::vector<unsigned char>> latin_fonts = name_latin_fonts_2002(*text);
+      text_for_libmspub = name_normal_style_2002(latin_fonts ? *latin_fonts : *text);
+      if (!text_for_libmspub) text_for_libmspub = std::move(latin_fonts);
       beside.letter_outlines = read_letter_outlines_2002(*text, *contents_bytes);
       beside.inline_objects = read_inline_objects_2002(*text, *contents_bytes);
+      beside.lists = read_lists_2002(*text, *contents_bytes);
       beside.page_number_fields = read_page_number_fields_2002(*text, *contents_bytes);
     }
   }

@@ -254,6 +254,47 @@ TEST(CairoDevice, ACairoErrorSpoilsOnlyTheCallThatMadeIt) {
   cairo_surface_destroy(surface);
 }
 
+// A gradient whose angle is taken in its box as a square, as dbo1001's header band of 2384 by
+// 615 points shades at -45 degrees: its bands run from corner to corner of the wide box, not
+// at 45 degrees across it. Between its stops it shades as Publisher does, slowly away from
+// each stop and in linear light: a quarter of the way from black to white is still dark.
+TEST(CairoDevice, AGradientTakenInItsBoxAsASquareRunsFromCornerToCorner) {
+  constexpr int width = 200;
+  constexpr int height = 50;
+  const auto red_at = [](cairo_surface_t* surface, int x, int y) {
+    cairo_surface_flush(surface);
+    const auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    return static_cast<int>((reinterpret_cast<const uint32_t*>(row)[x] >> 16) & 0xff);
+  };
+  for (const bool in_square : {true, false}) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    Gradient gradient;
+    gradient.angle_degrees = 135;
+    gradient.angle_in_square = in_square;
+    gradient.stops = {{0, {0, 0, 0}, 1}, {1, {1, 1, 1}, 1}};
+    {
+      CairoDevice device(surface);
+      device.fill_path(rectangle(0, 0, width, height), {}, {GradientPaint{gradient, {0, 0, width, height}}});
+    }
+    // Half way from black to white is 186 in linear light. Taken in the square, the band
+    // through the centre runs from the top left corner to the bottom right one; turned on the
+    // page, it meets the top edge 75 points from its left end.
+    if (in_square) {
+      EXPECT_LT(red_at(surface, 1, height - 2), 20) << "the start colour at the bottom left corner";
+      EXPECT_GT(red_at(surface, width - 2, 1), 235) << "the end colour at the top right corner";
+      EXPECT_NEAR(red_at(surface, 1, 1), 186, 12) << "top left";
+      EXPECT_NEAR(red_at(surface, width - 2, height - 2), 186, 12) << "bottom right";
+      // A quarter of the way from the start's corner: eased to 0.16 of the way in linear
+      // light, where cairo's straight blend gives 64.
+      EXPECT_NEAR(red_at(surface, width / 4, height * 3 / 4), 110, 12);
+    } else {
+      EXPECT_NEAR(red_at(surface, 1, 1), 91, 12) << "top left";
+      EXPECT_NEAR(red_at(surface, width / 2 - height / 2, 0), 186, 12) << "where the middle band meets the top edge";
+    }
+    cairo_surface_destroy(surface);
+  }
+}
+
 // The device's matrices are cairo's own to the last bit, so that a page drawn through it is
 // the page cairo's translate, rotate and scale drew.
 TEST(CairoDevice, MatricesComposeAsCairoComposesThem) {

@@ -446,6 +446,35 @@ TEST(PainterShapes, LinearGradientRunsFromTheTopDownAndTurnsWithItsAngle) {
   }
 }
 
+// A shape's shading read from its own options (read/escher_2002/shaded_fill.h) replaces the
+// gradient libmspub draws for it: dbo1001's page is blue at its edges and pale in the middle,
+// where libmspub hands over the pale shade of its list alone.
+TEST(PainterShapes, AShadingReadFromTheShapeReplacesLibmspubsGradient) {
+  TopLevelShape page_background{.shape = 308, .frame = {-72, -72, 144, 144}};
+  Gradient read;
+  read.stops = {{0, {0, 0, 1}, 1}, {0.5, {1, 1, 1}, 1}, {1, {0, 0, 1}, 1}};
+  page_background.gradient = read;
+  librevenge::RVNGPropertyList style;
+  style.insert("draw:fill", "gradient");
+  librevenge::RVNGPropertyListVector stops;
+  librevenge::RVNGPropertyList pale;
+  pale.insert("svg:offset", "50%");
+  pale.insert("svg:stop-color", "#dbf5f9");
+  stops.append(pale);
+  style.insert("svg:linearGradient", stops);
+  ImageCanvas canvas;
+  HandDrivenAdapter painter(canvas);
+  painter.name_pages({only_page});
+  painter.name_shapes_in_order({{only_page, {page_background}}});
+  one_page(painter, 4, 4, [&] {
+    painter.setStyle(style);
+    painter.drawPolygon(polygon(1, 1, 2, 2));
+  });
+  EXPECT_TRUE(near(canvas.pixel(0, 144, 76), 0, 0, 255)) << "blue at the top";
+  EXPECT_TRUE(near(canvas.pixel(0, 144, 144), 255, 255, 255)) << "white in the middle";
+  EXPECT_TRUE(near(canvas.pixel(0, 144, 212), 0, 0, 255)) << "blue at the bottom";
+}
+
 // A shading from the centre: nested rectangles, the first colour at the centre and the last at
 // every edge alike, where a linear gradient would make bands across the shape.
 TEST(PainterShapes, RectangularGradientShadesFromTheCentreOutToEveryEdge) {

@@ -144,8 +144,23 @@ inline Bytes story_ids(const std::vector<uint32_t>& ids) {
   return out;
 }
 
-// A character table ("FDPC"): a count, the end of each run (an offset into the stream, the
-// text counted from `text_at`), then where each run's style lies in the table, the styles
+// The "FONT" chunk: a word, a count, 12 bytes and a word per font, then each font's name (its
+// length in UTF-16 units, the units) and a word.
+inline Bytes font_list(const std::vector<std::u16string>& names) {
+  Bytes out;
+  append32(out, 0);
+  append32(out, static_cast<uint32_t>(names.size()));
+  out.resize(out.size() + 12 + 4 * names.size(), 0);
+  for (const std::u16string& name : names) {
+    put16(out, out.size(), static_cast<uint32_t>(name.size()));
+    for (const char16_t unit : name) put16(out, out.size(), unit);
+    append32(out, 0);
+  }
+  return out;
+}
+
+// A character table ("FDPC"), or a paragraph table ("FDPP"), which is made alike: a count, the end of each run (an
+// offset into the stream, the text counted from `text_at`), then where each run's style lies in the table, the styles
 // after. Each run: how many UTF-16 units it covers, and its style (a counted list of blocks).
 inline Bytes character_table(std::size_t text_at, const std::vector<std::pair<std::size_t, Bytes>>& runs) {
   Bytes table;

@@ -1,8 +1,8 @@
 #include "list_numbering.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "render/document/list_labels.h"
 #include "render/read/libmspub/properties.h"
 #include "render/read/libmspub/text_cleanup.h"
 
@@ -31,24 +31,11 @@ std::string next_list_label(ListLevel& level) {
 }
 
 std::string list_label(int number, const std::string& format) {
-  if (format == "a" || format == "A") {
-    std::string label;
-    for (int n = std::max(number, 1); n > 0; n = (n - 1) / 26) {
-      label.insert(label.begin(), static_cast<char>((format == "a" ? 'a' : 'A') + (n - 1) % 26));
-    }
-    return label;
-  }
-  if ((format == "i" || format == "I") && number > 0 && number < 4000) {
-    static const char* const numerals[] = {"m", "cm", "d", "cd", "c", "xc", "l", "xl", "x", "ix", "v", "iv", "i"};
-    static const int values[] = {1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1};
-    std::string label;
-    for (int i = 0; i < 13; ++i) {
-      for (; number >= values[i]; number -= values[i]) label += numerals[i];
-    }
-    if (format == "I")
-      std::transform(label.begin(), label.end(), label.begin(), [](unsigned char c) { return std::toupper(c); });
-    return label;
-  }
+  // Letters count from a, whatever number the level starts from.
+  if (format == "a") return list_number(std::max(number, 1), ListItem::Kind::lower_letter);
+  if (format == "A") return list_number(std::max(number, 1), ListItem::Kind::upper_letter);
+  if (format == "i") return list_number(number, ListItem::Kind::lower_roman);
+  if (format == "I") return list_number(number, ListItem::Kind::upper_roman);
   return std::to_string(number);
 }
 

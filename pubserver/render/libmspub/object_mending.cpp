@@ -102,7 +102,14 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
   if (shape.wrap_distances) {
     for (std::size_t i = first; i < items.size(); ++i) items[i].wrap_distances = *shape.wrap_distances;
   }
-  // After the outlines, which are given by the story's own letters.
+  // After the outlines and before the fields and objects change the text: both are given by
+  // the story's own letters.
+  if (const auto lists = read.lists.find(shape.shape); lists != read.lists.end()) {
+    for (std::size_t i = first; i < items.size(); ++i) {
+      auto* box = std::get_if<TextBox>(&items[i].drawing);
+      if (box && apply_lists(box->flow, lists->second) > 0) items[i].text = plain_text(box->flow);
+    }
+  }
   const auto fields = read.page_number_fields.find(shape.shape);
   const std::map<uint32_t, int>::const_iterator number = page.identity.kind == Identity::Kind::unnamed
                                                              ? read.page_numbers.end()
@@ -157,6 +164,13 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
       if (drawing->closed && drawing->style.fill != GraphicStyle::Fill::none) continue;
       drawing->style.start_arrow = items[i].start_arrow = shape.arrowheads->first;
       drawing->style.end_arrow = items[i].end_arrow = shape.arrowheads->second;
+    }
+  }
+  if (shape.gradient) {
+    // libmspub shades the shape too, in its own reading of the fill: ours takes its place.
+    for (std::size_t i = first; i < items.size(); ++i) {
+      auto* drawing = first_path(items[i].drawing);
+      if (drawing && drawing->style.fill == GraphicStyle::Fill::gradient) drawing->style.gradient = *shape.gradient;
     }
   }
   if (shape.texture_scale) {

@@ -16,6 +16,7 @@
 #include "render/read/libmspub/drawn_objects.h"
 #include "render/read/ole/summary_information.h"
 #include "render/read/quill_2002/inline_objects.h"
+#include "render/read/quill_2002/lists.h"
 #include "render/read/quill_2002/text_fields.h"
 #include "render/read/quill_2002/text_outline.h"
 
@@ -61,6 +62,10 @@ struct ReadBeside {
   // Text boxes set inline in the stories, by the shape that shows each story
   // (read/quill_2002/inline_objects.h): their text is put where each stands once the shape is named.
   std::map<uint32_t, std::vector<InlineObject>> inline_objects;
+  // The list items of the stories, by the shape that shows each story
+  // (read/quill_2002/lists.h): their labels are put in front of their paragraphs once the
+  // shape is named.
+  std::map<uint32_t, StoryLists> lists;
   // Page-number fields of the stories, by the shape that shows each story
   // (read/quill_2002/text_fields.h), and each page's number by its page chunk: each field shows the
   // number of the page its shape is drawn on.

@@ -58,10 +58,10 @@ std::string paint_text(const Paint& paint) {
   if (const auto* solid = std::get_if<SolidPaint>(&paint)) return colour(solid->colour) + opacity(solid->opacity);
   const auto& gradient = std::get<GradientPaint>(paint);
   std::string out = std::string("gradient ") + gradient_kind(gradient.gradient.kind) + " angle " +
-                    points(gradient.gradient.angle_degrees) + " centre " + points(gradient.gradient.centre_x) + ' ' +
-                    points(gradient.gradient.centre_y) + " over " + points(gradient.box.x) + ' ' +
-                    points(gradient.box.y) + ' ' + points(gradient.box.width) + ' ' + points(gradient.box.height) +
-                    " stops";
+                    points(gradient.gradient.angle_degrees) + (gradient.gradient.angle_in_square ? " in square" : "") +
+                    " centre " + points(gradient.gradient.centre_x) + ' ' + points(gradient.gradient.centre_y) +
+                    " over " + points(gradient.box.x) + ' ' + points(gradient.box.y) + ' ' +
+                    points(gradient.box.width) + ' ' + points(gradient.box.height) + " stops";
   for (const GradientStop& stop : gradient.gradient.stops) {
     out += ' ' + points(stop.offset) + ' ' + colour(stop.colour) + opacity(stop.opacity);
   }

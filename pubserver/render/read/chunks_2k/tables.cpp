@@ -174,7 +174,7 @@ TextFlow cell_text(const ByteReader& in, std::size_t start, std::size_t end, con
     const unsigned char c = in.byte(at);
     const SpanStyle style = span_style(run_at(characters, at));
     if (!paragraph_open) {
-      flow.paragraphs.push_back({ParagraphStyle{}, {}, style});
+      flow.paragraphs.push_back({ParagraphStyle{}, {}, style, std::nullopt});
       paragraph_open = true;
     }
     if (c == 0x0d) {

@@ -62,6 +62,7 @@ constexpr uint16_t text_flags_option = 0x00ff;
 constexpr uint16_t fill_type_option = 0x0180;
 constexpr uint16_t fill_colour_option = 0x0181;
 constexpr uint16_t fill_picture_option = 0x0186;
+constexpr uint16_t shade_list_option = 0x0197;
 constexpr uint16_t fill_flags_option = 0x01bf;
 constexpr uint16_t line_colour_option = 0x01c0;
 constexpr uint16_t line_width_option = 0x01cb;
@@ -405,6 +406,24 @@ std::optional<std::pair<Arrowhead, Arrowhead>> arrowheads_of(const ByteReader& i
   return std::pair{start, end};
 }
 
+// A shape's fill options, where it is shaded along a line.
+std::optional<ShadedFillOptions> shaded_fill_of(const ByteReader& in, const std::vector<Record>& parts) {
+  const Record* options_at = first_of(parts, options_record);
+  if (!options_at) return std::nullopt;
+  const Options options = read_options(in, *options_at);
+  if (!is_linear_shading(value(options, fill_type_option).value_or(0))) return std::nullopt;
+  ShadedFillOptions fill;
+  for (const auto& [number, v] : options.values) {
+    if (number >= fill_type_option && number <= fill_flags_option && number != shade_list_option) fill.values[number] = v;
+  }
+  if (const auto list = options.complex.find(shade_list_option); list != options.complex.end()) {
+    const auto [offset, length] = list->second;
+    fill.shades.assign(in.bytes().begin() + static_cast<std::ptrdiff_t>(offset),
+                       in.bytes().begin() + static_cast<std::ptrdiff_t>(offset + length));
+  }
+  return fill;
+}
+
 // A picture's opacity, a fraction of 65536 in the second options table; nothing where it is
 // whole (or says more than whole, which is damage).
 std::optional<double> picture_opacity_of(const ByteReader& in, const std::vector<Record>& parts) {
@@ -561,6 +580,7 @@ void read_group(const ByteReader& in, const Record& group, int depth, bool top, 
       if (const auto scale = texture_scale_of(in, parts)) out.texture_scales[*id] = *scale;
       if (const auto heads = arrowheads_of(in, parts)) out.arrowheads[*id] = *heads;
       if (const auto opacity = picture_opacity_of(in, parts)) out.picture_opacities[*id] = *opacity;
+      if (auto fill = shaded_fill_of(in, parts)) out.shaded_fills[*id] = std::move(*fill);
       if (const Record* options_at = first_of(parts, options_record)) {
         const auto transparent = value(read_options(in, *options_at), transparent_colour_option);
         // The top byte says how the colour is given: 0 a colour, 8 an entry of the palette.
@@ -687,7 +707,8 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
   std::set<uint32_t> wordart;
   for (const WordArt& art : shapes.wordart) wordart.insert(art.shape);
   // Most documents name no transparent colour: their palette is not read for it.
-  const std::vector<Rgb> colours = shapes.transparent_colours.empty() ? std::vector<Rgb>{} : palette(contents);
+  const std::vector<Rgb> colours =
+      shapes.transparent_colours.empty() && shapes.shaded_fills.empty() ? std::vector<Rgb>{} : palette(contents);
   const auto facts_of = [&](uint32_t shape) {
     TopLevelShape top;
     top.shape = shape;
@@ -705,6 +726,9 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
       if (named >> 24 == 0 || (named & 0xffffff) < colours.size()) top.transparent_colour = colour_2002(named, colours);
     }
     if (const auto heads = shapes.arrowheads.find(shape); heads != shapes.arrowheads.end()) top.arrowheads = heads->second;
+    if (const auto fill = shapes.shaded_fills.find(shape); fill != shapes.shaded_fills.end()) {
+      top.gradient = shaded_fill(fill->second, colours);
+    }
     if (const auto opacity = shapes.picture_opacities.find(shape); opacity != shapes.picture_opacities.end()) {
       top.picture_opacity = opacity->second;
     }

@@ -23,6 +23,7 @@
 #include "render/document/rgb.h"
 #include "render/document/wordart.h"
 #include "contents_directory.h"
+#include "shaded_fill.h"
 #include "render/read/ole/byte_reader.h"
 #include "render/read/libmspub/drawn_objects.h"
 
@@ -74,6 +75,9 @@ struct EscherShapes {
   // The arrowheads of the top-level lines that have one, at their start and their end:
   // libmspub reads them and hands none over.
   std::map<uint32_t, std::pair<Arrowhead, Arrowhead>> arrowheads;
+  // The fill options of the top-level shapes shaded along a line (shaded_fill.h), whose colours
+  // may name entries of the palette.
+  std::map<uint32_t, ShadedFillOptions> shaded_fills;
 };
 
 // From the bytes of an "Escher/EscherStm" stream; `palette` gives the colours that name an

@@ -31,6 +31,9 @@ struct TopLevelShape {
   std::optional<Rgb> transparent_colour = std::nullopt;   // of its picture, where it has one
   std::optional<double> picture_opacity = std::nullopt;   // of its picture, where it is not whole
   std::optional<std::pair<Arrowhead, Arrowhead>> arrowheads = std::nullopt;  // of a line: start, end
+  // Its fill, where it is shaded along a line (escher_2002/shaded_fill.h): what Publisher draws
+  // in place of libmspub's gradient.
+  std::optional<Gradient> gradient = std::nullopt;
   double rotation_degrees = 0;  // clockwise about the frame's centre
   // Which of Publisher's shapes it is, as the file numbers it: a 2002+ shape's Escher shape
   // type (1 a rectangle, 4 a diamond, 202 a text box), a 3.0-2000 autoshape's own number

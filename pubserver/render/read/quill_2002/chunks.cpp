@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <set>
 
+#include "common/unicode.h"
 #include "render/read/escher_2002/blocks.h"
 #include "render/read/escher_2002/contents_directory.h"
+#include "render/read/libmspub/text_cleanup.h"
 
 namespace pubserver {
 
@@ -17,6 +19,27 @@ constexpr std::size_t name_offset = 2;  // within a reference
 constexpr std::size_t id_offset = 6;
 constexpr uint8_t shape_text_block = 0x27;  // in a Contents chunk: the story it shows
 constexpr std::size_t most_chunk_lists = 4096;
+constexpr std::size_t most_fonts = 4096;
+constexpr std::size_t longest_font_name = 256;  // UTF-16 units
+
+// The runs of the style tables named `name` ("FDPC", "FDPP"): an entry count, 6 bytes, where
+// each run ends (32 bits each), then where its style lies in the table (16 bits each).
+std::vector<QuillCharacterRun> style_runs(const ByteReader& in, const std::vector<QuillChunk>& chunks, const char* name) {
+  constexpr std::size_t table_header = 8;
+  std::vector<QuillCharacterRun> runs;
+  for (const QuillChunk& chunk : chunks) {
+    if (chunk.name != name || !in.has(chunk.offset, chunk.length) || chunk.length < table_header) continue;
+    const std::size_t end = chunk.offset + chunk.length;
+    const std::size_t count = in.word(chunk.offset);
+    if ((chunk.length - table_header) / 6 < count) continue;
+    const std::size_t ends = chunk.offset + table_header;
+    const std::size_t places = ends + 4 * count;
+    for (std::size_t i = 0; i < count; ++i) {
+      runs.push_back({in.dword(ends + 4 * i), chunk.offset + in.word(places + 2 * i), end});
+    }
+  }
+  return runs;
+}
 
 }  // namespace
 
@@ -94,22 +117,29 @@ std::u16string QuillText::units(const ByteReader& in, const QuillStory& story) c
 }
 
 std::vector<QuillCharacterRun> quill_character_runs(const ByteReader& in, const std::vector<QuillChunk>& chunks) {
-  // A table: an entry count, 6 bytes, where each run ends (32 bits each), then where its
-  // style lies in the table (16 bits each).
-  constexpr std::size_t table_header = 8;
-  std::vector<QuillCharacterRun> runs;
-  for (const QuillChunk& chunk : chunks) {
-    if (chunk.name != "FDPC" || !in.has(chunk.offset, chunk.length) || chunk.length < table_header) continue;
-    const std::size_t end = chunk.offset + chunk.length;
-    const std::size_t count = in.word(chunk.offset);
-    if ((chunk.length - table_header) / 6 < count) continue;
-    const std::size_t ends = chunk.offset + table_header;
-    const std::size_t places = ends + 4 * count;
-    for (std::size_t i = 0; i < count; ++i) {
-      runs.push_back({in.dword(ends + 4 * i), chunk.offset + in.word(places + 2 * i), end});
-    }
+  return style_runs(in, chunks, "FDPC");
+}
+
+std::vector<QuillCharacterRun> quill_paragraph_runs(const ByteReader& in, const std::vector<QuillChunk>& chunks) {
+  return style_runs(in, chunks, "FDPP");
+}
+
+std::vector<std::string> quill_font_names(const ByteReader& in, const QuillChunk& chunk) {
+  std::vector<std::string> names;
+  if (!in.has(chunk.offset, chunk.length) || chunk.length < 8) return names;
+  const std::size_t end = chunk.offset + chunk.length;
+  const std::size_t count = std::min<std::size_t>(in.dword(chunk.offset + 4), most_fonts);
+  std::size_t at = chunk.offset + 8 + 12 + 4 * count;
+  for (std::size_t i = 0; i < count && at < end && end - at >= 2; ++i) {
+    const std::size_t units = in.word(at);
+    at += 2;
+    if (units > longest_font_name || (end - at) / 2 < units) break;
+    std::u16string name;
+    for (std::size_t u = 0; u < units; ++u) name.push_back(static_cast<char16_t>(in.word(at + 2 * u)));
+    names.push_back(clean_text(tarvoke::utf8_from_utf16(name)));
+    at += 2 * units + 4;
   }
-  return runs;
+  return names;
 }
 
 std::map<uint32_t, std::vector<uint32_t>> shapes_by_story(const std::vector<unsigned char>& contents) {

@@ -73,6 +73,14 @@ struct QuillCharacterRun {
 };
 std::vector<QuillCharacterRun> quill_character_runs(const ByteReader& in, const std::vector<QuillChunk>& chunks);
 
+// A run of paragraphs of one style, read alike from the "FDPP" tables.
+std::vector<QuillCharacterRun> quill_paragraph_runs(const ByteReader& in, const std::vector<QuillChunk>& chunks);
+
+// The fonts the styles name, in their order, from the "FONT" chunk: a count after 4 bytes, 12
+// bytes and a 32-bit word each, then each name (a 16-bit length in UTF-16 units, the units)
+// and 4 bytes. Cleaned UTF-8; the list stops at a name that runs off the chunk.
+std::vector<std::string> quill_font_names(const ByteReader& in, const QuillChunk& chunk);
+
 // The Contents chunks of a 2002+ document that show each story (their block 0x27), by the
 // story's id.
 std::map<uint32_t, std::vector<uint32_t>> shapes_by_story(const std::vector<unsigned char>& contents);

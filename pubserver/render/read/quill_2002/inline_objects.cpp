@@ -19,8 +19,6 @@ constexpr uint8_t bold_block = 0x02;
 constexpr uint8_t italic_block = 0x03;
 constexpr uint8_t size_block = 0x0c;
 constexpr uint8_t font_block = 0x24;
-constexpr std::size_t most_fonts = 4096;
-constexpr std::size_t longest_font_name = 256;  // UTF-16 units
 constexpr uint8_t shape_text_block = 0x27;
 constexpr uint8_t width_block = 0xaa;
 constexpr uint8_t height_block = 0xab;
@@ -68,26 +66,6 @@ std::string object_text(const std::u16string& units) {
   return text;
 }
 
-// The fonts the character styles name, in their order: a count after 4 bytes, 12 bytes and
-// a 32-bit word each, then each name (a 16-bit length in UTF-16 units, the units) and 4 bytes.
-std::vector<std::string> font_names(const ByteReader& in, const QuillChunk& chunk) {
-  std::vector<std::string> names;
-  if (!in.has(chunk.offset, chunk.length) || chunk.length < 8) return names;
-  const std::size_t end = chunk.offset + chunk.length;
-  const std::size_t count = std::min<std::size_t>(in.dword(chunk.offset + 4), most_fonts);
-  std::size_t at = chunk.offset + 8 + 12 + 4 * count;
-  for (std::size_t i = 0; i < count && at < end && end - at >= 2; ++i) {
-    const std::size_t units = in.word(at);
-    at += 2;
-    if (units > longest_font_name || (end - at) / 2 < units) break;
-    std::u16string name;
-    for (std::size_t u = 0; u < units; ++u) name.push_back(static_cast<char16_t>(in.word(at + 2 * u)));
-    names.push_back(clean_text(tarvoke::utf8_from_utf16(name)));
-    at += 2 * units + 4;
-  }
-  return names;
-}
-
 // Gives `object` what the character style at `style` (ending by `end`) says of its letters.
 void read_style(const ByteReader& in, std::size_t style, std::size_t end, const std::vector<std::string>& fonts,
                 InlineObject& object) {
@@ -129,7 +107,7 @@ std::map<uint32_t, std::vector<InlineObject>> read_inline_objects_2002(const std
 
   const std::vector<QuillCharacterRun> runs = quill_character_runs(in, chunks);
   const QuillChunk* font_list = quill_chunk_named(chunks, "FONT");
-  const std::vector<std::string> fonts = font_list ? font_names(in, *font_list) : std::vector<std::string>{};
+  const std::vector<std::string> fonts = font_list ? quill_font_names(in, *font_list) : std::vector<std::string>{};
   // The style of the letter at `unit` of the text: runs end at offsets into the stream, the
   // first starting where the text does.
   const auto style_at = [&](std::size_t unit, InlineObject& object) {

@@ -554,6 +554,28 @@ TEST(EscherShapesPicture, TheTransparentColourIsReadAsTheFileNamesIt) {
   }
 }
 
+// A shape shaded along a line keeps its fill options and its list of shades as the file holds
+// them (shaded_fill.h reads them); other options, and shapes filled otherwise, are left out.
+TEST(EscherShapesFill, ShapesShadedAlongALineKeepTheirFillOptions) {
+  const Bytes shades = {1, 0, 4, 0, 8, 0, 0xdb, 0xf5, 0xf9, 0, 0, 0x80, 0, 0};
+  const Bytes shaded = options({{0x0004, 0, {}},
+                                {0x0180, 4, {}},
+                                {0x0181, 0x08000002, {}},
+                                {0x018b, 0x1e0000, {}},
+                                {0x0197, 0, shades},
+                                {0x01bf, 0x1f001c, {}},
+                                {0x01c0, 0xff, {}}});
+  const Bytes solid = options({{0x0180, 0, {}}, {0x0181, 0xff, {}}});
+  const Bytes centre = options({{0x0180, 5, {}}, {0x0181, 0xff, {}}});
+  const EscherShapes read =
+      read_escher_shapes(drawing({shape(1, 0xa00, 7, shaded), shape(1, 0xa00, 8, solid), shape(1, 0xa00, 9, centre)}));
+  ASSERT_EQ(read.shaded_fills.size(), 1u);
+  const ShadedFillOptions& fill = read.shaded_fills.at(7);
+  const std::map<uint16_t, uint32_t> values = {{0x0180, 4}, {0x0181, 0x08000002}, {0x018b, 0x1e0000}, {0x01bf, 0x1f001c}};
+  EXPECT_EQ(fill.values, values);
+  EXPECT_EQ(fill.shades, shades);
+}
+
 // A line's arrowheads, which libmspub reads and hands none of over: the kind at its start
 // and at its end, each with its width and length (medium unless said).
 TEST(EscherShapesLine, ArrowheadsAreReadAtEachEndWithTheirSizes) {

@@ -177,7 +177,7 @@ TEST(LetterOutlinesGiven, TheStorysOutlinedLettersAreOutlinedInTheTextLibmspubHa
   }
   // A cut run keeps its style on both sides.
   TextFlow flow;
-  flow.paragraphs.push_back({{}, {{bold, "Say DID it"}}, std::nullopt});
+  flow.paragraphs.push_back({{}, {{bold, "Say DID it"}}, std::nullopt, std::nullopt});
   ASSERT_TRUE(apply_letter_outlines(flow, {u"Say DID it", {{4, 7, outline}}}));
   for (const TextRun& run : flow.paragraphs[0].runs) EXPECT_TRUE(run.style.bold) << run.text;
   EXPECT_EQ(flow.paragraphs[0].runs[1].style.letter_outline, outline);
