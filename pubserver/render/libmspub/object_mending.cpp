@@ -102,6 +102,17 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
   if (shape.wrap_distances) {
     for (std::size_t i = first; i < items.size(); ++i) items[i].wrap_distances = *shape.wrap_distances;
   }
+  if (const auto cells = read.table_cell_alignments.find(shape.shape); cells != read.table_cell_alignments.end()) {
+    for (std::size_t i = first; i < items.size(); ++i) {
+      auto* table = std::get_if<Table>(&items[i].drawing);
+      if (!table) continue;
+      for (TableCell& cell : table->cells) {
+        for (const CellAlignment& aligned : cells->second) {
+          if (aligned.row == cell.row && aligned.column == cell.column) cell.vertical_align = aligned.align;
+        }
+      }
+    }
+  }
   // After the outlines and before the fields and objects change the text: both are given by
   // the story's own letters.
   if (const auto lists = read.lists.find(shape.shape); lists != read.lists.end()) {
