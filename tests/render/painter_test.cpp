@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "expected_file.h"
 #include "image_canvas.h"
 #include "property_lists.h"
 #include "render/document/dump.h"
@@ -1214,7 +1215,7 @@ TEST(PainterText, TextBoxesTakeTheColumnsLibmspubHandsOver) {
     const char* name;
     int count;  // 0: none handed over
     double gap_inches;
-    const char* dumped;  // what the box's dump line says of its columns; "" for nothing
+    const char* dumped;  // how the dump's line of the box ends: its columns; "" for nothing
   };
   const Case cases[] = {
       {"two columns", 2, 0.25, " columns 2 gap 18.00"},
@@ -1229,12 +1230,14 @@ TEST(PainterText, TextBoxesTakeTheColumnsLibmspubHandsOver) {
     if (c.gap_inches > 0) frame.insert("fo:column-gap", c.gap_inches);
     ImageCanvas canvas;
     HandDrivenAdapter painter(canvas);
+    painter.keep_what_items_draw();
     one_page(painter, 3, 3, [&] { text_box(painter, frame, {"Columns"}, span("#000000", 12.0 / 72)); });
     const std::string text = dump(painter.document());
-    const std::size_t line = text.find("\"Columns\"");
+    const std::size_t line = text.find("    text box ");
     ASSERT_NE(line, std::string::npos) << c.name;
-    const std::string rest = text.substr(line, text.find('\n', line) - line);
-    EXPECT_EQ(rest, std::string("\"Columns\"") + c.dumped) << c.name;
+    const std::string box_line = text.substr(line, text.find('\n', line) - line);
+    const std::string end = std::string(" top") + c.dumped;
+    EXPECT_EQ(box_line.substr(box_line.size() - std::min(box_line.size(), end.size())), end) << c.name;
   }
 }
 
@@ -1563,14 +1566,15 @@ TEST(PainterWordArt, GoesBehindTheShapesAfterItInTheFilesOrder) {
     std::vector<std::string> kinds;  // the page's items, in drawing order
   };
   const Case cases[] = {
-      {"between the shapes", {under, wordart, over}, {"shape shape:10", "wordart shape:20", "shape shape:30"}},
-      {"after both", {under, over, wordart}, {"shape shape:10", "shape shape:30", "wordart shape:20"}},
-      {"before both", {wordart, under, over}, {"wordart shape:20", "shape shape:10", "shape shape:30"}},
-      {"not in the order", {under, over}, {"shape shape:10", "shape shape:30", "wordart shape:20"}},
+      {"between the shapes", {under, wordart, over}, {"path shape:10", "wordart shape:20", "path shape:30"}},
+      {"after both", {under, over, wordart}, {"path shape:10", "path shape:30", "wordart shape:20"}},
+      {"before both", {wordart, under, over}, {"wordart shape:20", "path shape:10", "path shape:30"}},
+      {"not in the order", {under, over}, {"path shape:10", "path shape:30", "wordart shape:20"}},
   };
   for (const Case& c : cases) {
     ImageCanvas canvas;
     HandDrivenAdapter painter(canvas);
+    painter.keep_what_items_draw();
     painter.name_pages({only_page});
     painter.add_wordart({{only_page, {art}}});
     painter.name_shapes_in_order({{only_page, c.order}});
@@ -1722,6 +1726,7 @@ TEST(PainterNaming, ObjectsAreNamedInTheFilesOrderByTheFrameTheyFill) {
   picture.insert("office:binary-data", librevenge::RVNGBinaryData(red.data(), red.size()));
   ImageCanvas canvas;
   HandDrivenAdapter painter(canvas);
+  painter.keep_what_items_draw();
   painter.name_pages({only_page});
   painter.name_shapes_in_order({{only_page, order}});
   one_page(painter, 4, 4, [&] {
@@ -1737,15 +1742,7 @@ TEST(PainterNaming, ObjectsAreNamedInTheFilesOrderByTheFrameTheyFill) {
     painter.drawPolygon(polygon(2, 0.5, 1, 1));      // its shape was named already
     painter.drawGraphicObject(picture);
   });
-  EXPECT_EQ(dump(painter.document()),
-            "page 1 page chunk:0 size 288.00 288.00\n"
-            "  item 1 shape shape:10 by libmspub frame 36.00 36.00 72.00 72.00 fill #ff0000\n"
-            "  item 2 text shape:10 by libmspub frame 36.00 36.00 72.00 72.00 text \"A\"\n"
-            "  item 3 shape shape:11 by libmspub frame 144.00 36.00 72.00 72.00 fill #ff0000\n"
-            "  item 4 shape unnamed by libmspub frame 216.00 216.00 18.00 18.00 fill #ff0000\n"
-            "  item 5 shape shape:13 by libmspub frame 36.00 36.00 72.00 72.00 fill #ff0000\n"
-            "  item 6 shape unnamed by libmspub frame 144.00 36.00 72.00 72.00 fill #ff0000\n"
-            "  item 7 picture shape:14 by libmspub frame 144.00 144.00 72.00 36.00\n");
+  pubserver::testing::expect_as_file(dump(painter.document()), "objects_named_in_order.dump");
 }
 
 // A turned shape is named by the box around its turned frame, and a shape by its frame though
@@ -1770,6 +1767,7 @@ TEST(PainterNaming, TurnedShapesWideLinesAndCroppedPictures) {
 
   ImageCanvas canvas;
   HandDrivenAdapter painter(canvas);
+  painter.keep_what_items_draw();
   painter.name_pages({only_page});
   painter.name_shapes_in_order({{only_page, {turned, outlined, cropped}}});
   one_page(painter, 4, 4, [&] {
@@ -1781,11 +1779,7 @@ TEST(PainterNaming, TurnedShapesWideLinesAndCroppedPictures) {
     painter.setStyle(picture_fill(halves, "image/png"));
     painter.drawPolygon(polygon(2, 2, 1, 1));
   });
-  EXPECT_EQ(dump(painter.document()),
-            "page 1 page chunk:0 size 288.00 288.00\n"
-            "  item 1 shape shape:10 by libmspub frame 103.82 20.41 80.35 67.18 fill #00ff00\n"
-            "  item 2 shape shape:11 by libmspub frame 36.00 141.50 72.00 74.50 line #000000 6.00\n"
-            "  item 3 picture shape:12 by libmspub frame 144.00 144.00 72.00 72.00 crop 0.000 0.500 0.000 0.000\n");
+  pubserver::testing::expect_as_file(dump(painter.document()), "turned_wide_cropped.dump");
   // The picture's bottom half, blue, fills the frame.
   for (const int y : {170, 210}) {
     const Rgba drawn = canvas.pixel(0, 180, y);
