@@ -96,7 +96,8 @@ TEST(DocumentDump, WritesEveryItemFromWhatItDraws) {
   empty.first_span = SpanStyle{};
   box.flow.paragraphs = {paragraph, empty};
   Item text = item({}, ReadBy::libmspub, box.box, box);
-  text.layout = TextLayoutSummary{{{std::nullopt, "Say \"hi\"", 14, 40}}, TextPosition{1, 0}};
+  LaidOutLine shown{std::nullopt, 1, "Say \"hi\"", 114, 40, {{"Say \"hi\"", "Gill Sans Bold 12px", 0, 40.5}}};
+  text.layout = TextLayoutSummary{{shown}, TextPosition{1, 0}};
 
   WordArt art;
   art.text = "Two\nlines";
@@ -414,8 +415,8 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     // Publisher 98's page-number fields, kept in its text stream as 2002 keeps them and shown
     // by the text boxes whose chunks name their stories: the number of each field's page.
     {"libmspub-test/8.5/pub98.t2.pub",
-     {"  item 7 text chunk:458 by libmspub frame 43.20 729.00 75.60 15.48 text \"Page 2\u2028\"",
-      "  item 8 text chunk:543 by libmspub frame 493.20 729.00 75.60 15.48 text \"Page 3\u2028\""}},
+     {"  item 7 text chunk:458 by libmspub frame 43.20 729.00 75.60 15.48\nline \"Page 2\"",
+      "  item 8 text chunk:543 by libmspub frame 493.20 729.00 75.60 15.48\nline \"Page 3\""}},
     // Each font the text names, with the face fontconfig gives under our configuration.
     {"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub",
      {"text font \"Times New Roman\" drawn with \"Liberation Serif\"",
