@@ -38,7 +38,9 @@ TEST(DocumentDump, PrintsEachPageItemFontAndPropertyOnALineOfItsOwn) {
   first.identity = Identity::chunk(266);
   first.width = 612;
   first.height = 792;
-  first.items = {shape, item(Item::Kind::text, {}, ReadBy::libmspub, std::nullopt), words};
+  Item chained = item(Item::Kind::text, {}, ReadBy::libmspub, std::nullopt);
+  chained.story = StoryPlace{9, 1};
+  first.items = {shape, chained, words};
   Page background;
   background.role = Page::Role::background;
   background.width = 612;
@@ -61,6 +63,7 @@ TEST(DocumentDump, PrintsEachPageItemFontAndPropertyOnALineOfItsOwn) {
             "page 1 page chunk:266 size 612.00 792.00\n"
             "  item 1 shape chunk:18 by contents type 4 frame 0.00 36.00 144.13 72.00 fill #ff8000 line #000000 0.75\n"
             "  item 2 text unnamed by libmspub\n"
+            "    story 9 box 2\n"
             "  item 3 wordart shape:1025 by escher frame 10.00 20.00 30.00 40.00 text \"Say \\\"hi\\\"\\\\\\nthere\"\n"
             "    alternative text \"A \\\"WordArt\\\" heading\"\n"
             "page 2 background unnamed size 612.00 792.00 left-out\n"
@@ -302,6 +305,10 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"libmspub-test/8.5/pub98.t2.pub",
      {"  item 7 text chunk:458 by libmspub frame 43.20 729.00 75.60 15.48 text \"Page 2\u2028\"",
       "  item 8 text chunk:543 by libmspub frame 493.20 729.00 75.60 15.48 text \"Page 3\u2028\""}},
+    // A story run through three columns whose boxes are drawn second, first and third: the
+    // file's chain puts its start in the left-hand column, the one drawn second.
+    {"poi/SampleNewsletter.pub",
+     {"    story 22 box 1", "    line \"This story can fit 75-125 \" at 207.32 635.01", "    story 22 box 2"}},
     // Each font the text names, with the face fontconfig gives under our configuration.
     {"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub",
      {"text font \"Times New Roman\" drawn with \"Liberation Serif\"", "characters not drawn 0"}},
