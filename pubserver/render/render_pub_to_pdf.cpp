@@ -17,6 +17,7 @@
 #include "render/libmspub/translator.h"
 #include "render/paint/document_painting.h"
 #include "render/paint/page_devices.h"
+#include "render/paint/picture_cache.h"
 #include "render/pdf/page_canvas.h"
 #include "render/pdf/pdf_file.h"
 #include "render/read/chunks_2k/autoshapes.h"
@@ -208,6 +209,8 @@ Result render_pub_to_pdf(const std::string& source, const std::string& target, T
       // The PDF file is dropped unseen (its destructor removes it) when the parse fails.
       if (!read_document(input, read, hide_property_streams)) return Attempt::parse_failed;
       CanvasDevices devices(**pdf);
+      // A picture drawn in several frames is decoded once for the document.
+      DocumentPictures pictures;
       // Nothing reads the document back: the PDF is all that is kept of a page.
       paint_document(read.document, devices, read.translator.text_context(), AfterPainting::forget_items);
       auto committed = (*pdf)->commit();
