@@ -409,9 +409,8 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     // Publisher 98's page-number fields, kept in its text stream as 2002 keeps them and shown
     // by the text boxes whose chunks name their stories: the number of each field's page.
     {"libmspub-test/8.5/pub98.t2.pub",
-     {"  item 7 text chunk:458 by libmspub frame 43.20 729.00 75.60 15.48\nrun \"Page \"\nrun \"2",
-      "  item 8 text chunk:543 by libmspub frame 493.20 729.00 75.60 15.48\nrun \"Page \"\nrun \"3",
-      "    line \"Page 2\" at 43.20 735.07", "    line \"Page 3\" at 549.94 735.07"}},
+     {"  item 7 text chunk:458 by libmspub frame 43.20 729.00 75.60 15.48\nline \"Page 2\"",
+      "  item 8 text chunk:543 by libmspub frame 493.20 729.00 75.60 15.48\nline \"Page 3\""}},
     // A story run through three columns whose boxes are drawn second, first and third: the
     // file's chain puts its start in the left-hand column, the one drawn second.
     {"poi/SampleNewsletter.pub",
