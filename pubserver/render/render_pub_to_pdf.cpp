@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "common/format.h"
-#include "pubserver/server/malloc_arenas.h"
-#include "pubserver/server/quiet_library_logs.h"
 #include "render.h"
 #include "render/document/not_drawn.h"
 #include "render/fonts/font_config.h"
@@ -17,6 +15,7 @@
 #include "render/libmspub/translator.h"
 #include "render/paint/document_painting.h"
 #include "render/paint/page_devices.h"
+#include "render/paint/picture_cache.h"
 #include "render/pdf/page_canvas.h"
 #include "render/pdf/pdf_file.h"
 #include "render/read/chunks_2k/autoshapes.h"
@@ -25,6 +24,7 @@
 #include "render/read/chunks_2k/drawn_order.h"
 #include "render/read/chunks_2k/grouped_pictures.h"
 #include "render/read/escher_2002/table_cells.h"
+#include "render/read/quill_2002/chunks.h"
 #include "render/read/quill_2002/latin_fonts.h"
 #include "render/read/quill_2002/normal_style.h"
 #include "render/read/chunks_2k/pictures.h"
@@ -136,6 +136,7 @@ bool read_document(librevenge::RVNGInputStream& input, ReadDocument& read, bool 
       beside.letter_outlines = read_letter_outlines_2002(*text, *contents_bytes);
       beside.inline_objects = read_inline_objects_2002(*text, *contents_bytes);
       beside.lists = read_lists_2002(*text, *contents_bytes);
+      beside.story_places = story_places_2002(*contents_bytes);
       beside.page_number_fields = read_page_number_fields_2002(*text, *contents_bytes);
     }
   }
@@ -184,20 +185,11 @@ Result attempt(const std::string& source, const std::function<Result()>& work) {
   }
 }
 
-Result guarded(const std::string& source, const std::function<Result()>& work) {
-  quiet_library_logs();
-  share_few_malloc_arenas();
-  Result result = attempt(source, work);
-  // What the document freed goes back to the system before the next one.
-  return_freed_memory();
-  return result;
-}
-
 }  // namespace
 
 Result render_pub_to_pdf(const std::string& source, const std::string& target, TargetWrite write,
                           RenderReport* report) {
-  return guarded(source, [&] {
+  return attempt(source, [&] {
     return read_and_draw(source, [&](librevenge::RVNGInputStream& input, bool hide_property_streams)
                                      -> tarvoke::Expected<Attempt, std::string> {
       auto pdf = PdfFile::create(target, write == TargetWrite::in_place);
@@ -206,6 +198,8 @@ Result render_pub_to_pdf(const std::string& source, const std::string& target, T
       // The PDF file is dropped unseen (its destructor removes it) when the parse fails.
       if (!read_document(input, read, hide_property_streams)) return Attempt::parse_failed;
       CanvasDevices devices(**pdf);
+      // A picture drawn in several frames is decoded once for the document.
+      DocumentPictures pictures;
       // Nothing reads the document back: the PDF is all that is kept of a page.
       paint_document(read.document, devices, read.translator.text_context(), AfterPainting::forget_items);
       auto committed = (*pdf)->commit();
@@ -225,7 +219,7 @@ Result render_pub_to_pdf(const std::string& source, const std::string& target, T
 
 tarvoke::Expected<Document, std::string> read_pub_document(const std::string& source) {
   Document document;
-  auto read = guarded(source, [&] {
+  auto read = attempt(source, [&] {
     return read_and_draw(source, [&](librevenge::RVNGInputStream& input, bool hide_property_streams)
                                      -> tarvoke::Expected<Attempt, std::string> {
       ReadDocument read;
@@ -244,7 +238,7 @@ tarvoke::Expected<Document, std::string> read_pub_document(const std::string& so
 
 tarvoke::Expected<std::string, std::string> trace_pub_document(const std::string& source) {
   std::string trace;
-  auto read = guarded(source, [&] {
+  auto read = attempt(source, [&] {
     return read_and_draw(source, [&](librevenge::RVNGInputStream& input, bool hide_property_streams)
                                      -> tarvoke::Expected<Attempt, std::string> {
       std::string attempt;

@@ -106,6 +106,7 @@ TEST(FontSubstitution, FontconfigGivesTheFacesOurFileNames) {
       {"Bradley Hand ITC", "Comic Neue"},
       {"Viner Hand ITC", "Comic Neue"},
       {"Algerian", "C059"},
+      {"Magneto", "Z003"},
       {"Comic Sans MS", "Comic Neue"},
       {"Microsoft YaHei", "Noto Sans CJK SC"},
       {"Microsoft YaHei UI", "Noto Sans CJK SC"},

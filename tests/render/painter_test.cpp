@@ -476,6 +476,56 @@ TEST(PainterShapes, AShadingReadFromTheShapeReplacesLibmspubsGradient) {
   EXPECT_TRUE(near(canvas.pixel(0, 144, 212), 0, 0, 255)) << "blue at the bottom";
 }
 
+// An "alternate process" box (Escher type 176) eight inches by one: libmspub's corners, 2540
+// of 21600 along each side, are long flat ellipses (two thirds of an inch across, an eighth
+// high); Publisher's are round, a sixth of the shorter side (12 points). A rectangle libmspub
+// draws with the same outline keeps it.
+TEST(PainterShapes, AnAlternateProcessBoxHasPublishersRoundCorners) {
+  const TopLevelShape box{.shape = 7, .frame = {-288, -72, 576, 72}, .shape_type = 176};
+  const TopLevelShape other{.shape = 8, .frame = {-288, 36, 576, 72}, .shape_type = 1};
+  // libmspub's outline, in inches: quarter ellipses of rx by ry, their control points half way
+  // along the tangents.
+  const auto barrel = [](double top) {
+    const double left = 1, right = 9, bottom = top + 1, rx = 8 * 2540 / 21600.0, ry = 2540 / 21600.0;
+    librevenge::RVNGPropertyListVector path;
+    const auto add = [&](const char* kind, std::vector<double> points) {
+      librevenge::RVNGPropertyList entry;
+      entry.insert("librevenge:path-action", kind);
+      const char* names[] = {"svg:x1", "svg:y1", "svg:x2", "svg:y2", "svg:x", "svg:y"};
+      const std::size_t skip = points.size() == 2 ? 4 : 0;
+      for (std::size_t i = 0; i < points.size(); ++i) entry.insert(names[skip + i], points[i]);
+      path.append(entry);
+    };
+    add("M", {left, top + ry});
+    add("C", {left, top + ry / 2, left + rx / 2, top, left + rx, top});
+    add("L", {right - rx, top});
+    add("C", {right - rx / 2, top, right, top + ry / 2, right, top + ry});
+    add("L", {right, bottom - ry});
+    add("C", {right, bottom - ry / 2, right - rx / 2, bottom, right - rx, bottom});
+    add("L", {left + rx, bottom});
+    add("C", {left + rx / 2, bottom, left, bottom - ry / 2, left, bottom - ry});
+    add("Z", {});
+    librevenge::RVNGPropertyList list;
+    list.insert("svg:d", path);
+    return list;
+  };
+  ImageCanvas canvas;
+  HandDrivenAdapter painter(canvas);
+  painter.name_pages({only_page});
+  painter.name_shapes_in_order({{only_page, {box, other}}});
+  one_page(painter, 10, 4, [&] {
+    painter.setStyle(solid_fill("#0000ff"));
+    painter.drawPath(barrel(1));
+    painter.drawPath(barrel(2.5));
+  });
+  // Six points in and three down from the top left corner: inside a round corner of 12
+  // points, outside libmspub's flat one.
+  EXPECT_TRUE(near(canvas.pixel(0, 78, 75), 0, 0, 255)) << "inside Publisher's corner";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 73, 73), 255, 255, 255)) << "the corner itself is round";
+  EXPECT_TRUE(near(canvas.pixel(0, 360, 108), 0, 0, 255)) << "the middle";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 78, 183), 255, 255, 255)) << "the rectangle keeps libmspub's outline";
+}
+
 // A shading from the centre: nested rectangles, the first colour at the centre and the last at
 // every edge alike, where a linear gradient would make bands across the shape.
 TEST(PainterShapes, RectangularGradientShadesFromTheCentreOutToEveryEdge) {
@@ -1547,6 +1597,38 @@ TEST(PainterWordArt, FillsItsFrameOnItsOwnPageInFrontOfTheShapes) {
       EXPECT_NEAR(right, c.right, 3) << c.name;
       EXPECT_NEAR(bottom, c.bottom, 3) << c.name;
       EXPECT_GT(black, 100) << c.name << ": no outline";
+    }
+  }
+}
+
+// A glow: a halo of its colour around the letters at its opacity, whole beside them, thinning
+// out to nothing past its radius; none where the WordArt has no glow.
+TEST(PainterWordArt, AGlowHaloesTheLettersOutToItsRadius) {
+  for (const bool glows : {true, false}) {
+    WordArt art;
+    art.text = "I";
+    art.font = "Arial Black";
+    art.frame = Box{-18, -72, 36, 144};  // on a page 4 inches square: 126 to 162 across, 72 to 216 down
+    art.fill = Rgb{0, 0, 1};
+    if (glows) art.glow = WordArt::Glow{Rgb{1, 0, 0}, 0.5, 18};
+    ImageCanvas canvas;
+    HandDrivenAdapter painter(canvas);
+    painter.name_pages({only_page});
+    painter.add_wordart({{only_page, {art}}});
+    one_page(painter, 4, 4, [&] {});
+    const Rgba letter = canvas.pixel(0, 144, 144);
+    const Rgba beside = canvas.pixel(0, 165, 144);  // 3 points out of the letter's side
+    const Rgba edge = canvas.pixel(0, 178, 144);    // 16 points out
+    const Rgba past = canvas.pixel(0, 190, 144);    // beyond the radius
+    EXPECT_TRUE(near(letter, 0, 0, 255, 10)) << glows;
+    EXPECT_TRUE(is_colour(past, 255, 255, 255)) << glows;
+    if (glows) {
+      // Red at nearly half over white, then fading.
+      EXPECT_TRUE(near(beside, 255, 130, 130, 15)) << beside.green;
+      EXPECT_GT(edge.green, beside.green + 40) << "thinner towards its edge";
+      EXPECT_LT(edge.green, 250) << "still there";
+    } else {
+      EXPECT_TRUE(is_colour(beside, 255, 255, 255));
     }
   }
 }

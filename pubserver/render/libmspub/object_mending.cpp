@@ -1,6 +1,7 @@
 // Mending what libmspub draws of a named object otherwise than the file says.
 #include <algorithm>
 
+#include "autoshape_outlines.h"
 #include "page_assembly.h"
 
 namespace pubserver {
@@ -90,6 +91,11 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
       if (box) apply_letter_outlines(box->flow, letters->second);
     }
   }
+  if (const auto place = read.story_places.find(shape.shape); place != read.story_places.end()) {
+    for (std::size_t i = first; i < items.size(); ++i) {
+      if (std::holds_alternative<TextBox>(items[i].drawing)) items[i].story = place->second;
+    }
+  }
   if (shape.wrap_distances) {
     for (std::size_t i = first; i < items.size(); ++i) items[i].wrap_distances = *shape.wrap_distances;
   }
@@ -160,6 +166,20 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
       if (drawing->closed && drawing->style.fill != GraphicStyle::Fill::none) continue;
       drawing->style.start_arrow = shape.arrowheads->first;
       drawing->style.end_arrow = shape.arrowheads->second;
+    }
+  }
+  // A 2002+ autoshape drawn with Publisher's own outline where libmspub's differs; a turned
+  // one is left as libmspub turns it.
+  const std::optional<Path> outline =
+      read.name_kind == Identity::Kind::shape && shape.shape_type && shape.rotation_degrees == 0
+          ? publisher_outline(*shape.shape_type,
+                              Box{shape.frame.x + page.page.width / 2, shape.frame.y + page.page.height / 2,
+                                  shape.frame.width, shape.frame.height})
+          : std::nullopt;
+  if (outline) {
+    for (std::size_t i = first; i < items.size(); ++i) {
+      auto* drawing = first_path(items[i].drawing);
+      if (drawing && drawing->closed && !drawing->path.empty()) drawing->path = *outline;
     }
   }
   if (shape.gradient) {
