@@ -279,6 +279,10 @@ class DrawingWriter {
     text += std::string(" ") + aligns[static_cast<int>(art.align)];
     if (art.fill) text += " fill " + colour(*art.fill);
     if (art.line) text += " line " + colour(*art.line) + ' ' + points(art.line_width);
+    if (art.glow) {
+      text += " glow " + colour(art.glow->colour) + " opacity " + points(art.glow->opacity) + " radius " +
+              points(art.glow->radius);
+    }
     line(depth, text);
   }
 
@@ -368,6 +372,9 @@ std::string dump(const Document& document) {
       if (item.frame) out += " frame " + box(*item.frame);
       out += '\n';
       if (!item.alternative_text.empty()) out += "    alternative text " + quoted(item.alternative_text) + '\n';
+      if (item.story) {
+        out += "    story " + std::to_string(item.story->story) + " box " + std::to_string(item.story->box + 1) + '\n';
+      }
       DrawingWriter(out).write(item.drawing, 2);
       out += lists(item.drawing);
       if (item.layout) out += layout(*item.layout);
