@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "common/format.h"
-#include "pubserver/server/malloc_arenas.h"
-#include "pubserver/server/quiet_library_logs.h"
 #include "render.h"
 #include "render/document/not_drawn.h"
 #include "render/fonts/font_config.h"
@@ -26,6 +24,7 @@
 #include "render/read/chunks_2k/drawn_order.h"
 #include "render/read/chunks_2k/grouped_pictures.h"
 #include "render/read/escher_2002/table_cells.h"
+#include "render/read/quill_2002/chunks.h"
 #include "render/read/quill_2002/latin_fonts.h"
 #include "render/read/quill_2002/normal_style.h"
 #include "render/read/chunks_2k/pictures.h"
@@ -137,6 +136,7 @@ bool read_document(librevenge::RVNGInputStream& input, ReadDocument& read, bool 
       beside.letter_outlines = read_letter_outlines_2002(*text, *contents_bytes);
       beside.inline_objects = read_inline_objects_2002(*text, *contents_bytes);
       beside.lists = read_lists_2002(*text, *contents_bytes);
+      beside.story_places = story_places_2002(*contents_bytes);
       beside.page_number_fields = read_page_number_fields_2002(*text, *contents_bytes);
     }
   }
@@ -185,20 +185,11 @@ Result attempt(const std::string& source, const std::function<Result()>& work) {
   }
 }
 
-Result guarded(const std::string& source, const std::function<Result()>& work) {
-  quiet_library_logs();
-  share_few_malloc_arenas();
-  Result result = attempt(source, work);
-  // What the document freed goes back to the system before the next one.
-  return_freed_memory();
-  return result;
-}
-
 }  // namespace
 
 Result render_pub_to_pdf(const std::string& source, const std::string& target, TargetWrite write,
                           RenderReport* report) {
-  return guarded(source, [&] {
+  return attempt(source, [&] {
     return read_and_draw(source, [&](librevenge::RVNGInputStream& input, bool hide_property_streams)
                                      -> tarvoke::Expected<Attempt, std::string> {
       auto pdf = PdfFile::create(target, write == TargetWrite::in_place);
@@ -228,7 +219,7 @@ Result render_pub_to_pdf(const std::string& source, const std::string& target, T
 
 tarvoke::Expected<Document, std::string> read_pub_document(const std::string& source) {
   Document document;
-  auto read = guarded(source, [&] {
+  auto read = attempt(source, [&] {
     return read_and_draw(source, [&](librevenge::RVNGInputStream& input, bool hide_property_streams)
                                      -> tarvoke::Expected<Attempt, std::string> {
       ReadDocument read;
@@ -247,7 +238,7 @@ tarvoke::Expected<Document, std::string> read_pub_document(const std::string& so
 
 tarvoke::Expected<std::string, std::string> trace_pub_document(const std::string& source) {
   std::string trace;
-  auto read = guarded(source, [&] {
+  auto read = attempt(source, [&] {
     return read_and_draw(source, [&](librevenge::RVNGInputStream& input, bool hide_property_streams)
                                      -> tarvoke::Expected<Attempt, std::string> {
       std::string attempt;

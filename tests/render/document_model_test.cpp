@@ -96,7 +96,9 @@ TEST(DocumentDump, WritesEveryItemFromWhatItDraws) {
   empty.first_span = SpanStyle{};
   box.flow.paragraphs = {paragraph, empty};
   Item text = item({}, ReadBy::libmspub, box.box, box);
-  text.layout = TextLayoutSummary{{{std::nullopt, "Say \"hi\"", 14, 40}}, TextPosition{1, 0}};
+  LaidOutLine shown{std::nullopt, 1, "Say \"hi\"", 114, 40, {{"Say \"hi\"", "Gill Sans Bold 12px", 0, 40.5}}};
+  text.layout = TextLayoutSummary{{shown}, TextPosition{1, 0}};
+  text.story = StoryPlace{9, 1};
 
   WordArt art;
   art.text = "Two\nlines";
@@ -371,6 +373,12 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"../reference/robertsatya+xdctcp/poster.pub",
      {"  item 1 path shape:293 by libmspub type 1 frame 60.00 60.00 3336.60 357.00\n"
       "fill gradient linear angle 0.00 in square centre 0.50 0.50 stops 0.00 #003366 1.00 #004284"}},
+    // Ankara's title: WordArt glowing 18 points out in its palette's light blue at 0.4, as
+    // Publisher's PDF draws it.
+    {"../reference/Ankara-Instruments+public_description/poster.pub",
+     {"  item 1 wordart shape:304 by escher frame 380.79 56.39 922.20 120.91\n"
+      "wordart \"PingLauncher400V\" font \"Magneto\" frame 380.79 56.39 922.20 120.91 bold centre fill #063d71 glow "
+      "#5b9bd5 opacity 0.40 radius 18.00"}},
     // Photos whose 3-point line is on and names no colour: black, as Publisher draws it, on
     // the outline the picture fills. The last photo's sides, which libmspub strokes in their
     // defaults (0.75 points) after it, leave their place to that line: the items after it
@@ -410,6 +418,10 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"libmspub-test/8.5/pub98.t2.pub",
      {"  item 7 text chunk:458 by libmspub frame 43.20 729.00 75.60 15.48\nline \"Page 2\"",
       "  item 8 text chunk:543 by libmspub frame 493.20 729.00 75.60 15.48\nline \"Page 3\""}},
+    // A story run through three columns whose boxes are drawn second, first and third: the
+    // file's chain puts its start in the left-hand column, the one drawn second.
+    {"poi/SampleNewsletter.pub",
+     {"    story 22 box 1", "    line \"This story can fit 75-125 \" at 207.32 635.01", "    story 22 box 2"}},
     // Each font the text names, with the face fontconfig gives under our configuration.
     {"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub",
      {"text font \"Times New Roman\" drawn with \"Liberation Serif\"",

@@ -278,6 +278,10 @@ class DrawingWriter {
     text += std::string(" ") + aligns[static_cast<int>(art.align)];
     if (art.fill) text += " fill " + colour(*art.fill);
     if (art.line) text += " line " + colour(*art.line) + ' ' + points(art.line_width);
+    if (art.glow) {
+      text += " glow " + colour(art.glow->colour) + " opacity " + points(art.glow->opacity) + " radius " +
+              points(art.glow->radius);
+    }
     line(depth, text);
   }
 
@@ -334,7 +338,13 @@ std::string layout(const TextLayoutSummary& summary) {
   for (const LaidOutLine& line : summary.lines) {
     out += "    line ";
     if (line.cell) out += "cell " + std::to_string(*line.cell + 1) + ' ';
-    out += quoted(line.text) + " at " + points(line.left) + ' ' + points(line.baseline) + '\n';
+    out += quoted(line.text) + " at " + points(line.left) + ' ' + points(line.baseline);
+    if (line.column) out += " column " + std::to_string(*line.column + 1);
+    out += '\n';
+    for (const LaidOutRun& run : line.runs) {
+      out += "      run " + quoted(run.text) + " face " + quoted(run.face) + " at " + points(run.left) + " width " +
+             points(run.width) + '\n';
+    }
   }
   if (summary.overflow) {
     out += "    overflow at paragraph " + std::to_string(summary.overflow->paragraph + 1) + " byte " +
@@ -359,6 +369,9 @@ std::string dump(const Document& document) {
       if (item.frame) out += " frame " + box(*item.frame);
       out += '\n';
       if (!item.alternative_text.empty()) out += "    alternative text " + quoted(item.alternative_text) + '\n';
+      if (item.story) {
+        out += "    story " + std::to_string(item.story->story) + " box " + std::to_string(item.story->box + 1) + '\n';
+      }
       DrawingWriter(out).write(item.drawing, 2);
       out += lists(item.drawing);
       if (item.layout) out += layout(*item.layout);

@@ -25,6 +25,7 @@ void pass_metadata(const Document& document, PageDevices& devices) {
 void paint_document(Document& document, PageDevices& devices, PangoContext* text, AfterPainting after) {
   pass_metadata(document, devices);
   LinkedStories stories;
+  plan_linked_stories(document, text, stories);
   bool any_written = false;
   for (Page& page : document.pages) {
     if (!page.written) continue;
