@@ -286,6 +286,10 @@ tarvoke::Expected<std::string, std::string> finish_tagged_pdf(const std::string&
     Pl_String out("the finished PDF", nullptr, finished);
     QPDFWriter writer(pdf);
     writer.setOutputPipeline(&out);
+    // Streams as cairo compressed them; the objects (a structure element for every line) in
+    // compressed object streams, which keep a tagged PDF the size of an untagged one.
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.setObjectStreamMode(qpdf_o_generate);
     writer.write();
     return finished;
   } catch (const std::exception& error) {
