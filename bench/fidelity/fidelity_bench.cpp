@@ -231,7 +231,9 @@ int main(int argc, char** argv) {
   double sum_ours = 0, sum_other = 0;
   int scored = 0, scored_other = 0;
   for (const fs::path& document : documents) {
-    const fs::path relative = fs::relative(document, *folder);
+    // As the walk found it: fs::relative follows a linked document to where it lies, and its
+    // picture would be written there, out of the folder asked for.
+    const fs::path relative = document.lexically_relative(*folder);
     std::printf("%-58s ", relative.c_str());
     const auto preview = fidelity::read_summary_preview(read_file(document));
     Surface drawn = preview ? preview_bitmap(preview->metafile) : nullptr;

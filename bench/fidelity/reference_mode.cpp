@@ -88,7 +88,8 @@ int score_against_references(const fs::path& folder, const std::optional<fs::pat
   std::printf("%-62s %6s %6s %6s\n", "document", "pages", "ssim", "words");
   Totals all, by_document;
   for (const fs::path& document : documents) {
-    const fs::path relative = fs::relative(document, folder);
+    // As the walk found it, not where a link leads (fidelity_bench.cpp).
+    const fs::path relative = document.lexically_relative(folder);
     const fs::path reference_file = *reference_beside(document);
     const auto reference = PdfPages::open(reference_file);
     if (!reference) {

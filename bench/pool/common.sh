@@ -24,6 +24,11 @@ require_build() {
   fi
 }
 
+# The document each run converts copies of: a small one, unless POOL_FILE names another; and
+# the pool that converts them.
+document=$corpus_dir/${POOL_FILE:-libmspub-test/2.0/reg-txt1.pub}
+workers=4
+
 # Scratch space for the copies each run converts; removed on every way out.
 scratch=$(mktemp -d /tmp/tarvoke-pool-bench.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
@@ -54,4 +59,32 @@ last_pdf_seconds() {
   start=$(report_value "$2" start_unix_seconds)
   last=$(find "$1" -type f -iname '*.pdf' -printf '%C@\n' | sort -n | tail -n 1)
   calc "$last - $start"
+}
+
+# fill_folder FOLDER COUNT: COUNT copies of the document, named so none shares a PDF.
+fill_folder() {
+  mkdir -p "$1"
+  local index
+  for ((index = 1; index <= $2; index++)); do
+    cp "$document" "$1/copy-$index.pub"
+  done
+}
+
+# convert_copies NAME COUNT [FAULTS]: converts COUNT fresh copies in $scratch/NAME with the
+# pool, PUBSERVER_FAULTS=FAULTS where given; leaves
+# NAME.report (run_measured's) and NAME.out (tarvoke's output) in $scratch. Stops the script
+# when a PDF is missing or tarvoke fails.
+convert_copies() {
+  local name=$1 count=$2 faults=${3:-}
+  fill_folder "$scratch/$name" "$count"
+  env -u PUBSERVER_FAULTS -u TARVOKE_TIMEOUT_SECS TARVOKE_WORKERS="$workers" ${faults:+PUBSERVER_FAULTS=$faults} \
+    "$run_measured" --output "$scratch/$name.out" -- "$tarvoke" "$scratch/$name" >"$scratch/$name.report"
+  local written exit_code
+  written=$(count_pdfs "$scratch/$name")
+  exit_code=$(report_value "$scratch/$name.report" exit_code)
+  if [[ $written != "$count" || $exit_code != 0 ]]; then
+    echo "$name: $written of $count PDFs, exit code $exit_code; tarvoke said:" >&2
+    tail -n 5 "$scratch/$name.out" >&2
+    exit 1
+  fi
 }

@@ -9,45 +9,18 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 require_build
 
-document=$corpus_dir/${POOL_FILE:-libmspub-test/2.0/reg-txt1.pub}
 copies=64
-workers=4
 delay_ms=200
 rounds_of_delay=$((copies / workers))
 limit=1.05
-
-# fill_folder FOLDER COUNT: COUNT copies of the document, named so none shares a PDF.
-fill_folder() {
-  mkdir -p "$1"
-  local index
-  for ((index = 1; index <= $2; index++)); do
-    cp "$document" "$1/copy-$index.pub"
-  done
-}
-
-# measure NAME COUNT [FAULTS]: converts COUNT fresh copies with the pool; leaves NAME.report.
-measure() {
-  local name=$1 count=$2 faults=${3:-}
-  fill_folder "$scratch/$name" "$count"
-  env -u PUBSERVER_FAULTS -u TARVOKE_TIMEOUT_SECS TARVOKE_WORKERS=$workers ${faults:+PUBSERVER_FAULTS=$faults} \
-    "$run_measured" --output "$scratch/$name.out" -- "$tarvoke" "$scratch/$name" >"$scratch/$name.report"
-  local written exit_code
-  written=$(count_pdfs "$scratch/$name")
-  exit_code=$(report_value "$scratch/$name.report" exit_code)
-  if [[ $written != "$count" || $exit_code != 0 ]]; then
-    echo "$name: $written of $count PDFs, exit code $exit_code; tarvoke said:" >&2
-    tail -n 5 "$scratch/$name.out" >&2
-    exit 1
-  fi
-}
 
 echo "document: ${document#"$corpus_dir"/}; $copies copies, $workers workers, ExportAsFixedFormat:delay=$delay_ms; $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "start-up: last PDF of $workers copies, no delay; done: last PDF of the pool run; exit: tarvoke's exit"
 printf '%-6s %10s %8s %8s %8s %8s %8s %14s %s\n' round start-up ideal 'done' ratio exit ratio "extra ms/file" verdict
 failures=0
 for ((round = 1; round <= runs; round++)); do
-  measure "startup-$round" "$workers"
-  measure "pool-$round" "$copies" "ExportAsFixedFormat:delay=$delay_ms"
+  convert_copies "startup-$round" "$workers"
+  convert_copies "pool-$round" "$copies" "ExportAsFixedFormat:delay=$delay_ms"
   startup=$(last_pdf_seconds "$scratch/startup-$round" "$scratch/startup-$round.report")
   done_at=$(last_pdf_seconds "$scratch/pool-$round" "$scratch/pool-$round.report")
   exit_at=$(report_value "$scratch/pool-$round.report" wall_seconds)

@@ -9,32 +9,16 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 require_build
 
-document=$corpus_dir/${POOL_FILE:-libmspub-test/2.0/reg-txt1.pub}
 copies=8
-workers=4
 hold_seconds=${HOLD_SECONDS:-2}
 # The lock a run's start-up takes where its servers are found through process snapshots.
 machine_lock=/tmp/tarvoke-publisher-startup.lock
 
 # run_once NAME: converts fresh copies; prints the run's wall time in milliseconds.
 run_once() {
-  local name=$1 index
-  mkdir -p "$scratch/$name"
-  for ((index = 1; index <= copies; index++)); do
-    cp "$document" "$scratch/$name/copy-$index.pub"
-  done
-  env -u PUBSERVER_FAULTS -u TARVOKE_TIMEOUT_SECS TARVOKE_WORKERS=$workers \
-    "$run_measured" --output "$scratch/$name.out" -- "$tarvoke" "$scratch/$name" >"$scratch/$name.report"
-  local written exit_code
-  written=$(count_pdfs "$scratch/$name")
-  exit_code=$(report_value "$scratch/$name.report" exit_code)
-  if [[ $written != "$copies" || $exit_code != 0 ]]; then
-    echo "$name: $written of $copies PDFs, exit code $exit_code; tarvoke said:" >&2
-    tail -n 5 "$scratch/$name.out" >&2
-    exit 1
-  fi
-  calc "$(report_value "$scratch/$name.report" wall_seconds) * 1000"
-  rm -rf "${scratch:?}/$name"
+  convert_copies "$1" "$copies"
+  calc "$(report_value "$scratch/$1.report" wall_seconds) * 1000"
+  rm -rf "${scratch:?}/$1"
 }
 
 echo "document: ${document#"$corpus_dir"/}; $copies copies, $workers workers; $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -6,34 +6,36 @@
 #include <vector>
 
 #include "common/format.h"
-#include "malloc_arenas.h"
-#include "page_painter.h"
-#include "quiet_library_logs.h"
+#include "pubserver/server/malloc_arenas.h"
+#include "pubserver/server/quiet_library_logs.h"
 #include "render.h"
 #include "render/document/not_drawn.h"
 #include "render/fonts/font_config.h"
 #include "render/layout/font_substitution.h"
 #include "render/layout/document_layout.h"
+#include "render/libmspub/page_assembly.h"
+#include "render/libmspub/translator.h"
 #include "render/paint/document_painting.h"
 #include "render/paint/page_devices.h"
 #include "render/pdf/page_canvas.h"
 #include "render/pdf/pdf_file.h"
-#include "render/read/autoshapes_97.h"
-#include "render/read/contents_chunks_2k.h"
-#include "render/read/document_pages_2k.h"
-#include "render/read/drawn_order_2k.h"
-#include "render/read/grouped_pictures_2k.h"
-#include "render/read/normal_style_2002.h"
-#include "render/read/pictures_2_0.h"
-#include "render/read/publisher_parse.h"
-#include "render/read/publisher_version.h"
-#include "render/read/shape_fills_98.h"
-#include "render/read/source_file.h"
-#include "render/read/summary_information.h"
-#include "render/read/tables_97.h"
-#include "render/read/text_effects_2002.h"
-#include "render/read/whole_stream.h"
-#include "render/read/wordart_shapes.h"
+#include "render/read/chunks_2k/autoshapes.h"
+#include "render/read/chunks_2k/contents_chunks.h"
+#include "render/read/chunks_2k/document_pages.h"
+#include "render/read/chunks_2k/drawn_order.h"
+#include "render/read/chunks_2k/grouped_pictures.h"
+#include "render/read/quill_2002/latin_fonts.h"
+#include "render/read/quill_2002/normal_style.h"
+#include "render/read/chunks_2k/pictures.h"
+#include "render/read/libmspub/publisher_parse.h"
+#include "render/read/ole/publisher_version.h"
+#include "render/read/chunks_2k/shape_fills.h"
+#include "render/read/ole/source_file.h"
+#include "render/read/ole/summary_information.h"
+#include "render/read/chunks_2k/tables.h"
+#include "render/read/quill_2002/text_outline.h"
+#include "render/read/ole/whole_stream.h"
+#include "render/read/escher_2002/shapes.h"
 
 namespace pubserver {
 
@@ -52,11 +54,18 @@ RenderReport report_of(const FontUse& use) {
   return report;
 }
 
-// Reads the document at `input` into `painter`'s model: false when libmspub cannot parse it.
-bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, bool hide_property_streams) {
+// What a document is, once read: its model, and the text context its fonts are laid out in.
+struct ReadDocument {
+  LibmspubTranslator translator;
+  Document document;
+};
+
+// Reads the document at `input` into `read`'s model: false when libmspub cannot parse it.
+bool read_document(librevenge::RVNGInputStream& input, ReadDocument& read, bool hide_property_streams) {
   // What libmspub drops or misreads, read from the Contents stream by the readers of the
-  // document's version, decided here once: drawn by the painter, or (2.0-2000) corrected in
-  // a copy of the stream that libmspub reads.
+  // document's version, decided here once: placed among libmspub's objects when its pages are
+  // assembled, or (2.0-2000) corrected in a copy of the stream that libmspub reads.
+  ReadBeside beside;
   std::optional<std::vector<unsigned char>> contents_for_libmspub;
   std::optional<std::vector<unsigned char>> contents_bytes;
   if (input.isStructured()) contents_bytes = read_whole_stream(input, "Contents");
@@ -66,19 +75,20 @@ bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, boo
       contents_bytes ? publisher_version(*contents_bytes, text_in_contents) : PublisherVersion::unknown;
   if (has_chunk_table(version)) {
     if (const auto contents = read_contents_chunks_2k(*contents_bytes, text_in_contents)) {
-      painter.name_pages({contents->handed_over.begin(), contents->handed_over.end()});
-      painter.add_pages_of_our_own({contents->pages_of_our_own.begin(), contents->pages_of_our_own.end()});
+      beside.page_names = {contents->handed_over.begin(), contents->handed_over.end()};
+      beside.pages_of_our_own = {contents->pages_of_our_own.begin(), contents->pages_of_our_own.end()};
       if (const auto pages = read_document_pages_2k(*contents)) {
-        if (pages->background) painter.leave_out_when_blank(*pages->background);
-        if (!pages->order.empty()) painter.write_pages_in_order(pages->order);
+        if (pages->background) beside.leave_out_when_blank = *pages->background;
+        if (!pages->order.empty()) beside.page_order = pages->order;
       }
-      painter.add_tables_read_from_document(read_tables_97(*contents));
-      painter.add_shape_fills_read_from_document(read_shape_fills_98(*contents));
-      painter.name_shapes_in_order(drawn_order_2k(*contents), Identity::Kind::chunk);
+      beside.objects.set_tables(read_tables_97(*contents));
+      beside.objects.set_fills(read_shape_fills_98(*contents));
+      beside.shape_order = drawn_order_2k(*contents);
+      beside.name_kind = Identity::Kind::chunk;
       std::vector<unsigned char> corrected = contents->bytes;
       std::vector<PictureOnPage> pictures = read_pictures_2_0(*contents);
       bool changed = detach_pictures_read_2_0(*contents, pictures, corrected);
-      painter.add_pictures_read_from_document(std::move(pictures));
+      beside.objects.set_pictures(std::move(pictures));
       changed |= lift_grouped_pictures_2k(*contents, corrected);
       if (contents->text_in_contents) changed |= put_autoshapes_where_libmspub_reads_them(*contents, corrected);
       if (changed) contents_for_libmspub = std::move(corrected);
@@ -88,31 +98,41 @@ bool draw_document(librevenge::RVNGInputStream& input, PagePainter& painter, boo
   // property streams are hidden from it.
   if (input.isStructured()) {
     if (const auto stream = read_whole_stream(input, "\005SummaryInformation")) {
-      if (const auto properties = read_summary_information(*stream)) painter.set_document_properties(*properties);
+      beside.properties = read_summary_information(*stream);
     }
   }
   std::optional<std::vector<unsigned char>> text_for_libmspub;
   if (version == PublisherVersion::v2002_on) {
     EscherPages pages = read_escher_pages(input, *contents_bytes);
-    painter.name_pages(std::move(pages.handed_over));
-    std::map<uint32_t, int> page_numbers = std::move(pages.page_numbers);
-    painter.add_wordart(std::move(pages.wordart));
-    painter.add_links(std::move(pages.links));
-    painter.count_wordart_not_drawn(pages.wordart_not_drawn);
-    painter.name_shapes_in_order(std::move(pages.shapes));
-    painter.name_backgrounds(std::move(pages.backgrounds));
+    beside.page_names = std::move(pages.handed_over);
+    beside.page_numbers = std::move(pages.page_numbers);
+    beside.wordart = std::move(pages.wordart);
+    beside.links = std::move(pages.links);
+    beside.wordart_not_drawn = pages.wordart_not_drawn;
+    beside.shape_order = std::move(pages.shapes);
+    beside.name_kind = Identity::Kind::shape;
+    beside.backgrounds = std::move(pages.backgrounds);
     if (const auto text = read_whole_stream(input, "Quill/QuillSub/CONTENTS")) {
-      text_for_libmspub = name_normal_style_2002(*text);
-      painter.add_letter_outlines(read_letter_outlines_2002(*text, *contents_bytes));
-      painter.add_inline_objects(read_inline_objects_2002(*text, *contents_bytes));
-      painter.add_page_number_fields(read_page_number_fields_2002(*text, *contents_bytes), std::move(page_numbers));
+      // Both corrections change the copy libmspub reads: its runs' fonts in place, then its
+      // paragraph tables, moved to the copy's end.
+      std::optional<std::vector<unsigned char>> latin_fonts = name_latin_fonts_2002(*text);
+      text_for_libmspub = name_normal_style_2002(latin_fonts ? *latin_fonts : *text);
+      if (!text_for_libmspub) text_for_libmspub = std::move(latin_fonts);
+      beside.letter_outlines = read_letter_outlines_2002(*text, *contents_bytes);
+      beside.inline_objects = read_inline_objects_2002(*text, *contents_bytes);
+      beside.lists = read_lists_2002(*text, *contents_bytes);
+      beside.page_number_fields = read_page_number_fields_2002(*text, *contents_bytes);
     }
   }
   // What libmspub reads comes from the stream or the copies made for it.
   contents_bytes.reset();
-  return parse_publisher_document(input, painter, hide_property_streams,
-                                  contents_for_libmspub ? &*contents_for_libmspub : nullptr,
-                                  text_for_libmspub ? &*text_for_libmspub : nullptr);
+  if (!parse_publisher_document(input, read.translator, hide_property_streams,
+                                contents_for_libmspub ? &*contents_for_libmspub : nullptr,
+                                text_for_libmspub ? &*text_for_libmspub : nullptr)) {
+    return false;
+  }
+  read.document = assemble_document(read.translator.take_document(), beside);
+  return true;
 }
 
 enum class Attempt { drawn, parse_failed };
@@ -167,20 +187,20 @@ Result render_pub_to_pdf(const std::string& source, const std::string& target, T
                                      -> tarvoke::Expected<Attempt, std::string> {
       auto pdf = PdfFile::create(target, write == TargetWrite::in_place);
       if (!pdf) return tarvoke::unexpected(std::move(pdf.error()));
-      PagePainter painter;
+      ReadDocument read;
       // The PDF file is dropped unseen (its destructor removes it) when the parse fails.
-      if (!draw_document(input, painter, hide_property_streams)) return Attempt::parse_failed;
+      if (!read_document(input, read, hide_property_streams)) return Attempt::parse_failed;
       CanvasDevices devices(**pdf);
       // Nothing reads the document back: the PDF is all that is kept of a page.
-      paint_document(painter.document(), devices, painter.text_context(), AfterPainting::forget_items);
+      paint_document(read.document, devices, read.translator.text_context(), AfterPainting::forget_items);
       auto committed = (*pdf)->commit();
       if (!committed) return tarvoke::unexpected(std::move(committed.error()));
       if (report) {
-        *report = report_of(painter.font_use());
+        *report = report_of(read.translator.font_use());
         Document counted;
         counted.characters_not_drawn = report->characters_not_drawn;
-        counted.pictures_not_drawn = painter.document().pictures_not_drawn;
-        counted.wordart_not_drawn = painter.document().wordart_not_drawn;
+        counted.pictures_not_drawn = read.document.pictures_not_drawn;
+        counted.wordart_not_drawn = read.document.wordart_not_drawn;
         report->not_drawn = not_drawn_summary(counted);
       }
       return Attempt::drawn;
@@ -193,11 +213,11 @@ tarvoke::Expected<Document, std::string> read_pub_document(const std::string& so
   auto read = guarded(source, [&] {
     return read_and_draw(source, [&](librevenge::RVNGInputStream& input, bool hide_property_streams)
                                      -> tarvoke::Expected<Attempt, std::string> {
-      PagePainter painter;
-      if (!draw_document(input, painter, hide_property_streams)) return Attempt::parse_failed;
-      record_document_layout(painter.document(), painter.text_context());
-      document = std::move(painter.document());
-      const RenderReport fonts = report_of(painter.font_use());
+      ReadDocument read;
+      if (!read_document(input, read, hide_property_streams)) return Attempt::parse_failed;
+      record_document_layout(read.document, read.translator.text_context());
+      document = std::move(read.document);
+      const RenderReport fonts = report_of(read.translator.font_use());
       document.text_faces = fonts.faces;
       document.characters_not_drawn = fonts.characters_not_drawn;
       return Attempt::drawn;
@@ -213,10 +233,10 @@ tarvoke::Expected<std::string, std::string> trace_pub_document(const std::string
     return read_and_draw(source, [&](librevenge::RVNGInputStream& input, bool hide_property_streams)
                                      -> tarvoke::Expected<Attempt, std::string> {
       std::string attempt;
-      PagePainter painter;
-      if (!draw_document(input, painter, hide_property_streams)) return Attempt::parse_failed;
+      ReadDocument read;
+      if (!read_document(input, read, hide_property_streams)) return Attempt::parse_failed;
       TraceDevices devices(attempt);
-      paint_document(painter.document(), devices, painter.text_context(), AfterPainting::forget_items);
+      paint_document(read.document, devices, read.translator.text_context(), AfterPainting::forget_items);
       trace = std::move(attempt);
       return Attempt::drawn;
     });

@@ -61,8 +61,9 @@ class ProcessHandle {
 
   bool is_open() const;
 
-  // How much of the process's memory is resident now, in bytes (Linux: VmRSS in
-  // /proc/PID/status); nothing when it cannot be read, the process gone, or on Windows.
+  // How much of the process's own memory is resident now, in bytes (Linux: RssAnon in
+  // /proc/PID/status, which leaves out the mapped files that every process shares); nothing
+  // when it cannot be read, the process gone, or on Windows.
   std::optional<std::uint64_t> resident_bytes() const;
 
 #ifndef _WIN32

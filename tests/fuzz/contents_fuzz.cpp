@@ -2,25 +2,29 @@
 // what is read from it beside tables and fills (pages and their order, Publisher 2.0
 // pictures, grouped pictures, 3.0/97 autoshapes, the order libmspub draws each page's
 // objects in), and the palette and shapes' pages of 2002 and later; and the Normal style
-// named in a 2002+ text stream and its outlined letters (its seeds are those streams).
+// named in a 2002+ text stream, its runs' Latin fonts, its outlined letters and its lists (its
+// seeds are those streams).
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/unicode.h"
 
-#include "render/read/autoshapes_97.h"
-#include "render/read/contents_chunks_2k.h"
-#include "render/read/document_pages_2k.h"
-#include "render/read/drawn_order_2k.h"
-#include "render/read/grouped_pictures_2k.h"
-#include "render/read/inline_objects_2002.h"
-#include "render/read/normal_style_2002.h"
-#include "render/read/pictures_2_0.h"
-#include "render/read/text_effects_2002.h"
-#include "render/read/text_fields_2002.h"
-#include "render/read/wordart_shapes.h"
+#include "render/read/chunks_2k/autoshapes.h"
+#include "render/read/chunks_2k/contents_chunks.h"
+#include "render/read/chunks_2k/document_pages.h"
+#include "render/read/chunks_2k/drawn_order.h"
+#include "render/read/chunks_2k/grouped_pictures.h"
+#include "render/read/quill_2002/inline_objects.h"
+#include "render/read/quill_2002/latin_fonts.h"
+#include "render/read/quill_2002/lists.h"
+#include "render/read/quill_2002/normal_style.h"
+#include "render/read/chunks_2k/pictures.h"
+#include "render/read/quill_2002/text_outline.h"
+#include "render/read/quill_2002/text_fields.h"
+#include "render/read/escher_2002/shapes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<unsigned char> bytes(data, data + size);
@@ -44,11 +48,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)pubserver::palette(bytes);
   (void)pubserver::pages_of_shapes(bytes, {1, 2, 3, 1024, 1025});
   (void)pubserver::name_normal_style_2002(bytes);
+  (void)pubserver::name_latin_fonts_2002(bytes);
   // The outlined letters of a text stream, given to a text made of the story's own letters.
   for (const auto& [shape, story] : pubserver::read_letter_outlines_2002(bytes, bytes)) {
     pubserver::TextFlow flow;
     flow.append({}, tarvoke::utf8_from_utf16(story.text));
     (void)pubserver::apply_letter_outlines(flow, story);
+  }
+  // The list items of a text stream's stories, given to a text of the story's own paragraphs.
+  for (const auto& [shape, story] : pubserver::read_lists_2002(bytes, bytes)) {
+    pubserver::TextFlow flow;
+    std::u16string paragraph;
+    for (const char16_t unit : story.text + u'\r') {
+      if (unit != u'\r') {
+        paragraph.push_back(unit);
+        continue;
+      }
+      flow.paragraphs.emplace_back();
+      flow.append({}, tarvoke::utf8_from_utf16(paragraph));
+      paragraph.clear();
+    }
+    (void)pubserver::apply_lists(flow, story);
   }
   // The objects set inline in a text stream's stories, put into a text with a place for each.
   for (auto& [shape, objects] : pubserver::read_inline_objects_2002(bytes, bytes)) {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/read/contents_chunks_2k.h"
-#include "render/read/shape_fills_98.h"
+#include "render/read/chunks_2k/contents_chunks.h"
+#include "render/read/chunks_2k/shape_fills.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto contents = pubserver::read_contents_chunks_2k(std::vector<unsigned char>(data, data + size), false);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/read/summary_information.h"
+#include "render/read/ole/summary_information.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<unsigned char> bytes(data, data + size);

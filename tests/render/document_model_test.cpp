@@ -245,6 +245,18 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"../reference/PhishingEmails+LiveProjectsTemplate/Poster1.pub",
      {"  item 4 text shape:747 by libmspub type 202 frame 153.21 172.12 521.68 60.00 text \"DID YOU KNOW?:\u2028\" outlined "
       "\"DID YOU KNOW?:\" line #ed7d31 0.88"}},
+    // Shadings read from the shapes' own options, as Publisher's PDFs draw them: dbo1001's
+    // page blue at two corners and pale between them (libmspub keeps the pale shade alone),
+    // its header band scaled with its box, from the fill colour at the bottom left corner to a
+    // less opaque back colour at the top right; robertsatya's header dark at the top.
+    {"../reference/dbo1001+TFG-Datos-publicos/poster.pub",
+     {"  item 1 shape shape:308 by libmspub type 1 frame 0.00 0.00 2383.94 3370.39 gradient linear angle 30.00 0.00 "
+      "#009dd9 0.50 #dbf5f9 1.00 #009dd9",
+      "  item 3 shape shape:334 by libmspub type 1 frame 0.17 -0.52 2383.59 615.13 gradient linear angle 135.00 in "
+      "square 0.00 #c0eaf2 1.00 #dfebf7 opacity 0.92"}},
+    {"../reference/robertsatya+xdctcp/poster.pub",
+     {"  item 1 shape shape:293 by libmspub type 1 frame 60.00 60.00 3336.60 357.00 gradient linear angle 0.00 in "
+      "square 0.00 #003366 1.00 #004284"}},
     // Photos whose 3-point line is on and names no colour: black, as Publisher draws it, on
     // the outline the picture fills. The last photo's sides, which libmspub strokes in their
     // defaults (0.75 points) after it, leave their place to that line: the items after it
@@ -272,6 +284,19 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
       "medium large, none",
       "  item 4 shape shape:419 by libmspub type 20 frame 95.41 126.50 95.85 1.12 line #000000 1.00 arrows triangle "
       "medium large, triangle medium large"}},
+    // Bullets and numbers, which libmspub reads and hands none of over: Symbol's codes as the
+    // characters they stand for, each label hanging in front of its paragraph's text. The
+    // listing's numbered line shows the 5 its list starts from, as Publisher's PDF does.
+    {"libmspub-test/14.0/REG-TXT1-pub2010.pub",
+     {"    list paragraph 12 bullet label \"\u2022\" size 12.00", "    list paragraph 13 bullet label \"\u2666\" size 10.00",
+      "    list paragraph 17 arabic label \"1\"", "    list paragraph 18 lower-letter label \"a\"",
+      "    list paragraph 19 upper-letter label \"A\""}},
+    {"../reference/rewopsri+cprogramming/Publication1.pub",
+     {"    list paragraph 30 arabic label \"5\" from 5", "    line \"5\\t10  15  20  25\" at 76.16 666.30"}},
+    {"../reference/robertsatya+xdctcp/poster.pub",
+     {"    list paragraph 1 bullet label \"\u2022\" size 36.00",
+      "    line \"\u2022\\tWe have successfully reduced the average delay of short \" at 2334.57 2114.71",
+      "    line \"flows by 6.646% over DCTCP with a marginal 0.02% in\u00ad\" at 2362.92 2161.31"}},
     // Each font the text names, with the face fontconfig gives under our configuration.
     {"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub",
      {"text font \"Times New Roman\" drawn with \"Liberation Serif\"", "characters not drawn 0"}},

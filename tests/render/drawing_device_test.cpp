@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "expected_file.h"
+#include "pdf_tools.h"
 #include "render/document/dump.h"
 #include "render/layout/document_layout.h"
 #include "render/layout/linked_stories.h"
 #include "render/layout/text_layout.h"
+#include "render/libmspub/objects_read_from_document.h"
 #include "render/paint/cairo_device.h"
 #include "render/paint/cairo_geometry.h"
 #include "render/paint/document_painting.h"
@@ -49,10 +51,22 @@ librevenge::RVNGBinaryData png(int width, int height, double red, double green, 
 
 Item shape(Path path, GraphicStyle style, bool closed = true) {
   Item item;
-  ShapeDrawing drawing;
-  drawing.shape = {std::move(path), true, closed, std::move(style)};
-  item.drawing = std::move(drawing);
+  item.drawing = StyledPath{std::move(path), closed, std::move(style)};
   return item;
+}
+
+// The items the adapter places for shapes our readers read of a page 200 points square, by
+// their frames from its top left corner.
+std::vector<Item> read_shapes(std::vector<ShapeFillOnPage> shapes) {
+  for (ShapeFillOnPage& read : shapes) {
+    read.frame.x -= 100;
+    read.frame.y -= 100;
+  }
+  ObjectsReadFromDocument objects;
+  objects.set_fills(std::move(shapes));
+  std::vector<Item> items;
+  for (auto& placed : objects.items_for_page(0, {0, 0, 200, 200}, {})) items.push_back(std::move(placed.item));
+  return items;
 }
 
 std::string trace_of(const std::vector<Item>& items, const Box& page = {0, 0, 200, 200}) {
@@ -93,23 +107,21 @@ TEST(PaintTrace, ShapesAreDrawnCallByCall) {
   shaded.gradient.stops = {{0, {1, 1, 0}, 1}, {1, {0, 0.5, 0}, 0.25}};
   items.push_back(shape(oval_path({60, 10, 40, 20}), shaded));
 
-  ReadShape oval;
-  oval.oval = true;
-  oval.frame = {110, 10, 30, 30};
-  oval.fill = Rgb{0, 1, 0};
-  oval.outline = std::vector<OutlineSide>{{4, {0, 0, 0}}};
-  Item read_oval;
-  read_oval.drawing = oval;
-  items.push_back(read_oval);
+  const ShapeFillOnPage oval{.chunk = 1,
+                             .order = 1,
+                             .oval = true,
+                             .frame = {110, 10, 30, 30},
+                             .fill = Rgb{0, 1, 0},
+                             .outline = std::vector<ShapeLine98>{{4, {0, 0, 0}}}};
+  const ShapeFillOnPage box{
+      .chunk = 2,
+      .order = 2,
+      .frame = {150, 10, 40, 30},
+      .fill = std::nullopt,
+      .outline = std::vector<ShapeLine98>{{1, {1, 0, 0}}, {0, {}}, {2, {0, 1, 0}}, {3, {0, 0, 1}}}};
+  for (Item& read : read_shapes({oval, box})) items.push_back(std::move(read));
 
-  ReadShape box;
-  box.frame = {150, 10, 40, 30};
-  box.outline = std::vector<OutlineSide>{{1, {1, 0, 0}}, {0, {}}, {2, {0, 1, 0}}, {3, {0, 0, 1}}};
-  Item read_box;
-  read_box.drawing = box;
-  items.push_back(read_box);
-
-  FramedPicture picture;
+  FramedImage picture;
   picture.picture.data = png(4, 2, 0, 0, 1);
   picture.picture.rotation_degrees = 90;
   picture.picture.crop = {0.25, 0, 0, 0.5};
@@ -297,7 +309,10 @@ TEST(CairoDevice, LinksAndStructureReachThePdf) {
   }
   (*pdf)->end_page();
   ASSERT_TRUE((*pdf)->commit());
-  const std::string bytes = pubserver::testing::read_file(target);
+  // The objects as qpdf writes them out of their object streams.
+  const std::string bytes =
+      pubserver::testing::run_tool("qpdf --qdf --object-streams=disable " + pubserver::testing::quoted(target) + " -")
+          .output;
   EXPECT_NE(bytes.find("/URI (https://example.com/a'b%29%20page=2)"), std::string::npos);
   EXPECT_NE(bytes.find("/StructTreeRoot"), std::string::npos);
   EXPECT_EQ(bytes.find("/Dest"), std::string::npos);
@@ -320,6 +335,47 @@ TEST(CairoDevice, ACairoErrorSpoilsOnlyTheCallThatMadeIt) {
   EXPECT_EQ(pixels[5 * stride + 2] & 0xffffff, 0xffffffu);
   EXPECT_EQ(pixels[5 * stride + 15] & 0xffffff, 0xffffffu);
   cairo_surface_destroy(surface);
+}
+
+// A gradient whose angle is taken in its box as a square, as dbo1001's header band of 2384 by
+// 615 points shades at -45 degrees: its bands run from corner to corner of the wide box, not
+// at 45 degrees across it. Between its stops it shades as Publisher does, slowly away from
+// each stop and in linear light: a quarter of the way from black to white is still dark.
+TEST(CairoDevice, AGradientTakenInItsBoxAsASquareRunsFromCornerToCorner) {
+  constexpr int width = 200;
+  constexpr int height = 50;
+  const auto red_at = [](cairo_surface_t* surface, int x, int y) {
+    cairo_surface_flush(surface);
+    const auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    return static_cast<int>((reinterpret_cast<const uint32_t*>(row)[x] >> 16) & 0xff);
+  };
+  for (const bool in_square : {true, false}) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    Gradient gradient;
+    gradient.angle_degrees = 135;
+    gradient.angle_in_square = in_square;
+    gradient.stops = {{0, {0, 0, 0}, 1}, {1, {1, 1, 1}, 1}};
+    {
+      CairoDevice device(surface);
+      device.fill_path(rectangle(0, 0, width, height), {}, {GradientPaint{gradient, {0, 0, width, height}}});
+    }
+    // Half way from black to white is 186 in linear light. Taken in the square, the band
+    // through the centre runs from the top left corner to the bottom right one; turned on the
+    // page, it meets the top edge 75 points from its left end.
+    if (in_square) {
+      EXPECT_LT(red_at(surface, 1, height - 2), 20) << "the start colour at the bottom left corner";
+      EXPECT_GT(red_at(surface, width - 2, 1), 235) << "the end colour at the top right corner";
+      EXPECT_NEAR(red_at(surface, 1, 1), 186, 12) << "top left";
+      EXPECT_NEAR(red_at(surface, width - 2, height - 2), 186, 12) << "bottom right";
+      // A quarter of the way from the start's corner: eased to 0.16 of the way in linear
+      // light, where cairo's straight blend gives 64.
+      EXPECT_NEAR(red_at(surface, width / 4, height * 3 / 4), 110, 12);
+    } else {
+      EXPECT_NEAR(red_at(surface, 1, 1), 91, 12) << "top left";
+      EXPECT_NEAR(red_at(surface, width / 2 - height / 2, 0), 186, 12) << "where the middle band meets the top edge";
+    }
+    cairo_surface_destroy(surface);
+  }
 }
 
 // The device's matrices are cairo's own to the last bit, so that a page drawn through it is

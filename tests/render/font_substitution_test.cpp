@@ -13,7 +13,8 @@
 
 #include "render/fonts/font_config.h"
 #include "render/layout/font_substitution.h"
-#include "render/read/embedded_fonts.h"
+#include "render/layout/text_layout.h"
+#include "render/read/libmspub/embedded_fonts.h"
 
 namespace pubserver {
 namespace {
@@ -96,6 +97,15 @@ TEST(FontSubstitution, FontconfigGivesTheFacesOurFileNames) {
       {"Tahoma", "DejaVu Sans*"},
       {"Georgia", "DejaVu Serif*"},
       {"Franklin Gothic Book", "Liberation Sans"},
+      {"Franklin Gothic Demi", "Roboto"},
+      {"Franklin Gothic Heavy", "Roboto"},
+      {"Gill Sans Ultra Bold", "DejaVu Sans"},
+      {"Calibri Light", "Carlito"},
+      {"Tw Cen MT", "Nimbus Sans Narrow"},
+      {"Bauhaus 93", "Roboto"},
+      {"Bradley Hand ITC", "Comic Neue"},
+      {"Viner Hand ITC", "Comic Neue"},
+      {"Algerian", "C059"},
       {"Comic Sans MS", "Comic Neue"},
       {"Microsoft YaHei", "Noto Sans CJK SC"},
       {"Microsoft YaHei UI", "Noto Sans CJK SC"},
@@ -129,14 +139,73 @@ TEST(FontSubstitution, UnnamedFamiliesGetFontconfigsFaceOfTheirKind) {
   EXPECT_EQ(chosen_face(config.get(), "Nimbus Roman"), "Nimbus Roman");
 }
 
-// A name that is a heavy weight of a family is drawn in that weight.
-TEST(FontSubstitution, HeavyNamesAreDrawnBold) {
+// A name that is a weight of a family is drawn in that weight where the face drawn has it:
+// Heavy as black, Demi and the other heavy names as bold, Light as light or, where the face
+// has no light weight (Carlito), as regular, never bold.
+TEST(FontSubstitution, NamesOfAWeightAreDrawnInIt) {
   ConfigPtr config(new_font_config());
   ASSERT_TRUE(config);
-  for (const char* name : {"Arial Black", "Franklin Gothic Demi", "Impact", "Elephant"}) {
+  for (const char* name : {"Arial Black", "Franklin Gothic Demi", "Impact", "Elephant", "Gill Sans Ultra Bold"}) {
     EXPECT_GE(match(config.get(), name).weight, FC_WEIGHT_BOLD) << name;
   }
+  for (const char* name : {"Franklin Gothic Heavy", "Bauhaus 93"}) {
+    EXPECT_GE(match(config.get(), name).weight, FC_WEIGHT_BLACK) << name;
+  }
   EXPECT_LT(match(config.get(), "Arial").weight, FC_WEIGHT_BOLD);
+  EXPECT_LE(match(config.get(), "Calibri Light").weight, FC_WEIGHT_REGULAR);
+  EXPECT_LT(match(config.get(), "Calibri Light").weight, match(config.get(), "Franklin Gothic Demi").weight);
+}
+
+// How wide a line of text is in the face the family is drawn with, in widths of the same
+// line in Arial's twin.
+double width_against_arial(PangoContext* context, const char* family, bool bold = false) {
+  const auto width = [&](const char* name, bool heavy) {
+    LayoutPtr layout(pango_layout_new(context));
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, name);
+    pango_font_description_set_absolute_size(font, 100 * PANGO_SCALE);
+    if (heavy) pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
+    pango_layout_set_font_description(layout.get(), font);
+    pango_font_description_free(font);
+    pango_layout_set_text(layout.get(), "The quick brown fox jumps over the lazy dog 0123456789", -1);
+    int pixels = 0;
+    pango_layout_get_pixel_size(layout.get(), &pixels, nullptr);
+    return static_cast<double>(pixels);
+  };
+  return width(family, bold) / width("Arial", false);
+}
+
+// A title set in a display face fits its box only in a face about as wide: each family is
+// drawn within the band the named face's own widths put it in (against Arial), which a
+// fall-back to fontconfig's default sans (Noto Sans, 1.05; DejaVu Sans, 1.13) or to a serif
+// of another width leaves.
+TEST(FontSubstitution, DisplayFacesAreDrawnAsWideAsTheNamedFace) {
+  const ContextPtr context = make_text_context();
+  ASSERT_TRUE(context);
+  struct Case {
+    const char* family;
+    double narrowest;
+    double widest;
+  };
+  const Case cases[] = {
+      {"Calibri Light", 0.86, 0.95},
+      {"Tw Cen MT", 0.78, 0.92},
+      {"Franklin Gothic Demi", 0.94, 1.04},
+      {"Franklin Gothic Heavy", 0.96, 1.08},
+      {"Gill Sans Ultra Bold", 1.18, 1.40},
+      {"Bauhaus 93", 0.90, 1.04},
+      {"Bradley Hand ITC", 0.86, 1.00},
+      {"Viner Hand ITC", 0.90, 1.12},
+      {"Georgia", 1.00, 1.10},
+  };
+  for (const Case& c : cases) {
+    const double width = width_against_arial(context.get(), c.family);
+    EXPECT_GE(width, c.narrowest) << c.family;
+    EXPECT_LE(width, c.widest) << c.family;
+  }
+  // A bold run of a light name is bold, as Publisher draws it.
+  EXPECT_GT(width_against_arial(context.get(), "Calibri Light", true),
+            width_against_arial(context.get(), "Calibri Light"));
 }
 
 // A face our file names that is not installed silently falls back to another, which is the very

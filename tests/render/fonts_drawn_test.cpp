@@ -9,7 +9,7 @@
 #include "pdf_tools.h"
 #include "property_lists.h"
 #include "render/layout/text_layout.h"
-#include "render/page_painter.h"
+#include "hand_driven_adapter.h"
 #include "render/pdf/pdf_file.h"
 #include "scratch_folder.h"
 
@@ -32,7 +32,7 @@ FontUse draw_runs(const std::string& target, const std::vector<Run>& runs) {
   auto pdf = PdfFile::create(target, true);
   EXPECT_TRUE(pdf);
   if (!pdf) return {};
-  PagePainter painter(**pdf);
+  HandDrivenAdapter painter(**pdf);
   painter.startDocument({});
   painter.startPage(page(6, 1.0 + static_cast<double>(runs.size())));
   double y = 0.5;

@@ -123,7 +123,8 @@ TEST(PageLayout, ALineThatDoesNotFitItsBoxIsHidden) {
   const Case cases[] = {
       {3, 3},     // all fit
       {2.9, 3},   // the last ends a tenth of its height below the box: rounding of our faces' metrics
-      {2.67, 2},  // a third of it below: hidden, as Publisher hides it
+      {2.72, 3},  // 0.28 of it below, as a newsletter's title's second line: Publisher shows it
+      {2.6, 2},   // more than a third of it below: hidden, as Publisher hides it
       {2.2, 2},
       {0.5, 0},
   };

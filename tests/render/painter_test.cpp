@@ -20,7 +20,7 @@
 #include "property_lists.h"
 #include "render/document/dump.h"
 #include "render/layout/text_layout.h"
-#include "render/page_painter.h"
+#include "hand_driven_adapter.h"
 #include "render/paint/cairo_device.h"
 #include "render/paint/cairo_geometry.h"
 #include "render/paint/shape_painting.h"
@@ -225,7 +225,7 @@ constexpr uint32_t only_page = 0;
 
 // Draws one page of the given size in inches with `draw` in between.
 template <class Draw>
-void one_page(PagePainter& painter, double width, double height, Draw draw) {
+void one_page(HandDrivenAdapter& painter, double width, double height, Draw draw) {
   painter.startDocument({});
   painter.startPage(page(width, height));
   draw();
@@ -233,7 +233,7 @@ void one_page(PagePainter& painter, double width, double height, Draw draw) {
   painter.endDocument();
 }
 
-void text_box(PagePainter& painter, const librevenge::RVNGPropertyList& frame, const std::vector<std::string>& paragraphs,
+void text_box(HandDrivenAdapter& painter, const librevenge::RVNGPropertyList& frame, const std::vector<std::string>& paragraphs,
               const librevenge::RVNGPropertyList& style) {
   painter.setStyle({});
   painter.startTextObject(frame);
@@ -262,7 +262,7 @@ TEST(PainterPages, PagesTakeTheirSizeAndBadSizesFallBack) {
   };
   for (const Case& c : cases) {
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     if (c.width_inches > 1e6) {
       // A page left open is written as the document ends: 14,400 points by 3.
       painter.startPage(page(c.width_inches, c.height_inches));
@@ -279,7 +279,7 @@ TEST(PainterPages, PagesTakeTheirSizeAndBadSizesFallBack) {
 
 TEST(PainterPages, ADocumentWithoutPagesBecomesOneBlankLetterPage) {
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   painter.startDocument({});
   painter.endDocument();
   ASSERT_EQ(canvas.sizes.size(), 1u);
@@ -290,7 +290,7 @@ TEST(PainterPages, ADocumentWithoutPagesBecomesOneBlankLetterPage) {
 
 TEST(PainterPages, APageLeftOpenIsEndedOnce) {
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   painter.startDocument({});
   painter.startPage(page(2, 2));
   painter.startPage(page(2, 2));
@@ -321,7 +321,7 @@ TEST(PainterPages, PagesComeInTheGivenOrderAndABlankBackgroundIsLeftOut) {
   const std::map<double, const char*> colour = {{2.0, "#ff0000"}, {3.0, "#00ff00"}, {4.0, "#0000ff"}};
   for (const Case& c : cases) {
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     painter.name_pages({10, 11, 12});
     painter.leave_out_when_blank(11);
     if (!c.order.empty()) painter.write_pages_in_order(c.order);
@@ -349,7 +349,7 @@ TEST(PainterPages, PagesComeInTheGivenOrderAndABlankBackgroundIsLeftOut) {
 
 TEST(PainterPages, MasterPageContentIsNotDrawnOnItsOwn) {
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 2, 2, [&] {
     painter.startMasterPage({});
     painter.setStyle(solid_fill("#000000"));
@@ -361,7 +361,7 @@ TEST(PainterPages, MasterPageContentIsNotDrawnOnItsOwn) {
 
 TEST(PainterPages, DocumentPropertiesReachTheCanvas) {
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   librevenge::RVNGPropertyList metadata;
   metadata.insert("dc:title", "Class\x06 news");
   metadata.insert("meta:initial-creator", "Nick");
@@ -376,7 +376,7 @@ TEST(PainterPages, DocumentPropertiesReachTheCanvas) {
 
 TEST(PainterShapes, SolidPolygonFillsItsInsideOnly) {
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 3, 3, [&] {
     painter.setStyle(solid_fill("#ff0000"));
     painter.drawPolygon(polygon(1, 1, 1, 1));
@@ -407,7 +407,7 @@ TEST(PainterShapes, ArcsInAPathMakeACircle) {
   librevenge::RVNGPropertyList list;
   list.insert("svg:d", path);
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 3, 3, [&] {
     painter.setStyle(solid_fill("#0000ff"));
     painter.drawPath(list);
@@ -426,7 +426,7 @@ TEST(PainterShapes, LinearGradientRunsFromTheTopDownAndTurnsWithItsAngle) {
     style.insert("draw:end-color", "#000000");
     style.insert("draw:angle", static_cast<int>(angle));
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     one_page(painter, 2, 2, [&] {
       painter.setStyle(style);
       painter.drawPolygon(polygon(0, 0, 2, 2));
@@ -446,6 +446,35 @@ TEST(PainterShapes, LinearGradientRunsFromTheTopDownAndTurnsWithItsAngle) {
   }
 }
 
+// A shape's shading read from its own options (read/escher_2002/shaded_fill.h) replaces the
+// gradient libmspub draws for it: dbo1001's page is blue at its edges and pale in the middle,
+// where libmspub hands over the pale shade of its list alone.
+TEST(PainterShapes, AShadingReadFromTheShapeReplacesLibmspubsGradient) {
+  TopLevelShape page_background{.shape = 308, .frame = {-72, -72, 144, 144}};
+  Gradient read;
+  read.stops = {{0, {0, 0, 1}, 1}, {0.5, {1, 1, 1}, 1}, {1, {0, 0, 1}, 1}};
+  page_background.gradient = read;
+  librevenge::RVNGPropertyList style;
+  style.insert("draw:fill", "gradient");
+  librevenge::RVNGPropertyListVector stops;
+  librevenge::RVNGPropertyList pale;
+  pale.insert("svg:offset", "50%");
+  pale.insert("svg:stop-color", "#dbf5f9");
+  stops.append(pale);
+  style.insert("svg:linearGradient", stops);
+  ImageCanvas canvas;
+  HandDrivenAdapter painter(canvas);
+  painter.name_pages({only_page});
+  painter.name_shapes_in_order({{only_page, {page_background}}});
+  one_page(painter, 4, 4, [&] {
+    painter.setStyle(style);
+    painter.drawPolygon(polygon(1, 1, 2, 2));
+  });
+  EXPECT_TRUE(near(canvas.pixel(0, 144, 76), 0, 0, 255)) << "blue at the top";
+  EXPECT_TRUE(near(canvas.pixel(0, 144, 144), 255, 255, 255)) << "white in the middle";
+  EXPECT_TRUE(near(canvas.pixel(0, 144, 212), 0, 0, 255)) << "blue at the bottom";
+}
+
 // A shading from the centre: nested rectangles, the first colour at the centre and the last at
 // every edge alike, where a linear gradient would make bands across the shape.
 TEST(PainterShapes, RectangularGradientShadesFromTheCentreOutToEveryEdge) {
@@ -461,7 +490,7 @@ TEST(PainterShapes, RectangularGradientShadesFromTheCentreOutToEveryEdge) {
   }
   style.insert("svg:linearGradient", stops);
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 2, 2, [&] {
     painter.setStyle(style);
     painter.drawPolygon(polygon(0, 0, 2, 2));
@@ -556,7 +585,7 @@ TEST(PainterPictures, RecolouredPicturesShowTintsOfTheirColour) {
     style.insert("draw:green", 200.0 / 255, librevenge::RVNG_PERCENT);
     style.insert("draw:blue", 0.0, librevenge::RVNG_PERCENT);
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     one_page(painter, 2, 2, [&] {
       painter.setStyle(style);
       painter.drawPolygon(polygon(0, 0, 2, 2));
@@ -569,7 +598,7 @@ TEST(PainterPictures, BitmapFillsShowPngAndWmfPictures) {
   const std::vector<unsigned char> blue = png(0, 0, 1);
   const std::vector<unsigned char> wmf = red_square_wmf();
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 3, 2, [&] {
     painter.setStyle(picture_fill(blue, "image/png"));
     painter.drawPolygon(polygon(0, 0, 1, 1));
@@ -590,7 +619,7 @@ TEST(PainterPictures, BitmapFillsShowPngAndWmfPictures) {
 TEST(PainterShapes, ShadowsLieBehindTheirShapesMovedByTheirOffset) {
   const std::vector<unsigned char> blue = png(0, 0, 1);
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   const auto with_shadow = [](librevenge::RVNGPropertyList style) {
     style.insert("draw:shadow", "visible");
     style.insert("draw:shadow-offset-x", 0.25);
@@ -663,7 +692,7 @@ TEST(PainterShapes, ArrowheadsPointOutAlongTheLineFromItsEnds) {
 TEST(PainterPictures, APictureFillsOutlineIsStrokedAfterThePicture) {
   const std::vector<unsigned char> blue = png(0, 0, 1);
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 3, 3, [&] {
     librevenge::RVNGPropertyList style = picture_fill(blue, "image/png");
     style.insert("draw:stroke", "solid");
@@ -697,7 +726,7 @@ TEST(PainterPictures, MetafilesKeepTheirMarginsUnlessTheirWindowIsMostlyEmpty) {
   };
   for (const Case& c : cases) {
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     one_page(painter, 2, 1, [&] {
       painter.setStyle(solid_fill("#00ff00"));
       painter.drawPolygon(polygon(0, 0, 2, 1));
@@ -719,7 +748,7 @@ TEST(PainterPictures, MetafileBitmapsOnePixelHighOrWideAreDrawnWhole) {
   // single pixels: each is drawn as the whole square.
   auto red_area = [](const std::vector<unsigned char>& wmf) {
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     one_page(painter, 1, 1, [&] {
       painter.setStyle(picture_fill(wmf, "image/wmf"));
       painter.drawPolygon(polygon(0, 0, 1, 1));
@@ -751,7 +780,7 @@ TEST(PainterPictures, MetafileBitmapsOnePixelHighOrWideAreDrawnWhole) {
   }
 }
 
-// Pictures read from the document itself (pictures_2_0.h) are drawn at their frame, measured
+// Pictures read from the document itself (read/chunks_2k/pictures.h) are drawn at their frame, measured
 // from the page's centre.
 TEST(PainterPictures, PicturesReadFromTheDocumentAreDrawnAtTheirFrame) {
   const std::vector<unsigned char> green = png(0, 1, 0);
@@ -759,7 +788,7 @@ TEST(PainterPictures, PicturesReadFromTheDocumentAreDrawnAtTheirFrame) {
   read.frame = {-36, -36, 72, 72};  // the page's middle inch
   read.data = librevenge::RVNGBinaryData(green.data(), green.size());
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   painter.name_pages({only_page});
   painter.add_pictures_read_from_document({read});
   one_page(painter, 4, 4, [] {});
@@ -773,7 +802,7 @@ TEST(PainterPictures, TurnedPictureFillsItsTurnedFrame) {
   librevenge::RVNGPropertyList style = picture_fill(blue, "image/png");
   style.insert("librevenge:rotate", 90);
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 3, 3, [&] {
     painter.setStyle(style);
     painter.drawPolygon(polygon(1.25, 0.5, 0.5, 2));
@@ -815,7 +844,7 @@ TEST(PainterPictures, PictureTurnsClockwiseWithTheOutlineLibmspubTurned) {
   outline.insert("svg:points", points({corner(-half_w, -half_h), corner(half_w, -half_h), corner(half_w, half_h),
                                        corner(-half_w, half_h)}));
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 3, 3, [&] {
     painter.setStyle(style);
     painter.drawPolygon(outline);
@@ -843,7 +872,7 @@ TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
   broken_wmf[41] = 0xff;
   for (const auto& bytes : {garbage, truncated, broken_wmf}) {
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     // The decoders' complaints (libwmf prints its own on stdout) would reach the server's
     // protocol channel.
     ::testing::internal::CaptureStdout();
@@ -860,7 +889,7 @@ TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
   // A frame thousands of inches wide (libmspub reads some old files that way) is not
   // decoded at that size, nor drawn.
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   const std::vector<unsigned char> red = png(1, 0, 0);
   librevenge::RVNGPropertyList object = box(-2000, -10, 4000, 20);
   object.insert("librevenge:mime-type", "image/png");
@@ -871,7 +900,7 @@ TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
 
 TEST(PainterText, TextIsDrawnInsideItsBoxInItsColour) {
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 4, 3, [&] { text_box(painter, box(1, 1, 2, 1), {"Hello world"}, span("#ff0000", 20.0 / 72)); });
   const ImageCanvas::Ink ink = canvas.ink(0);
   EXPECT_GE(ink.left, 72);
@@ -890,11 +919,11 @@ TEST(PainterText, TextWithoutASizeGetsTheDefaultSize) {
   ImageCanvas sized;
   ImageCanvas unsized;
   {
-    PagePainter painter(sized);
+    HandDrivenAdapter painter(sized);
     one_page(painter, 4, 2, [&] { text_box(painter, box(0, 0, 4, 2), {"HHHH"}, span("#000000", 10.0 / 72)); });
   }
   {
-    PagePainter painter(unsized);
+    HandDrivenAdapter painter(unsized);
     one_page(painter, 4, 2, [&] { text_box(painter, box(0, 0, 4, 2), {"HHHH"}, span("#000000")); });
   }
   ASSERT_GT(unsized.ink(0).width(), 0);
@@ -904,7 +933,7 @@ TEST(PainterText, TextWithoutASizeGetsTheDefaultSize) {
 
 TEST(PainterText, LongTextWrapsToTheBoxAndOverflowStaysHidden) {
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   const std::vector<std::string> story(30, "Many words that go on and on and need several lines in a narrow box.");
   one_page(painter, 4, 6, [&] { text_box(painter, box(1, 1, 1.5, 1), story, span("#000000", 12.0 / 72)); });
   const ImageCanvas::Ink ink = canvas.ink(0);
@@ -930,22 +959,22 @@ TEST(PainterText, TextWrapsAroundWhatLiesInFrontOfItsBox) {
   const std::vector<unsigned char> blue = png(0, 0, 1);
   struct Case {
     const char* name;
-    std::function<void(PagePainter&)> draw_in_front;  // covers x 2-3.5, y 1.5-2.5 inches
+    std::function<void(HandDrivenAdapter&)> draw_in_front;  // covers x 2-3.5, y 1.5-2.5 inches
   };
   const Case cases[] = {
       {"picture frame",
-       [&](PagePainter& painter) {
+       [&](HandDrivenAdapter& painter) {
          librevenge::RVNGPropertyList object = box(2, 1.5, 1.5, 1);
          object.insert("librevenge:mime-type", "image/png");
          object.insert("office:binary-data", librevenge::RVNGBinaryData(blue.data(), blue.size()));
          painter.drawGraphicObject(object);
        }},
       {"shape filled with a picture",
-       [&](PagePainter& painter) {
+       [&](HandDrivenAdapter& painter) {
          painter.setStyle(picture_fill(blue, "image/png"));
          painter.drawPolygon(polygon(2, 1.5, 1.5, 1));
        }},
-      {"caption", [&](PagePainter& painter) { text_box(painter, box(2, 1.5, 1.5, 1), {"Caption"}, span("#0000ff", 12.0 / 72)); }},
+      {"caption", [&](HandDrivenAdapter& painter) { text_box(painter, box(2, 1.5, 1.5, 1), {"Caption"}, span("#0000ff", 12.0 / 72)); }},
   };
   const std::vector<std::string> story(6, "Many words that go on and on and need several lines in this box.");
   auto text_bottom = [](const ImageCanvas& canvas) {
@@ -956,12 +985,12 @@ TEST(PainterText, TextWrapsAroundWhatLiesInFrontOfItsBox) {
   };
   ImageCanvas alone;
   {
-    PagePainter painter(alone);
+    HandDrivenAdapter painter(alone);
     one_page(painter, 4, 5, [&] { text_box(painter, box(0.5, 0.5, 3, 4), story, span("#000000", 12.0 / 72)); });
   }
   for (const Case& c : cases) {
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     one_page(painter, 4, 5, [&] {
       text_box(painter, box(0.5, 0.5, 3, 4), story, span("#000000", 12.0 / 72));
       c.draw_in_front(painter);
@@ -976,13 +1005,13 @@ TEST(PainterText, TextWrapsAroundWhatLiesInFrontOfItsBox) {
 TEST(PainterText, TextIsNotWrappedAroundWhatLiesBehindOrCoversItsWholeBox) {
   const std::vector<unsigned char> blue = png(0, 0, 1);
   const std::vector<std::string> story(8, "Many words that go on and on and need several lines in this box.");
-  auto picture = [&](PagePainter& painter, double x, double y, double width, double height) {
+  auto picture = [&](HandDrivenAdapter& painter, double x, double y, double width, double height) {
     painter.setStyle(picture_fill(blue, "image/png"));
     painter.drawPolygon(polygon(x, y, width, height));
   };
   ImageCanvas behind;
   {
-    PagePainter painter(behind);
+    HandDrivenAdapter painter(behind);
     one_page(painter, 4, 5, [&] {
       picture(painter, 2, 1.5, 1.5, 1);
       text_box(painter, box(0.5, 0.5, 3, 4), story, span("#000000", 12.0 / 72));
@@ -991,7 +1020,7 @@ TEST(PainterText, TextIsNotWrappedAroundWhatLiesBehindOrCoversItsWholeBox) {
   EXPECT_GT(black_pixels(behind, 2, 1.5, 1.5, 1), 200) << "text over a picture behind it";
   ImageCanvas covered;
   {
-    PagePainter painter(covered);
+    HandDrivenAdapter painter(covered);
     one_page(painter, 4, 5, [&] {
       text_box(painter, box(0.5, 0.5, 3, 4), story, span("#000000", 12.0 / 72));
       picture(painter, 0, 0, 4, 5);
@@ -1015,7 +1044,7 @@ int widest_dark_run(const ImageCanvas& canvas, int width, int height) {
 
 TEST(PainterText, AWordTooLongForItsLineBreaksWithoutAnAddedHyphen) {
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   // Only upright strokes: a hyphen would be the one wide horizontal mark.
   one_page(painter, 2, 3, [&] { text_box(painter, box(0.25, 0.25, 1, 2.5), {std::string(60, 'l')}, span("#000000", 20.0 / 72)); });
   ASSERT_GT(canvas.ink(0).height(), 40) << "the word takes several lines";
@@ -1027,7 +1056,7 @@ TEST(PainterText, HangingIndentsStartTheFirstLineAtTheMarginMinusTheIndent) {
   hanging.insert("fo:margin-left", 0.5);
   hanging.insert("fo:text-indent", -0.5);
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 3, 3, [&] {
     painter.startTextObject(box(0, 0, 3, 3));
     painter.openParagraph(hanging);
@@ -1053,7 +1082,7 @@ TEST(PainterText, HangingIndentsStartTheFirstLineAtTheMarginMinusTheIndent) {
 // own properties.
 void paragraph_box(ImageCanvas& canvas, double width_inches, const librevenge::RVNGPropertyList& paragraph,
                    const librevenge::RVNGPropertyList& style, const char* text) {
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 4, 3, [&] {
     painter.startTextObject(box(0, 0, width_inches, 3));
     painter.openParagraph(paragraph);
@@ -1199,7 +1228,7 @@ TEST(PainterText, TextBoxesTakeTheColumnsLibmspubHandsOver) {
     if (c.count != 0) frame.insert("fo:column-count", c.count);
     if (c.gap_inches > 0) frame.insert("fo:column-gap", c.gap_inches);
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     one_page(painter, 3, 3, [&] { text_box(painter, frame, {"Columns"}, span("#000000", 12.0 / 72)); });
     const std::string text = dump(painter.document());
     const std::size_t line = text.find("\"Columns\"");
@@ -1213,7 +1242,7 @@ TEST(PainterText, BottomAlignedTextSitsAtTheBottom) {
   librevenge::RVNGPropertyList frame = box(0, 0, 3, 3);
   frame.insert("draw:textarea-vertical-align", "bottom");
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 3, 3, [&] { text_box(painter, frame, {"Bottom"}, span("#000000", 12.0 / 72)); });
   EXPECT_GT(canvas.ink(0).top, 180);
 }
@@ -1222,7 +1251,7 @@ TEST(PainterText, TurnedTextBoxStandsUpright) {
   librevenge::RVNGPropertyList frame = box(0, 1.5, 4, 1);
   frame.insert("librevenge:rotate", 90.0);
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 4, 4, [&] { text_box(painter, frame, {"MMMMMMMMMM"}, span("#000000", 20.0 / 72)); });
   const ImageCanvas::Ink ink = canvas.ink(0);
   EXPECT_GT(ink.height(), 2 * ink.width());
@@ -1251,7 +1280,7 @@ TEST(PainterTables, CellsFillTheirGridAndRowsGrowToTheirText) {
     return list;
   };
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   one_page(painter, 3, 4, [&] {
     painter.startTableObject(table);
     painter.openTableRow(row);
@@ -1288,14 +1317,14 @@ ShapesByPage in_file_order(const std::vector<ShapeFillOnPage>& shapes) {
   return {{only_page, order}};
 }
 
-// Fills read from the document itself (shape_fills_98.h) replace the fill of the shape libmspub
+// Fills read from the document itself (read/chunks_2k/shape_fills.h) replace the fill of the shape libmspub
 // draws, named by its chunk, and fill a shape it does not draw at all.
 TEST(PainterShapes, FillsReadFromTheDocumentReplaceLibmspubsOwn) {
   ShapeFillOnPage red{.chunk = 1, .frame = {-72, -72, 72, 72}, .fill = Rgb{1, 0, 0}, .outline = std::nullopt};
   ShapeFillOnPage none{.chunk = 2, .frame = {0, -72, 72, 72}, .fill = std::nullopt, .outline = std::nullopt};
   ShapeFillOnPage blue{.chunk = 3, .frame = {-72, 0, 72, 72}, .fill = Rgb{0, 0, 1}, .outline = std::nullopt};
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   painter.name_pages({only_page});
   painter.add_shape_fills_read_from_document({red, none, blue});
   painter.name_shapes_in_order(in_file_order({red, none, blue}), Identity::Kind::chunk);
@@ -1311,7 +1340,7 @@ TEST(PainterShapes, FillsReadFromTheDocumentReplaceLibmspubsOwn) {
   EXPECT_TRUE(is_colour(canvas.pixel(0, 180, 180), 0, 0, 0));
 }
 
-// Outlines read from the document itself (shape_fills_98.h) replace libmspub's strokes of the
+// Outlines read from the document itself (read/chunks_2k/shape_fills.h) replace libmspub's strokes of the
 // shape, named by its chunk, whether it strokes the whole outline or one line a side, and are
 // drawn inside the frame, side by side in their own colours; a shape libmspub does not
 // stroke at all gets its outline too. Lines of other frames stay as libmspub gives them.
@@ -1340,7 +1369,7 @@ TEST(PainterShapes, OutlinesReadFromTheDocumentReplaceLibmspubsStrokes) {
     return list;
   };
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   painter.name_pages({only_page});
   painter.add_shape_fills_read_from_document({by_side, oval, whole, undrawn});
   painter.name_shapes_in_order(in_file_order({by_side, oval, whole, undrawn}), Identity::Kind::chunk);
@@ -1404,7 +1433,7 @@ TEST(PainterTables, ObjectsReadBehindLibmspubsKeepTheirOrder) {
     return read;
   };
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   // The later (red) overlaps the earlier (blue) by half an inch.
   painter.name_pages({only_page});
   painter.add_tables_read_from_document({table(7, Rgb{1, 0, 0}, -36), table(3, Rgb{0, 0, 1}, -72)});
@@ -1417,7 +1446,7 @@ TEST(PainterTables, ObjectsReadBehindLibmspubsKeepTheirOrder) {
   EXPECT_TRUE(is_colour(canvas.pixel(0, 170, 144), 0, 255, 0)) << "libmspub's over both";
 }
 
-// Tables read from the document itself (tables_97.h) are measured from the page's centre and
+// Tables read from the document itself (read/chunks_2k/tables.h) are measured from the page's centre and
 // land on their page, named as libmspub hands it over: behind libmspub's objects when they
 // come first on the page, in front otherwise. A page handed over beyond those named is given
 // nothing, not even what was read for a page of our own, which is then not written.
@@ -1433,7 +1462,7 @@ TEST(PainterTables, TablesReadFromTheDocumentLandOnTheirPageBehindOrInFront) {
     cell.background = Rgb{0, 0, 1};
     read.table.cells.push_back(cell);
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     // A page of the document that libmspub would pass by holds a table too; libmspub hands
     // over a third page instead, which is not that page.
     TableOnPage of_our_own = read;
@@ -1481,7 +1510,7 @@ TEST(PainterWordArt, FillsItsFrameOnItsOwnPageInFrontOfTheShapes) {
     art.line = Rgb{0, 0, 0};
     art.line_width = 2;
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     painter.name_pages({10, 11});
     painter.add_wordart({{11, {art}}});
     painter.startDocument({});
@@ -1541,7 +1570,7 @@ TEST(PainterWordArt, GoesBehindTheShapesAfterItInTheFilesOrder) {
   };
   for (const Case& c : cases) {
     ImageCanvas canvas;
-    PagePainter painter(canvas);
+    HandDrivenAdapter painter(canvas);
     painter.name_pages({only_page});
     painter.add_wordart({{only_page, {art}}});
     painter.name_shapes_in_order({{only_page, c.order}});
@@ -1566,7 +1595,7 @@ TEST(PainterWordArt, GoesBehindTheShapesAfterItInTheFilesOrder) {
   art.fill = Rgb{0, 1, 0};
   art.line.reset();
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   painter.name_pages({only_page});
   painter.add_wordart({{only_page, {art}}});
   painter.name_shapes_in_order({{only_page, {{10, Box{-108, -108, 216, 216}}, wordart, over}}});
@@ -1633,7 +1662,7 @@ TEST(PainterModel, APagePaintedAgainFromItsItemsAloneIsTheSame) {
   stroke.insert("draw:fill", "none");
 
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   painter.keep_what_items_draw();
   painter.name_pages({only_page});
   painter.add_shape_fills_read_from_document({read_oval});
@@ -1692,7 +1721,7 @@ TEST(PainterNaming, ObjectsAreNamedInTheFilesOrderByTheFrameTheyFill) {
   picture.insert("librevenge:mime-type", "image/png");
   picture.insert("office:binary-data", librevenge::RVNGBinaryData(red.data(), red.size()));
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   painter.name_pages({only_page});
   painter.name_shapes_in_order({{only_page, order}});
   one_page(painter, 4, 4, [&] {
@@ -1740,7 +1769,7 @@ TEST(PainterNaming, TurnedShapesWideLinesAndCroppedPictures) {
   wide_line.insert("svg:stroke-width", 6.0 / 72);
 
   ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   painter.name_pages({only_page});
   painter.name_shapes_in_order({{only_page, {turned, outlined, cropped}}});
   one_page(painter, 4, 4, [&] {

@@ -176,8 +176,9 @@ TEST(CorpusText, StoryTextWrapsAroundTheHeadingInFrontOfIt) {
 }
 
 // Line breaking in REG-TXT1: a justified paragraph whose text ends with its carriage return
-// still ends in a line of natural width, and a list with hanging indents starts its items at
-// the margin, the lines after each item's first hanging from it.
+// still ends in a line of natural width, and a list with hanging indents starts each item's
+// label at the first line's start, where a plain paragraph starts, and its text at the
+// paragraph's margin a quarter inch in.
 TEST(CorpusText, JustifiedLastLinesAndHangingIndentsBreakAsPublisherDoes) {
   SKIP_WITHOUT_CORPUS();
   ScratchFolder folder;
@@ -190,10 +191,13 @@ TEST(CorpusText, JustifiedLastLinesAndHangingIndentsBreakAsPublisherDoes) {
   EXPECT_LT(last_line_end.right, full_line_end.right - 50) << "the last line is not stretched to the margin";
 
   const WordPlace plain = find_word(target, 1, "Praesent");
+  const WordPlace label = find_word(target, 1, "\u2217");  // Symbol's asterisk
   const WordPlace item = find_word(target, 1, "Vivamus");
   ASSERT_GT(plain.left, 0);
+  ASSERT_GT(label.left, 0);
   ASSERT_GT(item.left, 0);
-  EXPECT_NEAR(item.left, plain.left, 1) << "a list item's first line starts at the margin";
+  EXPECT_NEAR(label.left, plain.left, 1) << "a list item's label starts where its first line does";
+  EXPECT_NEAR(item.left, plain.left + 18, 1) << "its text starts at the margin";
 }
 
 // A turned text box turns the way libmspub turns its outline: clockwise by the angle it

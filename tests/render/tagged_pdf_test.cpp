@@ -63,17 +63,13 @@ Document fixture_document() {
   logo.identity = Identity::shape(0x140);
   logo.frame = Box{10, 10, 40, 40};
   logo.alternative_text = "Logo de la Universidad";
-  ShapeDrawing square;
-  square.shape = {rectangle_path({10, 10, 40, 40}), true, true, blue};
-  logo.drawing = square;
+  logo.drawing = StyledPath{rectangle_path({10, 10, 40, 40}), true, blue};
   page.items.push_back(logo);
   page.links.push_back({Identity::shape(0x140), {10, 10, 40, 40}, "mailto:someone@example.org?subject=Hola"});
 
   Item line;
   line.identity = Identity::shape(0x141);
-  ShapeDrawing rule;
-  rule.shape = {rectangle_path({10, 60, 280, 2}), true, true, blue};
-  line.drawing = rule;
+  line.drawing = StyledPath{rectangle_path({10, 60, 280, 2}), true, blue};
   page.items.push_back(line);
 
   Item story;

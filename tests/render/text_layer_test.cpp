@@ -8,7 +8,7 @@
 #include "image_canvas.h"
 #include "pdf_tools.h"
 #include "property_lists.h"
-#include "render/page_painter.h"
+#include "hand_driven_adapter.h"
 #include "render/pdf/pdf_file.h"
 #include "scratch_folder.h"
 
@@ -31,7 +31,7 @@ std::string text_layer_of_box(const ScratchFolder& folder, double height, int li
   EXPECT_TRUE(pdf);
   if (!pdf) return {};
   {
-    PagePainter painter(**pdf);
+    HandDrivenAdapter painter(**pdf);
     painter.startDocument({});
     painter.startPage(page(4, 6));
     painter.setStyle({});
@@ -67,7 +67,7 @@ TEST(TextLayer, TextOverflowingABoxWithNoNextBoxIsNeitherDrawnNorWritten) {
 // One page with one box, named shape 5, holding "Plain Outlined": "Outlined" outlined in
 // orange, 2 points wide, as read for the story the shape shows.
 void draw_outlined_box(PageCanvas& canvas) {
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   // The box's frame from the page's centre, as the Escher stream gives it.
   TopLevelShape shape{.shape = 5, .frame = {-144, -72, 288, 144}};
   painter.name_pages({1});

@@ -5,12 +5,12 @@
 #include "contents_builder.h"
 #include "render/document/text_flow.h"
 #include "render/layout/linked_stories.h"
-#include "render/read/autoshapes_97.h"
-#include "render/read/document_pages_2k.h"
-#include "render/read/grouped_pictures_2k.h"
-#include "render/read/properties.h"
-#include "render/read/text_cleanup.h"
-#include "render/read/text_properties.h"
+#include "render/read/chunks_2k/autoshapes.h"
+#include "render/read/chunks_2k/document_pages.h"
+#include "render/read/chunks_2k/grouped_pictures.h"
+#include "render/read/libmspub/properties.h"
+#include "render/read/libmspub/text_cleanup.h"
+#include "render/read/libmspub/text_properties.h"
 
 namespace pubserver {
 namespace {

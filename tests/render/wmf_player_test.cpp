@@ -16,7 +16,7 @@
 #include "pdf_tools.h"
 #include "picture_images.h"
 #include "property_lists.h"
-#include "render/page_painter.h"
+#include "hand_driven_adapter.h"
 #include "render/paint/picture.h"
 #include "render/paint/cairo_device.h"
 #include "render/paint/shape_painting.h"
@@ -47,7 +47,7 @@ TEST(MetafileVectors, FilledPolygonShowsItsColourInsideAndNothingOutside) {
                                               polygon({{0, 0}, {100, 0}, {0, 100}})}));
   ASSERT_TRUE(plays_as_vectors(triangle));
   testing::ImageCanvas canvas;
-  PagePainter painter(canvas);
+  HandDrivenAdapter painter(canvas);
   painter.startDocument({});
   painter.startPage(testing::page(2, 1));
   painter.setStyle(testing::solid_fill("#00ff00"));

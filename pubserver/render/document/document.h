@@ -53,7 +53,7 @@ struct Item {
   double picture_opacity = 1;             // of the picture it draws
   Arrowhead start_arrow;  // of the line it draws
   Arrowhead end_arrow;
-  // Which of Publisher's shapes its object is, as the file numbers it (drawn_objects.h).
+  // Which of Publisher's shapes its object is, as the file numbers it (read/libmspub/drawn_objects.h).
   std::optional<uint16_t> shape_type;
   // Its text's outlined letters, each stretch with its outline (text_flow.h).
   std::vector<std::pair<std::string, LetterOutline>> outlined_letters;

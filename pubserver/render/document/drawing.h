@@ -1,10 +1,10 @@
 #pragma once
-// What an item of a page draws, as the painter needs it: a shape's outline and style, a shape
-// drawn as our readers read it, a picture in its frame, a text box, a table or WordArt. The
-// readers fill it in; paint/ draws it, with nothing left to ask of the file or of libmspub.
+// What an item of a page draws, in one vocabulary whatever read it: a path (an outline with
+// its fill and stroke), an image in its frame, a text box, a table, WordArt, or a group of
+// these drawn one after another. Everything lies in points from the page's top left corner.
+// The readers fill it in; paint/ draws it, with nothing left to ask of the file or of libmspub.
 
 #include <array>
-#include <optional>
 #include <variant>
 #include <vector>
 
@@ -17,7 +17,7 @@
 
 namespace pubserver {
 
-// An outline in points from the page's top left corner, as straight and cubic pieces.
+// An outline as straight and cubic pieces.
 struct PathSegment {
   enum class Kind { move_to, line_to, curve_to, close };
   Kind kind = Kind::move_to;
@@ -26,37 +26,16 @@ struct PathSegment {
 };
 using Path = std::vector<PathSegment>;
 
-// A shape as libmspub gives it: its outline, filled (`closed`) or only stroked, in its style.
+// An outline filled (when `closed`) and stroked in its style: a shape, a line, a shape
+// filled with a picture or a texture. An empty outline draws nothing.
 struct StyledPath {
   Path path;
-  bool has_path = false;  // false: libmspub's geometry gave no outline, and nothing is drawn
-  bool closed = true;
+  bool closed = true;  // false: an open line, only stroked whatever its style says of a fill
   GraphicStyle style;
 };
 
-// One side of an outline, drawn inside the shape's frame.
-struct OutlineSide {
-  double width = 0;  // points; 0: no line on this side
-  Rgb colour;
-};
-
-// A rectangle or an oval drawn as our readers read it: its fill, then its outline inside
-// its frame (an oval's one line; a rectangle's left, top, right and bottom sides).
-struct ReadShape {
-  bool oval = false;
-  Box frame;
-  std::optional<Rgb> fill;  // nothing: not filled here
-  std::optional<std::vector<OutlineSide>> outline;  // nothing: no outline drawn here
-};
-
-// A shape libmspub gives, and what our readers read of it drawn after it (its outline, in
-// place of libmspub's strokes of it).
-struct ShapeDrawing {
-  StyledPath shape;
-  std::optional<ReadShape> drawn_after;
-};
-
-struct FramedPicture {
+// A picture stretched over its frame, as its crop, turn and opacity say.
+struct FramedImage {
   Picture picture;
   Box frame;
 };
@@ -80,6 +59,31 @@ struct TextBox {
   std::vector<TextPosition> object_places;
 };
 
-using Drawing = std::variant<std::monostate, ShapeDrawing, ReadShape, FramedPicture, TextBox, Table, WordArt>;
+struct Drawing;
+
+// Drawings of one object, drawn in order: a shape and the outline Publisher draws over it
+// (its sides, each a path of its own), say.
+struct Group {
+  std::vector<Drawing> members;
+};
+
+struct Drawing : std::variant<std::monostate, StyledPath, FramedImage, TextBox, Table, WordArt, Group> {
+  using variant::variant;
+};
+
+// The path an item draws first: itself, or a group's first member when that is a path. The
+// readers' corrections of a shape apply to it.
+StyledPath* first_path(Drawing& drawing);
+const StyledPath* first_path(const Drawing& drawing);
+
+// `drawing`, and each member of a group in drawing order, depth first.
+template <typename Visit>
+void for_each_drawing(const Drawing& drawing, Visit&& visit) {
+  if (const auto* group = std::get_if<Group>(&drawing)) {
+    for (const Drawing& member : group->members) for_each_drawing(member, visit);
+    return;
+  }
+  visit(drawing);
+}
 
 }  // namespace pubserver

@@ -4,38 +4,15 @@
 #include <cmath>
 #include <cstdio>
 
+#include "value_text.h"
+
 namespace pubserver {
 
 namespace {
 
-std::string points(double value) {
-  // Never "-0.00".
-  if (std::abs(value) < 0.005) value = 0;
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", value);
-  return text;
-}
-
-std::string colour(const Rgb& rgb) {
-  auto channel = [](double value) { return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); };
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", channel(rgb.red), channel(rgb.green), channel(rgb.blue));
-  return text;
-}
-
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
-    }
-  }
-  return out + '"';
-}
+using value_text::colour;
+using value_text::points;
+using value_text::quoted;
 
 const char* role_name(Page::Role role) {
   switch (role) {
@@ -86,6 +63,22 @@ std::string shadow(const Item& item) {
   return " shadow " + colour(item.shadow->colour) + text;
 }
 
+// The gradient an item's outline is filled with: its angle (and whether it is taken in the box
+// as a square), then each stop's place, colour and opacity where it is not whole.
+std::string gradient(const Item& item) {
+  const StyledPath* path = first_path(item.drawing);
+  if (!path || path->style.fill != GraphicStyle::Fill::gradient) return {};
+  const Gradient& shading = path->style.gradient;
+  static const char* const kinds[] = {"linear", "axial", "radial", "rectangular"};
+  std::string out = std::string(" gradient ") + kinds[static_cast<int>(shading.kind)] + " angle " +
+                    points(shading.angle_degrees) + (shading.angle_in_square ? " in square" : "");
+  for (const GradientStop& stop : shading.stops) {
+    out += ' ' + points(stop.offset) + ' ' + colour(stop.colour);
+    if (stop.opacity < 1) out += " opacity " + points(stop.opacity);
+  }
+  return out;
+}
+
 // A line's arrowheads, at its start and its end: kind, width and length.
 std::string arrows(const Item& item) {
   if (item.start_arrow.kind == Arrowhead::Kind::none && item.end_arrow.kind == Arrowhead::Kind::none) return {};
@@ -131,6 +124,40 @@ std::string layout(const TextLayoutSummary& summary) {
   return out;
 }
 
+const char* list_kind_name(ListItem::Kind kind) {
+  switch (kind) {
+    case ListItem::Kind::bullet: return "bullet";
+    case ListItem::Kind::arabic: return "arabic";
+    case ListItem::Kind::arabic_two_digits: return "arabic-two-digits";
+    case ListItem::Kind::upper_roman: return "upper-roman";
+    case ListItem::Kind::lower_roman: return "lower-roman";
+    case ListItem::Kind::upper_letter: return "upper-letter";
+    case ListItem::Kind::lower_letter: return "lower-letter";
+  }
+  return "bullet";
+}
+
+// A text box's list items, a line each: the paragraph, the list's form, the label it shows
+// and what the list names of the label's font, size and first number.
+std::string lists(const Drawing& drawing) {
+  const auto* box = std::get_if<TextBox>(&drawing);
+  if (!box) return {};
+  std::string out;
+  for (std::size_t p = 0; p < box->flow.paragraphs.size(); ++p) {
+    const Paragraph& paragraph = box->flow.paragraphs[p];
+    if (!paragraph.list || paragraph.runs.empty()) continue;
+    const ListItem& item = *paragraph.list;
+    std::string label = paragraph.runs.front().text;
+    if (!label.empty() && label.back() == '\t') label.pop_back();
+    out += "    list paragraph " + std::to_string(p + 1) + ' ' + list_kind_name(item.kind) + " label " + quoted(label);
+    if (!item.font_name.empty()) out += " font " + quoted(item.font_name);
+    if (item.size_points) out += " size " + points(*item.size_points);
+    if (item.restart) out += " from " + std::to_string(*item.restart);
+    out += '\n';
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string dump(const Document& document) {
@@ -150,6 +177,7 @@ std::string dump(const Document& document) {
                points(item.frame->height);
       }
       if (item.fill) out += " fill " + colour(*item.fill);
+      out += gradient(item);
       if (item.line) out += " line " + colour(*item.line) + ' ' + points(item.line_width);
       if (!item.text.empty()) out += " text " + quoted(item.text);
       if (item.text_columns > 1) out += " columns " + std::to_string(item.text_columns) + " gap " + points(item.column_gap);
@@ -168,6 +196,7 @@ std::string dump(const Document& document) {
       }
       out += '\n';
       if (!item.alternative_text.empty()) out += "    alternative text " + quoted(item.alternative_text) + '\n';
+      out += lists(item.drawing);
       if (item.layout) out += layout(*item.layout);
     }
     for (const Link& link : page.links) {

@@ -12,8 +12,8 @@ inline constexpr double max_frame_to_page = 10.0;
 
 bool frame_is_absurd(const Box& frame, const Box& page);
 
-// The WordArt's frame on `page`, in the page's own coordinates: WordArt measures it from the
-// page's centre.
+// The WordArt's frame on `page`, in the page's own coordinates, from the frame the Escher
+// reader measured from the page's centre.
 Box wordart_frame(const WordArt& art, const Box& page);
 
 }  // namespace pubserver

@@ -25,6 +25,10 @@ struct Gradient {
   double angle_degrees = 0;  // counter-clockwise; 0 runs from the top down
   double centre_x = 0.5;     // fractions of the shape's box, for radial and rectangular gradients
   double centre_y = 0.5;
+  // A linear or axial gradient's angle taken in the box as if it were square, the bands then
+  // stretched with the box: Publisher's shading "scaled with the shape" lies across a wide box
+  // steeper than its angle says.
+  bool angle_in_square = false;
   std::vector<GradientStop> stops;  // at least two, in offset order
 };
 

@@ -21,7 +21,7 @@ struct LetterOutline {
 
 struct SpanStyle {
   std::string font_name;             // as the document names it; empty for the default
-  bool font_embedded = false;        // the document carries that font (embedded_fonts.h)
+  bool font_embedded = false;        // the document carries that font (read/libmspub/embedded_fonts.h)
   std::optional<double> size_points;  // missing in some Publisher 97 text
   bool bold = false;
   bool italic = false;
@@ -69,11 +69,30 @@ struct TextRun {
   std::string text;  // clean UTF-8
 };
 
+// A paragraph set as an item of a list, as its properties say: a bullet, or a number of its
+// list in one of the forms below. Its label (list_labels.h) starts the paragraph's first line,
+// in the label's own font and size where the list names them, and a tab takes the text on to
+// the paragraph's margin: with a negative first-line indent, the label hangs in front of it.
+struct ListItem {
+  enum class Kind { bullet, arabic, arabic_two_digits, upper_roman, lower_roman, upper_letter, lower_letter };
+  Kind kind = Kind::bullet;
+  std::string bullet;  // UTF-8, as drawn: a symbol font's code already as its Unicode character
+  // What comes before and after the number: "1." is {"", "."}, "(1)" is {"(", ")"}.
+  std::string before;
+  std::string after;
+  std::optional<int> restart;  // the number this item takes, the count going on from it
+  std::string font_name;       // the label's font; empty: the text's
+  std::optional<double> size_points;  // the label's size; nothing: the text's
+  bool operator==(const ListItem&) const = default;
+};
+
 struct Paragraph {
   ParagraphStyle style;
   std::vector<TextRun> runs;
   // The style of the paragraph's first span, which sets the height of an empty paragraph.
   std::optional<SpanStyle> first_span;
+  // Set once its label is in `runs`: the label and its tab are its first run.
+  std::optional<ListItem> list = std::nullopt;
 };
 
 // A place in a flow: a paragraph and a byte offset into the text of its runs.

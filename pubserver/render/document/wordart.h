@@ -15,7 +15,8 @@ struct WordArt {
   uint32_t shape = 0;  // the Contents shape it belongs to
   std::string text;    // UTF-8, '\n' between lines
   std::string font;    // as the document names it
-  // In points, measured from the page's centre, as Publisher anchors shapes.
+  // In points. The Escher reader measures it from the page's centre, as Publisher anchors
+  // shapes; placed on its page, it counts from the page's top left corner, as every item's.
   Box frame;
   double rotation_degrees = 0;  // clockwise, about the frame's centre
   bool bold = false;

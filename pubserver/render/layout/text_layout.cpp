@@ -648,9 +648,9 @@ LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double wid
 }
 
 // How far a line may end below its box and still show, in lines: Publisher hides a line a
-// third of whose height lies below its box, and our lines, set with other faces' metrics,
-// may end a little lower than its own.
-constexpr double overflow_tolerance = 0.25;
+// third of whose height lies below its box. Less hides lines Publisher shows: a newsletter's
+// title, set in a wider face than its own, ends 0.28 of its second line below its box.
+constexpr double overflow_tolerance = 1.0 / 3;
 
 PositionedText position_text(LaidOutText text, double x, double y, double bottom) {
   PositionedText out;

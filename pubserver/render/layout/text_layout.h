@@ -102,7 +102,7 @@ struct PositionedText {
   std::optional<TextPosition> overflow;
 };
 
-// Puts the lines at (x, y). A line that ends more than a quarter of its height below `bottom`
+// Puts the lines at (x, y). A line that ends more than a third of its height below `bottom`
 // is overflow: Publisher keeps it out of sight, and so do we, with every line after it.
 PositionedText position_text(LaidOutText text, double x, double y,
                              double bottom = std::numeric_limits<double>::infinity());

@@ -26,6 +26,37 @@ void add_stop(cairo_pattern_t* pattern, double offset, const GradientStop& stop)
                                     stop.colour.blue, stop.opacity);
 }
 
+double to_linear_light(double channel) { return std::pow(std::clamp(channel, 0.0, 1.0), 2.2); }
+double from_linear_light(double channel) { return std::pow(std::clamp(channel, 0.0, 1.0), 1 / 2.2); }
+
+// The way between two stops of a linear gradient as Publisher shades it, where cairo's own
+// would run straight from one colour to the other: along an S-curve (slow at both stops, half
+// way at the middle) and in linear light, so that a dark and a light colour meet nearer the
+// light one. The sampled shadings of Publisher's PDFs (robertsatya's header bands, dbo1001's
+// page) come within a step of 255 of it. `place` maps a way along the stops to the pattern's.
+template <typename Place>
+void add_publisher_stops(cairo_pattern_t* pattern, const std::vector<GradientStop>& stops, Place place) {
+  constexpr int steps = 8;
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    add_stop(pattern, place(stops[i].offset), stops[i]);
+    if (i + 1 == stops.size() || stops[i + 1].offset <= stops[i].offset) continue;
+    const GradientStop& from = stops[i];
+    const GradientStop& to = stops[i + 1];
+    for (int step = 1; step < steps; ++step) {
+      const double t = static_cast<double>(step) / steps;
+      const double eased = t * t * (3 - 2 * t);
+      const auto mix = [&](double a, double b) {
+        return from_linear_light(to_linear_light(a) + (to_linear_light(b) - to_linear_light(a)) * eased);
+      };
+      const GradientStop between{0,
+                                 Rgb{mix(from.colour.red, to.colour.red), mix(from.colour.green, to.colour.green),
+                                     mix(from.colour.blue, to.colour.blue)},
+                                 from.opacity + (to.opacity - from.opacity) * eased};
+      add_stop(pattern, place(from.offset + (to.offset - from.offset) * t), between);
+    }
+  }
+}
+
 // One ring of a rectangular gradient: the band between the rectangles `inner` and `outer` of
 // the way from the centre point (0) to the box (1), shaded from `from` to `to`, as four patches.
 void add_rectangular_ring(cairo_pattern_t* mesh, const Box& box, double centre_x, double centre_y, double inner,
@@ -99,16 +130,28 @@ PatternPtr gradient_pattern(const Gradient& gradient, const Box& box) {
   const double angle = gradient.angle_degrees * pi / 180.0;
   const double dx = std::sin(angle);
   const double dy = std::cos(angle);
-  const double reach = std::fabs(box.width / 2 * dx) + std::fabs(box.height / 2 * dy);
-  PatternPtr pattern(cairo_pattern_create_linear(cx - dx * reach, cy - dy * reach, cx + dx * reach, cy + dy * reach));
+  PatternPtr pattern;
+  if (gradient.angle_in_square && box.width > 1e-6 && box.height > 1e-6) {
+    // Laid over a square of side 1 about the origin, which the pattern's matrix stretches
+    // over the box: the bands turn with the stretch, from corner to corner as in the square.
+    const double reach = (std::fabs(dx) + std::fabs(dy)) / 2;
+    pattern.reset(cairo_pattern_create_linear(-dx * reach, -dy * reach, dx * reach, dy * reach));
+    cairo_matrix_t to_square;
+    cairo_matrix_init_scale(&to_square, 1 / box.width, 1 / box.height);
+    cairo_matrix_translate(&to_square, -cx, -cy);
+    cairo_pattern_set_matrix(pattern.get(), &to_square);
+  } else {
+    const double reach = std::fabs(box.width / 2 * dx) + std::fabs(box.height / 2 * dy);
+    pattern.reset(cairo_pattern_create_linear(cx - dx * reach, cy - dy * reach, cx + dx * reach, cy + dy * reach));
+  }
   if (gradient.kind == Gradient::Kind::axial) {
     // The start colour at both edges, the end colour along the middle.
-    for (auto stop = gradient.stops.rbegin(); stop != gradient.stops.rend(); ++stop) {
-      add_stop(pattern.get(), (1 - stop->offset) / 2, *stop);
-    }
-    for (const GradientStop& stop : gradient.stops) add_stop(pattern.get(), (1 + stop.offset) / 2, stop);
+    std::vector<GradientStop> mirrored(gradient.stops.rbegin(), gradient.stops.rend());
+    for (GradientStop& stop : mirrored) stop.offset = 1 - stop.offset;
+    add_publisher_stops(pattern.get(), mirrored, [](double offset) { return offset / 2; });
+    add_publisher_stops(pattern.get(), gradient.stops, [](double offset) { return (1 + offset) / 2; });
   } else {
-    for (const GradientStop& stop : gradient.stops) add_stop(pattern.get(), stop.offset, stop);
+    add_publisher_stops(pattern.get(), gradient.stops, [](double offset) { return offset; });
   }
   return pattern;
 }

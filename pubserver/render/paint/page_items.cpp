@@ -30,65 +30,6 @@ void paint_text_box(DrawingDevice& device, const TextBox& object, const Position
   draw_text(device, text, turn);
 }
 
-GraphicStyle solid_fill(const Rgb& colour) {
-  GraphicStyle style;
-  style.fill = GraphicStyle::Fill::solid;
-  style.fill_colour = colour;
-  return style;
-}
-
-Path frame_path(const ReadShape& read, const Box& frame) { return read.oval ? oval_path(frame) : rectangle_path(frame); }
-
-void fill_read_shape(DrawingDevice& device, const ReadShape& read, const Box& page) {
-  if (!read.fill) return;
-  paint_path(device, frame_path(read, read.frame), solid_fill(*read.fill), true, page);
-}
-
-// Publisher draws an outline inside its frame, as libmspub places the sides it reads.
-void outline_read_shape(DrawingDevice& device, const ReadShape& read, const Box& page) {
-  if (!read.outline) return;
-  const Box& frame = read.frame;
-  const std::vector<OutlineSide>& sides = *read.outline;
-  auto style_of = [](const OutlineSide& side) {
-    GraphicStyle style;
-    style.stroke = true;
-    style.stroke_colour = side.colour;
-    style.stroke_width = side.width;
-    return style;
-  };
-  if (read.oval) {
-    if (sides.empty() || sides[0].width <= 0) return;
-    const double width = sides[0].width;
-    const Box inside{frame.x + width / 2, frame.y + width / 2, frame.width - width, frame.height - width};
-    if (inside.empty()) {
-      // Thicker than the oval: all line.
-      paint_path(device, oval_path(frame), solid_fill(sides[0].colour), true, page);
-      return;
-    }
-    paint_path(device, oval_path(inside), style_of(sides[0]), false, page);
-    return;
-  }
-  if (sides.size() != 4) return;
-  const OutlineSide& left = sides[0];
-  const OutlineSide& top = sides[1];
-  const OutlineSide& right = sides[2];
-  const OutlineSide& bottom = sides[3];
-  auto line = [&](const OutlineSide& side, double x0, double y0, double x1, double y1) {
-    if (side.width <= 0) return;
-    paint_path(device, line_path(x0, y0, x1, y1), style_of(side), false, page);
-  };
-  // In libmspub's order: left, right, top, bottom, each end to end.
-  line(left, frame.x + left.width / 2, frame.bottom(), frame.x + left.width / 2, frame.y);
-  line(right, frame.right() - right.width / 2, frame.y, frame.right() - right.width / 2, frame.bottom());
-  line(top, frame.x, frame.y + top.width / 2, frame.right(), frame.y + top.width / 2);
-  line(bottom, frame.right(), frame.bottom() - bottom.width / 2, frame.x, frame.bottom() - bottom.width / 2);
-}
-
-void paint_read_shape(DrawingDevice& device, const ReadShape& read, const Box& page) {
-  fill_read_shape(device, read, page);
-  outline_read_shape(device, read, page);
-}
-
 // Draws one item as `laid_out` gives its text.
 struct ItemPainter {
   DrawingDevice& device;
@@ -97,13 +38,13 @@ struct ItemPainter {
   const LaidOutItem& laid_out;
 
   void operator()(const std::monostate&) const {}
-  void operator()(const ShapeDrawing& drawing) const {
-    const StyledPath& shape = drawing.shape;
-    if (shape.has_path) paint_path(device, shape.path, shape.style, shape.closed, page);
-    if (drawing.drawn_after) paint_read_shape(device, *drawing.drawn_after, page);
+  void operator()(const StyledPath& shape) const {
+    if (!shape.path.empty()) paint_path(device, shape.path, shape.style, shape.closed, page);
   }
-  void operator()(const ReadShape& read) const { paint_read_shape(device, read, page); }
-  void operator()(const FramedPicture& picture) const { draw_picture(device, picture.picture, picture.frame, page); }
+  void operator()(const FramedImage& image) const { draw_picture(device, image.picture, image.frame, page); }
+  void operator()(const Group& group) const {
+    for (const Drawing& member : group.members) std::visit(*this, member);
+  }
   void operator()(const TextBox& box) const {
     if (const auto* lines = std::get_if<PositionedText>(&laid_out)) paint_text_box(device, box, *lines);
   }
@@ -120,7 +61,7 @@ struct ItemPainter {
 std::string element_of(const Item& item, bool has_links) {
   if (std::holds_alternative<TextBox>(item.drawing)) return "Art";
   if (std::holds_alternative<Table>(item.drawing)) return "";
-  if (std::holds_alternative<FramedPicture>(item.drawing) || std::holds_alternative<WordArt>(item.drawing)) {
+  if (std::holds_alternative<FramedImage>(item.drawing) || std::holds_alternative<WordArt>(item.drawing)) {
     return "Figure";
   }
   if (std::holds_alternative<std::monostate>(item.drawing)) return "";

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "jpeg_header.h"
+#include "picture_png.h"
 #include "render/pdf/page_canvas.h"
 #include "render/paint/wmf/wmf_picture.h"
 
@@ -173,6 +174,11 @@ SurfacePtr decode_picture(const unsigned char* data, std::size_t size, int max_w
       return nullptr;
     case PictureFormat::wmf:
       return decode_wmf(data, size, max_width, max_height);
+    case PictureFormat::png:
+      // gdk-pixbuf holds a PNG at its own size before scaling it; read by rows, only the
+      // drawn size is held. Interlaced rows come in passes over the whole picture.
+      if (png_read_by_rows(data, size)) return decode_png(data, size, max_width, max_height);
+      return decode_with_pixbuf(format, data, size, max_width, max_height);
     default:
       return decode_with_pixbuf(format, data, size, max_width, max_height);
   }

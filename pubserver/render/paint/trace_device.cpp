@@ -7,40 +7,16 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "render/document/value_text.h"
 #include "render/paint/wmf/wmf_player.h"
 
 namespace pubserver {
 
 namespace {
 
-std::string points(double value) {
-  // Never "-0.00".
-  if (std::abs(value) < 0.005) value = 0;
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", value);
-  return text;
-}
-
-std::string colour(const Rgb& rgb) {
-  auto channel = [](double value) { return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); };
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", channel(rgb.red), channel(rgb.green), channel(rgb.blue));
-  return text;
-}
-
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
-    }
-  }
-  return out + '"';
-}
+using value_text::colour;
+using value_text::points;
+using value_text::quoted;
 
 std::string opacity(double value) { return value == 1 ? std::string() : " opacity " + points(value); }
 
@@ -82,10 +58,10 @@ std::string paint_text(const Paint& paint) {
   if (const auto* solid = std::get_if<SolidPaint>(&paint)) return colour(solid->colour) + opacity(solid->opacity);
   const auto& gradient = std::get<GradientPaint>(paint);
   std::string out = std::string("gradient ") + gradient_kind(gradient.gradient.kind) + " angle " +
-                    points(gradient.gradient.angle_degrees) + " centre " + points(gradient.gradient.centre_x) + ' ' +
-                    points(gradient.gradient.centre_y) + " over " + points(gradient.box.x) + ' ' +
-                    points(gradient.box.y) + ' ' + points(gradient.box.width) + ' ' + points(gradient.box.height) +
-                    " stops";
+                    points(gradient.gradient.angle_degrees) + (gradient.gradient.angle_in_square ? " in square" : "") +
+                    " centre " + points(gradient.gradient.centre_x) + ' ' + points(gradient.gradient.centre_y) +
+                    " over " + points(gradient.box.x) + ' ' + points(gradient.box.y) + ' ' +
+                    points(gradient.box.width) + ' ' + points(gradient.box.height) + " stops";
   for (const GradientStop& stop : gradient.gradient.stops) {
     out += ' ' + points(stop.offset) + ' ' + colour(stop.colour) + opacity(stop.opacity);
   }

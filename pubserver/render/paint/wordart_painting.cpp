@@ -31,7 +31,7 @@ struct AttributesRelease {
 }  // namespace
 
 void paint_wordart(DrawingDevice& device, PangoContext* context, const WordArt& art, const Box& page) {
-  const Box frame = wordart_frame(art, page);
+  const Box& frame = art.frame;
   if (frame.empty() || frame_is_absurd(frame, page) || (!art.fill && !art.line)) return;
 
   LayoutPtr layout(pango_layout_new(context));

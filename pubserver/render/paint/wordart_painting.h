@@ -1,5 +1,5 @@
 #pragma once
-// Draws WordArt read by wordart_shapes.h: its text stretched to fill its frame, letters
+// Draws WordArt read by read/escher_2002/shapes.h: its text stretched to fill its frame, letters
 // filled and outlined in the shape's own colours.
 
 #include <pango/pango.h>
@@ -11,7 +11,7 @@
 
 namespace pubserver {
 
-// `page` places the frame, which WordArt measures from the page's centre.
+// `page` is the page's own box: a frame far larger than it is a misread one, left out.
 void paint_wordart(DrawingDevice& device, PangoContext* context, const WordArt& art, const Box& page);
 
 }  // namespace pubserver

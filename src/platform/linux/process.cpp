@@ -38,7 +38,7 @@ std::string read_small_file(const std::string& path) {
   return content;
 }
 
-// The number after `key` on its line of a /proc file ("Pid:\t42", "VmRSS:\t  1024 kB").
+// The number after `key` on its line of a /proc file ("Pid:\t42", "RssAnon:\t  1024 kB").
 std::optional<std::uint64_t> field_number(std::string_view content, std::string_view key) {
   std::size_t at = 0;
   while (at < content.size()) {
@@ -214,7 +214,10 @@ std::optional<std::uint64_t> ProcessHandle::resident_bytes() const {
   if (!fd_) return std::nullopt;
   const auto pid = pid_of_pidfd(fd_.get());
   if (!pid) return std::nullopt;
-  const auto kib = field_number(read_small_file("/proc/" + std::to_string(*pid) + "/status"), "VmRSS:");
+  // The process's own pages (heap, stacks, what it mapped anonymously), not the libraries' and
+  // fonts' pages it maps: those are shared with every process and the page cache, and the
+  // kernel takes them back when it needs them.
+  const auto kib = field_number(read_small_file("/proc/" + std::to_string(*pid) + "/status"), "RssAnon:");
   // Asked again: had the process ended meanwhile, its number could have gone to another.
   if (!kib || pid_of_pidfd(fd_.get()) != pid) return std::nullopt;
   return *kib * 1024;

@@ -1,0 +1,37 @@
+#include "value_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace pubserver::value_text {
+
+std::string points(double value) {
+  if (std::abs(value) < 0.005) value = 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+std::string colour(const Rgb& rgb) {
+  auto channel = [](double value) { return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); };
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", channel(rgb.red), channel(rgb.green), channel(rgb.blue));
+  return text;
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      default: out += c;
+    }
+  }
+  return out + '"';
+}
+
+}  // namespace pubserver::value_text

@@ -1,0 +1,197 @@
+// Mending what libmspub draws of a named object otherwise than the file says.
+#include <algorithm>
+
+#include "item_summary.h"
+#include "page_assembly.h"
+
+namespace pubserver {
+
+namespace {
+
+bool strokes_only(const Item& item) {
+  const auto* drawing = first_path(item.drawing);
+  return drawing && drawing->style.stroke && drawing->style.fill == GraphicStyle::Fill::none;
+}
+
+// Draws the black line of a shape whose line names no colour (`width` points wide) on what
+// libmspub draws of it from `first` on: on its fill (or its picture), else on its outline.
+void draw_black_line(PageInAssembly& page, std::size_t first, const TopLevelShape& shape, double width) {
+  std::vector<Item>& items = page.items;
+  const auto begin = items.begin() + static_cast<std::ptrdiff_t>(first);
+  // libmspub strokes the sides of a filled shape (a picture is one, filled with it) apart from
+  // its fill, in the sides' own defaults: the line drawn on the fill takes their place, and
+  // a part drawn after it is one of them.
+  if (page.lines_drawn_on_fill.count(shape.shape)) {
+    items.erase(std::remove_if(begin, items.end(), strokes_only), items.end());
+    return;
+  }
+  const auto filled = [](const Item& item) {
+    const auto* drawing = first_path(item.drawing);
+    return drawing && !drawing->path.empty() && drawing->closed && drawing->style.fill != GraphicStyle::Fill::none;
+  };
+  const bool has_fill = std::any_of(begin, items.end(), filled);
+  if (has_fill) {
+    items.erase(std::remove_if(begin, items.end(), strokes_only), items.end());
+    page.lines_drawn_on_fill.insert(shape.shape);
+  }
+  for (std::size_t i = first; i < items.size(); ++i) {
+    auto* drawing = first_path(items[i].drawing);
+    if (!drawing || drawing->path.empty() || (has_fill && !filled(items[i]))) continue;
+    drawing->style.stroke = true;
+    drawing->style.stroke_colour = Rgb{0, 0, 0};
+    drawing->style.stroke_opacity = 1;
+    drawing->style.stroke_width = width;
+    describe_style(items[i], *drawing);
+  }
+}
+
+}  // namespace
+
+void mend_shape_read(PageInAssembly& page, std::size_t first, uint16_t chunk, const ReadBeside& read) {
+  const ShapeFillOnPage* fill = read.objects.shape_read(chunk);
+  if (!fill) return;
+  std::vector<Item>& items = page.items;
+  for (std::size_t i = first; i < items.size();) {
+    auto* drawing = first_path(items[i].drawing);
+    if (!drawing || items[i].identity != Identity::chunk(chunk)) {
+      ++i;
+      continue;
+    }
+    const bool first_part = page.shapes_read_drawn.insert(chunk).second;
+    std::vector<StyledPath> drawn_after;
+    if (!ObjectsReadFromDocument::correct_part(*fill, first_part, page.page, *drawing, drawn_after)) {
+      items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    describe_style(items[i], *drawing);
+    if (!drawn_after.empty()) {
+      describe_read_shape(items[i], *fill);
+      // The shape and its outline as read, one object: libmspub's path first.
+      if (!std::holds_alternative<Group>(items[i].drawing)) {
+        Group group;
+        group.members.emplace_back(std::move(*drawing));
+        items[i].drawing = std::move(group);
+      }
+      std::vector<Drawing>& members = std::get<Group>(items[i].drawing).members;
+      for (StyledPath& path : drawn_after) members.emplace_back(std::move(path));
+    }
+    ++i;
+  }
+}
+
+void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& shape, const ReadBeside& read) {
+  std::vector<Item>& items = page.items;
+  if (read.name_kind == Identity::Kind::chunk) mend_shape_read(page, first, static_cast<uint16_t>(shape.shape), read);
+  if (shape.wordart) {
+    // libmspub draws a WordArt shape as an empty frame in its outline colour; the WordArt
+    // read for it draws the shape.
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(first), items.end());
+    return;
+  }
+  if (const auto letters = read.letter_outlines.find(shape.shape); letters != read.letter_outlines.end()) {
+    for (std::size_t i = first; i < items.size(); ++i) {
+      auto* box = std::get_if<TextBox>(&items[i].drawing);
+      if (!box || !apply_letter_outlines(box->flow, letters->second)) continue;
+      for (const Paragraph& paragraph : box->flow.paragraphs) {
+        for (const TextRun& run : paragraph.runs) {
+          if (run.style.letter_outline) items[i].outlined_letters.emplace_back(run.text, *run.style.letter_outline);
+        }
+      }
+    }
+  }
+  if (shape.wrap_distances) {
+    for (std::size_t i = first; i < items.size(); ++i) items[i].wrap_distances = *shape.wrap_distances;
+  }
+  // After the outlines and before the fields and objects change the text: both are given by
+  // the story's own letters.
+  if (const auto lists = read.lists.find(shape.shape); lists != read.lists.end()) {
+    for (std::size_t i = first; i < items.size(); ++i) {
+      auto* box = std::get_if<TextBox>(&items[i].drawing);
+      if (box && apply_lists(box->flow, lists->second) > 0) items[i].text = plain_text(box->flow);
+    }
+  }
+  const auto fields = read.page_number_fields.find(shape.shape);
+  const std::map<uint32_t, int>::const_iterator number = page.identity.kind == Identity::Kind::unnamed
+                                                             ? read.page_numbers.end()
+                                                             : read.page_numbers.find(page.identity.id);
+  if (fields != read.page_number_fields.end() && number != read.page_numbers.end()) {
+    for (std::size_t i = first; i < items.size(); ++i) {
+      auto* box = std::get_if<TextBox>(&items[i].drawing);
+      if (box && fill_page_number_fields(box->flow, fields->second, number->second) > 0)
+        items[i].text = plain_text(box->flow);
+    }
+  }
+  if (const auto objects = read.inline_objects.find(shape.shape); objects != read.inline_objects.end()) {
+    for (std::size_t i = first; i < items.size(); ++i) {
+      auto* box = std::get_if<TextBox>(&items[i].drawing);
+      if (box && put_inline_objects(box->flow, box->object_places, objects->second) > 0) {
+        box->object_places.clear();
+        items[i].text = plain_text(box->flow);
+      }
+    }
+  }
+  if (shape.crop) {
+    for (std::size_t i = first; i < items.size(); ++i) {
+      Picture* picture = nullptr;
+      if (auto* image = std::get_if<FramedImage>(&items[i].drawing)) picture = &image->picture;
+      auto* drawing = first_path(items[i].drawing);
+      if (drawing && drawing->style.fill == GraphicStyle::Fill::bitmap) picture = &drawing->style.picture;
+      if (!picture || picture->tiled) continue;
+      picture->crop = *shape.crop;
+      items[i].crop = *shape.crop;
+    }
+  }
+  if (shape.picture_opacity) {
+    for (std::size_t i = first; i < items.size(); ++i) {
+      auto* drawing = first_path(items[i].drawing);
+      if (!drawing || drawing->style.fill != GraphicStyle::Fill::bitmap) continue;
+      drawing->style.picture.opacity = items[i].picture_opacity = *shape.picture_opacity;
+    }
+  }
+  if (shape.transparent_colour) {
+    for (std::size_t i = first; i < items.size(); ++i) {
+      auto* drawing = first_path(items[i].drawing);
+      if (!drawing || drawing->style.fill != GraphicStyle::Fill::bitmap) continue;
+      drawing->style.picture.transparent_colour = *shape.transparent_colour;
+      items[i].transparent_colour = *shape.transparent_colour;
+    }
+  }
+  if (shape.arrowheads) {
+    for (std::size_t i = first; i < items.size(); ++i) {
+      auto* drawing = first_path(items[i].drawing);
+      // libmspub draws a line as a closed path there and back, which only its stroke shows.
+      if (!drawing || !drawing->style.stroke) continue;
+      if (drawing->closed && drawing->style.fill != GraphicStyle::Fill::none) continue;
+      drawing->style.start_arrow = items[i].start_arrow = shape.arrowheads->first;
+      drawing->style.end_arrow = items[i].end_arrow = shape.arrowheads->second;
+    }
+  }
+  if (shape.gradient) {
+    // libmspub shades the shape too, in its own reading of the fill: ours takes its place.
+    for (std::size_t i = first; i < items.size(); ++i) {
+      auto* drawing = first_path(items[i].drawing);
+      if (drawing && drawing->style.fill == GraphicStyle::Fill::gradient) drawing->style.gradient = *shape.gradient;
+    }
+  }
+  if (shape.texture_scale) {
+    for (std::size_t i = first; i < items.size(); ++i) {
+      auto* drawing = first_path(items[i].drawing);
+      if (!drawing || drawing->style.fill != GraphicStyle::Fill::bitmap || !drawing->style.picture.tiled) continue;
+      drawing->style.picture.tile_scale = *shape.texture_scale;
+      items[i].tile_scale = *shape.texture_scale;
+    }
+  }
+  if (shape.black_line_by_default) draw_black_line(page, first, shape, *shape.black_line_by_default);
+  if (!shape.filled_white_by_default) return;
+  constexpr Rgb white{1, 1, 1};
+  for (std::size_t i = first; i < items.size(); ++i) {
+    auto* drawing = first_path(items[i].drawing);
+    if (!drawing || !drawing->closed || drawing->style.fill != GraphicStyle::Fill::none) continue;
+    drawing->style.fill = GraphicStyle::Fill::solid;
+    drawing->style.fill_colour = white;
+    drawing->style.fill_opacity = 1;
+    items[i].fill = white;
+  }
+}
+
+}  // namespace pubserver
