@@ -1,5 +1,6 @@
 #include "tagged_pdf.h"
 
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFNumberTreeObjectHelper.hh>
@@ -18,45 +19,145 @@ namespace pubserver {
 
 namespace {
 
-// One operator of a content stream with its operands, and where it lies in the stream.
+// One operator of a content stream, where it lies with its operands, and for a marked
+// sequence's opening its tag and its properties as the stream writes them.
 struct Operation {
   std::string name;
-  std::vector<QPDFObjectHandle> operands;
-  size_t begin = 0;
-  size_t end = 0;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::string tag;         // "/Span"
+  std::string properties;  // "<< /MCID 3 >>"; empty for BMC
 };
 
-class OperationReader final : public QPDFObjectHandle::ParserCallbacks {
- public:
-  std::vector<Operation> operations;
+bool is_white(char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+bool is_delimiter(char c) {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+         c == '%';
+}
 
-  void handleObject(QPDFObjectHandle object, size_t offset, size_t length) override {
-    if (pending_.operands.empty()) pending_.begin = offset;
-    if (object.isOperator()) {
-      pending_.name = object.getOperatorValue();
-      pending_.end = offset + length;
-      operations.push_back(std::move(pending_));
-      pending_ = {};
-    } else {
-      pending_.operands.push_back(object);
+// The end of the string that opens at `at`, its escapes and nested parentheses inside it.
+std::optional<std::size_t> string_end(const std::string& data, std::size_t at) {
+  int depth = 0;
+  for (std::size_t i = at; i < data.size(); ++i) {
+    if (data[i] == '\\') {
+      ++i;
+    } else if (data[i] == '(') {
+      ++depth;
+    } else if (data[i] == ')' && --depth == 0) {
+      return i + 1;
     }
   }
-  void handleEOF() override {}
+  return std::nullopt;
+}
 
- private:
-  Operation pending_;
-};
+// A content stream's operators, scanned without building its objects (a page of text holds
+// tens of thousands of operands); nothing where it does not scan whole.
+std::optional<std::vector<Operation>> scan_operations(const std::string& data) {
+  std::vector<Operation> operations;
+  std::vector<std::pair<std::size_t, std::size_t>> operands;
+  const std::size_t n = data.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = data[i];
+    if (is_white(c)) {
+      ++i;
+      continue;
+    }
+    if (c == '%') {
+      while (i < n && data[i] != '\n' && data[i] != '\r') ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    if (c == '(') {
+      const auto end = string_end(data, i);
+      if (!end) return std::nullopt;
+      i = *end;
+    } else if (c == '<' && i + 1 < n && data[i + 1] == '<') {
+      int depth = 0;
+      while (i < n) {
+        if (data.compare(i, 2, "<<") == 0) {
+          ++depth;
+          i += 2;
+        } else if (data.compare(i, 2, ">>") == 0) {
+          i += 2;
+          if (--depth == 0) break;
+        } else if (data[i] == '(') {
+          const auto end = string_end(data, i);
+          if (!end) return std::nullopt;
+          i = *end;
+        } else if (data[i] == '<') {
+          i = data.find('>', i);
+          if (i == std::string::npos) return std::nullopt;
+          ++i;
+        } else {
+          ++i;
+        }
+      }
+      if (depth != 0) return std::nullopt;
+    } else if (c == '<') {
+      i = data.find('>', i);
+      if (i == std::string::npos) return std::nullopt;
+      ++i;
+    } else if (c == '[' || c == ']' || c == '{' || c == '}' || c == '>' || c == ')') {
+      ++i;
+    } else {
+      ++i;
+      while (i < n && !is_white(data[i]) && !is_delimiter(data[i])) ++i;
+      const bool name = c == '/';
+      const bool number = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+      const std::string word = data.substr(start, i - start);
+      if (!name && !number && word != "true" && word != "false" && word != "null") {
+        Operation op;
+        op.name = word;
+        op.begin = operands.empty() ? start : operands.front().first;
+        op.end = i;
+        if ((word == "BDC" || word == "BMC") && !operands.empty()) {
+          op.tag = data.substr(operands[0].first, operands[0].second - operands[0].first);
+          if (word == "BDC" && operands.size() == 2) {
+            op.properties = data.substr(operands[1].first, operands[1].second - operands[1].first);
+          }
+        }
+        if (word == "ID") {
+          // An inline image's bytes run to an EI between white space.
+          std::size_t at = i + 1;
+          while (at + 2 <= n && !(data.compare(at, 2, "EI") == 0 && is_white(data[at - 1]) &&
+                                 (at + 2 == n || is_white(data[at + 2])))) {
+            ++at;
+          }
+          if (at + 2 > n) return std::nullopt;
+          i = at + 2;
+          op.end = i;
+        }
+        operations.push_back(std::move(op));
+        operands.clear();
+        continue;
+      }
+    }
+    operands.emplace_back(start, i);
+  }
+  return operations;
+}
 
 bool opens_sequence(const Operation& op) { return op.name == "BDC" || op.name == "BMC"; }
 
+bool has_dictionary(const Operation& op) { return op.properties.rfind("<<", 0) == 0; }
+
 // The MCID of a sequence that opens with `op`, if it has one.
 std::optional<long long> mcid_of(const Operation& op) {
-  if (op.name != "BDC" || op.operands.size() != 2) return std::nullopt;
-  QPDFObjectHandle properties = op.operands[1];
-  if (!properties.isDictionary()) return std::nullopt;
-  QPDFObjectHandle id = properties.getKey("/MCID");
-  if (!id.isInteger()) return std::nullopt;
-  return id.getIntValue();
+  if (op.name != "BDC" || !has_dictionary(op)) return std::nullopt;
+  const std::size_t key = op.properties.find("/MCID");
+  if (key == std::string::npos) return std::nullopt;
+  std::size_t at = key + 5;
+  while (at < op.properties.size() && is_white(op.properties[at])) ++at;
+  long long id = 0;
+  bool digits = false;
+  for (; at < op.properties.size() && op.properties[at] >= '0' && op.properties[at] <= '9'; ++at) {
+    if (id > 1'000'000'000) return std::nullopt;
+    id = id * 10 + (op.properties[at] - '0');
+    digits = true;
+  }
+  if (!digits) return std::nullopt;
+  return id;
 }
 
 // The index of the EMC that ends the sequence opened at `open`; operations.size() when none does.
@@ -75,6 +176,7 @@ bool holds_unnumbered_sequences(const std::vector<Operation>& operations, size_t
   for (size_t i = open + 1; i < close; ++i) {
     if (!opens_sequence(operations[i])) continue;
     if (mcid_of(operations[i])) return false;
+    if (operations[i].name == "BDC" && !has_dictionary(operations[i])) return false;
     any = true;
   }
   return any;
@@ -131,9 +233,9 @@ bool split_page_sequences(QPDFPageObjectHelper& page, QPDFObjectHandle parents) 
   std::shared_ptr<Buffer> buffer = contents.getStreamData(qpdf_dl_generalized);
   const std::string data(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
   if (data.find("/ActualText") == std::string::npos) return false;
-  OperationReader reader;
-  QPDFObjectHandle::parseContentStream(contents, &reader);
-  const std::vector<Operation>& ops = reader.operations;
+  const std::optional<std::vector<Operation>> scanned = scan_operations(data);
+  if (!scanned) return false;
+  const std::vector<Operation>& ops = *scanned;
 
   long long next_id = parents.getArrayNItems();
   std::string out;
@@ -156,8 +258,7 @@ bool split_page_sequences(QPDFPageObjectHelper& page, QPDFObjectHandle parents) 
     if (!element.isDictionary()) continue;
 
     out.append(data, copied, ops[i].begin - copied);
-    QPDFObjectHandle tag_name = ops[i].operands[0];
-    const std::string tag = tag_name.unparse();
+    const std::string& tag = ops[i].tag;
     std::vector<long long> ids;
     auto take_id = [&]() {
       if (ids.empty()) {
@@ -175,14 +276,10 @@ bool split_page_sequences(QPDFPageObjectHelper& page, QPDFObjectHandle parents) 
       if (opens_sequence(op)) {
         if (open) out += "\nEMC";
         open = false;
-        QPDFObjectHandle properties = QPDFObjectHandle::newDictionary();
-        if (op.name == "BDC" && op.operands.size() == 2) {
-          QPDFObjectHandle given = op.operands[1];
-          if (given.isDictionary()) properties = given.shallowCopy();
-        }
-        properties.replaceKey("/MCID", QPDFObjectHandle::newInteger(take_id()));
-        QPDFObjectHandle inner_tag = op.operands.empty() ? tag_name : op.operands[0];
-        out += '\n' + inner_tag.unparse() + ' ' + properties.unparse() + " BDC";
+        const std::string number = "/MCID " + std::to_string(take_id());
+        const std::string properties =
+            has_dictionary(op) ? "<< " + number + ' ' + op.properties.substr(2) : "<< " + number + " >>";
+        out += '\n' + (op.tag.empty() ? tag : op.tag) + ' ' + properties + " BDC";
         const size_t inner_close = end_of_sequence(ops, j);
         for (size_t k = j + 1; k <= inner_close && k < close; ++k) {
           if (ops[k].name == "BT") ++depth;
@@ -288,8 +385,11 @@ tarvoke::Expected<std::string, std::string> finish_tagged_pdf(const std::string&
     writer.setOutputPipeline(&out);
     // Streams as cairo compressed them; the objects (a structure element for every line) in
     // compressed object streams, which keep a tagged PDF the size of an untagged one.
+    // compressed object streams, which keep a tagged PDF the size of an untagged one. Flate's
+    // fastest level: a third of the finish's time at the default, for 2% more bytes.
     writer.setDecodeLevel(qpdf_dl_none);
     writer.setObjectStreamMode(qpdf_o_generate);
+    Pl_Flate::setCompressionLevel(1);
     writer.write();
     return finished;
   } catch (const std::exception& error) {
