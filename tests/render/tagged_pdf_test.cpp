@@ -167,7 +167,8 @@ TEST(TaggedPdf, TextAfterGlyphsCairoWritesApartStaysInItsElement) {
     cairo_t* cr = cairo_create((*pdf)->begin_page(300, 100));
     cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 12);
-    const std::string text = "Before xafter words";
+    // Parentheses the PDF's string escapes, and an operator's name inside it.
+    const std::string text = "Before x(after) EMC words";
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
     cairo_text_cluster_t* clusters = nullptr;
@@ -194,8 +195,8 @@ TEST(TaggedPdf, TextAfterGlyphsCairoWritesApartStaysInItsElement) {
   ASSERT_TRUE((*pdf)->commit());
   // poppler reads the glyphs' own letters where cairo wrote the text apart ("xx").
   const std::string tree = without_warnings(run_tool("pdfinfo -struct-text " + quoted(target)).output);
-  EXPECT_EQ(tree.rfind("P (block)\n  \"Before \"\n  \"xx\"\n  \"after words\"\n", 0), 0u) << tree;
-  EXPECT_NE(run_tool("pdftotext " + quoted(target) + " -").output.find("Before xafter words"), std::string::npos);
+  EXPECT_EQ(tree.rfind("P (block)\n  \"Before \"\n  \"xx\"\n  \"(after) EMC words\"\n", 0), 0u) << tree;
+  EXPECT_NE(run_tool("pdftotext " + quoted(target) + " -").output.find("Before x(after) EMC words"), std::string::npos);
   EXPECT_EQ(run_tool("qpdf --check " + quoted(target)).status, 0);
 }
 

@@ -121,7 +121,7 @@ std::optional<std::vector<Operation>> scan_operations(const std::string& data) {
           // An inline image's bytes run to an EI between white space.
           std::size_t at = i + 1;
           while (at + 2 <= n && !(data.compare(at, 2, "EI") == 0 && is_white(data[at - 1]) &&
-                                 (at + 2 == n || is_white(data[at + 2])))) {
+                                  (at + 2 == n || is_white(data[at + 2])))) {
             ++at;
           }
           if (at + 2 > n) return std::nullopt;
