@@ -17,6 +17,7 @@
 #include "render/libmspub/translator.h"
 #include "render/paint/document_painting.h"
 #include "render/paint/page_devices.h"
+#include "render/paint/picture_cache.h"
 #include "render/pdf/page_canvas.h"
 #include "render/pdf/pdf_file.h"
 #include "render/read/chunks_2k/autoshapes.h"
@@ -24,6 +25,7 @@
 #include "render/read/chunks_2k/document_pages.h"
 #include "render/read/chunks_2k/drawn_order.h"
 #include "render/read/chunks_2k/grouped_pictures.h"
+#include "render/read/escher_2002/table_cells.h"
 #include "render/read/quill_2002/latin_fonts.h"
 #include "render/read/quill_2002/normal_style.h"
 #include "render/read/chunks_2k/pictures.h"
@@ -77,9 +79,22 @@ bool read_document(librevenge::RVNGInputStream& input, ReadDocument& read, bool 
     if (const auto contents = read_contents_chunks_2k(*contents_bytes, text_in_contents)) {
       beside.page_names = {contents->handed_over.begin(), contents->handed_over.end()};
       beside.pages_of_our_own = {contents->pages_of_our_own.begin(), contents->pages_of_our_own.end()};
+      std::optional<uint32_t> background;
+      std::vector<uint32_t> page_order(contents->handed_over.begin(), contents->handed_over.end());
       if (const auto pages = read_document_pages_2k(*contents)) {
+        background = pages->background;
         if (pages->background) beside.leave_out_when_blank = *pages->background;
-        if (!pages->order.empty()) beside.page_order = pages->order;
+        if (!pages->order.empty()) beside.page_order = page_order = pages->order;
+      }
+      // Publisher 98 and 2000 keep their text in a text stream, its page-number fields as
+      // 2002 does; a page's number is its place among the document's pages.
+      if (!contents->text_in_contents) {
+        if (const auto text = read_whole_stream(input, "Quill/QuillSub/CONTENTS")) {
+          beside.page_number_fields = read_page_number_fields(*text, text_boxes_by_story_2k(*contents));
+          for (const uint32_t page : page_order) {
+            if (page != background) beside.page_numbers.emplace(page, static_cast<int>(beside.page_numbers.size()) + 1);
+          }
+        }
       }
       beside.objects.set_tables(read_tables_97(*contents));
       beside.objects.set_fills(read_shape_fills_98(*contents));
@@ -112,6 +127,7 @@ bool read_document(librevenge::RVNGInputStream& input, ReadDocument& read, bool 
     beside.shape_order = std::move(pages.shapes);
     beside.name_kind = Identity::Kind::shape;
     beside.backgrounds = std::move(pages.backgrounds);
+    beside.table_cell_alignments = read_table_cell_alignments_2002(*contents_bytes);
     if (const auto text = read_whole_stream(input, "Quill/QuillSub/CONTENTS")) {
       // Both corrections change the copy libmspub reads: its runs' fonts in place, then its
       // paragraph tables, moved to the copy's end.
@@ -191,6 +207,8 @@ Result render_pub_to_pdf(const std::string& source, const std::string& target, T
       // The PDF file is dropped unseen (its destructor removes it) when the parse fails.
       if (!read_document(input, read, hide_property_streams)) return Attempt::parse_failed;
       CanvasDevices devices(**pdf);
+      // A picture drawn in several frames is decoded once for the document.
+      DocumentPictures pictures;
       // Nothing reads the document back: the PDF is all that is kept of a page.
       paint_document(read.document, devices, read.translator.text_context(), AfterPainting::forget_items);
       auto committed = (*pdf)->commit();

@@ -1,9 +1,9 @@
 // The readers of a "Contents" stream: the chunk table of Publisher 2.0-2000 documents with
 // what is read from it beside tables and fills (pages and their order, Publisher 2.0
 // pictures, grouped pictures, 3.0/97 autoshapes, the order libmspub draws each page's
-// objects in), and the palette and shapes' pages of 2002 and later; and the Normal style
-// named in a 2002+ text stream, its runs' Latin fonts, its outlined letters and its lists (its
-// seeds are those streams).
+// objects in), and the palette, shapes' pages and table cells of 2002 and later; and the
+// Normal style named in a 2002+ text stream, its runs' Latin fonts, its outlined letters and
+// its lists (its seeds are those streams).
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +25,7 @@
 #include "render/read/quill_2002/text_outline.h"
 #include "render/read/quill_2002/text_fields.h"
 #include "render/read/escher_2002/shapes.h"
+#include "render/read/escher_2002/table_cells.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<unsigned char> bytes(data, data + size);
@@ -36,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)pubserver::read_document_pages_2k(*contents);
     const auto pictures = pubserver::read_pictures_2_0(*contents);
     (void)pubserver::drawn_order_2k(*contents);
+    (void)pubserver::text_boxes_by_story_2k(*contents);
     std::vector<unsigned char> corrected = contents->bytes;
     (void)pubserver::detach_pictures_read_2_0(*contents, pictures, corrected);
     (void)pubserver::lift_grouped_pictures_2k(*contents, corrected);
@@ -47,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)pubserver::palette(bytes);
   (void)pubserver::pages_of_shapes(bytes, {1, 2, 3, 1024, 1025});
+  (void)pubserver::read_table_cell_alignments_2002(bytes);
   (void)pubserver::name_normal_style_2002(bytes);
   (void)pubserver::name_latin_fonts_2002(bytes);
   // The outlined letters of a text stream, given to a text made of the story's own letters.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_file.h"
 #include "render/document/document.h"
 #include "render/document/dump.h"
 #include "render/document/not_drawn.h"
@@ -16,29 +17,111 @@
 namespace pubserver {
 namespace {
 
-Item item(Item::Kind kind, Identity identity, ReadBy by, std::optional<Box> frame) {
+Item item(Identity identity, ReadBy by, std::optional<Box> frame, Drawing drawing = {}) {
   Item made;
-  made.kind = kind;
   made.identity = identity;
   made.read_by = by;
   made.frame = frame;
+  made.drawing = std::move(drawing);
   return made;
 }
 
-TEST(DocumentDump, PrintsEachPageItemFontAndPropertyOnALineOfItsOwn) {
-  Item shape = item(Item::Kind::shape, Identity::chunk(18), ReadBy::contents, Box{-0.001, 36, 144.127, 72});
-  shape.fill = Rgb{1, 0.5, 0};
-  shape.line = Rgb{0, 0, 0};
-  shape.line_width = 0.75;
+Path square(double x, double y, double side) {
+  Path path(5);
+  const double corners[4][2] = {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+  for (int i = 0; i < 4; ++i) {
+    path[i].kind = i == 0 ? PathSegment::Kind::move_to : PathSegment::Kind::line_to;
+    path[i].points = {corners[i][0], corners[i][1], 0, 0, 0, 0};
+  }
+  path[4].kind = PathSegment::Kind::close;
+  return path;
+}
+
+// Every kind of item, with each field that paints set somewhere, in the dump's form: the
+// items are written from what they draw, nothing else.
+TEST(DocumentDump, WritesEveryItemFromWhatItDraws) {
+  StyledPath dashed{square(0, 36, 72), true, {}};
+  dashed.style.fill = GraphicStyle::Fill::solid;
+  dashed.style.fill_colour = {1, 0.5, 0};
+  dashed.style.fill_opacity = 0.5;
+  dashed.style.stroke = true;
+  dashed.style.stroke_width = 0.75;
+  dashed.style.dashes = {3, 1};
+  dashed.style.shadow = Shadow{2, 3, {0.5, 0.5, 0.5}, 0.4};
+  Item shape = item(Identity::chunk(18), ReadBy::contents, Box{-0.001, 36, 144.127, 72}, dashed);
   shape.shape_type = 4;
-  Item words = item(Item::Kind::wordart, Identity::shape(1025), ReadBy::escher, Box{10, 20, 30, 40});
-  words.text = "Say \"hi\"\\\nthere";
-  words.alternative_text = "A \"WordArt\" heading";
+
+  StyledPath arrow{square(0, 0, 10), false, {}};
+  arrow.style.stroke = true;
+  arrow.style.stroke_colour = {0, 0, 1};
+  arrow.style.end_arrow = {Arrowhead::Kind::stealth, 0, 2};
+  StyledPath shaded{square(10, 10, 10), true, {}};
+  shaded.style.fill = GraphicStyle::Fill::gradient;
+  shaded.style.gradient.kind = Gradient::Kind::radial;
+  shaded.style.gradient.stops = {{0, {1, 1, 1}, 1}, {1, {0, 0, 0}, 0.5}};
+  shaded.style.even_odd = true;
+  const Item grouped = item({}, ReadBy::libmspub, Box{0, 0, 20, 20}, Group{{arrow, shaded}});
+
+  FramedImage photo;
+  photo.frame = {5, 6, 70, 80};
+  photo.picture.mime_type = "image/png";
+  const unsigned char bytes[] = {1, 2, 3};
+  photo.picture.data = librevenge::RVNGBinaryData(bytes, sizeof bytes);
+  photo.picture.rotation_degrees = 90;
+  photo.picture.crop = {0.25, 0, 0, 0.5};
+  photo.picture.transparent_colour = Rgb{1, 1, 1};
+  photo.picture.opacity = 0.39;
+  Item picture = item(Identity::shape(296), ReadBy::libmspub, photo.frame, photo);
+  picture.alternative_text = "A \"WordArt\" heading";
+
+  TextBox box;
+  box.box = {10, 20, 200, 100};
+  box.padding_left = box.padding_right = 4;
+  box.vertical_align = TextBox::VerticalAlign::middle;
+  box.columns = 2;
+  box.column_gap = 12;
+  SpanStyle style;
+  style.font_name = "Gill Sans";
+  style.font_embedded = true;
+  style.size_points = 12;
+  style.bold = true;
+  style.underline = SpanStyle::Underline::dotted;
+  style.letter_outline = LetterOutline{{0.93, 0.49, 0.19}, 0.88};
+  Paragraph paragraph;
+  paragraph.style.align = ParagraphStyle::Align::centre;
+  paragraph.style.space_after = 6;
+  paragraph.style.tabs = {{72, TabStop::Kind::decimal}};
+  paragraph.runs = {{style, "Say \"hi\"\tthere"}};
+  Paragraph empty;
+  empty.first_span = SpanStyle{};
+  box.flow.paragraphs = {paragraph, empty};
+  Item text = item({}, ReadBy::libmspub, box.box, box);
+  text.layout = TextLayoutSummary{{{std::nullopt, "Say \"hi\"", 14, 40}}, TextPosition{1, 0}};
+
+  WordArt art;
+  art.text = "Two\nlines";
+  art.font = "Impact";
+  art.frame = {10, 20, 30, 40};
+  art.fill = Rgb{1, 1, 1};
+  art.line = Rgb{0, 0, 0};
+  art.align = WordArt::Align::left;
+
+  Table table;
+  table.box = {0, 0, 100, 50};
+  table.column_widths = {60, 40};
+  table.row_heights = {50};
+  TableCell cell;
+  cell.column_span = 2;
+  cell.background = Rgb{0.9, 0.9, 0.9};
+  cell.borders[2] = {1.5, {1, 0, 0}};
+  cell.text.append(SpanStyle{}, "cell");
+  table.cells = {cell};
+
   Page first;
   first.identity = Identity::chunk(266);
   first.width = 612;
   first.height = 792;
-  first.items = {shape, item(Item::Kind::text, {}, ReadBy::libmspub, std::nullopt), words};
+  first.items = {shape, grouped, picture, text, item(Identity::shape(1025), ReadBy::escher, art.frame, art)};
   Page background;
   background.role = Page::Role::background;
   background.width = 612;
@@ -48,7 +131,7 @@ TEST(DocumentDump, PrintsEachPageItemFontAndPropertyOnALineOfItsOwn) {
   read_here.role = Page::Role::read_here;
   read_here.width = 396;
   read_here.height = 612;
-  read_here.items = {item(Item::Kind::table, Identity::chunk(7), ReadBy::contents, Box{0, 0, 100, 50})};
+  read_here.items = {item(Identity::chunk(7), ReadBy::contents, table.box, table)};
   read_here.links = {{Identity::shape(311), Box{1.5, 2, 30, 40}, "https://example.org/?a=1&b=\"2\""}};
   Document document;
   document.pages = {first, background, read_here};
@@ -57,22 +140,7 @@ TEST(DocumentDump, PrintsEachPageItemFontAndPropertyOnALineOfItsOwn) {
   document.characters_not_drawn = 3;
   document.metadata = {{"title", "Spring"}, {"author", "A. N. Other"}};
 
-  EXPECT_EQ(dump(document),
-            "page 1 page chunk:266 size 612.00 792.00\n"
-            "  item 1 shape chunk:18 by contents type 4 frame 0.00 36.00 144.13 72.00 fill #ff8000 line #000000 0.75\n"
-            "  item 2 text unnamed by libmspub\n"
-            "  item 3 wordart shape:1025 by escher frame 10.00 20.00 30.00 40.00 text \"Say \\\"hi\\\"\\\\\\nthere\"\n"
-            "    alternative text \"A \\\"WordArt\\\" heading\"\n"
-            "page 2 background unnamed size 612.00 792.00 left-out\n"
-            "page 3 read-here unnamed size 396.00 612.00\n"
-            "  item 1 table chunk:7 by contents frame 0.00 0.00 100.00 50.00\n"
-            "  link shape:311 area 1.50 2.00 30.00 40.00 uri \"https://example.org/?a=1&b=\\\"2\\\"\"\n"
-            "font \"Gill Sans\" embedded\n"
-            "text font \"Gill Sans\" drawn with \"Gill Sans\"\n"
-            "text font \"Calibri\" drawn with \"Carlito\"\n"
-            "characters not drawn 3\n"
-            "metadata author \"A. N. Other\"\n"
-            "metadata title \"Spring\"\n");
+  pubserver::testing::expect_as_file(dump(document), "every_item.dump");
 }
 
 TEST(NotDrawnSummary, NamesEachKindLostWithItsCount) {
@@ -108,11 +176,53 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// Facts of real documents, read into the model: each line must be in the document's dump.
+// Facts of real documents, read into the model, each in the document's dump: a line of it
+// whole, or an item's line whole and, after it, words of what the item draws, each found
+// among the item's lines in the order given.
 struct ReadingFact {
   const char* file;  // under the corpus
   std::vector<std::string> lines;
 };
+
+// Whether `fact` is in `lines`, as ReadingFact says.
+bool holds(const std::vector<std::string>& lines, const std::string& fact) {
+  const std::vector<std::string> parts = lines_of(fact);
+  if (parts.empty()) return false;
+  for (auto line = lines.begin(); line != lines.end(); ++line) {
+    if (*line != parts[0]) continue;
+    const std::size_t depth = line->find_first_not_of(' ');
+    // Several words may be found on one line, in the order they are given.
+    std::size_t found = 1;
+    for (auto next = line + 1; next != lines.end() && found < parts.size();) {
+      if (next->find_first_not_of(' ') <= depth) break;
+      if (next->find(parts[found]) != std::string::npos) {
+        ++found;
+      } else {
+        ++next;
+      }
+    }
+    if (found == parts.size()) return true;
+  }
+  return false;
+}
+
+TEST(ReadingFacts, AreFoundInTheirItemInOrder) {
+  const std::vector<std::string> lines = lines_of(
+      "  item 1 path unnamed by libmspub\n    path\n      fill #ff0000\n      stroke #000000 width 1.00\n"
+      "  item 2 path unnamed by libmspub\n    path\n      fill #00ff00\n");
+  const struct {
+    const char* fact;
+    bool held;
+  } cases[] = {
+      {"  item 1 path unnamed by libmspub", true},
+      {"  item 1 path unnamed by libmspub\nfill #ff0000\nstroke #000000", true},
+      {"  item 1 path unnamed by libmspub\nstroke #000000\nfill #ff0000", false},  // out of order
+      {"  item 1 path unnamed by libmspub\nstroke\n#000000 width", true},           // on one line
+      {"  item 1 path unnamed by libmspub\nfill #00ff00", false},                  // the next item's
+      {"  item 1 path", false},                                                     // a line is whole
+  };
+  for (const auto& c : cases) EXPECT_EQ(holds(lines, c.fact), c.held) << c.fact;
+}
 
 class DocumentModel : public ::testing::TestWithParam<ReadingFact> {};
 
@@ -125,108 +235,114 @@ TEST_P(DocumentModel, HoldsWhatTheDocumentSays) {
   ASSERT_TRUE(document) << document.error();
   const std::string text = dump(*document);
   const std::vector<std::string> lines = lines_of(text);
-  for (const std::string& expected : fact.lines) {
-    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\nin:\n" << text;
-  }
+  for (const std::string& expected : fact.lines) EXPECT_TRUE(holds(lines, expected)) << expected << "\nin:\n" << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<ReadingFact>{
     {"libmspub-test/3.0/tablev3.PUB",
-     {"page 1 read-here chunk:508 size 612.00 792.00", "  item 1 table chunk:460 by contents frame 99.00 99.00 469.80 413.70",
-      "page 2 read-here chunk:504 size 612.00 792.00", "page 3 background chunk:472 size 612.00 792.00 left-out"}},
+     {"page 1 read-here chunk:508 size 612.00 792.00",
+      "  item 1 table chunk:460 by contents frame 99.00 99.00 469.80 413.70",
+      "page 2 read-here chunk:504 size 612.00 792.00",
+      "page 3 background chunk:472 size 612.00 792.00 left-out"}},
     {"libmspub-test/8.0/essai97.pub",
-     {"page 3 read-here chunk:366 size 612.00 792.00", "  item 1 table chunk:367 by contents frame 157.50 130.50 232.88 230.63",
+     {"page 3 read-here chunk:366 size 612.00 792.00",
+      "  item 1 table chunk:367 by contents frame 157.50 130.50 232.88 230.63",
       "page 5 background chunk:395 size 612.00 792.00 left-out"}},
     {"libmspub-test/8.5/wizard98.pub",
-     {"  item 17 shape chunk:346 by contents frame 36.00 36.00 59.79 58.20 fill #ff0000",
-      "  item 19 shape chunk:348 by contents frame 95.79 36.00 59.79 58.20 fill #ffcc00"}},
+     {"  item 17 path chunk:346 by contents frame 36.00 36.00 59.79 58.20\nfill #ff0000",
+      "  item 19 path chunk:348 by contents frame 95.79 36.00 59.79 58.20\nfill #ffcc00"}},
     // A rectangle inside a group, whose sides libmspub strokes one line each: the parts are
     // named by the member they draw, and its outline, read here, takes the place of all four
-    // sides (the first stays, without its stroke, to draw the outline read, yellow and 3 points
-    // wide, after it). The four squares whose fills are read here lie where the file puts them:
+    // sides (the first stays, without its stroke, in a group with the outline read, yellow and
+    // 3 points wide, drawn after it). The four squares whose fills are read here lie where the file puts them:
     // after what comes before them, behind the rectangle and the clip art drawn on them.
     {"libmspub-test/8.5/wizard98.pub",
-     {"  item 20 shape chunk:349 by contents frame 36.00 94.20 59.79 58.20 fill #ffcc00",
-      "  item 21 line chunk:351 by libmspub frame 36.00 36.00 0.00 708.48 line #ffcc00 3.00",
-      "  item 22 picture unnamed by libmspub frame 44.74 108.32 42.31 26.20"}},
+     {"  item 20 path chunk:349 by contents frame 36.00 94.20 59.79 58.20\nfill #ffcc00",
+      "  item 21 group chunk:351 by libmspub frame 36.00 36.00 0.00 708.48\ngroup\nstroke #ffcc00 width 3.00",
+      "  item 22 path unnamed by libmspub frame 44.74 108.32 42.31 26.20\nfill picture"}},
     // The maroon block behind the cover's title, whose fill libmspub misreads.
     {"libmspub-test/8.5/pub98t1.pub",
-     {"page 1 page chunk:285 size 792.00 612.00", "  item 1 shape chunk:323 by contents frame 558.00 36.00 186.48 312.19 fill #800000",
-      "  item 5 text chunk:329 by libmspub frame 632.63 162.00 104.65 63.00 text \"Fund-raiser Title\u2028\""}},
+     {"page 1 page chunk:285 size 792.00 612.00",
+      "  item 1 path chunk:323 by contents frame 558.00 36.00 186.48 312.19\nfill #800000",
+      "  item 5 text chunk:329 by libmspub frame 632.63 162.00 104.65 63.00\nrun \"Fund-raiser Title\""}},
     // Publisher 2.0 pictures in their frames on their pages, where libmspub's reading put
     // them thousands of inches away.
     {"libmspub-test/2.0/origami.pub",
-     {"page 1 page chunk:272 size 612.00 792.00", "  item 1 picture chunk:306 by contents frame 234.00 612.00 144.00 144.00",
-      "  item 2 picture chunk:309 by contents frame 36.00 36.00 540.00 540.00",
-      "  item 1 picture chunk:311 by contents frame 36.00 36.00 540.00 720.00"}},
+     {"page 1 page chunk:272 size 612.00 792.00",
+      "  item 1 image chunk:306 by contents frame 234.00 612.00 144.00 144.00",
+      "  item 2 image chunk:309 by contents frame 36.00 36.00 540.00 540.00",
+      "  item 1 image chunk:311 by contents frame 36.00 36.00 540.00 720.00"}},
     // The table libmspub drops, behind the picture that comes after it in the file; libmspub's
     // objects named by their chunks, a picture with its line and a box's line and text each
     // one object.
     {"libmspub-test/8.0/test97.pub",
      {"  item 1 table chunk:328 by contents frame 108.00 108.00 396.00 487.20",
-      "  item 2 picture chunk:327 by libmspub frame 31.10 285.95 625.50 299.25",
-      "  item 3 shape chunk:327 by libmspub frame 31.10 285.95 625.50 299.25 line #000000 8.00",
-      "  item 3 shape chunk:269 by libmspub frame 319.50 207.00 148.50 108.00 line #000000 1.00"}},
+      "  item 2 path chunk:327 by libmspub frame 31.10 285.95 625.50 299.25\nfill picture",
+      "  item 3 path chunk:327 by libmspub frame 31.10 285.95 625.50 299.25\nstroke #000000 width 8.00",
+      "  item 3 path chunk:269 by libmspub frame 319.50 207.00 148.50 108.00\nstroke #000000 width 1.00"}},
     // libmspub's objects named by the Escher shapes they are: a text box's fill and text, a
     // group's four members.
     {"poi/SampleNewsletter.pub",
-     {"  item 1 shape shape:292 by libmspub type 202 frame 189.92 255.12 102.33 232.44 fill #ffffff",
-      "  item 24 shape shape:309 by libmspub frame 36.00 36.00 23.26 745.81 fill #6633cc",
-      "  item 27 shape shape:309 by libmspub frame 59.26 36.00 500.02 25.28 fill #ff00ff",
-      "  item 34 wordart shape:293 by escher frame 306.14 442.20 96.38 33.99 fill #ffffff line #000000 0.75 text \"Liberty\""}},
+     {"  item 1 path shape:292 by libmspub type 202 frame 189.92 255.12 102.33 232.44\nfill #ffffff",
+      "  item 24 path shape:309 by libmspub frame 36.00 36.00 23.26 745.81\nfill #6633cc",
+      "  item 27 path shape:309 by libmspub frame 59.26 36.00 500.02 25.28\nfill #ff00ff",
+      "  item 34 wordart shape:293 by escher frame 306.14 442.20 96.38 33.99\nwordart \"Liberty\"\nfill #ffffff line #000000 0.75"}},
     // essai97's page of autoshapes, by the numbers Publisher 97 gives them where it keeps them
     // (libmspub looks 8 bytes further on): a triangle's 6, then the diamond's 12.
     {"libmspub-test/8.0/essai97.pub",
-     {"  item 2 shape chunk:402 by libmspub type 6 frame 265.50 101.25 49.50 51.75 line #000000 1.00",
-      "  item 3 shape chunk:303 by libmspub type 12 frame 364.50 99.00 56.25 65.25 line #000000 1.00"}},
+     {"  item 2 path chunk:402 by libmspub type 6 frame 265.50 101.25 49.50 51.75\nstroke #000000 width 1.00",
+      "  item 3 path chunk:303 by libmspub type 12 frame 364.50 99.00 56.25 65.25\nstroke #000000 width 1.00"}},
     // Publisher 98 keeps a shape's fill 2 bytes before where libmspub reads it: essai98's blue
     // and light grey rectangles, whose sides libmspub strokes one at a time, are filled as read
     // (the first side drawing the whole shape read after it), and the rectangle with a 2-point
     // line and no fill, which libmspub's reading fills black, stays unfilled.
     {"libmspub-test/8.5/essai98.pub",
-     {"  item 15 line chunk:417 by libmspub frame 108.00 184.50 0.00 45.00 fill #0000ff line #000000 1.00",
-      "  item 16 line chunk:416 by libmspub frame 207.00 189.00 0.00 45.00 fill #cccccc line #000000 1.00",
-      "  item 13 shape chunk:414 by libmspub frame 361.80 126.00 81.00 45.00 line #ff6600 2.00"}},
+     {"  item 15 group chunk:417 by libmspub frame 108.00 184.50 0.00 45.00\ngroup\nfill #0000ff\nstroke #000000 width 1.00",
+      "  item 16 group chunk:416 by libmspub frame 207.00 189.00 0.00 45.00\ngroup\nfill #cccccc\nstroke #000000 width 1.00",
+      "  item 13 group chunk:414 by libmspub frame 361.80 126.00 81.00 45.00\ngroup\nstroke #ff6600 width 2.00"}},
     // libmspub hands test97's pages over in the order of their chunk ids; the document lists
     // the page of the green car, the third by id, first.
     {"libmspub-test/8.0/test97.pub",
-     {"page 1 page chunk:396 size 612.00 792.00", "page 2 page chunk:258 size 612.00 792.00",
+     {"page 1 page chunk:396 size 612.00 792.00",
+      "page 2 page chunk:258 size 612.00 792.00",
       "page 3 page chunk:266 size 612.00 792.00"}},
     // Pages named by their chunks, in the order the document lists them, which is not their
     // chunks' order: libmspub hands them over in that order, the background page among them.
     {"libmspub-test/8.0/essai97.pub",
-     {"page 1 page chunk:298 size 612.00 792.00", "page 2 page chunk:372 size 612.00 792.00",
-      "page 4 page chunk:266 size 612.00 792.00", "page 6 page chunk:401 size 612.00 792.00"}},
+     {"page 1 page chunk:298 size 612.00 792.00",
+      "page 2 page chunk:372 size 612.00 792.00",
+      "page 4 page chunk:266 size 612.00 792.00",
+      "page 6 page chunk:401 size 612.00 792.00"}},
     // A 2002+ document's pages are named by their chunks in its Contents directory, in the
     // document's order.
     {"../reference/rewopsri+cprogramming/Publication1.pub",
-     {"page 1 page chunk:266 size 595.28 841.89", "page 2 page chunk:324 size 595.28 841.89",
-      "page 3 page chunk:296 size 595.28 841.89", "page 16 page chunk:410 size 595.28 841.89"}},
+     {"page 1 page chunk:266 size 595.28 841.89",
+      "page 2 page chunk:324 size 595.28 841.89",
+      "page 3 page chunk:296 size 595.28 841.89",
+      "page 16 page chunk:410 size 595.28 841.89"}},
     // A code listing whose lines are text boxes set inline in the story, one a paragraph:
     // each box's text where its U+FFFC stands.
     {"../reference/rewopsri+cprogramming/Publication1.pub",
-     {"  item 1 text shape:327 by libmspub type 202 frame 27.75 25.50 538.94 784.59 text \"  while(i<n){ \u2028\\n"
-      "\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0if(n%i==0)\u2028\\n\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0 "
-      "sum=sum+i;\u2028\\n\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0 i++;\u2028\\n\u00a0 }\u2028\\n"
-      "\u00a0\u00a0if(sum==n)\u2028\\n\u00a0\u00a0\u00a0\u00a0\u00a0 printf(\\\"%d is a perfect number\\\",i);\u2028\\n"
-      "\u00a0\u00a0else\u2028\\n\u00a0\u00a0\u00a0\u00a0\u00a0 printf(\\\"%d is not a perfect number\\\",i);\u2028\\n"
-      "\u00a0\u00a0return\u00a00;\u2028\\n}\u2028\\nSample output:\u2028\\nEnter a number: 6\u2028\\n"
-      "6 is a perfect number\u2028\""}},
+     {"  item 1 text shape:327 by libmspub type 202 frame 27.75 25.50 538.94 784.59\nwhile(i<n){\nif(n%i==0)\nsum=sum+i;\ni++;\nif(sum==n)\n%d is a perfect number\nelse\n"
+      "%d is not a perfect number\nreturn\u00a00;\nSample output:\nEnter a number: 6\n6 is a perfect number"}},
     // The page-number fields of a newsletter's inside pages show their pages' numbers.
     {"poi/SampleNewsletter.pub",
-     {"  item 14 text shape:332 by libmspub type 202 frame 83.37 36.00 147.48 19.27 text \"Page 2\u2028\"",
-      "  item 16 text shape:362 by libmspub type 202 frame 364.40 36.00 147.47 19.27 text \"Page 3\u2028\""}},
-    {"poi/Sample.pub", {"page 2 page chunk:295 size 595.28 841.89", "metadata author \"Nick Burch\""}},
+     {"  item 14 text shape:332 by libmspub type 202 frame 83.37 36.00 147.48 19.27\nrun \"Page 2\u2028\"",
+      "  item 16 text shape:362 by libmspub type 202 frame 364.40 36.00 147.47 19.27\nrun \"Page 3\u2028\""}},
+    {"poi/Sample.pub",
+     {"page 2 page chunk:295 size 595.28 841.89",
+      "metadata author \"Nick Burch\""}},
     // Names read in the property set's own code page (1252 and 1254), as Publisher's PDFs of
     // these documents carry them.
     {"../reference/dbo1001+TFG-Datos-publicos/poster.pub",
-     {"metadata title \"TFG Datos p\u00FAblicos\"", "metadata author \"Iv\u00E1n Arjona Alonso\""}},
-    {"../reference/Ankara-Instruments+public_description/poster.pub", {"metadata author \"Mehmet Emre Do\u011Fan\""}},
+     {"metadata title \"TFG Datos públicos\"",
+      "metadata author \"Iván Arjona Alonso\""}},
+    {"../reference/Ankara-Instruments+public_description/poster.pub",
+     {"metadata author \"Mehmet Emre Doğan\""}},
     // Shapes' links, a picture's in a group among them, over their frames, and pictures'
     // alternative text, as Publisher's PDF of the poster has them.
     {"../reference/dbo1001+TFG-Datos-publicos/poster.pub",
-     {"  link shape:317 area 518.82 3134.70 141.73 141.73 uri \"https://www.codacy.com/?utm_source=github.com&"
-      "utm_medium=referral&utm_content=IvanArjona/TFG-Datos-publicos&utm_campaign=Badge_Grade\"",
+     {"  link shape:317 area 518.82 3134.70 141.73 141.73 uri \"https://www.codacy.com/?utm_source=github.com&utm_medium=referral&utm_content=IvanArjona/TFG-Datos-publicos&utm_campaign=Badge_Grade\"",
       "  link shape:307 area 401.50 2938.62 158.46 141.73 uri \"http://flask.pocoo.org/\"",
       "  link shape:311 area 1427.53 2913.97 340.16 340.16 uri \"https://tfg-datos-publicos.nanoapp.io/\"",
       "  link shape:315 area 1898.65 2918.28 340.16 340.16 uri \"https://github.com/IvanArjona/TFG-Datos-publicos\"",
@@ -236,54 +352,46 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     // leaves unfilled; and its WordArt comes right after the circles before it, with no empty
     // frame of libmspub's drawn for it.
     {"../reference/samplecard238+Sample-Card-Downloads/Publication1.pub",
-     {"  item 3 shape shape:330 by libmspub type 120 frame 344.30 508.61 83.72 57.35 fill #ffffff line #000000 2.50",
-      "  item 4 shape shape:331 by libmspub type 120 frame 483.91 508.61 83.72 57.35 fill #ffffff line #000000 2.50",
-      "  item 5 wordart shape:332 by escher frame 331.62 476.37 109.86 18.35 fill #ffffff line #d8d8d8 0.50 text "
-      "\"Transmission\\n\""}},
+     {"  item 3 path shape:330 by libmspub type 120 frame 344.30 508.61 83.72 57.35\nfill #ffffff\nstroke #000000 width 2.50",
+      "  item 4 path shape:331 by libmspub type 120 frame 483.91 508.61 83.72 57.35\nfill #ffffff\nstroke #000000 width 2.50",
+      "  item 5 wordart shape:332 by escher frame 331.62 476.37 109.86 18.35\nwordart \"Transmission\\n\"\nfill #ffffff line #d8d8d8 0.50"}},
     // A poster's heading with Publisher 2010's text outline, which Publisher exports as
     // shapes: its letters outlined in the orange the text stream's colour list names.
     {"../reference/PhishingEmails+LiveProjectsTemplate/Poster1.pub",
-     {"  item 4 text shape:747 by libmspub type 202 frame 153.21 172.12 521.68 60.00 text \"DID YOU KNOW?:\u2028\" outlined "
-      "\"DID YOU KNOW?:\" line #ed7d31 0.88"}},
+     {"  item 4 text shape:747 by libmspub type 202 frame 153.21 172.12 521.68 60.00\nrun \"DID YOU KNOW?:\"\noutlined #ed7d31 0.88"}},
     // Shadings read from the shapes' own options, as Publisher's PDFs draw them: dbo1001's
     // page blue at two corners and pale between them (libmspub keeps the pale shade alone),
     // its header band scaled with its box, from the fill colour at the bottom left corner to a
     // less opaque back colour at the top right; robertsatya's header dark at the top.
     {"../reference/dbo1001+TFG-Datos-publicos/poster.pub",
-     {"  item 1 shape shape:308 by libmspub type 1 frame 0.00 0.00 2383.94 3370.39 gradient linear angle 30.00 0.00 "
-      "#009dd9 0.50 #dbf5f9 1.00 #009dd9",
-      "  item 3 shape shape:334 by libmspub type 1 frame 0.17 -0.52 2383.59 615.13 gradient linear angle 135.00 in "
-      "square 0.00 #c0eaf2 1.00 #dfebf7 opacity 0.92"}},
+     {"  item 1 path shape:308 by libmspub type 1 frame 0.00 0.00 2383.94 3370.39\n"
+      "fill gradient linear angle 30.00 centre 0.50 0.50 stops 0.00 #009dd9 0.50 #dbf5f9 1.00 #009dd9",
+      "  item 3 path shape:334 by libmspub type 1 frame 0.17 -0.52 2383.59 615.13\n"
+      "fill gradient linear angle 135.00 in square centre 0.50 0.50 stops 0.00 #c0eaf2 1.00 #dfebf7 opacity 0.92"}},
     {"../reference/robertsatya+xdctcp/poster.pub",
-     {"  item 1 shape shape:293 by libmspub type 1 frame 60.00 60.00 3336.60 357.00 gradient linear angle 0.00 in "
-      "square 0.00 #003366 1.00 #004284"}},
+     {"  item 1 path shape:293 by libmspub type 1 frame 60.00 60.00 3336.60 357.00\n"
+      "fill gradient linear angle 0.00 in square centre 0.50 0.50 stops 0.00 #003366 1.00 #004284"}},
     // Photos whose 3-point line is on and names no colour: black, as Publisher draws it, on
     // the outline the picture fills. The last photo's sides, which libmspub strokes in their
     // defaults (0.75 points) after it, leave their place to that line: the items after it
     // move up one. Each photo has its shadow, black at 40%, down and right.
     {"../reference/Ankara-Instruments+public_description/poster.pub",
-     {"  item 2 picture shape:296 by libmspub type 1 frame 401.79 189.88 115.39 145.89 line #000000 3.00 crop 0.030 "
-      "0.041 0.060 0.059 shadow #000000 opacity 0.40 offset 2.83 2.83",
-      "  item 6 picture shape:313 by libmspub type 1 frame 1167.90 189.45 119.34 146.32 line #000000 3.00 crop 0.000 "
-      "0.028 0.000 0.028 shadow #000000 opacity 0.40 offset 2.83 2.83",
-      "  item 8 shape shape:380 by libmspub type 1 frame 36.00 396.62 511.27 1013.73 line #000000 2.00",
-      // The rocket behind the logo's letters, 39% opaque.
-      "  item 13 picture shape:305 by libmspub type 1 frame 1382.11 8.69 236.00 254.55 crop 0.000 0.113 0.692 0.142 "
-      "picture opacity 0.39"}},
+     {"  item 2 path shape:296 by libmspub type 1 frame 401.79 189.88 115.39 145.89\ncrop 0.030 0.041 0.060 0.059\nstroke #000000 width 3.00\nshadow #000000 opacity 0.40 offset 2.83 2.83",
+      "  item 6 path shape:313 by libmspub type 1 frame 1167.90 189.45 119.34 146.32\ncrop 0.000 0.028 0.000 0.028\nstroke #000000 width 3.00\nshadow #000000 opacity 0.40 offset 2.83 2.83",
+      "  item 8 path shape:380 by libmspub type 1 frame 36.00 396.62 511.27 1013.73\nstroke #000000 width 2.00",
+      "  item 13 path shape:305 by libmspub type 1 frame 1382.11 8.69 236.00 254.55\ncrop 0.000 0.113 0.692 0.142\nopacity 0.39"}},
     // GrafDaniel's page background, which its master page fills with a texture: named by the
     // master's background shape, its tiles at half the size the picture says it is.
     {"../reference/GrafDaniel+Authentifizierung21Jh/Poster.pub",
-     {"  item 1 picture shape:294 by libmspub type 1 frame 0.00 0.00 2383.92 1683.79 tiles 0.50 0.50"}},
+     {"  item 1 path shape:294 by libmspub type 1 frame 0.00 0.00 2383.92 1683.79\ntiles 0.50 0.50"}},
     // Charts whose transparent colour, which libmspub does not read, is white and light grey.
     {"../reference/robertsatya+xdctcp/poster.pub",
-     {"  item 28 picture shape:352 by libmspub type 1 frame 1222.36 591.17 1009.26 677.52 transparent #ffffff",
-      "  item 48 picture shape:344 by libmspub type 1 frame 2467.48 693.75 757.18 384.44 transparent #bfbfbf"}},
+     {"  item 28 path shape:352 by libmspub type 1 frame 1222.36 591.17 1009.26 677.52\ntransparent #ffffff",
+      "  item 48 path shape:344 by libmspub type 1 frame 2467.48 693.75 757.18 384.44\ntransparent #bfbfbf"}},
     // Lines with arrowheads, which libmspub reads and hands none of over.
     {"libmspub-test/14.0/REG-TST2-pub2010.pub",
-     {"  item 2 shape shape:394 by libmspub type 20 frame 237.38 97.70 82.12 0.90 line #000000 1.00 arrows triangle "
-      "medium large, none",
-      "  item 4 shape shape:419 by libmspub type 20 frame 95.41 126.50 95.85 1.12 line #000000 1.00 arrows triangle "
-      "medium large, triangle medium large"}},
+     {"  item 2 path shape:394 by libmspub type 20 frame 237.38 97.70 82.12 0.90\nstroke #000000 width 1.00\narrows triangle medium large, none",
+      "  item 4 path shape:419 by libmspub type 20 frame 95.41 126.50 95.85 1.12\nstroke #000000 width 1.00\narrows triangle medium large, triangle medium large"}},
     // Bullets and numbers, which libmspub reads and hands none of over: Symbol's codes as the
     // characters they stand for, each label hanging in front of its paragraph's text. The
     // listing's numbered line shows the 5 its list starts from, as Publisher's PDF does.
@@ -297,9 +405,15 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
      {"    list paragraph 1 bullet label \"\u2022\" size 36.00",
       "    line \"\u2022\\tWe have successfully reduced the average delay of short \" at 2334.57 2114.71",
       "    line \"flows by 6.646% over DCTCP with a marginal 0.02% in\u00ad\" at 2362.92 2161.31"}},
+    // Publisher 98's page-number fields, kept in its text stream as 2002 keeps them and shown
+    // by the text boxes whose chunks name their stories: the number of each field's page.
+    {"libmspub-test/8.5/pub98.t2.pub",
+     {"  item 7 text chunk:458 by libmspub frame 43.20 729.00 75.60 15.48\nline \"Page 2\"",
+      "  item 8 text chunk:543 by libmspub frame 493.20 729.00 75.60 15.48\nline \"Page 3\""}},
     // Each font the text names, with the face fontconfig gives under our configuration.
     {"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub",
-     {"text font \"Times New Roman\" drawn with \"Liberation Serif\"", "characters not drawn 0"}},
+     {"text font \"Times New Roman\" drawn with \"Liberation Serif\"",
+      "characters not drawn 0"}},
 }));
 
 }  // namespace

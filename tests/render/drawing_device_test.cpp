@@ -178,7 +178,6 @@ TEST(PaintTrace, TextIsDrawnAsLinesWithItsEffectsAsGlyphOutlines) {
   box.flow.append(plain, "Plain ");
   box.flow.append(shadowed, "shadowed");
   Item item;
-  item.kind = Item::Kind::text;
   item.frame = box.box;
   item.drawing = box;
   pubserver::testing::expect_as_file(trace_of({item}), "text_box.trace");
@@ -463,7 +462,6 @@ TEST(DocumentLayout, TheDumpShowsTheLinesOfEachTextAndItsOverflow) {
   box.flow.paragraphs.emplace_back();
   box.flow.append(style, "Third, out of sight");
   Item item;
-  item.kind = Item::Kind::text;
   item.drawing = box;
   Document document;
   document.pages.push_back(page_of(200, Page::Role::page, true, true, {item}));

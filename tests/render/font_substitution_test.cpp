@@ -106,6 +106,7 @@ TEST(FontSubstitution, FontconfigGivesTheFacesOurFileNames) {
       {"Bradley Hand ITC", "Comic Neue"},
       {"Viner Hand ITC", "Comic Neue"},
       {"Algerian", "C059"},
+      {"Magneto", "Z003"},
       {"Comic Sans MS", "Comic Neue"},
       {"Microsoft YaHei", "Noto Sans CJK SC"},
       {"Microsoft YaHei UI", "Noto Sans CJK SC"},
@@ -206,6 +207,32 @@ TEST(FontSubstitution, DisplayFacesAreDrawnAsWideAsTheNamedFace) {
   // A bold run of a light name is bold, as Publisher draws it.
   EXPECT_GT(width_against_arial(context.get(), "Calibri Light", true),
             width_against_arial(context.get(), "Calibri Light"));
+}
+
+// Text in a face of capitals only is set in capitals, in whatever case it was written, as the
+// face itself shows it: a title in Algerian fills its line as Publisher's does, in a face that
+// has lowercase letters of its own.
+TEST(FontSubstitution, FacesOfCapitalsOnlySetTheirTextInCapitals) {
+  for (const char* name : {"Algerian", "ALGERIAN", " Castellar ", "Stencil", "Felix Titling", "Perpetua Titling MT"}) {
+    EXPECT_TRUE(capitals_only(name)) << name;
+  }
+  for (const char* name : {"Perpetua", "Algerian Bold", "Times New Roman", ""}) EXPECT_FALSE(capitals_only(name)) << name;
+  const ContextPtr context = make_text_context();
+  ASSERT_TRUE(context);
+  const auto width = [&](const char* font, const char* text) {
+    TextFlow flow;
+    SpanStyle style;
+    style.font_name = font;
+    style.size_points = 40;
+    flow.append(style, text);
+    const LaidOutText laid = lay_out_text(context.get(), flow, 2000);
+    int pixels = 0;
+    if (!laid.paragraphs.empty()) pango_layout_get_pixel_size(laid.paragraphs[0].layout.get(), &pixels, nullptr);
+    return pixels;
+  };
+  EXPECT_EQ(width("Algerian", "Welcome home"), width("Algerian", "WELCOME HOME"));
+  EXPECT_GT(width("Algerian", "Welcome home"), width("C059", "Welcome home"));
+  EXPECT_EQ(width("C059", "Welcome home"), width("Century Schoolbook", "Welcome home")) << "other faces keep their case";
 }
 
 // A face our file names that is not installed silently falls back to another, which is the very

@@ -18,7 +18,6 @@ const Box page_box{0, 0, 200, 100};
 // A shape of libmspub's, on `frame` measured from the page's corner.
 Item drawn_shape(const Box& frame, bool filled = true, bool stroked = false) {
   Item item;
-  item.kind = Item::Kind::shape;
   item.frame = frame;
   StyledPath drawing;
   drawing.path = {PathSegment{PathSegment::Kind::move_to, {frame.x, frame.y}},
@@ -26,14 +25,12 @@ Item drawn_shape(const Box& frame, bool filled = true, bool stroked = false) {
   drawing.closed = true;
   drawing.style.fill = filled ? GraphicStyle::Fill::solid : GraphicStyle::Fill::none;
   drawing.style.stroke = stroked;
-  if (stroked) item.line = drawing.style.stroke_colour;
   item.drawing = drawing;
   return item;
 }
 
 Item drawn_line(const Box& extent) {
   Item item = drawn_shape(extent, false, true);
-  item.kind = Item::Kind::line;
   std::get<StyledPath>(item.drawing).closed = false;
   return item;
 }
@@ -163,8 +160,6 @@ TEST(ObjectMending, TheBlackLineByDefaultTakesThePlaceOfLibmspubsStrokes) {
   EXPECT_TRUE(style.stroke);
   EXPECT_EQ(style.stroke_colour, (Rgb{0, 0, 0}));
   EXPECT_DOUBLE_EQ(style.stroke_width, 2.0);
-  EXPECT_EQ(page.items[0].line, (Rgb{0, 0, 0}));
-  EXPECT_DOUBLE_EQ(page.items[0].line_width, 2.0);
 }
 
 TEST(ObjectMending, AShapeWithoutAFillOfItsOwnIsWhiteAndAPictureTakesItsCrop) {
@@ -177,14 +172,12 @@ TEST(ObjectMending, AShapeWithoutAFillOfItsOwnIsWhiteAndAPictureTakesItsCrop) {
   PageInAssembly page = named_page();
   hand_over(page, {drawn_shape({0, 0, 100, 50}, false, true)}, read);
   Item picture;
-  picture.kind = Item::Kind::picture;
   picture.frame = Box{100, 0, 100, 50};
   picture.drawing = FramedImage{Picture{}, Box{100, 0, 100, 50}};
   hand_over(page, {picture}, read);
   ASSERT_EQ(page.items.size(), 2u);
-  EXPECT_EQ(page.items[0].fill, (Rgb{1, 1, 1}));
   EXPECT_EQ(std::get<StyledPath>(page.items[0].drawing).style.fill, GraphicStyle::Fill::solid);
-  EXPECT_EQ(page.items[1].crop, (PictureCrop{0.1, 0.2, 0.3, 0.4}));
+  EXPECT_EQ(std::get<StyledPath>(page.items[0].drawing).style.fill_colour, (Rgb{1, 1, 1}));
   EXPECT_EQ(std::get<FramedImage>(page.items[1].drawing).picture.crop, (PictureCrop{0.1, 0.2, 0.3, 0.4}));
 }
 
@@ -206,11 +199,12 @@ TEST(Placing, WordArtGoesBeforeTheFirstItemOfAShapeAfterIt) {
   page.items[1].identity = Identity::shape(3);
   place_wordart(page, read);
   ASSERT_EQ(page.items.size(), 4u);
-  EXPECT_EQ(page.items[1].text, "between");
+  EXPECT_EQ(std::get<WordArt>(page.items[1].drawing).text, "between");
   EXPECT_EQ(page.items[1].identity, Identity::shape(2));
-  // Its frame is measured from the page's centre.
+  // Its frame is read from the page's centre and placed, as every item's, from its corner.
   EXPECT_EQ(text_of(page.items[1].frame), text_of(Box{50, 0, 50, 50}));
-  EXPECT_EQ(page.items[3].text, "front");
+  EXPECT_EQ(text_of(std::get<WordArt>(page.items[1].drawing).frame), text_of(Box{50, 0, 50, 50}));
+  EXPECT_EQ(std::get<WordArt>(page.items[3].drawing).text, "front");
 }
 
 TEST(Placing, TablesReadHereGoBehindOrBeforeTheFirstObjectAfterThem) {

@@ -32,7 +32,6 @@ Item text_box_item(const Box& box, const TextFlow& flow, TextBox::VerticalAlign 
   text.vertical_align = align;
   text.flow = flow;
   Item item;
-  item.kind = Item::Kind::text;
   item.drawing = text;
   return item;
 }
@@ -149,7 +148,6 @@ TEST(PageLayout, TextSitsWhereItsBoxAlignsItAndKeepsClearOfWhatLiesInFront) {
   const std::vector<Item> alone = {text_box_item({0, 0, 300, 300}, flow_of(story))};
   std::vector<Item> wrapped = alone;
   Item picture;
-  picture.kind = Item::Kind::picture;
   picture.keeps_text_clear = Box{0, 0, 150, 300};
   wrapped.push_back(picture);
   const LaidOutItem whole = lay_out_item(context.get(), alone, 0, stories);
@@ -166,7 +164,6 @@ TEST(PageLayout, TextKeepsTheFilesDistanceFromWhatItWrapsAroundAndIgnoresFramesT
   const Item box = text_box_item({0, 0, 300, 300}, flow_of(story));
   const auto lines_beside = [&](const Box& frame, const WrapDistances& distances) {
     Item in_front;
-    in_front.kind = Item::Kind::text;
     in_front.keeps_text_clear = frame;
     in_front.wrap_distances = distances;
     const LaidOutItem laid = lay_out_item(context.get(), {box, in_front}, 0, stories);
@@ -228,7 +225,6 @@ TEST(PageLayout, TableRowsGrowToTheirTextAndCellsAlignTheirs) {
   below.text = flow_of("x");
   table.cells = {tall, beside, below};
   Item item;
-  item.kind = Item::Kind::table;
   item.drawing = table;
   LinkedStories stories;
   const LaidOutItem laid = lay_out_item(context.get(), {item}, 0, stories);

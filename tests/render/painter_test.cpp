@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "expected_file.h"
 #include "image_canvas.h"
 #include "property_lists.h"
 #include "render/document/dump.h"
@@ -473,6 +474,56 @@ TEST(PainterShapes, AShadingReadFromTheShapeReplacesLibmspubsGradient) {
   EXPECT_TRUE(near(canvas.pixel(0, 144, 76), 0, 0, 255)) << "blue at the top";
   EXPECT_TRUE(near(canvas.pixel(0, 144, 144), 255, 255, 255)) << "white in the middle";
   EXPECT_TRUE(near(canvas.pixel(0, 144, 212), 0, 0, 255)) << "blue at the bottom";
+}
+
+// An "alternate process" box (Escher type 176) eight inches by one: libmspub's corners, 2540
+// of 21600 along each side, are long flat ellipses (two thirds of an inch across, an eighth
+// high); Publisher's are round, a sixth of the shorter side (12 points). A rectangle libmspub
+// draws with the same outline keeps it.
+TEST(PainterShapes, AnAlternateProcessBoxHasPublishersRoundCorners) {
+  const TopLevelShape box{.shape = 7, .frame = {-288, -72, 576, 72}, .shape_type = 176};
+  const TopLevelShape other{.shape = 8, .frame = {-288, 36, 576, 72}, .shape_type = 1};
+  // libmspub's outline, in inches: quarter ellipses of rx by ry, their control points half way
+  // along the tangents.
+  const auto barrel = [](double top) {
+    const double left = 1, right = 9, bottom = top + 1, rx = 8 * 2540 / 21600.0, ry = 2540 / 21600.0;
+    librevenge::RVNGPropertyListVector path;
+    const auto add = [&](const char* kind, std::vector<double> points) {
+      librevenge::RVNGPropertyList entry;
+      entry.insert("librevenge:path-action", kind);
+      const char* names[] = {"svg:x1", "svg:y1", "svg:x2", "svg:y2", "svg:x", "svg:y"};
+      const std::size_t skip = points.size() == 2 ? 4 : 0;
+      for (std::size_t i = 0; i < points.size(); ++i) entry.insert(names[skip + i], points[i]);
+      path.append(entry);
+    };
+    add("M", {left, top + ry});
+    add("C", {left, top + ry / 2, left + rx / 2, top, left + rx, top});
+    add("L", {right - rx, top});
+    add("C", {right - rx / 2, top, right, top + ry / 2, right, top + ry});
+    add("L", {right, bottom - ry});
+    add("C", {right, bottom - ry / 2, right - rx / 2, bottom, right - rx, bottom});
+    add("L", {left + rx, bottom});
+    add("C", {left + rx / 2, bottom, left, bottom - ry / 2, left, bottom - ry});
+    add("Z", {});
+    librevenge::RVNGPropertyList list;
+    list.insert("svg:d", path);
+    return list;
+  };
+  ImageCanvas canvas;
+  HandDrivenAdapter painter(canvas);
+  painter.name_pages({only_page});
+  painter.name_shapes_in_order({{only_page, {box, other}}});
+  one_page(painter, 10, 4, [&] {
+    painter.setStyle(solid_fill("#0000ff"));
+    painter.drawPath(barrel(1));
+    painter.drawPath(barrel(2.5));
+  });
+  // Six points in and three down from the top left corner: inside a round corner of 12
+  // points, outside libmspub's flat one.
+  EXPECT_TRUE(near(canvas.pixel(0, 78, 75), 0, 0, 255)) << "inside Publisher's corner";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 73, 73), 255, 255, 255)) << "the corner itself is round";
+  EXPECT_TRUE(near(canvas.pixel(0, 360, 108), 0, 0, 255)) << "the middle";
+  EXPECT_TRUE(is_colour(canvas.pixel(0, 78, 183), 255, 255, 255)) << "the rectangle keeps libmspub's outline";
 }
 
 // A shading from the centre: nested rectangles, the first colour at the centre and the last at
@@ -1214,7 +1265,7 @@ TEST(PainterText, TextBoxesTakeTheColumnsLibmspubHandsOver) {
     const char* name;
     int count;  // 0: none handed over
     double gap_inches;
-    const char* dumped;  // what the box's dump line says of its columns; "" for nothing
+    const char* dumped;  // how the dump's line of the box ends: its columns; "" for nothing
   };
   const Case cases[] = {
       {"two columns", 2, 0.25, " columns 2 gap 18.00"},
@@ -1229,12 +1280,14 @@ TEST(PainterText, TextBoxesTakeTheColumnsLibmspubHandsOver) {
     if (c.gap_inches > 0) frame.insert("fo:column-gap", c.gap_inches);
     ImageCanvas canvas;
     HandDrivenAdapter painter(canvas);
+    painter.keep_what_items_draw();
     one_page(painter, 3, 3, [&] { text_box(painter, frame, {"Columns"}, span("#000000", 12.0 / 72)); });
     const std::string text = dump(painter.document());
-    const std::size_t line = text.find("\"Columns\"");
+    const std::size_t line = text.find("    text box ");
     ASSERT_NE(line, std::string::npos) << c.name;
-    const std::string rest = text.substr(line, text.find('\n', line) - line);
-    EXPECT_EQ(rest, std::string("\"Columns\"") + c.dumped) << c.name;
+    const std::string box_line = text.substr(line, text.find('\n', line) - line);
+    const std::string end = std::string(" top") + c.dumped;
+    EXPECT_EQ(box_line.substr(box_line.size() - std::min(box_line.size(), end.size())), end) << c.name;
   }
 }
 
@@ -1563,14 +1616,15 @@ TEST(PainterWordArt, GoesBehindTheShapesAfterItInTheFilesOrder) {
     std::vector<std::string> kinds;  // the page's items, in drawing order
   };
   const Case cases[] = {
-      {"between the shapes", {under, wordart, over}, {"shape shape:10", "wordart shape:20", "shape shape:30"}},
-      {"after both", {under, over, wordart}, {"shape shape:10", "shape shape:30", "wordart shape:20"}},
-      {"before both", {wordart, under, over}, {"wordart shape:20", "shape shape:10", "shape shape:30"}},
-      {"not in the order", {under, over}, {"shape shape:10", "shape shape:30", "wordart shape:20"}},
+      {"between the shapes", {under, wordart, over}, {"path shape:10", "wordart shape:20", "path shape:30"}},
+      {"after both", {under, over, wordart}, {"path shape:10", "path shape:30", "wordart shape:20"}},
+      {"before both", {wordart, under, over}, {"wordart shape:20", "path shape:10", "path shape:30"}},
+      {"not in the order", {under, over}, {"path shape:10", "path shape:30", "wordart shape:20"}},
   };
   for (const Case& c : cases) {
     ImageCanvas canvas;
     HandDrivenAdapter painter(canvas);
+    painter.keep_what_items_draw();
     painter.name_pages({only_page});
     painter.add_wordart({{only_page, {art}}});
     painter.name_shapes_in_order({{only_page, c.order}});
@@ -1722,6 +1776,7 @@ TEST(PainterNaming, ObjectsAreNamedInTheFilesOrderByTheFrameTheyFill) {
   picture.insert("office:binary-data", librevenge::RVNGBinaryData(red.data(), red.size()));
   ImageCanvas canvas;
   HandDrivenAdapter painter(canvas);
+  painter.keep_what_items_draw();
   painter.name_pages({only_page});
   painter.name_shapes_in_order({{only_page, order}});
   one_page(painter, 4, 4, [&] {
@@ -1737,15 +1792,7 @@ TEST(PainterNaming, ObjectsAreNamedInTheFilesOrderByTheFrameTheyFill) {
     painter.drawPolygon(polygon(2, 0.5, 1, 1));      // its shape was named already
     painter.drawGraphicObject(picture);
   });
-  EXPECT_EQ(dump(painter.document()),
-            "page 1 page chunk:0 size 288.00 288.00\n"
-            "  item 1 shape shape:10 by libmspub frame 36.00 36.00 72.00 72.00 fill #ff0000\n"
-            "  item 2 text shape:10 by libmspub frame 36.00 36.00 72.00 72.00 text \"A\"\n"
-            "  item 3 shape shape:11 by libmspub frame 144.00 36.00 72.00 72.00 fill #ff0000\n"
-            "  item 4 shape unnamed by libmspub frame 216.00 216.00 18.00 18.00 fill #ff0000\n"
-            "  item 5 shape shape:13 by libmspub frame 36.00 36.00 72.00 72.00 fill #ff0000\n"
-            "  item 6 shape unnamed by libmspub frame 144.00 36.00 72.00 72.00 fill #ff0000\n"
-            "  item 7 picture shape:14 by libmspub frame 144.00 144.00 72.00 36.00\n");
+  pubserver::testing::expect_as_file(dump(painter.document()), "objects_named_in_order.dump");
 }
 
 // A turned shape is named by the box around its turned frame, and a shape by its frame though
@@ -1770,6 +1817,7 @@ TEST(PainterNaming, TurnedShapesWideLinesAndCroppedPictures) {
 
   ImageCanvas canvas;
   HandDrivenAdapter painter(canvas);
+  painter.keep_what_items_draw();
   painter.name_pages({only_page});
   painter.name_shapes_in_order({{only_page, {turned, outlined, cropped}}});
   one_page(painter, 4, 4, [&] {
@@ -1781,11 +1829,7 @@ TEST(PainterNaming, TurnedShapesWideLinesAndCroppedPictures) {
     painter.setStyle(picture_fill(halves, "image/png"));
     painter.drawPolygon(polygon(2, 2, 1, 1));
   });
-  EXPECT_EQ(dump(painter.document()),
-            "page 1 page chunk:0 size 288.00 288.00\n"
-            "  item 1 shape shape:10 by libmspub frame 103.82 20.41 80.35 67.18 fill #00ff00\n"
-            "  item 2 shape shape:11 by libmspub frame 36.00 141.50 72.00 74.50 line #000000 6.00\n"
-            "  item 3 picture shape:12 by libmspub frame 144.00 144.00 72.00 72.00 crop 0.000 0.500 0.000 0.000\n");
+  pubserver::testing::expect_as_file(dump(painter.document()), "turned_wide_cropped.dump");
   // The picture's bottom half, blue, fills the frame.
   for (const int y : {170, 210}) {
     const Rgba drawn = canvas.pixel(0, 180, y);

@@ -13,6 +13,7 @@
 #include "pdf_tools.h"
 #include "render/paint/jpeg_header.h"
 #include "render/paint/cairo_device.h"
+#include "render/paint/picture_cache.h"
 #include "render/paint/shape_painting.h"
 #include "render/pdf/pdf_file.h"
 #include "scratch_folder.h"
@@ -140,15 +141,20 @@ TEST(PicturesInPdf, AJpegDrawnWholeIsCarriedAsItsOwnBytesAndFillsItsFrame) {
 
 // A picture drawn on every page of a brochure is written once. Drawn twice on one page, it is
 // written twice: the page would otherwise name the same image twice among its resources, which
-// is a damaged PDF.
+// is a damaged PDF. So too where the document's pictures are decoded once for all its frames.
 TEST(PicturesInPdf, APictureDrawnOnSeveralPagesIsWrittenOnce) {
   struct Case {
     const char* name;
     std::vector<unsigned char> bytes;
+    bool decoded_once;
   };
-  const Case cases[] = {{"jpeg", red_and_blue("jpeg")}, {"png", red_and_blue("png")}};
+  const Case cases[] = {{"jpeg", red_and_blue("jpeg"), false},
+                        {"png", red_and_blue("png"), false},
+                        {"png decoded once", red_and_blue("png"), true}};
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;
+    std::optional<DocumentPictures> pictures;
+    if (c.decoded_once) pictures.emplace();
     ScratchFolder folder;
     const Drawing once{picture_of(c.bytes), frame};
     const Drawing again{picture_of(c.bytes), {60, 20, 144, 72}};

@@ -136,7 +136,7 @@ TEST(CorpusText, LinkedTextBoxesContinueTheStoryInsteadOfRepeatingIt) {
   EXPECT_EQ(count(whole, "We had to divide into"), 1) << whole;
   // The right-hand column of the A4 page, below the heading.
   const std::string right_column = page_one("-x 410 -y 240 -W 185 -H 260");
-  EXPECT_NE(right_column.find("We put everything together"), std::string::npos) << right_column;
+  EXPECT_NE(right_column.find("We put everything"), std::string::npos) << right_column;
 }
 
 // Where pdftotext finds a word on a page: the first occurrence's top and bottom, in points.

@@ -178,6 +178,13 @@ TEST_F(PublisherSessionServer, StartIdentifiesTheServerAndEndQuitsIt) {
   CapturingSink output;
   auto session = start_session(slot);
   ASSERT_TRUE(session.has_value()) << session.error();
+  // Ours is among the servers that appeared while it started; other runs on the machine may
+  // start and end servers of their own meanwhile, so only those that appeared are followed.
+  ProcessIdSet started;
+  for (const auto pid : snapshot_publisher_pids()) {
+    if (!servers_before.contains(pid)) started.insert(pid);
+  }
+  EXPECT_FALSE(started.empty());
   auto fields = view(slot);
   EXPECT_TRUE(fields.has_process);
   EXPECT_FALSE(fields.has_deadline);
@@ -191,12 +198,19 @@ TEST_F(PublisherSessionServer, StartIdentifiesTheServerAndEndQuitsIt) {
   EXPECT_FALSE(fields.has_process);
   EXPECT_EQ(output.err(), "");
   // The server that quit is gone again.
-  std::optional<ProcessIdSet> servers_after;
-  for (int attempt = 0; attempt < 1000 && servers_after != servers_before; ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(10ms);
-    servers_after = snapshot_publisher_pids();
+  const auto still_there = [&] {
+    ProcessIdSet left;
+    for (const auto pid : snapshot_publisher_pids()) {
+      if (started.contains(pid)) left.insert(pid);
+    }
+    return left;
+  };
+  ProcessIdSet left = still_there();
+  for (int attempt = 0; attempt < 1000 && !left.empty(); ++attempt) {
+    std::this_thread::sleep_for(10ms);
+    left = still_there();
   }
-  EXPECT_EQ(servers_after, servers_before);
+  EXPECT_TRUE(left.empty()) << left.size() << " server(s) that started with this session still run";
 }
 
 TEST_F(PublisherSessionServer, TwoWorkersStartingTogetherEachIdentifyTheirOwnServer) {

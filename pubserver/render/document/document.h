@@ -33,31 +33,16 @@ struct Identity {
 // Who read an item: libmspub, or one of our readers of the file's own streams.
 enum class ReadBy { libmspub, contents, escher };
 
+// One object of a page, or one part of it (libmspub draws some shapes in parts): which
+// object of the file it is, where it lies, and what it draws. What it shows (its fill, its
+// line, its text) is read from `drawing` itself.
 struct Item {
-  enum class Kind { shape, line, picture, text, table, wordart, outline };
-  Kind kind = Kind::shape;
   Identity identity;
   ReadBy read_by = ReadBy::libmspub;
   std::optional<Box> frame;  // points from the page's top left corner; nothing when not measured
-  std::optional<Rgb> fill;
-  std::optional<Rgb> line;
-  double line_width = 0;
-  std::string text;  // the text a text box, table or WordArt holds, whole
-  // A text box's columns: their count and the points between two of them.
-  int text_columns = 1;
-  double column_gap = 0;
-  PictureCrop crop;  // of the picture it draws
-  TileScale tile_scale;  // of the texture it is filled with
-  std::optional<Shadow> shadow;
-  std::optional<Rgb> transparent_colour;  // of the picture it draws
-  double picture_opacity = 1;             // of the picture it draws
-  Arrowhead start_arrow;  // of the line it draws
-  Arrowhead end_arrow;
-  // Which of Publisher's shapes its object is, as the file numbers it (read/libmspub/drawn_objects.h).
+  // Which of Publisher's shapes its object is, as the file numbers it (drawn_objects.h).
   std::optional<uint16_t> shape_type;
-  // Its text's outlined letters, each stretch with its outline (text_flow.h).
-  std::vector<std::pair<std::string, LetterOutline>> outlined_letters;
-  Drawing drawing;   // what paint/ draws for it
+  Drawing drawing;  // what paint/ draws for it
   // The frame that text boxes behind the item keep their text clear of, when it has one, and
   // how far (the file's distances for a 2002+ shape).
   std::optional<Box> keeps_text_clear;

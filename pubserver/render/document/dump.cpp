@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "value_text.h"
@@ -14,6 +15,19 @@ using value_text::colour;
 using value_text::points;
 using value_text::quoted;
 
+std::string fraction(double value) {
+  if (std::abs(value) < 0.0005) value = 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+std::string box(const Box& b) {
+  return points(b.x) + ' ' + points(b.y) + ' ' + points(b.width) + ' ' + points(b.height);
+}
+
+std::string opacity(double value) { return value == 1 ? std::string() : " opacity " + points(value); }
+
 const char* role_name(Page::Role role) {
   switch (role) {
     case Page::Role::page: return "page";
@@ -21,19 +35,6 @@ const char* role_name(Page::Role role) {
     case Page::Role::read_here: return "read-here";
   }
   return "page";
-}
-
-const char* kind_name(Item::Kind kind) {
-  switch (kind) {
-    case Item::Kind::shape: return "shape";
-    case Item::Kind::line: return "line";
-    case Item::Kind::picture: return "picture";
-    case Item::Kind::text: return "text";
-    case Item::Kind::table: return "table";
-    case Item::Kind::wordart: return "wordart";
-    case Item::Kind::outline: return "outline";
-  }
-  return "shape";
 }
 
 std::string identity(const Identity& id) {
@@ -46,60 +47,6 @@ std::string identity(const Identity& id) {
   return "unnamed";
 }
 
-// The scale of the tiles of the texture an item is filled with, across and down.
-std::string tile_scale(const Item& item) {
-  if (item.tile_scale == TileScale{}) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, " tiles %.2f %.2f", item.tile_scale.x, item.tile_scale.y);
-  return text;
-}
-
-// An item's shadow: its colour, its opacity and how far it lies right and down.
-std::string shadow(const Item& item) {
-  if (!item.shadow) return {};
-  char text[96];
-  std::snprintf(text, sizeof text, " opacity %.2f offset %.2f %.2f", item.shadow->opacity, item.shadow->offset_x,
-                item.shadow->offset_y);
-  return " shadow " + colour(item.shadow->colour) + text;
-}
-
-// The gradient an item's outline is filled with: its angle (and whether it is taken in the box
-// as a square), then each stop's place, colour and opacity where it is not whole.
-std::string gradient(const Item& item) {
-  const StyledPath* path = first_path(item.drawing);
-  if (!path || path->style.fill != GraphicStyle::Fill::gradient) return {};
-  const Gradient& shading = path->style.gradient;
-  static const char* const kinds[] = {"linear", "axial", "radial", "rectangular"};
-  std::string out = std::string(" gradient ") + kinds[static_cast<int>(shading.kind)] + " angle " +
-                    points(shading.angle_degrees) + (shading.angle_in_square ? " in square" : "");
-  for (const GradientStop& stop : shading.stops) {
-    out += ' ' + points(stop.offset) + ' ' + colour(stop.colour);
-    if (stop.opacity < 1) out += " opacity " + points(stop.opacity);
-  }
-  return out;
-}
-
-// A line's arrowheads, at its start and its end: kind, width and length.
-std::string arrows(const Item& item) {
-  if (item.start_arrow.kind == Arrowhead::Kind::none && item.end_arrow.kind == Arrowhead::Kind::none) return {};
-  static const char* const kinds[] = {"none", "triangle", "stealth", "diamond", "oval", "open"};
-  static const char* const sizes[] = {"small", "medium", "large"};
-  const auto one = [&](const Arrowhead& head) {
-    if (head.kind == Arrowhead::Kind::none) return std::string("none");
-    return std::string(kinds[static_cast<int>(head.kind)]) + ' ' + sizes[head.width] + ' ' + sizes[head.length];
-  };
-  return " arrows " + one(item.start_arrow) + ", " + one(item.end_arrow);
-}
-
-// The crop of the picture an item draws, as fractions of the picture: left, top, right, bottom.
-std::string crop(const Item& item) {
-  if (item.crop == PictureCrop{}) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, " crop %.3f %.3f %.3f %.3f", item.crop.left, item.crop.top, item.crop.right,
-                item.crop.bottom);
-  return text;
-}
-
 const char* reader_name(ReadBy by) {
   switch (by) {
     case ReadBy::libmspub: return "libmspub";
@@ -109,19 +56,242 @@ const char* reader_name(ReadBy by) {
   return "libmspub";
 }
 
-// The lines layout shows of an item's text, a line each, then where its overflow begins.
-std::string layout(const TextLayoutSummary& summary) {
-  std::string out;
-  for (const LaidOutLine& line : summary.lines) {
-    out += "    line ";
-    if (line.cell) out += "cell " + std::to_string(*line.cell + 1) + ' ';
-    out += quoted(line.text) + " at " + points(line.left) + ' ' + points(line.baseline) + '\n';
+// The name the trace gives the bytes a picture is decoded from.
+std::string digest(const librevenge::RVNGBinaryData& data) {
+  return data.empty() ? value_text::digest(nullptr, 0) : value_text::digest(data.getDataBuffer(), data.size());
+}
+
+// Writes a drawing and what it holds, a line each, every line `indent` deep.
+class DrawingWriter {
+ public:
+  explicit DrawingWriter(std::string& out) : out_(out) {}
+
+  void write(const Drawing& drawing, int depth) {
+    std::visit([this, depth](const auto& kind) { write_kind(kind, depth); },
+               static_cast<const Drawing::variant&>(drawing));
   }
-  if (summary.overflow) {
-    out += "    overflow at paragraph " + std::to_string(summary.overflow->paragraph + 1) + " byte " +
-           std::to_string(summary.overflow->byte) + '\n';
+
+ private:
+  void line(int depth, const std::string& text) {
+    out_ += std::string(static_cast<std::size_t>(depth) * 2, ' ') + text + '\n';
   }
-  return out;
+
+  static std::string picture(const Picture& p) {
+    std::string out = "picture " + (p.mime_type.empty() ? std::string("unnamed") : p.mime_type) + ' ' +
+                      std::to_string(p.data.size()) + " bytes " + digest(p.data);
+    if (p.rotation_degrees != 0) out += " turned " + points(p.rotation_degrees);
+    if (p.tiled) out += " tiled";
+    if (p.tile_scale != TileScale{}) out += " tiles " + points(p.tile_scale.x) + ' ' + points(p.tile_scale.y);
+    if (p.crop != PictureCrop{}) {
+      out += " crop " + fraction(p.crop.left) + ' ' + fraction(p.crop.top) + ' ' + fraction(p.crop.right) + ' ' +
+             fraction(p.crop.bottom);
+    }
+    if (p.recolour) out += " recolour " + colour(*p.recolour);
+    if (p.transparent_colour) out += " transparent " + colour(*p.transparent_colour);
+    return out + opacity(p.opacity);
+  }
+
+  static const char* gradient_kind(Gradient::Kind kind) {
+    switch (kind) {
+      case Gradient::Kind::linear: return "linear";
+      case Gradient::Kind::axial: return "axial";
+      case Gradient::Kind::radial: return "radial";
+      case Gradient::Kind::rectangular: return "rectangular";
+    }
+    return "linear";
+  }
+
+  static std::string arrowhead(const Arrowhead& head) {
+    static const char* const kinds[] = {"none", "triangle", "stealth", "diamond", "oval", "open"};
+    static const char* const sizes[] = {"small", "medium", "large"};
+    if (head.kind == Arrowhead::Kind::none) return "none";
+    const auto size = [](int value) { return sizes[std::clamp(value, 0, 2)]; };
+    return std::string(kinds[static_cast<int>(head.kind)]) + ' ' + size(head.width) + ' ' + size(head.length);
+  }
+
+  static std::string outline(const Path& path) {
+    std::string out = "outline";
+    for (const PathSegment& segment : path) {
+      const auto& p = segment.points;
+      switch (segment.kind) {
+        case PathSegment::Kind::move_to: out += " M " + points(p[0]) + ' ' + points(p[1]); break;
+        case PathSegment::Kind::line_to: out += " L " + points(p[0]) + ' ' + points(p[1]); break;
+        case PathSegment::Kind::curve_to:
+          out += " C " + points(p[0]) + ' ' + points(p[1]) + ' ' + points(p[2]) + ' ' + points(p[3]) + ' ' +
+                 points(p[4]) + ' ' + points(p[5]);
+          break;
+        case PathSegment::Kind::close: out += " Z"; break;
+      }
+    }
+    return out;
+  }
+
+  void write_kind(const std::monostate&, int) {}
+
+  void write_kind(const StyledPath& path, int depth) {
+    const GraphicStyle& style = path.style;
+    line(depth, path.closed ? "path" : "path open");
+    if (path.closed) {
+      const std::string even_odd = style.even_odd ? " even-odd" : "";
+      switch (style.fill) {
+        case GraphicStyle::Fill::none: break;
+        case GraphicStyle::Fill::solid:
+          line(depth + 1, "fill " + colour(style.fill_colour) + opacity(style.fill_opacity) + even_odd);
+          break;
+        case GraphicStyle::Fill::gradient: {
+          const Gradient& g = style.gradient;
+          std::string text = std::string("fill gradient ") + gradient_kind(g.kind) + " angle " +
+                             points(g.angle_degrees) + (g.angle_in_square ? " in square" : "") + " centre " +
+                             points(g.centre_x) + ' ' + points(g.centre_y) + " stops";
+          for (const GradientStop& stop : g.stops)
+            text += ' ' + points(stop.offset) + ' ' + colour(stop.colour) + opacity(stop.opacity);
+          line(depth + 1, text + even_odd);
+          break;
+        }
+        case GraphicStyle::Fill::bitmap: line(depth + 1, "fill " + picture(style.picture) + even_odd); break;
+      }
+    }
+    if (style.stroke) {
+      std::string text = "stroke " + colour(style.stroke_colour) + opacity(style.stroke_opacity) + " width " +
+                         points(style.stroke_width);
+      if (!style.dashes.empty()) {
+        text += " dashes";
+        for (const double dash : style.dashes) text += ' ' + points(dash);
+      }
+      if (style.start_arrow.kind != Arrowhead::Kind::none || style.end_arrow.kind != Arrowhead::Kind::none) {
+        text += " arrows " + arrowhead(style.start_arrow) + ", " + arrowhead(style.end_arrow);
+      }
+      line(depth + 1, text);
+    }
+    if (style.shadow) {
+      line(depth + 1, "shadow " + colour(style.shadow->colour) + opacity(style.shadow->opacity) + " offset " +
+                          points(style.shadow->offset_x) + ' ' + points(style.shadow->offset_y));
+    }
+    line(depth + 1, outline(path.path));
+  }
+
+  void write_kind(const FramedImage& image, int depth) {
+    line(depth, "image frame " + box(image.frame));
+    line(depth + 1, picture(image.picture));
+  }
+
+  static std::string span(const SpanStyle& s) {
+    std::string out = "font " + quoted(s.font_name);
+    if (s.font_embedded) out += " embedded";
+    if (s.size_points) out += " size " + points(*s.size_points);
+    if (s.bold) out += " bold";
+    if (s.italic) out += " italic";
+    static const char* const underlines[] = {"none", "single", "double", "wave", "dotted", "dashed"};
+    if (s.underline != SpanStyle::Underline::none)
+      out += std::string(" underline ") + underlines[static_cast<int>(s.underline)];
+    if (s.outline) out += " hollow";
+    if (s.letter_outline)
+      out += " outlined " + colour(s.letter_outline->colour) + ' ' + points(s.letter_outline->width);
+    if (s.shadow) out += " shadow";
+    if (s.relief == SpanStyle::Relief::embossed) out += " embossed";
+    if (s.relief == SpanStyle::Relief::engraved) out += " engraved";
+    if (s.strikethrough) out += " strikethrough";
+    if (s.small_caps) out += " small-caps";
+    static const char* const transforms[] = {"none", "uppercase", "lowercase", "capitalize"};
+    if (s.transform != SpanStyle::Transform::none) out += std::string(" ") + transforms[static_cast<int>(s.transform)];
+    out += " colour " + colour(s.colour);
+    if (s.highlight) out += " highlight " + colour(*s.highlight);
+    if (s.rise != 0) out += " rise " + fraction(s.rise);
+    if (s.size_factor != 1) out += " scaled " + fraction(s.size_factor);
+    if (s.letter_spacing != 0) out += " spacing " + points(s.letter_spacing);
+    if (!s.language.empty()) out += " language " + s.language;
+    return out;
+  }
+
+  static std::string paragraph_style(const ParagraphStyle& p) {
+    static const char* const aligns[] = {"left", "centre", "right", "justify"};
+    std::string out = std::string("paragraph ") + aligns[static_cast<int>(p.align)];
+    if (p.margin_left != 0 || p.margin_right != 0)
+      out += " margins " + points(p.margin_left) + ' ' + points(p.margin_right);
+    if (p.space_before != 0 || p.space_after != 0)
+      out += " space " + points(p.space_before) + ' ' + points(p.space_after);
+    if (p.first_line_indent != 0) out += " indent " + points(p.first_line_indent);
+    if (p.line_height_factor) out += " line-height " + fraction(*p.line_height_factor);
+    if (p.line_height_points) out += " line-pitch " + points(*p.line_height_points);
+    static const char* const tabs[] = {"left", "right", "centre", "decimal"};
+    for (const TabStop& tab : p.tabs)
+      out += std::string(" tab ") + points(tab.position) + ' ' + tabs[static_cast<int>(tab.kind)];
+    return out;
+  }
+
+  void flow(const TextFlow& text, int depth) {
+    for (const Paragraph& paragraph : text.paragraphs) {
+      line(depth, paragraph_style(paragraph.style));
+      if (paragraph.runs.empty() && paragraph.first_span)
+        line(depth + 1, "empty, sized by " + span(*paragraph.first_span));
+      for (const TextRun& run : paragraph.runs) line(depth + 1, "run " + quoted(run.text) + ' ' + span(run.style));
+    }
+  }
+
+  void write_kind(const TextBox& text, int depth) {
+    static const char* const aligns[] = {"top", "middle", "bottom"};
+    std::string head = "text box " + box(text.box) + " padding " + points(text.padding_left) + ' ' +
+                       points(text.padding_top) + ' ' + points(text.padding_right) + ' ' + points(text.padding_bottom) +
+                       ' ' + aligns[static_cast<int>(text.vertical_align)];
+    if (text.rotation_degrees != 0) head += " turned " + points(text.rotation_degrees);
+    if (text.columns > 1) head += " columns " + std::to_string(text.columns) + " gap " + points(text.column_gap);
+    line(depth, head);
+    flow(text.flow, depth + 1);
+    for (const TextPosition& place : text.object_places) {
+      line(depth + 1,
+           "object at paragraph " + std::to_string(place.paragraph + 1) + " byte " + std::to_string(place.byte));
+    }
+  }
+
+  void write_kind(const Table& table, int depth) {
+    std::string head = "table box " + box(table.box) + " columns";
+    for (const double width : table.column_widths) head += ' ' + points(width);
+    head += " rows";
+    for (const double height : table.row_heights) head += ' ' + points(height);
+    line(depth, head);
+    static const char* const aligns[] = {"top", "middle", "bottom"};
+    static const char* const sides[] = {"left", "right", "top", "bottom"};
+    for (const TableCell& cell : table.cells) {
+      std::string text = "cell column " + std::to_string(cell.column + 1) + " row " + std::to_string(cell.row + 1);
+      if (cell.column_span != 1 || cell.row_span != 1) {
+        text += " span " + std::to_string(cell.column_span) + ' ' + std::to_string(cell.row_span);
+      }
+      text += std::string(" ") + aligns[static_cast<int>(cell.vertical_align)];
+      if (cell.background) text += " background " + colour(*cell.background);
+      for (std::size_t i = 0; i < cell.borders.size(); ++i) {
+        if (cell.borders[i].width > 0)
+          text +=
+              std::string(" ") + sides[i] + ' ' + colour(cell.borders[i].colour) + ' ' + points(cell.borders[i].width);
+      }
+      line(depth + 1, text);
+      flow(cell.text, depth + 2);
+    }
+  }
+
+  void write_kind(const WordArt& art, int depth) {
+    static const char* const aligns[] = {"centre", "left", "right"};
+    std::string text = "wordart " + quoted(art.text) + " font " + quoted(art.font) + " frame " + box(art.frame);
+    if (art.rotation_degrees != 0) text += " turned " + points(art.rotation_degrees);
+    if (art.bold) text += " bold";
+    if (art.italic) text += " italic";
+    if (art.underline) text += " underline";
+    text += std::string(" ") + aligns[static_cast<int>(art.align)];
+    if (art.fill) text += " fill " + colour(*art.fill);
+    if (art.line) text += " line " + colour(*art.line) + ' ' + points(art.line_width);
+    line(depth, text);
+  }
+
+  void write_kind(const Group& group, int depth) {
+    line(depth, "group");
+    for (const Drawing& member : group.members) write(member, depth + 1);
+  }
+
+  std::string& out_;
+};
+
+const char* drawing_kind(const Drawing& drawing) {
+  static const char* const kinds[] = {"nothing", "path", "image", "text", "table", "wordart", "group"};
+  return kinds[drawing.index()];
 }
 
 const char* list_kind_name(ListItem::Kind kind) {
@@ -158,6 +328,21 @@ std::string lists(const Drawing& drawing) {
   return out;
 }
 
+// The lines layout shows of an item's text, a line each, then where its overflow begins.
+std::string layout(const TextLayoutSummary& summary) {
+  std::string out;
+  for (const LaidOutLine& line : summary.lines) {
+    out += "    line ";
+    if (line.cell) out += "cell " + std::to_string(*line.cell + 1) + ' ';
+    out += quoted(line.text) + " at " + points(line.left) + ' ' + points(line.baseline) + '\n';
+  }
+  if (summary.overflow) {
+    out += "    overflow at paragraph " + std::to_string(summary.overflow->paragraph + 1) + " byte " +
+           std::to_string(summary.overflow->byte) + '\n';
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string dump(const Document& document) {
@@ -165,52 +350,32 @@ std::string dump(const Document& document) {
   for (std::size_t p = 0; p < document.pages.size(); ++p) {
     const Page& page = document.pages[p];
     out += "page " + std::to_string(p + 1) + ' ' + role_name(page.role) + ' ' + identity(page.identity) + " size " +
-           points(page.width) + ' ' +
-           points(page.height) + (page.written ? "" : " left-out") + '\n';
+           points(page.width) + ' ' + points(page.height) + (page.written ? "" : " left-out") + '\n';
     for (std::size_t i = 0; i < page.items.size(); ++i) {
       const Item& item = page.items[i];
-      out += "  item " + std::to_string(i + 1) + ' ' + kind_name(item.kind) + ' ' + identity(item.identity) + " by " +
-             reader_name(item.read_by);
+      out += "  item " + std::to_string(i + 1) + ' ' + drawing_kind(item.drawing) + ' ' + identity(item.identity) +
+             " by " + reader_name(item.read_by);
       if (item.shape_type) out += " type " + std::to_string(*item.shape_type);
-      if (item.frame) {
-        out += " frame " + points(item.frame->x) + ' ' + points(item.frame->y) + ' ' + points(item.frame->width) + ' ' +
-               points(item.frame->height);
-      }
-      if (item.fill) out += " fill " + colour(*item.fill);
-      out += gradient(item);
-      if (item.line) out += " line " + colour(*item.line) + ' ' + points(item.line_width);
-      if (!item.text.empty()) out += " text " + quoted(item.text);
-      if (item.text_columns > 1) out += " columns " + std::to_string(item.text_columns) + " gap " + points(item.column_gap);
-      out += crop(item);
-      out += tile_scale(item);
-      out += shadow(item);
-      if (item.transparent_colour) out += " transparent " + colour(*item.transparent_colour);
-      if (item.picture_opacity < 1) {
-        char text[32];
-        std::snprintf(text, sizeof text, " picture opacity %.2f", item.picture_opacity);
-        out += text;
-      }
-      out += arrows(item);
-      for (const auto& [letters, outline] : item.outlined_letters) {
-        out += " outlined " + quoted(letters) + " line " + colour(outline.colour) + ' ' + points(outline.width);
-      }
+      if (item.frame) out += " frame " + box(*item.frame);
       out += '\n';
       if (!item.alternative_text.empty()) out += "    alternative text " + quoted(item.alternative_text) + '\n';
+      DrawingWriter(out).write(item.drawing, 2);
       out += lists(item.drawing);
       if (item.layout) out += layout(*item.layout);
     }
     for (const Link& link : page.links) {
-      out += "  link " + identity(link.identity) + " area " + points(link.area.x) + ' ' + points(link.area.y) + ' ' +
-             points(link.area.width) + ' ' + points(link.area.height) + " uri " + quoted(link.uri) + '\n';
+      out += "  link " + identity(link.identity) + " area " + box(link.area) + " uri " + quoted(link.uri) + '\n';
     }
   }
   for (const std::string& font : document.embedded_fonts) out += "font " + quoted(font) + " embedded\n";
-  for (const auto& [named, face] : document.text_faces) out += "text font " + quoted(named) + " drawn with " + quoted(face) + '\n';
+  for (const auto& [named, face] : document.text_faces)
+    out += "text font " + quoted(named) + " drawn with " + quoted(face) + '\n';
   // Said wherever there is text, so that 0 is read as "every character drawn".
   if (!document.text_faces.empty() || document.characters_not_drawn > 0) {
     out += "characters not drawn " + std::to_string(document.characters_not_drawn) + '\n';
   }
-  if (document.pictures_not_drawn > 0) out += "pictures not drawn " + std::to_string(document.pictures_not_drawn) + '\n';
+  if (document.pictures_not_drawn > 0)
+    out += "pictures not drawn " + std::to_string(document.pictures_not_drawn) + '\n';
   if (document.wordart_not_drawn > 0) out += "WordArt not drawn " + std::to_string(document.wordart_not_drawn) + '\n';
   for (const auto& [key, value] : document.metadata) out += "metadata " + key + ' ' + quoted(value) + '\n';
   return out;

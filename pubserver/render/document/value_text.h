@@ -3,6 +3,7 @@
 // either reads the same: lengths in points to two decimals (never "-0.00"), colours as
 // #rrggbb, text in double quotes with its quotes, backslashes, newlines and tabs escaped.
 
+#include <cstddef>
 #include <string>
 
 #include "render/document/rgb.h"
@@ -12,5 +13,7 @@ namespace pubserver::value_text {
 std::string points(double value);
 std::string colour(const Rgb& rgb);
 std::string quoted(const std::string& text);
+// A short, stable name for a picture's bytes (FNV-1a), sixteen hex digits.
+std::string digest(const unsigned char* bytes, std::size_t size);
 
 }  // namespace pubserver::value_text

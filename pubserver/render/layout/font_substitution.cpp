@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace pubserver {
 
@@ -20,11 +21,23 @@ bool usable_family_name(std::string_view name) {
          std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
 }
 
+bool same_letters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
 }  // namespace
 
 std::string font_family(std::string_view publisher_name) {
   const std::string_view name = trimmed(publisher_name);
   return usable_family_name(name) ? std::string(name) : std::string("sans-serif");
+}
+
+bool capitals_only(std::string_view publisher_name) {
+  const std::string_view name = trimmed(publisher_name);
+  constexpr std::string_view faces[] = {"Algerian", "Castellar", "Stencil", "Felix Titling", "Perpetua Titling MT"};
+  return std::any_of(std::begin(faces), std::end(faces), [&](std::string_view face) { return same_letters(name, face); });
 }
 
 }  // namespace pubserver

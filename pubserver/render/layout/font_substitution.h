@@ -13,4 +13,10 @@ namespace pubserver {
 // "sans-serif", what fontconfig gives any name it does not know.
 std::string font_family(std::string_view publisher_name);
 
+// Whether the named face has capitals only, its lowercase letters drawn as capitals too
+// (Algerian, Castellar, Stencil, the titling faces): the face drawn in its place has
+// lowercase letters of its own, so text in it is set in capitals to look and fill its line
+// as Publisher's does. Any case of the name.
+bool capitals_only(std::string_view publisher_name);
+
 }  // namespace pubserver

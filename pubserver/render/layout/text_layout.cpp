@@ -172,7 +172,9 @@ void add_run_attributes(PangoAttrList* list, const SpanStyle& style, size_t star
   if (style.strikethrough) add(list, pango_attr_strikethrough_new(TRUE), start, end);
   if (style.small_caps) add(list, pango_attr_variant_new(PANGO_VARIANT_SMALL_CAPS), start, end);
   switch (style.transform) {
-    case SpanStyle::Transform::none: break;
+    case SpanStyle::Transform::none:
+      if (capitals_only(style.font_name)) add(list, pango_attr_text_transform_new(PANGO_TEXT_TRANSFORM_UPPERCASE), start, end);
+      break;
     case SpanStyle::Transform::uppercase: add(list, pango_attr_text_transform_new(PANGO_TEXT_TRANSFORM_UPPERCASE), start, end); break;
     case SpanStyle::Transform::lowercase: add(list, pango_attr_text_transform_new(PANGO_TEXT_TRANSFORM_LOWERCASE), start, end); break;
     case SpanStyle::Transform::capitalize: add(list, pango_attr_text_transform_new(PANGO_TEXT_TRANSFORM_CAPITALIZE), start, end); break;

@@ -1,7 +1,7 @@
 // Mending what libmspub draws of a named object otherwise than the file says.
 #include <algorithm>
 
-#include "item_summary.h"
+#include "autoshape_outlines.h"
 #include "page_assembly.h"
 
 namespace pubserver {
@@ -41,7 +41,6 @@ void draw_black_line(PageInAssembly& page, std::size_t first, const TopLevelShap
     drawing->style.stroke_colour = Rgb{0, 0, 0};
     drawing->style.stroke_opacity = 1;
     drawing->style.stroke_width = width;
-    describe_style(items[i], *drawing);
   }
 }
 
@@ -63,9 +62,7 @@ void mend_shape_read(PageInAssembly& page, std::size_t first, uint16_t chunk, co
       items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
-    describe_style(items[i], *drawing);
     if (!drawn_after.empty()) {
-      describe_read_shape(items[i], *fill);
       // The shape and its outline as read, one object: libmspub's path first.
       if (!std::holds_alternative<Group>(items[i].drawing)) {
         Group group;
@@ -91,23 +88,29 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
   if (const auto letters = read.letter_outlines.find(shape.shape); letters != read.letter_outlines.end()) {
     for (std::size_t i = first; i < items.size(); ++i) {
       auto* box = std::get_if<TextBox>(&items[i].drawing);
-      if (!box || !apply_letter_outlines(box->flow, letters->second)) continue;
-      for (const Paragraph& paragraph : box->flow.paragraphs) {
-        for (const TextRun& run : paragraph.runs) {
-          if (run.style.letter_outline) items[i].outlined_letters.emplace_back(run.text, *run.style.letter_outline);
-        }
-      }
+      if (box) apply_letter_outlines(box->flow, letters->second);
     }
   }
   if (shape.wrap_distances) {
     for (std::size_t i = first; i < items.size(); ++i) items[i].wrap_distances = *shape.wrap_distances;
+  }
+  if (const auto cells = read.table_cell_alignments.find(shape.shape); cells != read.table_cell_alignments.end()) {
+    for (std::size_t i = first; i < items.size(); ++i) {
+      auto* table = std::get_if<Table>(&items[i].drawing);
+      if (!table) continue;
+      for (TableCell& cell : table->cells) {
+        for (const CellAlignment& aligned : cells->second) {
+          if (aligned.row == cell.row && aligned.column == cell.column) cell.vertical_align = aligned.align;
+        }
+      }
+    }
   }
   // After the outlines and before the fields and objects change the text: both are given by
   // the story's own letters.
   if (const auto lists = read.lists.find(shape.shape); lists != read.lists.end()) {
     for (std::size_t i = first; i < items.size(); ++i) {
       auto* box = std::get_if<TextBox>(&items[i].drawing);
-      if (box && apply_lists(box->flow, lists->second) > 0) items[i].text = plain_text(box->flow);
+      if (box) apply_lists(box->flow, lists->second);
     }
   }
   const auto fields = read.page_number_fields.find(shape.shape);
@@ -117,17 +120,13 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
   if (fields != read.page_number_fields.end() && number != read.page_numbers.end()) {
     for (std::size_t i = first; i < items.size(); ++i) {
       auto* box = std::get_if<TextBox>(&items[i].drawing);
-      if (box && fill_page_number_fields(box->flow, fields->second, number->second) > 0)
-        items[i].text = plain_text(box->flow);
+      if (box) fill_page_number_fields(box->flow, fields->second, number->second);
     }
   }
   if (const auto objects = read.inline_objects.find(shape.shape); objects != read.inline_objects.end()) {
     for (std::size_t i = first; i < items.size(); ++i) {
       auto* box = std::get_if<TextBox>(&items[i].drawing);
-      if (box && put_inline_objects(box->flow, box->object_places, objects->second) > 0) {
-        box->object_places.clear();
-        items[i].text = plain_text(box->flow);
-      }
+      if (box && put_inline_objects(box->flow, box->object_places, objects->second) > 0) box->object_places.clear();
     }
   }
   if (shape.crop) {
@@ -138,14 +137,13 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
       if (drawing && drawing->style.fill == GraphicStyle::Fill::bitmap) picture = &drawing->style.picture;
       if (!picture || picture->tiled) continue;
       picture->crop = *shape.crop;
-      items[i].crop = *shape.crop;
     }
   }
   if (shape.picture_opacity) {
     for (std::size_t i = first; i < items.size(); ++i) {
       auto* drawing = first_path(items[i].drawing);
       if (!drawing || drawing->style.fill != GraphicStyle::Fill::bitmap) continue;
-      drawing->style.picture.opacity = items[i].picture_opacity = *shape.picture_opacity;
+      drawing->style.picture.opacity = *shape.picture_opacity;
     }
   }
   if (shape.transparent_colour) {
@@ -153,7 +151,6 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
       auto* drawing = first_path(items[i].drawing);
       if (!drawing || drawing->style.fill != GraphicStyle::Fill::bitmap) continue;
       drawing->style.picture.transparent_colour = *shape.transparent_colour;
-      items[i].transparent_colour = *shape.transparent_colour;
     }
   }
   if (shape.arrowheads) {
@@ -162,8 +159,22 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
       // libmspub draws a line as a closed path there and back, which only its stroke shows.
       if (!drawing || !drawing->style.stroke) continue;
       if (drawing->closed && drawing->style.fill != GraphicStyle::Fill::none) continue;
-      drawing->style.start_arrow = items[i].start_arrow = shape.arrowheads->first;
-      drawing->style.end_arrow = items[i].end_arrow = shape.arrowheads->second;
+      drawing->style.start_arrow = shape.arrowheads->first;
+      drawing->style.end_arrow = shape.arrowheads->second;
+    }
+  }
+  // A 2002+ autoshape drawn with Publisher's own outline where libmspub's differs; a turned
+  // one is left as libmspub turns it.
+  const std::optional<Path> outline =
+      read.name_kind == Identity::Kind::shape && shape.shape_type && shape.rotation_degrees == 0
+          ? publisher_outline(*shape.shape_type,
+                              Box{shape.frame.x + page.page.width / 2, shape.frame.y + page.page.height / 2,
+                                  shape.frame.width, shape.frame.height})
+          : std::nullopt;
+  if (outline) {
+    for (std::size_t i = first; i < items.size(); ++i) {
+      auto* drawing = first_path(items[i].drawing);
+      if (drawing && drawing->closed && !drawing->path.empty()) drawing->path = *outline;
     }
   }
   if (shape.gradient) {
@@ -178,7 +189,6 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
       auto* drawing = first_path(items[i].drawing);
       if (!drawing || drawing->style.fill != GraphicStyle::Fill::bitmap || !drawing->style.picture.tiled) continue;
       drawing->style.picture.tile_scale = *shape.texture_scale;
-      items[i].tile_scale = *shape.texture_scale;
     }
   }
   if (shape.black_line_by_default) draw_black_line(page, first, shape, *shape.black_line_by_default);
@@ -190,7 +200,6 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
     drawing->style.fill = GraphicStyle::Fill::solid;
     drawing->style.fill_colour = white;
     drawing->style.fill_opacity = 1;
-    items[i].fill = white;
   }
 }
 

@@ -46,6 +46,17 @@ struct DrawnExtent {
   bool one_line = false;  // a single open line
 };
 
+// The widest line a drawing strokes, in points.
+double widest_stroke(const Drawing& drawing) {
+  double widest = 0;
+  for_each_drawing(drawing, [&](const Drawing& part) {
+    if (const auto* path = std::get_if<StyledPath>(&part); path && path->style.stroke) {
+      widest = std::max(widest, path->style.stroke_width);
+    }
+  });
+  return widest;
+}
+
 std::optional<DrawnExtent> drawn_extent(const std::vector<Item>& items, std::size_t first, std::size_t last) {
   std::optional<DrawnExtent> drawn;
   for (std::size_t i = first; i < last; ++i) {
@@ -61,10 +72,10 @@ std::optional<DrawnExtent> drawn_extent(const std::vector<Item>& items, std::siz
     drawn->box = Box{left, top, right - left, bottom - top};
   }
   if (!drawn) return drawn;
-  for (std::size_t i = first; i < last; ++i) {
-    if (items[i].line) drawn->widest_line = std::max(drawn->widest_line, items[i].line_width);
-  }
-  drawn->one_line = first + 1 == last && items[first].kind == Item::Kind::line;
+  for (std::size_t i = first; i < last; ++i)
+    drawn->widest_line = std::max(drawn->widest_line, widest_stroke(items[i].drawing));
+  const auto* path = std::get_if<StyledPath>(&items[first].drawing);
+  drawn->one_line = first + 1 == last && path && !path->closed;
   return drawn;
 }
 

@@ -83,9 +83,8 @@ std::vector<StyledPath> read_shape(const ShapeFillOnPage& read, const Box& frame
   return paths;
 }
 
-Item read_item(Item::Kind kind, uint16_t chunk, const Box& frame) {
+Item read_item(uint16_t chunk, const Box& frame) {
   Item item;
-  item.kind = kind;
   item.identity = Identity::chunk(chunk);
   item.read_by = ReadBy::contents;
   item.frame = frame;
@@ -93,14 +92,6 @@ Item read_item(Item::Kind kind, uint16_t chunk, const Box& frame) {
 }
 
 }  // namespace
-
-void describe_read_shape(Item& item, const ShapeFillOnPage& read) {
-  if (read.fill_read && read.fill) item.fill = read.fill;
-  if (read.outline && !read.outline->empty() && read.outline->front().width > 0) {
-    item.line = read.outline->front().colour;
-    item.line_width = read.outline->front().width;
-  }
-}
 
 const ShapeFillOnPage* ObjectsReadFromDocument::shape_read(uint16_t chunk) const {
   const auto found = std::find_if(fills_.begin(), fills_.end(), [&](const ShapeFillOnPage& read) { return read.chunk == chunk; });
@@ -145,7 +136,7 @@ std::vector<ObjectsReadFromDocument::Placed> ObjectsReadFromDocument::items_for_
     Table table = read.table;
     table.box = on_page(table.box, page);
     if (frame_is_absurd(table.box, page)) continue;
-    Item item = read_item(Item::Kind::table, read.chunk, table.box);
+    Item item = read_item(read.chunk, table.box);
     item.drawing = std::move(table);
     items.push_back({read.behind, read.order, std::move(item)});
   }
@@ -153,7 +144,7 @@ std::vector<ObjectsReadFromDocument::Placed> ObjectsReadFromDocument::items_for_
     if (read.page != page_id) continue;
     const Box frame = on_page(read.frame, page);
     if (frame.empty() || frame_is_absurd(frame, page)) continue;
-    Item item = read_item(Item::Kind::picture, read.chunk, frame);
+    Item item = read_item(read.chunk, frame);
     FramedImage picture;
     picture.picture.data = read.data;
     picture.frame = frame;
@@ -165,8 +156,7 @@ std::vector<ObjectsReadFromDocument::Placed> ObjectsReadFromDocument::items_for_
     if (!(read.fill_read && read.fill) && !read.outline) continue;
     const Box frame = on_page(read.frame, page);
     if (frame.empty() || frame_is_absurd(frame, page)) continue;
-    Item item = read_item(Item::Kind::shape, read.chunk, frame);
-    describe_read_shape(item, read);
+    Item item = read_item(read.chunk, frame);
     std::vector<StyledPath> paths = read_shape(read, frame, true);
     if (paths.size() == 1) {
       item.drawing = std::move(paths.front());

@@ -16,10 +16,6 @@
 
 namespace pubserver {
 
-// What an item shows of a shape read here, for the model: the shape's fill where it is filled
-// here, and its outline's first side where that is drawn.
-void describe_read_shape(Item& item, const ShapeFillOnPage& read);
-
 class ObjectsReadFromDocument {
  public:
   void set_tables(std::vector<TableOnPage> tables) { tables_ = std::move(tables); }

@@ -74,16 +74,11 @@ void place_wordart(PageInAssembly& page, const ReadBeside& read) {
       });
     }
     Item item;
-    item.kind = Item::Kind::wordart;
     item.identity = Identity::shape(art.shape);
     item.read_by = ReadBy::escher;
     WordArt placed = art;
     placed.frame = wordart_frame(art, page.page);
     item.frame = placed.frame;
-    item.fill = art.fill;
-    item.line = art.line;
-    if (art.line) item.line_width = art.line_width;
-    item.text = art.text;
     item.drawing = std::move(placed);
     items.insert(slot, std::move(item));
   }

@@ -13,6 +13,7 @@
 #include "objects_read_from_document.h"
 #include "render/document/document.h"
 #include "render/read/escher_2002/shapes.h"
+#include "render/read/escher_2002/table_cells.h"
 #include "render/read/libmspub/drawn_objects.h"
 #include "render/read/ole/summary_information.h"
 #include "render/read/quill_2002/inline_objects.h"
@@ -71,6 +72,9 @@ struct ReadBeside {
   // number of the page its shape is drawn on.
   std::map<uint32_t, std::vector<std::size_t>> page_number_fields;
   std::map<uint32_t, int> page_numbers;
+  // How the cells of 2002+ tables align their text upright, by the table's shape
+  // (read/escher_2002/table_cells.h): given to the table's cells once the shape is named.
+  std::map<uint32_t, std::vector<CellAlignment>> table_cell_alignments;
 
   // What libmspub drops or misreads of a Publisher 2.0-2000 document: tables, pictures that
   // replace its misplaced copies, and fills that replace its own for the shapes on their

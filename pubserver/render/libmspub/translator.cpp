@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "glyph_coverage.h"
-#include "item_summary.h"
 #include "render/document/frame_rules.h"
 #include "render/paint/picture.h"
 #include "render/pdf/page_size.h"
@@ -51,9 +50,8 @@ bool append_connector(cairo_t* cr, const librevenge::RVNGPropertyList& list) {
 }
 
 // libmspub's calls carry no id: its objects are unnamed until the file's order names them.
-Item libmspub_item(Item::Kind kind, std::optional<Box> frame) {
+Item libmspub_item(std::optional<Box> frame) {
   Item item;
-  item.kind = kind;
   item.frame = frame;
   return item;
 }
@@ -200,14 +198,10 @@ void LibmspubTranslator::draw_shape(const librevenge::RVNGPropertyList& list,
   // A shape filled with a picture is how later Publisher versions place pictures.
   const bool picture = fill && style.fill == GraphicStyle::Fill::bitmap;
   const std::optional<Box> frame = picture ? measured.frame : std::nullopt;
-  Item item = libmspub_item(picture ? Item::Kind::picture
-                            : fill  ? Item::Kind::shape
-                                    : Item::Kind::line,
-                            frame ? frame : measured.extent);
+  Item item = libmspub_item(frame ? frame : measured.extent);
   if (picture) item.keeps_text_clear = frame;
   // No outline (libmspub's geometry gave none): an empty path, which draws nothing.
   StyledPath drawing{measured.has_path ? std::move(measured.path) : Path{}, fill, std::move(style)};
-  describe_style(item, drawing);
   item.drawing = std::move(drawing);
   collect(std::move(item));
 }
@@ -237,7 +231,7 @@ void LibmspubTranslator::drawGraphicObject(const librevenge::RVNGPropertyList& l
   picture.rotation_degrees = number(list, "librevenge:rotate").value_or(0);
   const Box frame = read_box(list);
   const bool sound = !frame.empty() && !frame_is_absurd(frame, page_);
-  Item item = libmspub_item(Item::Kind::picture, frame);
+  Item item = libmspub_item(frame);
   if (sound) item.keeps_text_clear = frame;
   item.drawing = FramedImage{std::move(picture), frame};
   collect(std::move(item));
@@ -269,10 +263,7 @@ void LibmspubTranslator::endTextObject() {
   text_object_.reset();
   if (object.flow.empty() || object.box.empty() || frame_is_absurd(object.box, page_)) return;
   const Box box = object.box;
-  Item item = libmspub_item(Item::Kind::text, box);
-  item.text = plain_text(object.flow);
-  item.text_columns = object.columns;
-  item.column_gap = object.column_gap;
+  Item item = libmspub_item(box);
   item.keeps_text_clear = box;
   item.drawing = std::move(object);
   collect(std::move(item));
@@ -343,7 +334,7 @@ void LibmspubTranslator::endTableObject() {
   table_cell_.reset();
   if (frame_is_absurd(table.box, page_)) return;
   const Box frame = table.box;
-  Item item = libmspub_item(Item::Kind::table, frame);
+  Item item = libmspub_item(frame);
   item.drawing = std::move(table);
   collect(std::move(item));
 }

@@ -11,6 +11,7 @@
 #include "arrowheads.h"
 #include "cairo_geometry.h"
 #include "picture.h"
+#include "picture_cache.h"
 #include "picture_resolution.h"
 
 namespace pubserver {
@@ -157,7 +158,13 @@ void draw_picture(DrawingDevice& device, const Picture& picture, const Box& fram
   const bool as_decoded = !picture.recolour && !picture.tiled && !picture.transparent_colour;
   SurfacePtr image = as_decoded ? jpeg_stand_in(data, size, max_width, max_height) : nullptr;
   if (image && !device.takes_jpeg({image.get(), data, size, true, false, ""})) image.reset();
-  if (!image) image = decode_picture(data, size, max_width, max_height);
+  // Pixels recoloured or cleared of a colour are this drawing's own; others are shared with
+  // every drawing of the same picture.
+  const bool pixels_changed = picture.recolour || picture.transparent_colour;
+  if (!image) {
+    image = pixels_changed ? decode_picture(data, size, max_width, max_height)
+                           : decode_picture_shared(data, size, max_width, max_height);
+  }
   if (!image) return;
   const int width = cairo_image_surface_get_width(image.get());
   const int height = cairo_image_surface_get_height(image.get());

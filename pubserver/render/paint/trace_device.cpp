@@ -15,6 +15,7 @@ namespace pubserver {
 namespace {
 
 using value_text::colour;
+using value_text::digest;
 using value_text::points;
 using value_text::quoted;
 
@@ -101,15 +102,6 @@ std::string glyphs_text(const PangoGlyphString* glyphs) {
 
 std::string run_text(const GlyphRun& run) {
   return font_text(run.font) + " from " + points(run.x) + ' ' + points(run.y) + " glyphs" + glyphs_text(run.glyphs);
-}
-
-// A short, stable name for a picture's bytes (FNV-1a).
-std::string digest(const unsigned char* bytes, std::size_t size) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
-  char text[20];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return text;
 }
 
 }  // namespace

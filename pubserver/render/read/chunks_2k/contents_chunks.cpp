@@ -122,6 +122,19 @@ std::optional<ObjectPlace2k> object_place_2k(const ContentsChunks2k& contents, c
   return place;
 }
 
+std::map<uint32_t, std::vector<uint32_t>> text_boxes_by_story_2k(const ContentsChunks2k& contents) {
+  constexpr uint16_t text_box_chunk = 0x08;
+  constexpr std::size_t story_at = 0x58;
+  std::map<uint32_t, std::vector<uint32_t>> boxes;
+  if (contents.text_in_contents) return boxes;
+  const ByteReader in(contents.bytes);
+  for (const ContentsChunk& chunk : contents.chunks) {
+    if (chunk.type != text_box_chunk || chunk.end < chunk.offset || chunk.end - chunk.offset < story_at + 2) continue;
+    boxes[in.word(chunk.offset + story_at)].push_back(chunk.id);
+  }
+  return boxes;
+}
+
 std::optional<ContentsChunks2k> read_contents_chunks_2k(std::vector<unsigned char> contents, bool text_in_contents) {
   ContentsChunks2k read;
   read.bytes = std::move(contents);

@@ -97,6 +97,11 @@ struct ObjectPlace2k {
 std::optional<ObjectPlace2k> object_place_2k(const ContentsChunks2k& contents, const ContentsChunk& chunk,
                                              std::size_t frame_at);
 
+// The text boxes of a Publisher 98 or 2000 document (their chunks' type is 0x08) that show
+// each story of its text stream, by the story's id: the box keeps the id in a word 0x58 bytes
+// into its chunk, where libmspub reads it. Empty for a document whose text is in this stream.
+std::map<uint32_t, std::vector<uint32_t>> text_boxes_by_story_2k(const ContentsChunks2k& contents);
+
 // From the bytes of a "Contents" stream; `text_in_contents` is what the document's other
 // streams say (ole/publisher_version.h). Nothing for other versions or for a stream whose chunk
 // table cannot be read.

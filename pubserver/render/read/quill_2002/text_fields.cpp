@@ -18,17 +18,14 @@ constexpr uint32_t page_number_kind = 0;
 // More tokens than this in one story are a damaged table's.
 constexpr std::size_t most_tokens = 1u << 16;
 
-}  // namespace
-
-std::map<uint32_t, std::vector<std::size_t>> read_page_number_fields_2002(const std::vector<unsigned char>& quill,
-                                                                         const std::vector<unsigned char>& contents) {
+// Each story's fields, by the story's id.
+std::map<uint32_t, std::vector<std::size_t>> fields_by_story(const std::vector<unsigned char>& quill) {
   const ByteReader in(quill);
   const auto read = quill_text(in);
   if (!read) return {};
   const std::vector<QuillChunk>& chunks = read->chunks;
   if (std::none_of(chunks.begin(), chunks.end(), [](const QuillChunk& chunk) { return chunk.name == "TOKN"; })) return {};
   const std::vector<QuillStory>& stories = read->stories;
-  std::map<uint32_t, std::vector<uint32_t>> shapes;  // read once a field is found
   std::map<uint32_t, std::vector<std::size_t>> out;
   for (const QuillChunk& table : chunks) {
     if (table.name != "TOKN" || table.id >= stories.size() || !in.has(table.offset, table.length)) continue;
@@ -56,13 +53,36 @@ std::map<uint32_t, std::vector<std::size_t>> read_page_number_fields_2002(const 
       fields.push_back(marks_before);
     }
     if (fields.empty()) continue;
-    if (shapes.empty()) shapes = shapes_by_story(contents);
-    const auto shown = shapes.find(story.id);
-    if (shown == shapes.end()) continue;
     std::sort(fields.begin(), fields.end());
+    out[story.id] = std::move(fields);
+  }
+  return out;
+}
+
+std::map<uint32_t, std::vector<std::size_t>> fields_by_shape(
+    const std::map<uint32_t, std::vector<std::size_t>>& stories,
+    const std::map<uint32_t, std::vector<uint32_t>>& shapes_by_story) {
+  std::map<uint32_t, std::vector<std::size_t>> out;
+  for (const auto& [story, fields] : stories) {
+    const auto shown = shapes_by_story.find(story);
+    if (shown == shapes_by_story.end()) continue;
     for (const uint32_t shape : shown->second) out[shape] = fields;
   }
   return out;
+}
+
+}  // namespace
+
+std::map<uint32_t, std::vector<std::size_t>> read_page_number_fields_2002(const std::vector<unsigned char>& quill,
+                                                                         const std::vector<unsigned char>& contents) {
+  const auto stories = fields_by_story(quill);
+  if (stories.empty()) return {};
+  return fields_by_shape(stories, shapes_by_story(contents));
+}
+
+std::map<uint32_t, std::vector<std::size_t>> read_page_number_fields(
+    const std::vector<unsigned char>& quill, const std::map<uint32_t, std::vector<uint32_t>>& shapes_by_story) {
+  return fields_by_shape(fields_by_story(quill), shapes_by_story);
 }
 
 std::size_t fill_page_number_fields(TextFlow& flow, const std::vector<std::size_t>& fields, int number) {

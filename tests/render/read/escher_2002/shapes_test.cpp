@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "render/read/escher_2002/shapes.h"
+#include "stream_builder_2002.h"
 
 namespace pubserver {
 namespace {
@@ -264,31 +265,6 @@ TEST(WordArtEscher, WordArtIsPlacedOnItsPageAndShapesKeepTheirFramesInOrder) {
 
 // ---- Contents --------------------------------------------------------------------------
 
-// A block: id, type, then data of the type's length (or a 32-bit length counting itself).
-Bytes block(uint8_t id, uint8_t type, uint32_t value) {
-  Bytes out{id, type};
-  if (type == 0x70 || type == 0x68 || type == 0x20) put32(out, value);
-  return out;
-}
-
-Bytes nested(uint8_t id, uint8_t type, const std::vector<Bytes>& children) {
-  Bytes body;
-  for (const Bytes& child : children) body.insert(body.end(), child.begin(), child.end());
-  Bytes out{id, type};
-  put32(out, static_cast<uint32_t>(body.size() + 4));
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
-}
-
-Bytes chunk(const std::vector<Bytes>& blocks) {
-  Bytes body;
-  for (const Bytes& b : blocks) body.insert(body.end(), b.begin(), b.end());
-  Bytes out;
-  put32(out, static_cast<uint32_t>(body.size() + 4));
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
-}
-
 struct ContentsPage {
   std::vector<uint32_t> shapes;
   bool master = false;
@@ -302,43 +278,25 @@ using PaletteEntry = std::optional<uint32_t>;
 // the pages, then the palette.
 Bytes contents(const std::vector<ContentsPage>& pages, const std::vector<uint32_t>& order,
                const std::vector<PaletteEntry>& palette_entries = {}) {
-  Bytes out(0x20, 0);
-  out[0] = 0xe8;
-  out[1] = 0xac;
-  out[2] = 0x2c;
+  using testing::block;
+  using testing::counted;
+  using testing::nested;
   std::vector<Bytes> list;
-  for (const uint32_t page : order) list.push_back(block(0, 0x68, page));
-  std::vector<uint32_t> offsets{static_cast<uint32_t>(out.size())};
-  const Bytes document = chunk({nested(0x2, 0x88, list)});
-  out.insert(out.end(), document.begin(), document.end());
+  for (const uint32_t page : order) list.push_back(block(0, page, 0x68));
+  std::vector<testing::ContentsChunk> chunks{{0x44, {nested(0x2, counted(list))}}};
   for (const ContentsPage& page : pages) {
-    offsets.push_back(static_cast<uint32_t>(out.size()));
     std::vector<Bytes> shapes;
-    for (const uint32_t id : page.shapes) shapes.push_back(block(0, 0x70, id));
-    std::vector<Bytes> blocks{nested(0x2, 0x88, shapes)};
-    if (page.master) blocks.push_back(nested(0xe, 0xc0, {Bytes{'M', 0}}));
-    const Bytes bytes = chunk(blocks);
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    for (const uint32_t id : page.shapes) shapes.push_back(block(0, id, 0x70));
+    std::vector<Bytes> blocks{nested(0x2, counted(shapes))};
+    if (page.master) blocks.push_back(nested(0xe, counted({Bytes{'M', 0}}), 0xc0));
+    chunks.push_back({0x43, blocks});
   }
   std::vector<Bytes> entries;
   for (const PaletteEntry& entry : palette_entries) {
-    entries.push_back(entry ? nested(0, 0x88, {block(0x1, 0x20, *entry)}) : Bytes{0, 0x78});
+    entries.push_back(entry ? nested(0, counted({block(0x1, *entry, 0x20)})) : Bytes{0, 0x78});
   }
-  const auto palette_offset = static_cast<uint32_t>(out.size());
-  const Bytes palette_chunk = chunk({nested(0, 0xa0, entries)});
-  out.insert(out.end(), palette_chunk.begin(), palette_chunk.end());
-  std::vector<Bytes> directory;
-  for (size_t i = 0; i < offsets.size(); ++i) {
-    directory.push_back(nested(0, 0x88, {block(0x2, 0x20, i == 0 ? 0x44 : 0x43), block(0x4, 0x20, offsets[i])}));
-  }
-  directory.push_back(nested(0, 0x88, {block(0x2, 0x20, 0x5c), block(0x4, 0x20, palette_offset)}));
-  const auto trailer = static_cast<uint32_t>(out.size());
-  out[0x1a] = static_cast<unsigned char>(trailer & 0xff);
-  out[0x1b] = static_cast<unsigned char>((trailer >> 8) & 0xff);
-  put32(out, 0);
-  const Bytes dir = nested(0, 0x90, directory);
-  out.insert(out.end(), dir.begin(), dir.end());
-  return out;
+  chunks.push_back({0x5c, {nested(0, counted(entries), 0xa0)}});
+  return testing::contents_stream_of(chunks, 0x20);
 }
 
 TEST(WordArtContents, EachShapeLiesOnItsPageAmongThePagesLibmspubHandsOver) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "contents_builder.h"
+#include "render/read/chunks_2k/contents_chunks.h"
 #include "render/read/quill_2002/text_fields.h"
 #include "stream_builder_2002.h"
 
@@ -55,6 +57,33 @@ TEST(PageNumberFieldsRead, ATokenOfKindZeroOnAHashIsAPageNumber) {
   const auto off = read_page_number_fields_2002(with_fields(tokens({{4, 0}}, 14)).quill, document.contents);
   EXPECT_FALSE(off.count(1));
   EXPECT_TRUE(read_page_number_fields_2002(document.quill, contents_stream({{block(0x27, 9)}})).empty());
+}
+
+// A Publisher 98 Contents stream: a document, a page and text boxes (chunks of type 0x08)
+// naming the stories given at 0x58, then a box too short to name one.
+std::vector<unsigned char> contents_98(const std::vector<uint16_t>& stories) {
+  ContentsBuilder b(0x012c);
+  b.word(0x0c, 0x0268);  // Publisher 98's header size
+  b.chunk(0x100, 0xff, 0x15, 0x20);
+  b.chunk(0x120, 0x100, 0x14, 0x20);
+  uint16_t id = 0x130;
+  for (const uint16_t story : stories) b.word(b.chunk(id++, 0x120, 0x08, 0x60) + 0x58, story);
+  b.chunk(id, 0x120, 0x08, 0x58);
+  return b.finish();
+}
+
+TEST(PageNumberFieldsRead, Publisher98NamesTheStoryOfEachTextBoxInItsChunk) {
+  const Document document = with_fields(tokens({{0, 0x0600}, {5, 0}}, 14));
+  const auto contents = read_contents_chunks_2k(contents_98({8, 7, 7}), false);
+  ASSERT_TRUE(contents);
+  const auto boxes = text_boxes_by_story_2k(*contents);
+  EXPECT_EQ(boxes, (std::map<uint32_t, std::vector<uint32_t>>{{7, {0x131, 0x132}}, {8, {0x130}}}));
+  const auto read = read_page_number_fields(document.quill, boxes);
+  EXPECT_EQ(read, (std::map<uint32_t, std::vector<std::size_t>>{{0x130, {1}}, {0x131, {0}}, {0x132, {0}}}));
+  // A document that keeps its text in its Contents stream names no stories so.
+  const auto text_inside = read_contents_chunks_2k(contents_98({8}), true);
+  ASSERT_TRUE(text_inside);
+  EXPECT_TRUE(text_boxes_by_story_2k(*text_inside).empty());
 }
 
 TEST(PageNumberFieldsRead, EveryCutAndEveryFlippedByteIsReadSafely) {
