@@ -207,7 +207,6 @@ TEST(PaintTrace, ItemsAreTaggedAsPublisherTagsThem) {
   box.flow.paragraphs.emplace_back();
   box.flow.append(plain, "Two");
   Item text;
-  text.kind = Item::Kind::text;
   text.frame = box.box;
   text.drawing = box;
   const std::vector<Link> links = {{Identity::shape(6), {20, 0, 10, 10}, "mailto:a@example.org"},

@@ -73,7 +73,6 @@ Document fixture_document() {
   page.items.push_back(line);
 
   Item story;
-  story.kind = Item::Kind::text;
   story.identity = Identity::shape(0x142);
   TextBox box;
   box.box = {10, 70, 280, 80};
@@ -83,7 +82,6 @@ Document fixture_document() {
   page.items.push_back(story);
 
   Item grid;
-  grid.kind = Item::Kind::table;
   grid.identity = Identity::shape(0x143);
   Table table;
   table.box = {10, 160, 200, 30};
