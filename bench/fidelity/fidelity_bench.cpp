@@ -22,6 +22,8 @@
 
 #include "image_compare.h"
 #include "pdf_pages.h"
+#include "pubserver/server/malloc_arenas.h"
+#include "pubserver/server/quiet_library_logs.h"
 #include "reference_mode.h"
 #include "render/render.h"
 #include "summary_preview.h"
@@ -196,6 +198,9 @@ std::optional<fs::path> other_pdf(const fs::path& folder, const fs::path& relati
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Set up as the server sets itself up.
+  pubserver::quiet_library_logs();
+  pubserver::share_few_malloc_arenas();
   std::optional<fs::path> compare, images;
   std::optional<fs::path> folder;
   bool against_references = false;

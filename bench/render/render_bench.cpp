@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "pubserver/server/malloc_arenas.h"
+#include "pubserver/server/quiet_library_logs.h"
 #include "render/render.h"
 
 namespace {
@@ -157,6 +159,9 @@ int main(int argc, char** argv) {
                  argv[0], argv[0]);
     return 2;
   }
+  // Set up as the server sets itself up, before the children are forked.
+  pubserver::quiet_library_logs();
+  pubserver::share_few_malloc_arenas();
   std::vector<std::pair<std::filesystem::path, std::string>> documents;  // path, name shown
   for (const std::string& folder : options.folders) {
     for (const auto& path : documents_under(folder)) {
@@ -169,6 +174,7 @@ int main(int argc, char** argv) {
   const std::string target = (std::filesystem::temp_directory_path() / ("render-bench-" + std::to_string(getpid()) + ".pdf")).string();
   if (!options.warm.empty()) {
     const auto warmed = pubserver::render_pub_to_pdf(options.warm, target);
+    pubserver::return_freed_memory();
     std::filesystem::remove(target);
     if (!warmed) {
       std::fprintf(stderr, "%s: %s\n", argv[0], warmed.error().c_str());
@@ -220,6 +226,8 @@ int main(int argc, char** argv) {
       const long before = own_peak_kib();
       const long resident_before = status_kib("RssAnon");
       if (pubserver::render_pub_to_pdf(document.string(), target)) ++converted;
+      // As the server does after each document.
+      pubserver::return_freed_memory();
       std::filesystem::remove(target);
       if (own_peak_kib() > before + 1024) {
         std::printf("  the peak rose to %.1f MiB with %s (own memory before it %.1f MiB, after %.1f)\n",

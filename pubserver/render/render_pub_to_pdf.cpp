@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "common/format.h"
-#include "pubserver/server/malloc_arenas.h"
-#include "pubserver/server/quiet_library_logs.h"
 #include "render.h"
 #include "render/document/not_drawn.h"
 #include "render/fonts/font_config.h"
@@ -185,20 +183,11 @@ Result attempt(const std::string& source, const std::function<Result()>& work) {
   }
 }
 
-Result guarded(const std::string& source, const std::function<Result()>& work) {
-  quiet_library_logs();
-  share_few_malloc_arenas();
-  Result result = attempt(source, work);
-  // What the document freed goes back to the system before the next one.
-  return_freed_memory();
-  return result;
-}
-
 }  // namespace
 
 Result render_pub_to_pdf(const std::string& source, const std::string& target, TargetWrite write,
                           RenderReport* report) {
-  return guarded(source, [&] {
+  return attempt(source, [&] {
     return read_and_draw(source, [&](librevenge::RVNGInputStream& input, bool hide_property_streams)
                                      -> tarvoke::Expected<Attempt, std::string> {
       auto pdf = PdfFile::create(target, write == TargetWrite::in_place);
@@ -228,7 +217,7 @@ Result render_pub_to_pdf(const std::string& source, const std::string& target, T
 
 tarvoke::Expected<Document, std::string> read_pub_document(const std::string& source) {
   Document document;
-  auto read = guarded(source, [&] {
+  auto read = attempt(source, [&] {
     return read_and_draw(source, [&](librevenge::RVNGInputStream& input, bool hide_property_streams)
                                      -> tarvoke::Expected<Attempt, std::string> {
       ReadDocument read;
@@ -247,7 +236,7 @@ tarvoke::Expected<Document, std::string> read_pub_document(const std::string& so
 
 tarvoke::Expected<std::string, std::string> trace_pub_document(const std::string& source) {
   std::string trace;
-  auto read = guarded(source, [&] {
+  auto read = attempt(source, [&] {
     return read_and_draw(source, [&](librevenge::RVNGInputStream& input, bool hide_property_streams)
                                      -> tarvoke::Expected<Attempt, std::string> {
       std::string attempt;

@@ -22,8 +22,10 @@
 #include "platform/wire/folder_grants.h"
 #include "pubserver/server/escape_attempts.h"
 #include "pubserver/server/fault_rules.h"
+#include "pubserver/server/malloc_arenas.h"
 #include "pubserver/server/memory_limit.h"
 #include "pubserver/server/publisher_server.h"
+#include "pubserver/server/quiet_library_logs.h"
 #include "pubserver/server/rendering_folders.h"
 #include "pubserver/server/sandbox.h"
 #include "pubserver/server/serve.h"
@@ -97,6 +99,8 @@ pubserver::Renderer renderer() {
     // The caller named a temporary file of its own and removes it on failure.
     pubserver::RenderReport report;
     auto rendered = pubserver::render_pub_to_pdf(source, target, pubserver::TargetWrite::in_place, &report);
+    // What the document freed goes back to the system before the next one.
+    pubserver::return_freed_memory();
     if (!rendered) return tarvoke::unexpected(std::move(rendered.error()));
     return std::move(report.not_drawn);
   };
@@ -280,6 +284,10 @@ int serve_automation(int socket, std::optional<int> folders) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything renders: the libraries' reports kept off the standard streams, and the
+  // allocator's arenas few before the first helper thread allocates.
+  pubserver::quiet_library_logs();
+  pubserver::share_few_malloc_arenas();
   const std::string_view command = argc > 1 ? argv[1] : "";
   if (command == "--help" && argc == 2) {
     print_help();

@@ -96,7 +96,8 @@ TEST(DocumentDump, WritesEveryItemFromWhatItDraws) {
   empty.first_span = SpanStyle{};
   box.flow.paragraphs = {paragraph, empty};
   Item text = item({}, ReadBy::libmspub, box.box, box);
-  text.layout = TextLayoutSummary{{{std::nullopt, "Say \"hi\"", 14, 40}}, TextPosition{1, 0}};
+  LaidOutLine shown{std::nullopt, 1, "Say \"hi\"", 114, 40, {{"Say \"hi\"", "Gill Sans Bold 12px", 0, 40.5}}};
+  text.layout = TextLayoutSummary{{shown}, TextPosition{1, 0}};
 
   WordArt art;
   art.text = "Two\nlines";

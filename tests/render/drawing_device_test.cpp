@@ -446,8 +446,8 @@ TEST(DocumentPainting, PagesAreWrittenAsTheModelSays) {
   EXPECT_EQ(blank, "page 1 144.00 x 72.00\n");
 }
 
-// The layout stage records each line a text box shows, and where its overflow begins, for the
-// dump: the same lines painting draws.
+// The layout stage records each line a text box shows, the column it stands in and the runs
+// it is set in, and where its overflow begins, for the dump: the same lines painting draws.
 TEST(DocumentLayout, TheDumpShowsTheLinesOfEachTextAndItsOverflow) {
   TextBox box;
   box.box = {10, 10, 100, 20};
@@ -462,8 +462,16 @@ TEST(DocumentLayout, TheDumpShowsTheLinesOfEachTextAndItsOverflow) {
   box.flow.append(style, "Third, out of sight");
   Item item;
   item.drawing = box;
+  // The same story in two columns side by side, under the first box: its second paragraph
+  // runs on at the top of the second column, and its third shows there too.
+  box.box = {10, 40, 190, 20};
+  box.columns = 2;
+  box.column_gap = 10;
+  box.flow.paragraphs[0].runs.push_back({SpanStyle{}, " in two faces"});
+  Item columns;
+  columns.drawing = box;
   Document document;
-  document.pages.push_back(page_of(200, Page::Role::page, true, true, {item}));
+  document.pages.push_back(page_of(200, Page::Role::page, true, true, {item, columns}));
   const ContextPtr text = make_text_context();
   record_document_layout(document, text.get());
   pubserver::testing::expect_as_file(dump(document), "text_box_layout.dump");
@@ -473,7 +481,9 @@ TEST(DocumentLayout, TheDumpShowsTheLinesOfEachTextAndItsOverflow) {
   paint_document(document, devices, text.get());
   EXPECT_NE(trace.find("text-line from 10.00 18.91\n"), std::string::npos) << trace;
   EXPECT_NE(trace.find("text-line from 10.00 29.79\n"), std::string::npos) << trace;
-  EXPECT_EQ(trace.find("Third"), std::string::npos) << trace;
+  // The third paragraph only in the second column of the box in two.
+  EXPECT_NE(trace.find("text-line from 110.00 48.91\n  run \"Third"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("Third"), trace.rfind("Third")) << trace;
 }
 
 }  // namespace

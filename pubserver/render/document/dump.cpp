@@ -334,7 +334,13 @@ std::string layout(const TextLayoutSummary& summary) {
   for (const LaidOutLine& line : summary.lines) {
     out += "    line ";
     if (line.cell) out += "cell " + std::to_string(*line.cell + 1) + ' ';
-    out += quoted(line.text) + " at " + points(line.left) + ' ' + points(line.baseline) + '\n';
+    out += quoted(line.text) + " at " + points(line.left) + ' ' + points(line.baseline);
+    if (line.column) out += " column " + std::to_string(*line.column + 1);
+    out += '\n';
+    for (const LaidOutRun& run : line.runs) {
+      out += "      run " + quoted(run.text) + " face " + quoted(run.face) + " at " + points(run.left) + " width " +
+             points(run.width) + '\n';
+    }
   }
   if (summary.overflow) {
     out += "    overflow at paragraph " + std::to_string(summary.overflow->paragraph + 1) + " byte " +

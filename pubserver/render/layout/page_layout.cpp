@@ -44,12 +44,13 @@ TextPosition within(TextPosition start, TextPosition inner) {
 }
 
 // Appends `column`'s lines to `placed`, its paragraphs (and the layouts its lines point into)
-// moved along.
-void append_column(PositionedText& placed, PositionedText column) {
+// moved along; `index` is the column's place among several, nothing for a box of one.
+void append_column(PositionedText& placed, PositionedText column, std::optional<int> index) {
   const size_t first = placed.text.paragraphs.size();
   for (PlacedParagraph& paragraph : column.text.paragraphs) placed.text.paragraphs.push_back(std::move(paragraph));
   for (PositionedLine line : column.lines) {
     line.paragraph += first;
+    line.column = index;
     placed.lines.push_back(line);
   }
   placed.text.height = std::max(placed.text.height, column.text.height);
@@ -94,7 +95,7 @@ std::optional<PositionedText> lay_out_text_box(PangoContext* text, const TextBox
     }
     PositionedText shown = position_text(std::move(laid_out), x, top + offset, object.box.bottom());
     const std::optional<TextPosition> stopped = shown.overflow;
-    append_column(placed, std::move(shown));
+    append_column(placed, std::move(shown), columns > 1 ? std::optional<int>(column) : std::nullopt);
     if (!stopped) {
       placed.overflow.reset();
       break;

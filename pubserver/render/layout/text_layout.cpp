@@ -682,7 +682,7 @@ PositionedText position_text(LaidOutText text, double x, double y, double bottom
       }
       const double baseline = y + paragraph.y + static_cast<double>(pango_layout_iter_get_baseline(iter.get())) / PANGO_SCALE;
       const double left = x + paragraph.x + static_cast<double>(logical.x) / PANGO_SCALE;
-      out.lines.push_back({line, index, left, baseline});
+      out.lines.push_back({line, index, left, baseline, std::nullopt});
     } while (!paragraph.first_line_only && pango_layout_iter_next_line(iter.get()));
   }
   return out;

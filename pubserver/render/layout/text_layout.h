@@ -92,6 +92,8 @@ struct PositionedLine {
   size_t paragraph = 0;  // of the text's paragraphs, the one the line is of (its effects)
   double left = 0;
   double baseline = 0;
+  // Of a text box set in several columns, the column the line stands in, from 0.
+  std::optional<int> column;
 };
 
 // A laid out text put in place: the lines it shows, in order, and where in the flow the
