@@ -38,6 +38,10 @@ void read_from_memory(png_structp png, png_bytep out, png_size_t length) {
 // libpng's warnings (a chunk it does not know, a profile it doubts) change nothing drawn.
 void on_warning(png_structp, png_const_charp) {}
 
+// One pixel's four channels (red, green, blue, alpha) as the processor adds and multiplies
+// them at once.
+using Channels = float __attribute__((vector_size(16)));
+
 // Averages rows of RGBA pixels down to the image's size: each source pixel covers 1/sx of an
 // image column and 1/sy of an image row, so it falls into at most two of each, weighted by how
 // much of it lies in each. Channels are averaged premultiplied, as the image keeps them.
@@ -51,8 +55,8 @@ class RowAverager {
         stride_(cairo_image_surface_get_stride(image)),
         pixels_(cairo_image_surface_get_data(image)),
         columns_(static_cast<std::size_t>(source_width)),
-        line_(4 * (static_cast<std::size_t>(width_) + 1)),
-        rows_{std::vector<float>(line_.size()), std::vector<float>(line_.size())} {
+        line_(static_cast<std::size_t>(width_) + 1),
+        rows_{std::vector<Channels>(line_.size()), std::vector<Channels>(line_.size())} {
     // Positions in units of 1/(width * source_width): source column i spans [i * width,
     // (i + 1) * width), image column o spans [o * source_width, (o + 1) * source_width).
     for (int i = 0; i < source_width_; ++i) {
@@ -67,39 +71,40 @@ class RowAverager {
   }
 
   void add(const unsigned char* rgba) {
-    std::fill(line_.begin(), line_.end(), 0.0f);
-    for (int i = 0; i < source_width_; ++i, rgba += 4) {
-      const float alpha = rgba[3];
-      const float opacity = alpha * (1.0f / 255);
-      const float premultiplied[4] = {rgba[0] * opacity, rgba[1] * opacity, rgba[2] * opacity, alpha};
-      const Split& split = columns_[static_cast<std::size_t>(i)];
+    std::fill(line_.begin(), line_.end(), Channels{});
+    Channels* line = line_.data();
+    const Split* split = columns_.data();
+    for (int i = 0; i < source_width_; ++i, rgba += 4, ++split) {
+      const float opacity = rgba[3] * (1.0f / 255);
+      const Channels pixel = Channels{static_cast<float>(rgba[0]), static_cast<float>(rgba[1]),
+                                      static_cast<float>(rgba[2]), static_cast<float>(rgba[3])} *
+                             Channels{opacity, opacity, opacity, 1.0f};
       // The line has a column past the image's last, which takes the last source pixel's
       // share of nothing, so that every pixel is split the same way.
-      float* first = &line_[4 * static_cast<std::size_t>(split.first)];
-      const float rest = 1.0f - split.first_share;
-      for (int c = 0; c < 4; ++c) {
-        first[c] += premultiplied[c] * split.first_share;
-        first[c + 4] += premultiplied[c] * rest;
-      }
+      line[split->first] += pixel * split->first_share;
+      line[split->first + 1] += pixel * (1.0f - split->first_share);
     }
     // The same split between this image row and the next, for the source row.
     const std::int64_t start = static_cast<std::int64_t>(source_row_) * height_;
     const std::int64_t end = start + height_;
     const std::int64_t boundary = static_cast<std::int64_t>(row_ + 1) * source_height_;
     const float share = end > boundary ? static_cast<float>(boundary - start) / height_ : 1.0f;
+    Channels* this_row = rows_[0].data();
+    Channels* next_row = rows_[1].data();
+    const std::size_t count = line_.size();
     if (share < 1.0f) {
-      for (std::size_t k = 0; k < line_.size(); ++k) {
-        rows_[0][k] += line_[k] * share;
-        rows_[1][k] += line_[k] * (1.0f - share);
+      for (std::size_t x = 0; x < count; ++x) {
+        this_row[x] += line[x] * share;
+        next_row[x] += line[x] * (1.0f - share);
       }
     } else {
-      for (std::size_t k = 0; k < line_.size(); ++k) rows_[0][k] += line_[k];
+      for (std::size_t x = 0; x < count; ++x) this_row[x] += line[x];
     }
     ++source_row_;
     if (end >= boundary) {
       write_row();
       std::swap(rows_[0], rows_[1]);
-      std::fill(rows_[1].begin(), rows_[1].end(), 0.0f);
+      std::fill(rows_[1].begin(), rows_[1].end(), Channels{});
       ++row_;
     }
   }
@@ -115,15 +120,13 @@ class RowAverager {
     // Each image pixel gathers source_width / width columns of source_height / height rows.
     const float scale = static_cast<float>(width_) * height_ / (static_cast<float>(source_width_) * source_height_);
     auto* out = reinterpret_cast<std::uint32_t*>(pixels_ + static_cast<std::ptrdiff_t>(row_) * stride_);
-    const std::vector<float>& sums = rows_[0];
+    const Channels* sums = rows_[0].data();
     for (int x = 0; x < width_; ++x) {
-      const float* pixel = &sums[4 * static_cast<std::size_t>(x)];
       // Sums of non-negative values: rounding is adding a half and cutting.
-      const auto channel = [&](int c, std::uint32_t most) {
-        return std::min(most, static_cast<std::uint32_t>(pixel[c] * scale + 0.5f));
-      };
-      const std::uint32_t a = channel(3, 255);
-      out[x] = (a << 24) | (channel(0, a) << 16) | (channel(1, a) << 8) | channel(2, a);
+      const Channels value = sums[x] * scale + 0.5f;
+      const std::uint32_t a = std::min(255u, static_cast<std::uint32_t>(value[3]));
+      const auto channel = [&](int c) { return std::min(a, static_cast<std::uint32_t>(value[c])); };
+      out[x] = (a << 24) | (channel(0) << 16) | (channel(1) << 8) | channel(2);
     }
   }
 
@@ -134,8 +137,8 @@ class RowAverager {
   int stride_;
   unsigned char* pixels_;
   std::vector<Split> columns_;
-  std::vector<float> line_;
-  std::vector<float> rows_[2];
+  std::vector<Channels> line_;
+  std::vector<Channels> rows_[2];
   int source_row_ = 0;
   int row_ = 0;
 };
