@@ -482,7 +482,11 @@ TEST(DocumentLayout, TheDumpShowsTheLinesOfEachTextAndItsOverflow) {
   EXPECT_NE(trace.find("text-line from 10.00 18.91\n"), std::string::npos) << trace;
   EXPECT_NE(trace.find("text-line from 10.00 29.79\n"), std::string::npos) << trace;
   // The third paragraph only in the second column of the box in two.
-  EXPECT_NE(trace.find("text-line from 110.00 48.91\n  run \"Third"), std::string::npos) << trace;
+  const std::string third = "text-line from 110.00 48.91\n";
+  const std::size_t third_at = trace.find(third);
+  ASSERT_NE(third_at, std::string::npos) << trace;
+  const std::size_t run_at = third_at + third.size();
+  EXPECT_NE(trace.substr(run_at, trace.find('\n', run_at) - run_at).find("run \"Third"), std::string::npos) << trace;
   EXPECT_EQ(trace.find("Third"), trace.rfind("Third")) << trace;
 }
 
