@@ -24,6 +24,7 @@
 #include "render/read/chunks_2k/drawn_order.h"
 #include "render/read/chunks_2k/grouped_pictures.h"
 #include "render/read/escher_2002/table_cells.h"
+#include "render/read/quill_2002/chunks.h"
 #include "render/read/quill_2002/latin_fonts.h"
 #include "render/read/quill_2002/normal_style.h"
 #include "render/read/chunks_2k/pictures.h"
@@ -135,6 +136,7 @@ bool read_document(librevenge::RVNGInputStream& input, ReadDocument& read, bool 
       beside.letter_outlines = read_letter_outlines_2002(*text, *contents_bytes);
       beside.inline_objects = read_inline_objects_2002(*text, *contents_bytes);
       beside.lists = read_lists_2002(*text, *contents_bytes);
+      beside.story_places = story_places_2002(*contents_bytes);
       beside.page_number_fields = read_page_number_fields_2002(*text, *contents_bytes);
     }
   }

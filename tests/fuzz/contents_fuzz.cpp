@@ -17,6 +17,7 @@
 #include "render/read/chunks_2k/document_pages.h"
 #include "render/read/chunks_2k/drawn_order.h"
 #include "render/read/chunks_2k/grouped_pictures.h"
+#include "render/read/quill_2002/chunks.h"
 #include "render/read/quill_2002/inline_objects.h"
 #include "render/read/quill_2002/latin_fonts.h"
 #include "render/read/quill_2002/lists.h"
@@ -51,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)pubserver::pages_of_shapes(bytes, {1, 2, 3, 1024, 1025});
   (void)pubserver::read_table_cell_alignments_2002(bytes);
   (void)pubserver::name_normal_style_2002(bytes);
+  (void)pubserver::story_places_2002(bytes);
   (void)pubserver::name_latin_fonts_2002(bytes);
   // The outlined letters of a text stream, given to a text made of the story's own letters.
   for (const auto& [shape, story] : pubserver::read_letter_outlines_2002(bytes, bytes)) {

@@ -98,6 +98,7 @@ TEST(DocumentDump, WritesEveryItemFromWhatItDraws) {
   Item text = item({}, ReadBy::libmspub, box.box, box);
   LaidOutLine shown{std::nullopt, 1, "Say \"hi\"", 114, 40, {{"Say \"hi\"", "Gill Sans Bold 12px", 0, 40.5}}};
   text.layout = TextLayoutSummary{{shown}, TextPosition{1, 0}};
+  text.story = StoryPlace{9, 1};
 
   WordArt art;
   art.text = "Two\nlines";
@@ -411,6 +412,10 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"libmspub-test/8.5/pub98.t2.pub",
      {"  item 7 text chunk:458 by libmspub frame 43.20 729.00 75.60 15.48\nline \"Page 2\"",
       "  item 8 text chunk:543 by libmspub frame 493.20 729.00 75.60 15.48\nline \"Page 3\""}},
+    // A story run through three columns whose boxes are drawn second, first and third: the
+    // file's chain puts its start in the left-hand column, the one drawn second.
+    {"poi/SampleNewsletter.pub",
+     {"    story 22 box 1", "    line \"This story can fit 75-125 \" at 207.32 635.01", "    story 22 box 2"}},
     // Each font the text names, with the face fontconfig gives under our configuration.
     {"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub",
      {"text font \"Times New Roman\" drawn with \"Liberation Serif\"",

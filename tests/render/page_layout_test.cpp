@@ -71,6 +71,46 @@ std::string text_from(const PositionedLine& line) {
   return pango_layout_get_text(line.line->layout) + line.line->start_index;
 }
 
+// The text a box shows first, or "" for a box that shows nothing.
+std::string first_text(const LaidOutItem& laid_out) {
+  const auto* shown = std::get_if<PositionedText>(&laid_out);
+  return shown && !shown->lines.empty() ? text_from(shown->lines.front()) : std::string{};
+}
+
+TEST(PageLayout, AChainsBoxesTakeTheStoryUpInTheChainsOrderNotTheOrderTheyAreDrawnIn) {
+  const ContextPtr context = make_text_context();
+  // A story of chain 7 through three boxes of two lines each, drawn in the order 2, 1, 3 (a
+  // newsletter's columns drawn right to left), then a short story of chain 9 through two
+  // boxes, the first of which holds it whole.
+  const auto chained = [](const Box& box, const std::string& text, uint32_t story, uint32_t place) {
+    Item item = text_box_item(box, flow_of(text));
+    item.story = StoryPlace{story, place};
+    return item;
+  };
+  Document document;
+  document.pages.emplace_back();
+  document.pages[0].items = {chained({200, 0, 100, 30}, story, 7, 1), chained({0, 0, 100, 30}, story, 7, 0),
+                             chained({400, 0, 100, 300}, story, 7, 2), chained({0, 100, 300, 30}, "short", 9, 0),
+                             chained({0, 200, 300, 30}, "short", 9, 1)};
+  const std::vector<Item>& items = document.pages[0].items;
+  LinkedStories stories;
+  plan_linked_stories(document, context.get(), stories);
+  std::vector<std::string> shown;
+  for (std::size_t i = 0; i < items.size(); ++i) shown.push_back(first_text(lay_out_item(context.get(), items, i, stories)));
+  EXPECT_EQ(shown[1].substr(0, 8), "one two ") << "the chain's first box starts the story, though drawn second";
+  ASSERT_FALSE(shown[0].empty());
+  EXPECT_NE(shown[0].substr(0, 8), "one two ");
+  EXPECT_NE(story.find(shown[0].substr(0, 6)), std::string::npos) << "the second box goes on with it";
+  ASSERT_FALSE(shown[2].empty());
+  EXPECT_NE(story.find(shown[2].substr(0, 6)), story.find(shown[0].substr(0, 6))) << "the third goes on from the second";
+  EXPECT_EQ(shown[3].substr(0, 5), "short");
+  EXPECT_EQ(shown[4], "") << "a chain's box after the story has ended stays empty";
+
+  // Without the file's chain, boxes of one story follow each other in the order drawn.
+  LinkedStories unplanned;
+  EXPECT_EQ(first_text(lay_out_item(context.get(), items, 0, unplanned)).substr(0, 8), "one two ");
+}
+
 TEST(PageLayout, ABoxOfColumnsSetsItsStoryDownEachInTurn) {
   const ContextPtr context = make_text_context();
   // Two columns of 100 points with 10 between, each two lines high; the chain's next box

@@ -33,6 +33,15 @@ struct Identity {
 // Who read an item: libmspub, or one of our readers of the file's own streams.
 enum class ReadBy { libmspub, contents, escher };
 
+// A text box's place in its story: the story it shows (its id in the text stream) and which
+// box of the story's chain it is, from 0. A story runs through its boxes in that order,
+// whatever order they are drawn in.
+struct StoryPlace {
+  uint32_t story = 0;
+  uint32_t box = 0;
+  bool operator==(const StoryPlace&) const = default;
+};
+
 // One object of a page, or one part of it (libmspub draws some shapes in parts): which
 // object of the file it is, where it lies, and what it draws. What it shows (its fill, its
 // line, its text) is read from `drawing` itself.
@@ -49,6 +58,8 @@ struct Item {
   // What layout made of its text, once the layout stage has recorded it (layout/document_layout.h).
   std::optional<TextLayoutSummary> layout;
   WrapDistances wrap_distances;
+  // The story a text box shows and its place in the story's chain, where the file says.
+  std::optional<StoryPlace> story;
   // What the object shows, in words, as Publisher keeps it for a reader that cannot see it
   // (a picture's alternative text); set on the object's first item.
   std::string alternative_text;

@@ -365,6 +365,9 @@ std::string dump(const Document& document) {
       if (item.frame) out += " frame " + box(*item.frame);
       out += '\n';
       if (!item.alternative_text.empty()) out += "    alternative text " + quoted(item.alternative_text) + '\n';
+      if (item.story) {
+        out += "    story " + std::to_string(item.story->story) + " box " + std::to_string(item.story->box + 1) + '\n';
+      }
       DrawingWriter(out).write(item.drawing, 2);
       out += lists(item.drawing);
       if (item.layout) out += layout(*item.layout);

@@ -63,6 +63,7 @@ std::optional<TextLayoutSummary> summarise(const LaidOutItem& laid_out) {
 
 void record_document_layout(Document& document, PangoContext* text) {
   LinkedStories stories;
+  plan_linked_stories(document, text, stories);
   for (Page& page : document.pages) {
     if (!page.written || !page.items_drawn) continue;
     for (std::size_t i = 0; i < page.items.size(); ++i) {

@@ -17,8 +17,18 @@ std::string story_text(const TextFlow& flow) {
 
 }  // namespace
 
-LinkedStories::Portion LinkedStories::portion_for(const TextFlow& flow) const {
+LinkedStories::Portion LinkedStories::portion_for(const TextFlow& flow, const std::optional<StoryPlace>& place) const {
   Portion portion;
+  if (place) {
+    if (const auto planned = planned_.find({place->story, place->box}); planned != planned_.end()) {
+      portion.planned = true;
+      portion.continued = true;
+      if (!planned->second) return portion;
+      portion.start = *planned->second;
+      portion.flow = portion.start.paragraph == 0 && portion.start.byte == 0 ? flow : flow.tail_from(portion.start);
+      return portion;
+    }
+  }
   portion.story = story_text(flow);
   const auto chain = chains_.find(portion.story);
   if (chain == chains_.end()) {
@@ -33,7 +43,12 @@ LinkedStories::Portion LinkedStories::portion_for(const TextFlow& flow) const {
   return portion;
 }
 
+void LinkedStories::plan(const StoryPlace& place, std::optional<TextPosition> start) {
+  planned_[{place.story, place.box}] = start;
+}
+
 void LinkedStories::record(const Portion& portion, std::optional<TextPosition> overflow) {
+  if (portion.planned) return;
   if (!overflow) {
     if (portion.continued) {
       chains_[portion.story] = std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <variant>
 
 namespace pubserver {
@@ -59,9 +60,9 @@ void append_column(PositionedText& placed, PositionedText column, std::optional<
 // Nothing when the box shows nothing of its story. A box of several columns sets its story
 // down the first column, then on down the next from where the one before it stopped; only
 // what the last column cannot hold is overflow.
-std::optional<PositionedText> lay_out_text_box(PangoContext* text, const TextBox& object, const std::vector<Obstacle>& in_front,
-                                               LinkedStories& stories) {
-  const LinkedStories::Portion portion = stories.portion_for(object.flow);
+std::optional<PositionedText> lay_out_text_box(PangoContext* text, const TextBox& object, const std::optional<StoryPlace>& place,
+                                               const std::vector<Obstacle>& in_front, LinkedStories& stories) {
+  const LinkedStories::Portion portion = stories.portion_for(object.flow, place);
   if (portion.flow.empty()) return std::nullopt;
 
   const double width = object.box.width - object.padding_left - object.padding_right;
@@ -118,11 +119,43 @@ LaidOutItem lay_out_item(PangoContext* text, const std::vector<Item>& items, std
     for (std::size_t j = index + 1; j < items.size(); ++j) {
       if (items[j].keeps_text_clear) in_front.push_back({*items[j].keeps_text_clear, items[j].wrap_distances});
     }
-    if (auto placed = lay_out_text_box(text, *box, in_front, stories)) return std::move(*placed);
+    if (auto placed = lay_out_text_box(text, *box, items[index].story, in_front, stories)) return std::move(*placed);
   } else if (const auto* table = std::get_if<Table>(&drawing)) {
     return lay_out_table(text, *table);
   }
   return std::monostate{};
+}
+
+void plan_linked_stories(const Document& document, PangoContext* text, LinkedStories& stories) {
+  struct ChainBox {
+    StoryPlace place;
+    const std::vector<Item>* items = nullptr;
+    std::size_t index = 0;
+  };
+  std::map<uint32_t, std::vector<ChainBox>> chains;
+  for (const Page& page : document.pages) {
+    if (!page.written || !page.items_drawn) continue;
+    for (std::size_t i = 0; i < page.items.size(); ++i) {
+      const Item& item = page.items[i];
+      if (item.story && std::holds_alternative<TextBox>(item.drawing)) chains[item.story->story].push_back({*item.story, &page.items, i});
+    }
+  }
+  for (auto& [story, boxes] : chains) {
+    if (boxes.size() < 2) continue;
+    std::stable_sort(boxes.begin(), boxes.end(), [](const ChainBox& a, const ChainBox& b) { return a.place.box < b.place.box; });
+    // The chain followed box by box in its order: each box laid out from where the one
+    // before it stopped, until a box holds the rest.
+    std::optional<TextPosition> start = TextPosition{};
+    for (const ChainBox& box : boxes) {
+      stories.plan(box.place, start);
+      if (!start) continue;
+      LinkedStories chain;
+      chain.plan(box.place, start);
+      const LaidOutItem laid_out = lay_out_item(text, *box.items, box.index, chain);
+      const auto* shown = std::get_if<PositionedText>(&laid_out);
+      start = shown && shown->overflow ? std::optional<TextPosition>(within(*start, *shown->overflow)) : std::nullopt;
+    }
+  }
 }
 
 }  // namespace pubserver

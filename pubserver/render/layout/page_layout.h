@@ -26,4 +26,10 @@ using LaidOutItem = std::variant<std::monostate, PositionedText, LaidOutTable>;
 // pages: items are laid out in the order they are painted.
 LaidOutItem lay_out_item(PangoContext* text, const std::vector<Item>& items, std::size_t index, LinkedStories& stories);
 
+// Lays out, in each chain's own order, the boxes of every story the file says runs through
+// two or more boxes (Item::story) on the pages written with their items, and plans in
+// `stories` where each box takes its story up: the first box from the story's start, each
+// next one where the one before it stopped.
+void plan_linked_stories(const Document& document, PangoContext* text, LinkedStories& stories);
+
 }  // namespace pubserver

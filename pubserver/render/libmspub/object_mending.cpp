@@ -91,6 +91,11 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
       if (box) apply_letter_outlines(box->flow, letters->second);
     }
   }
+  if (const auto place = read.story_places.find(shape.shape); place != read.story_places.end()) {
+    for (std::size_t i = first; i < items.size(); ++i) {
+      if (std::holds_alternative<TextBox>(items[i].drawing)) items[i].story = place->second;
+    }
+  }
   if (shape.wrap_distances) {
     for (std::size_t i = first; i < items.size(); ++i) items[i].wrap_distances = *shape.wrap_distances;
   }

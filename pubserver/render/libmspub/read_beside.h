@@ -67,6 +67,9 @@ struct ReadBeside {
   // (read/quill_2002/lists.h): their labels are put in front of their paragraphs once the
   // shape is named.
   std::map<uint32_t, StoryLists> lists;
+  // Each text box's story and its place in the story's chain, by the shape
+  // (read/quill_2002/chunks.h): the chain's boxes take the story up in that order.
+  std::map<uint32_t, StoryPlace> story_places;
   // Page-number fields of the stories, by the shape that shows each story
   // (read/quill_2002/text_fields.h), and each page's number by its page chunk: each field shows the
   // number of the page its shape is drawn on.

@@ -61,6 +61,7 @@ void paint_document(Document& document, PageDevices& devices, PangoContext* text
     devices.set_metadata(PageCanvas::Metadata::language, language);
   }
   LinkedStories stories;
+  plan_linked_stories(document, text, stories);
   bool any_written = false;
   for (Page& page : document.pages) {
     if (!page.written) continue;

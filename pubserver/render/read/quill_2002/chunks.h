@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "render/document/document.h"
 #include "render/read/ole/byte_reader.h"
 
 namespace pubserver {
@@ -84,5 +85,10 @@ std::vector<std::string> quill_font_names(const ByteReader& in, const QuillChunk
 // The Contents chunks of a 2002+ document that show each story (their block 0x27), by the
 // story's id.
 std::map<uint32_t, std::vector<uint32_t>> shapes_by_story(const std::vector<unsigned char>& contents);
+
+// Each Contents chunk of a 2002+ document that shows a story, by its id (the id Escher shapes
+// are named by): the story (block 0x27) and the shape's place in the story's chain of linked
+// boxes (block 0x28: 1, 2, ... for the boxes after the first, which names none).
+std::map<uint32_t, StoryPlace> story_places_2002(const std::vector<unsigned char>& contents);
 
 }  // namespace pubserver

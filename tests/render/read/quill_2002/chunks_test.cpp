@@ -1,9 +1,11 @@
 // A text stream's stories, read once for every reader of what a story holds: each story's
 // place and text, and that a story running past the text, a missing chunk or a text running
-// off the stream gives no story to read past its end.
+// off the stream gives no story to read past its end; and which Contents chunks show each
+// story, in which place of its chain.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,25 @@ TEST(QuillText, NothingPastTheTextIsEverAStory) {
     }
     ASSERT_TRUE(read) << c.name;
     EXPECT_EQ(read->stories.size(), c.stories) << c.name;
+  }
+}
+
+TEST(StoryPlaces, EachChunkThatShowsAStoryNamesItAndItsPlaceInTheChain) {
+  // Chunks 1-3 show story 22 as its second, first and third box (the first names no place),
+  // chunk 4 story 5 alone, chunk 5 no story; chunk 6 holds the story in a nested block only.
+  const Bytes contents = contents_stream({{block(0x27, 22), block(0x28, 1)},
+                                          {block(0x27, 22)},
+                                          {block(0x28, 2), block(0x27, 22)},
+                                          {block(0x27, 5)},
+                                          {block(0x28, 4)},
+                                          {nested(0x27, counted({}))}});
+  EXPECT_EQ(story_places_2002(contents),
+            (std::map<uint32_t, StoryPlace>{{1, {22, 1}}, {2, {22, 0}}, {3, {22, 2}}, {4, {5, 0}}}));
+  for (std::size_t length = 0; length < contents.size(); ++length) {
+    for (const auto& [chunk, place] :
+         story_places_2002(Bytes(contents.begin(), contents.begin() + static_cast<std::ptrdiff_t>(length)))) {
+      EXPECT_LT(chunk, 7u) << "cut to " << length;
+    }
   }
 }
 
