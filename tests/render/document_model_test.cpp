@@ -327,6 +327,21 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"../reference/rewopsri+cprogramming/Publication1.pub",
      {"  item 1 text shape:327 by libmspub type 202 frame 27.75 25.50 538.94 784.59\nwhile(i<n){\nif(n%i==0)\nsum=sum+i;\ni++;\nif(sum==n)\n%d is a perfect number\nelse\n"
       "%d is not a perfect number\nreturn\u00a00;\nSample output:\nEnter a number: 6\n6 is a perfect number"}},
+    // Latin text in the font its run's Latin entry names, or, where it has none, in its
+    // paragraph style's: the newsletter's body text (its run's list names Sylfaen for another
+    // script) in the Normal style's Franklin Gothic Book; rewopsri's "Result:" (Times New Roman
+    // for the run as a whole) in Calibri, and the sample output beside it, whose Latin entry
+    // takes the run's font, in Times New Roman.
+    {"poi/SampleNewsletter.pub",
+     {"  item 2 text shape:292 by libmspub type 202 frame 189.92 255.12 102.33 232.44\nrun \"This week in class\nfont \"Franklin Gothic Book\""}},
+    {"../reference/rewopsri+cprogramming/Publication1.pub",
+     {"  item 7 text shape:398 by libmspub type 202 frame 37.28 115.50 518.82 691.41\nrun \"10  15  20  25\" font \"Times New Roman\"\n"
+      "run \"Result:\u2028\" font \"Calibri\""}},
+    // A 2002+ table's cells set upright as their cells chunk says: robertsatya's table in the
+    // middle of its rows, as Publisher shows it (its first line 6 points lower than at the top).
+    {"../reference/robertsatya+xdctcp/poster.pub",
+     {"  item 29 table shape:355 by libmspub type 201 frame 1216.09 1268.68 1021.21 211.94\ncell column 1 row 1 middle\n"
+      "line cell 1 \"Parameter\" at 1314.70 1297.98"}},
     // The page-number fields of a newsletter's inside pages show their pages' numbers.
     {"poi/SampleNewsletter.pub",
      {"  item 14 text shape:332 by libmspub type 202 frame 83.37 36.00 147.48 19.27\nrun \"Page 2\u2028\"",
@@ -373,6 +388,12 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"../reference/robertsatya+xdctcp/poster.pub",
      {"  item 1 path shape:293 by libmspub type 1 frame 60.00 60.00 3336.60 357.00\n"
       "fill gradient linear angle 0.00 in square centre 0.50 0.50 stops 0.00 #003366 1.00 #004284"}},
+    // Ankara's title: WordArt glowing 18 points out in its palette's light blue at 0.4, as
+    // Publisher's PDF draws it.
+    {"../reference/Ankara-Instruments+public_description/poster.pub",
+     {"  item 1 wordart shape:304 by escher frame 380.79 56.39 922.20 120.91\n"
+      "wordart \"PingLauncher400V\" font \"Magneto\" frame 380.79 56.39 922.20 120.91 bold centre fill #063d71 glow "
+      "#5b9bd5 opacity 0.40 radius 18.00"}},
     // Photos whose 3-point line is on and names no colour: black, as Publisher draws it, on
     // the outline the picture fills. The last photo's sides, which libmspub strokes in their
     // defaults (0.75 points) after it, leave their place to that line: the items after it

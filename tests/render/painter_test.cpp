@@ -1601,6 +1601,38 @@ TEST(PainterWordArt, FillsItsFrameOnItsOwnPageInFrontOfTheShapes) {
   }
 }
 
+// A glow: a halo of its colour around the letters at its opacity, whole beside them, thinning
+// out to nothing past its radius; none where the WordArt has no glow.
+TEST(PainterWordArt, AGlowHaloesTheLettersOutToItsRadius) {
+  for (const bool glows : {true, false}) {
+    WordArt art;
+    art.text = "I";
+    art.font = "Arial Black";
+    art.frame = Box{-18, -72, 36, 144};  // on a page 4 inches square: 126 to 162 across, 72 to 216 down
+    art.fill = Rgb{0, 0, 1};
+    if (glows) art.glow = WordArt::Glow{Rgb{1, 0, 0}, 0.5, 18};
+    ImageCanvas canvas;
+    HandDrivenAdapter painter(canvas);
+    painter.name_pages({only_page});
+    painter.add_wordart({{only_page, {art}}});
+    one_page(painter, 4, 4, [&] {});
+    const Rgba letter = canvas.pixel(0, 144, 144);
+    const Rgba beside = canvas.pixel(0, 165, 144);  // 3 points out of the letter's side
+    const Rgba edge = canvas.pixel(0, 178, 144);    // 16 points out
+    const Rgba past = canvas.pixel(0, 190, 144);    // beyond the radius
+    EXPECT_TRUE(near(letter, 0, 0, 255, 10)) << glows;
+    EXPECT_TRUE(is_colour(past, 255, 255, 255)) << glows;
+    if (glows) {
+      // Red at nearly half over white, then fading.
+      EXPECT_TRUE(near(beside, 255, 130, 130, 15)) << beside.green;
+      EXPECT_GT(edge.green, beside.green + 40) << "thinner towards its edge";
+      EXPECT_LT(edge.green, 250) << "still there";
+    } else {
+      EXPECT_TRUE(is_colour(beside, 255, 255, 255));
+    }
+  }
+}
+
 // The WordArt goes behind the shapes that come after it in the file's order: before the first
 // of libmspub's objects named by one of them, else in front of everything.
 TEST(PainterWordArt, GoesBehindTheShapesAfterItInTheFilesOrder) {

@@ -278,6 +278,10 @@ class DrawingWriter {
     text += std::string(" ") + aligns[static_cast<int>(art.align)];
     if (art.fill) text += " fill " + colour(*art.fill);
     if (art.line) text += " line " + colour(*art.line) + ' ' + points(art.line_width);
+    if (art.glow) {
+      text += " glow " + colour(art.glow->colour) + " opacity " + points(art.glow->opacity) + " radius " +
+              points(art.glow->radius);
+    }
     line(depth, text);
   }
 

@@ -27,6 +27,13 @@ struct WordArt {
   std::optional<Rgb> fill;  // nothing: the letters are not filled
   std::optional<Rgb> line;  // nothing: the letters have no outline
   double line_width = 0.75;
+  // A soft halo in one colour around the letters, reaching `radius` points out from them.
+  struct Glow {
+    Rgb colour;
+    double opacity = 1;
+    double radius = 0;
+  };
+  std::optional<Glow> glow;
 };
 
 }  // namespace pubserver

@@ -68,6 +68,12 @@ constexpr uint16_t line_colour_option = 0x01c0;
 constexpr uint16_t line_width_option = 0x01cb;
 constexpr uint16_t line_flags_option = 0x01ff;
 constexpr uint16_t start_arrow_option = 0x01d0;  // then the end's, and each one's width and length
+// A glow, in the second options table: its colour, opacity (of 65536), radius (EMU), and
+// whether it is on (bit 0 of the flags; Publisher keeps a radius of 1 point when it is off).
+constexpr uint16_t glow_colour_option = 0x0840;
+constexpr uint16_t glow_opacity_option = 0x0842;
+constexpr uint16_t glow_radius_option = 0x0843;
+constexpr uint16_t glow_flags_option = 0x087f;
 constexpr uint16_t texture_scale_x_option = 0x08c4;
 constexpr uint16_t texture_scale_y_option = 0x08c5;
 constexpr uint16_t geometry_flags_option = 0x017f;
@@ -277,6 +283,15 @@ std::optional<WordArt> wordart_of(const ByteReader& in, const std::vector<Record
   if (flag(options, line_flags_option, 3, true)) {
     art.line = colour_2002(value(options, line_colour_option).value_or(0), palette);
     art.line_width = std::clamp(value(options, line_width_option).value_or(9525) / emus_per_point, 0.0, 100.0);
+  }
+  // Ankara's title glows 18 points out in its palette's light blue at 0.4, as Publisher's PDF
+  // shows it; a glow wider than this is damage.
+  constexpr double widest_glow = 200;
+  const double glow_radius = static_cast<int32_t>(value(options, glow_radius_option).value_or(0)) / emus_per_point;
+  if (flag(options, glow_flags_option, 0, false) && glow_radius > 0) {
+    art.glow = WordArt::Glow{colour_2002(value(options, glow_colour_option).value_or(0), palette),
+                             std::clamp(value(options, glow_opacity_option).value_or(65536) / 65536.0, 0.0, 1.0),
+                             std::min(glow_radius, widest_glow)};
   }
   return art;
 }

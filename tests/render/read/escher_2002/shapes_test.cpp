@@ -137,6 +137,40 @@ TEST(WordArtEscher, ReadsTheTextFontFrameAndColoursOfPlainWordArt) {
   EXPECT_FALSE(art.line);
 }
 
+// A glow, in the second options table: on by bit 0 of its flags, then its colour (a palette
+// entry here), opacity and radius; Publisher keeps a radius of a point with the glow off.
+TEST(WordArtEscher, AGlowIsReadWhereItsFlagIsOn) {
+  const std::vector<Rgb> palette = {{0, 0, 0}, {91 / 255.0, 155 / 255.0, 213 / 255.0}};
+  struct Case {
+    const char* name;
+    std::vector<Option> tertiary;
+    std::optional<WordArt::Glow> expected;
+  };
+  const Case cases[] = {
+      {"Ankara's title",
+       {{0x0840, 0x08000001, {}}, {0x0842, 0x6666, {}}, {0x0843, 228600, {}}, {0x087f, 0x10001, {}}},
+       WordArt::Glow{palette[1], 0.4, 18}},
+      {"off, a point kept", {{0x0843, 12700, {}}, {0x087f, 0x10000, {}}}, std::nullopt},
+      {"on without the bit that says so", {{0x0843, 12700, {}}, {0x087f, 0x1, {}}}, std::nullopt},
+      {"on, no radius", {{0x0840, 0xff, {}}, {0x087f, 0x10001, {}}}, std::nullopt},
+      {"on, a radius past any page", {{0x0840, 0xff, {}}, {0x0843, 0x7fffffff, {}}, {0x087f, 0x10001, {}}},
+       WordArt::Glow{{1, 0, 0}, 1, 200}},
+  };
+  for (const Case& c : cases) {
+    Bytes both = options(liberty_options());
+    const Bytes tertiary = options(c.tertiary, 0xf122);
+    both.insert(both.end(), tertiary.begin(), tertiary.end());
+    const EscherShapes read = read_escher_shapes(drawing({shape(136, 0xa00, 7, both)}), palette);
+    ASSERT_EQ(read.wordart.size(), 1u) << c.name;
+    const auto& glow = read.wordart[0].glow;
+    ASSERT_EQ(glow.has_value(), c.expected.has_value()) << c.name;
+    if (!glow) continue;
+    EXPECT_EQ(glow->colour, c.expected->colour) << c.name;
+    EXPECT_NEAR(glow->opacity, c.expected->opacity, 0.001) << c.name;
+    EXPECT_NEAR(glow->radius, c.expected->radius, 1e-9) << c.name;
+  }
+}
+
 TEST(WordArtEscher, UnsetColoursAreWhiteLettersOutlinedInBlackAndLinesBreak) {
   const Bytes wordart = shape(136, 0xa00, 0x125,
                               options({{0x00c0, 0, utf16(u"Two\r\nlines")}, {0x00ff, wordart_on, {}}}));
