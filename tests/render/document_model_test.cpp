@@ -433,6 +433,12 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"libmspub-test/8.5/pub98.t2.pub",
      {"  item 7 text chunk:458 by libmspub frame 43.20 729.00 75.60 15.48\nline \"Page 2\"",
       "  item 8 text chunk:543 by libmspub frame 493.20 729.00 75.60 15.48\nline \"Page 3\""}},
+    // Publisher 98 keeps a text box's place in its story's chain in its chunk: the story whose
+    // second column is drawn first starts in the left-hand one.
+    {"libmspub-test/8.5/pub98.t2.pub",
+     {"  item 5 text chunk:456 by libmspub frame 43.20 593.26 165.60 127.12\nstory 22 box 1\n"
+      "line \"This story can fit 75-125 words.\" at 43.20 601.06",
+      "    line \"Once you have chosen an image, \" at 223.20 601.06"}},
     // A story run through three columns whose boxes are drawn second, first and third: the
     // file's chain puts its start in the left-hand column, the one drawn second.
     {"poi/SampleNewsletter.pub",

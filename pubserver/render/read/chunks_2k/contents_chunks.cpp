@@ -122,16 +122,25 @@ std::optional<ObjectPlace2k> object_place_2k(const ContentsChunks2k& contents, c
   return place;
 }
 
-std::map<uint32_t, std::vector<uint32_t>> text_boxes_by_story_2k(const ContentsChunks2k& contents) {
+std::map<uint32_t, StoryPlace> text_box_places_2k(const ContentsChunks2k& contents) {
   constexpr uint16_t text_box_chunk = 0x08;
   constexpr std::size_t story_at = 0x58;
-  std::map<uint32_t, std::vector<uint32_t>> boxes;
+  constexpr std::size_t place_at = 0x5c;
+  std::map<uint32_t, StoryPlace> boxes;
   if (contents.text_in_contents) return boxes;
   const ByteReader in(contents.bytes);
   for (const ContentsChunk& chunk : contents.chunks) {
     if (chunk.type != text_box_chunk || chunk.end < chunk.offset || chunk.end - chunk.offset < story_at + 2) continue;
-    boxes[in.word(chunk.offset + story_at)].push_back(chunk.id);
+    StoryPlace place{in.word(chunk.offset + story_at), 0};
+    if (chunk.end - chunk.offset >= place_at + 4) place.box = in.dword(chunk.offset + place_at);
+    boxes.emplace(chunk.id, place);
   }
+  return boxes;
+}
+
+std::map<uint32_t, std::vector<uint32_t>> text_boxes_by_story_2k(const ContentsChunks2k& contents) {
+  std::map<uint32_t, std::vector<uint32_t>> boxes;
+  for (const auto& [chunk, place] : text_box_places_2k(contents)) boxes[place.story].push_back(chunk);
   return boxes;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "render/document/document.h"
 #include "render/read/ole/byte_reader.h"
 #include "render/read/ole/publisher_version.h"
 
@@ -97,9 +98,13 @@ struct ObjectPlace2k {
 std::optional<ObjectPlace2k> object_place_2k(const ContentsChunks2k& contents, const ContentsChunk& chunk,
                                              std::size_t frame_at);
 
-// The text boxes of a Publisher 98 or 2000 document (their chunks' type is 0x08) that show
-// each story of its text stream, by the story's id: the box keeps the id in a word 0x58 bytes
-// into its chunk, where libmspub reads it. Empty for a document whose text is in this stream.
+// The text boxes of a Publisher 98 or 2000 document (their chunks' type is 0x08), by their
+// chunks' ids: the story of its text stream each shows (a word 0x58 bytes into its chunk,
+// where libmspub reads it) and the box's place in the story's chain of linked boxes (0, 1,
+// 2, ...: a 32-bit word at 0x5C). Empty for a document whose text is in this stream.
+std::map<uint32_t, StoryPlace> text_box_places_2k(const ContentsChunks2k& contents);
+
+// The same boxes by the story each shows.
 std::map<uint32_t, std::vector<uint32_t>> text_boxes_by_story_2k(const ContentsChunks2k& contents);
 
 // From the bytes of a "Contents" stream; `text_in_contents` is what the document's other

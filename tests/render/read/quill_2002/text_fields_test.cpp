@@ -60,22 +60,30 @@ TEST(PageNumberFieldsRead, ATokenOfKindZeroOnAHashIsAPageNumber) {
 }
 
 // A Publisher 98 Contents stream: a document, a page and text boxes (chunks of type 0x08)
-// naming the stories given at 0x58, then a box too short to name one.
-std::vector<unsigned char> contents_98(const std::vector<uint16_t>& stories) {
+// naming the stories given at 0x58 and their places in their chains at 0x5C, then a box too
+// short to name one.
+std::vector<unsigned char> contents_98(const std::vector<uint16_t>& stories, const std::vector<uint32_t>& places = {}) {
   ContentsBuilder b(0x012c);
   b.word(0x0c, 0x0268);  // Publisher 98's header size
   b.chunk(0x100, 0xff, 0x15, 0x20);
   b.chunk(0x120, 0x100, 0x14, 0x20);
   uint16_t id = 0x130;
-  for (const uint16_t story : stories) b.word(b.chunk(id++, 0x120, 0x08, 0x60) + 0x58, story);
+  for (std::size_t i = 0; i < stories.size(); ++i) {
+    const std::size_t box = b.chunk(id++, 0x120, 0x08, 0x60);
+    b.word(box + 0x58, stories[i]);
+    b.dword(box + 0x5c, i < places.size() ? places[i] : 0);
+  }
   b.chunk(id, 0x120, 0x08, 0x58);
   return b.finish();
 }
 
-TEST(PageNumberFieldsRead, Publisher98NamesTheStoryOfEachTextBoxInItsChunk) {
+TEST(PageNumberFieldsRead, Publisher98NamesTheStoryAndChainPlaceOfEachTextBoxInItsChunk) {
   const Document document = with_fields(tokens({{0, 0x0600}, {5, 0}}, 14));
-  const auto contents = read_contents_chunks_2k(contents_98({8, 7, 7}), false);
+  const auto contents = read_contents_chunks_2k(contents_98({8, 7, 7}, {0, 1, 0}), false);
   ASSERT_TRUE(contents);
+  // Story 7's chain: its second box drawn first.
+  EXPECT_EQ(text_box_places_2k(*contents),
+            (std::map<uint32_t, StoryPlace>{{0x130, {8, 0}}, {0x131, {7, 1}}, {0x132, {7, 0}}}));
   const auto boxes = text_boxes_by_story_2k(*contents);
   EXPECT_EQ(boxes, (std::map<uint32_t, std::vector<uint32_t>>{{7, {0x131, 0x132}}, {8, {0x130}}}));
   const auto read = read_page_number_fields(document.quill, boxes);
