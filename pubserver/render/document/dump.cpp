@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 #include "value_text.h"
 
@@ -295,7 +296,9 @@ class DrawingWriter {
 
 const char* drawing_kind(const Drawing& drawing) {
   static const char* const kinds[] = {"nothing", "path", "image", "text", "table", "wordart", "group"};
-  return kinds[drawing.index()];
+  static_assert(std::size(kinds) == std::variant_size_v<Drawing::variant>);
+  // A drawing left valueless by a failed assignment draws nothing.
+  return drawing.index() < std::size(kinds) ? kinds[drawing.index()] : kinds[0];
 }
 
 const char* list_kind_name(ListItem::Kind kind) {

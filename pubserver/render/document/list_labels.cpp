@@ -39,7 +39,12 @@ std::string list_number(int number, ListItem::Kind kind) {
   switch (kind) {
     case ListItem::Kind::bullet: return {};
     case ListItem::Kind::arabic: break;
-    case ListItem::Kind::arabic_two_digits: return (number >= 0 && number < 10 ? "0" : "") + std::to_string(number);
+    case ListItem::Kind::arabic_two_digits: {
+      // Built in place: GCC 12 takes "0" + std::to_string(...) for an overlapping copy at -O3.
+      std::string digits = std::to_string(number);
+      if (number >= 0 && number < 10) digits.insert(digits.begin(), '0');
+      return digits;
+    }
     case ListItem::Kind::upper_roman:
     case ListItem::Kind::lower_roman:
       if (number > 0 && number < 4000) return roman(number, kind == ListItem::Kind::upper_roman);
