@@ -138,9 +138,9 @@ bool compared(char32_t c) {
   return c != 0x2028 && c != 0x2029 && c != 0xfffc && c != 0xfeff;
 }
 
-std::map<uint32_t, StoryLists> read_lists(const std::vector<unsigned char>& quill,
-                                          const std::function<std::map<uint32_t, std::vector<uint32_t>>()>& shapes_by_story,
-                                          bool publisher_98_2000) {
+std::map<uint32_t, StoryLists> read_lists(
+    const std::vector<unsigned char>& quill,
+    const std::function<std::map<uint32_t, std::vector<uint32_t>>()>& shapes_by_story, bool publisher_98_2000) {
   const ByteReader in(quill);
   const std::optional<QuillText> read = quill_text(in);
   if (!read) return {};
@@ -194,12 +194,14 @@ std::map<uint32_t, StoryLists> read_lists(const std::vector<unsigned char>& quil
 
 std::map<uint32_t, StoryLists> read_lists_2002(const std::vector<unsigned char>& quill,
                                                const std::vector<unsigned char>& contents) {
-  return read_lists(quill, [&] { return shapes_by_story(contents); }, false);
+  return read_lists(
+      quill, [&] { return shapes_by_story(contents); }, false);
 }
 
 std::map<uint32_t, StoryLists> read_lists_98_2000(const std::vector<unsigned char>& quill,
                                                   const std::map<uint32_t, std::vector<uint32_t>>& shapes_by_story) {
-  return read_lists(quill, [&] { return shapes_by_story; }, true);
+  return read_lists(
+      quill, [&] { return shapes_by_story; }, true);
 }
 
 std::size_t apply_lists(TextFlow& flow, const StoryLists& story, const std::function<bool(char32_t)>& drawable) {
