@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sanitizers.h"
 #include "platform/linux/pidfd.h"
 #include "platform/process.h"
 #include "support/scratch_folder.h"
@@ -83,6 +84,11 @@ class MemoryChild {
 };
 
 TEST(ProcessMemory, CountsWhatTheProcessHoldsItselfAndNotTheFilesItMaps) {
+#ifdef TARVOKE_THREAD_SANITIZER
+  // ThreadSanitizer keeps a shadow of every byte the child reads, in memory of the child's own:
+  // the mapped file's pages would count after all.
+  GTEST_SKIP() << "the thread sanitizer's shadow of the mapped file is the process's own memory";
+#endif
   testing_support::ScratchFolder folder;
   const std::string file = folder.file("mapped");
   {

@@ -86,19 +86,18 @@ std::optional<Gradient> shaded_fill(const ShadedFillOptions& options, const std:
   const double fill_opacity = fraction(value(options, fill_opacity_option));
   const double back_opacity = fraction(value(options, back_opacity_option));
   std::vector<Shade> ramp{{0, fill, fill_opacity}};
+  Shade end{1, back, back_opacity};
   for (Shade listed : listed_shades(options.shades, palette)) {
     listed.opacity = fill_opacity + (back_opacity - fill_opacity) * listed.at;
     if (listed.at <= 0) {
       ramp.front() = listed;
-    } else if (listed.at < 1) {
+    } else if (listed.at >= 1) {
+      end = listed;
+    } else {
       ramp.push_back(listed);
     }
   }
   std::stable_sort(ramp.begin() + 1, ramp.end(), [](const Shade& a, const Shade& b) { return a.at < b.at; });
-  Shade end{1, back, back_opacity};
-  for (const Shade& listed : listed_shades(options.shades, palette)) {
-    if (listed.at >= 1) end = {1, listed.colour, back_opacity};
-  }
   ramp.push_back(end);
 
   int focus = std::clamp(static_cast<int32_t>(value(options, focus_option).value_or(0)), -100, 100);
