@@ -443,6 +443,9 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"libmspub-test/8.5/pub98.t2.pub",
      {"  item 7 text chunk:458 by libmspub frame 43.20 729.00 75.60 15.48\nline \"Page 2\"",
       "  item 8 text chunk:543 by libmspub frame 493.20 729.00 75.60 15.48\nline \"Page 3\""}},
+    // Publisher 98's "special points of interest", bulleted with Wingdings' small diamond.
+    {"libmspub-test/8.5/wizard98.pub",
+     {"    list paragraph 2 bullet label \"\U0001F799\"", "    list paragraph 5 bullet label \"\U0001F799\""}},
     // Publisher 98 keeps a text box's place in its story's chain in its chunk: the story whose
     // second column is drawn first starts in the left-hand one.
     {"libmspub-test/8.5/pub98.t2.pub",
