@@ -238,6 +238,13 @@ LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, d
   if (text.size() >= line_break.size() && text.compare(text.size() - line_break.size(), line_break.size(), line_break) == 0) {
     text.resize(text.size() - line_break.size());
   }
+  // Publisher centres and right-aligns a paragraph's last line by its text, not by the spaces
+  // it ends with; Pango counts them. A paragraph of spaces alone keeps them: they set its
+  // height.
+  if (style.align == ParagraphStyle::Align::centre || style.align == ParagraphStyle::Align::right) {
+    const size_t last = text.find_last_not_of(' ');
+    if (last != std::string::npos) text.resize(last + 1);
+  }
   // A word too long for its line is broken where it must be, without a hyphen the document
   // does not have; a word broken at a soft hyphen shows one.
   add(attributes.get(), pango_attr_insert_hyphens_new(FALSE), 0, text.size());
