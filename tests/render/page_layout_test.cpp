@@ -196,6 +196,19 @@ TEST(PageLayout, ALineIsCentredOrRightAlignedByItsTextNotTheSpacesItEndsWith) {
   }
   // A left-aligned line starts at the margin, spaces or not.
   EXPECT_DOUBLE_EQ(first_line("phishing attacks.   ", ParagraphStyle::Align::left).lines[0].left, 0);
+
+  // The spaces a line ends with inside the paragraph hang too: where the line wraps (a
+  // poster's title, typed with a run of spaces before its second line) and before a line break.
+  for (const ParagraphStyle::Align align : aligns) {
+    const double bare = first_line("phishing attacks.", align).lines[0].left;
+    const char* const texts[] = {"phishing attacks.            1234567890123456789012345678",
+                                 "phishing attacks.   \u2028second line"};
+    for (const char* text : texts) {
+      const PositionedText placed = first_line(text, align);
+      ASSERT_EQ(placed.lines.size(), 2u) << text;
+      EXPECT_NEAR(placed.lines[0].left, bare, 0.01) << static_cast<int>(align) << " " << text;
+    }
+  }
 }
 
 TEST(PageLayout, TextSitsWhereItsBoxAlignsItAndKeepsClearOfWhatLiesInFront) {
