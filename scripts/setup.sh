@@ -21,6 +21,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   # pubserver's renderer
   libmspub-dev librevenge-dev libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libpng-dev libwmf-dev
+  # the tags cairo 1.16 cannot write, put into its PDF (render/pdf/tagged_pdf)
+  libqpdf-dev
   # pubserver's confinement of itself (its system-call filter)
   libseccomp-dev
   # hyphenation: each run's words are broken by the patterns of its own language

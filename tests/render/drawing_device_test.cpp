@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "expected_file.h"
+#include "pdf_tools.h"
 #include "render/document/dump.h"
 #include "render/layout/document_layout.h"
 #include "render/layout/linked_stories.h"
@@ -182,8 +183,80 @@ TEST(PaintTrace, TextIsDrawnAsLinesWithItsEffectsAsGlyphOutlines) {
   pubserver::testing::expect_as_file(trace_of({item}), "text_box.trace");
 }
 
+// Each item is the element Publisher makes of it: a text box an article of one section, its
+// paragraphs and lines inside; a shape that says what it shows or leads somewhere a figure,
+// its links inside it; other shapes decoration. A link whose object drew nothing on the page
+// is kept, in an element of its own.
+TEST(PaintTrace, ItemsAreTaggedAsPublisherTagsThem) {
+  GraphicStyle red;
+  red.fill = GraphicStyle::Fill::solid;
+  red.fill_colour = {1, 0, 0};
+  Item described = shape(rectangle(0, 0, 10, 10), red);
+  described.identity = Identity::shape(5);
+  described.alternative_text = "A red 'square'";
+  Item linked = shape(rectangle(20, 0, 10, 10), red);
+  linked.identity = Identity::shape(6);
+  Item decoration = shape(rectangle(40, 0, 10, 10), red);
+  TextBox box;
+  box.box = {0, 20, 200, 60};
+  SpanStyle plain;
+  plain.font_name = "Arial";
+  plain.size_points = 12;
+  box.flow.paragraphs.emplace_back();
+  box.flow.append(plain, "One");
+  box.flow.paragraphs.emplace_back();
+  box.flow.append(plain, "Two");
+  Item text;
+  text.frame = box.box;
+  text.drawing = box;
+  const std::vector<Link> links = {{Identity::shape(6), {20, 0, 10, 10}, "mailto:a@example.org"},
+                                   {Identity::shape(9), {0, 90, 5, 5}, "https://example.org/"}};
+  std::string trace;
+  TraceDevice device(trace);
+  LinkedStories stories;
+  paint_page_items(device, make_text_context().get(), {described, linked, decoration, text}, {0, 0, 200, 100}, stories,
+                   links);
+  // The structure alone: every call that is not an element's, a link or an artifact's left out.
+  std::string structure;
+  std::size_t start = 0;
+  while (start < trace.size()) {
+    const std::size_t end = trace.find('\n', start);
+    const std::string line = trace.substr(start, end - start);
+    const std::string call = line.substr(line.find_first_not_of(' '));
+    if (call.rfind("structure", 0) == 0 || call.rfind("end structure", 0) == 0 || call.rfind("link", 0) == 0 ||
+        call.rfind("artifact", 0) == 0 || call.rfind("end artifact", 0) == 0) {
+      structure += line + '\n';
+    }
+    start = end == std::string::npos ? trace.size() : end + 1;
+  }
+  EXPECT_EQ(structure,
+            "structure Figure \"alt='A red \\\\'square\\\\''\"\n"
+            "end structure\n"
+            "structure Figure\n"
+            "  link 20.00 0.00 10.00 10.00 to \"mailto:a@example.org\"\n"
+            "end structure\n"
+            "artifact\n"
+            "end artifact\n"
+            "structure Art\n"
+            "  structure Sect\n"
+            "    structure P\n"
+            "      structure Span\n"
+            "      end structure\n"
+            "    end structure\n"
+            "    structure P\n"
+            "      structure Span\n"
+            "      end structure\n"
+            "    end structure\n"
+            "  end structure\n"
+            "end structure\n"
+            "structure Figure\n"
+            "  link 0.00 90.00 5.00 5.00 to \"https://example.org/\"\n"
+            "end structure\n")
+      << trace;
+}
+
 // cairo's tag attributes are a string of its own syntax: an address from a document cannot
-// close its quotes and add attributes.
+// close its quotes and add attributes; a value read back is the text that was quoted.
 TEST(CairoDevice, TagAttributeStringsKeepTheirTextInside) {
   const struct {
     const char* text;
@@ -192,7 +265,13 @@ TEST(CairoDevice, TagAttributeStringsKeepTheirTextInside) {
       {"https://example.com/", "'https://example.com/'"}, {"it's", "'it\\'s'"}, {"a\\b", "'a\\\\b'"},
       {"x' page=2 pos=[0 0", "'x\\' page=2 pos=[0 0'"},   {"", "''"},
   };
-  for (const auto& c : cases) EXPECT_EQ(tag_attribute_string(c.text), c.quoted) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(tag_attribute_string(c.text), c.quoted) << c.text;
+    EXPECT_EQ(tag_attribute_value("alt=" + tag_attribute_string(c.text), "alt"), c.text) << c.text;
+    EXPECT_EQ(tag_attribute_value("salt='no' alt=" + tag_attribute_string(c.text), "alt"), c.text) << c.text;
+  }
+  EXPECT_EQ(tag_attribute_value("salt='no'", "alt"), "");
+  EXPECT_EQ(tag_attribute_value("", "alt"), "");
 }
 
 TEST(CairoDevice, AddressesAreWrittenSoThatThePdfStringHoldsThem) {
@@ -228,7 +307,10 @@ TEST(CairoDevice, LinksAndStructureReachThePdf) {
   }
   (*pdf)->end_page();
   ASSERT_TRUE((*pdf)->commit());
-  const std::string bytes = pubserver::testing::read_file(target);
+  // The objects as qpdf writes them out of their object streams.
+  const std::string bytes =
+      pubserver::testing::run_tool("qpdf --qdf --object-streams=disable " + pubserver::testing::quoted(target) + " -")
+          .output;
   EXPECT_NE(bytes.find("/URI (https://example.com/a'b%29%20page=2)"), std::string::npos);
   EXPECT_NE(bytes.find("/StructTreeRoot"), std::string::npos);
   EXPECT_EQ(bytes.find("/Dest"), std::string::npos);
@@ -349,7 +431,9 @@ TEST(DocumentPainting, PagesAreWrittenAsTheModelSays) {
   paint_document(document, devices, make_text_context().get());
   EXPECT_EQ(trace,
             "page 1 200.00 x 100.00\n"
-            "fill #ff0000 M 0.00 0.00 L 10.00 0.00 L 10.00 10.00 L 0.00 10.00 Z M 0.00 0.00\n"
+            "artifact\n"
+            "  fill #ff0000 M 0.00 0.00 L 10.00 0.00 L 10.00 10.00 L 0.00 10.00 Z M 0.00 0.00\n"
+            "end artifact\n"
             "page 2 300.00 x 100.00\n");
   EXPECT_TRUE(std::holds_alternative<std::monostate>(document.pages[1].items[0].drawing));
 
@@ -398,7 +482,11 @@ TEST(DocumentLayout, TheDumpShowsTheLinesOfEachTextAndItsOverflow) {
   EXPECT_NE(trace.find("text-line from 10.00 18.91\n"), std::string::npos) << trace;
   EXPECT_NE(trace.find("text-line from 10.00 29.79\n"), std::string::npos) << trace;
   // The third paragraph only in the second column of the box in two.
-  EXPECT_NE(trace.find("text-line from 110.00 48.91\n  run \"Third"), std::string::npos) << trace;
+  const std::string third = "text-line from 110.00 48.91\n";
+  const std::size_t third_at = trace.find(third);
+  ASSERT_NE(third_at, std::string::npos) << trace;
+  const std::size_t run_at = third_at + third.size();
+  EXPECT_NE(trace.substr(run_at, trace.find('\n', run_at) - run_at).find("run \"Third"), std::string::npos) << trace;
   EXPECT_EQ(trace.find("Third"), trace.rfind("Third")) << trace;
 }
 

@@ -204,6 +204,33 @@ TEST(PngPicture, DataThatIsNoWholePngGivesNothing) {
   EXPECT_FALSE(decode_png(whole.data(), whole.size(), 0, 10));
 }
 
+uint32_t crc32_of(const unsigned char* data, std::size_t size) {
+  uint32_t crc = 0xffffffff;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+TEST(PngPicture, ThePixelsChecksumIsLeftToTheChunksOwn) {
+  // The zlib stream's checksum is its last four bytes, at the end of the one IDAT chunk; the
+  // chunk's CRC, mended, still vouches for what it holds.
+  const Bytes whole = rgba_png({{red, blue}, {blue, red}});
+  Bytes mended = whole;
+  const std::size_t idat = std::string(whole.begin(), whole.end()).find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  const std::size_t length =
+      static_cast<std::size_t>(whole[idat - 4]) << 24 | whole[idat - 3] << 16 | whole[idat - 2] << 8 | whole[idat - 1];
+  const std::size_t end = idat + 4 + length;
+  mended[end - 1] ^= 0xff;
+  const uint32_t crc = crc32_of(mended.data() + idat, 4 + length);
+  for (int i = 0; i < 4; ++i) mended[end + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+  SurfacePtr image = decode_png(mended.data(), mended.size(), 10, 10);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(pixels_of(image.get()), (std::vector<std::vector<uint32_t>>{{red, blue}, {blue, red}}));
+}
+
 TEST(PngPicture, AnInterlacedPictureIsStillDecoded) {
   PngKind interlaced;
   interlaced.interlaced = true;

@@ -169,7 +169,10 @@ TEST(PubserverCommandLine, RendersACorpusDocument) {
   // Every drawing call of its pages, on standard output, or the same failure.
   const auto trace = run_pubserver({"--trace", (corpus / "poi" / "Sample.pub").string()}, environment);
   EXPECT_EQ(trace.status, 0) << trace.err;
-  EXPECT_NE(trace.out.find("\npage 1 595.28 x 841.89\ntext-line from "), std::string::npos) << trace.out;
+  EXPECT_NE(trace.out.find("\npage 1 595.28 x 841.89\nstructure Art\n  structure Sect\n    structure P\n      structure "
+                           "Span\n        text-line from "),
+            std::string::npos)
+      << trace.out;
   EXPECT_NE(trace.out.find("\npage 2 "), std::string::npos) << trace.out;
   EXPECT_TRUE(trace.err.empty()) << trace.err;
   const auto untraceable = run_pubserver({"--trace", (corpus / "libmspub-test" / "1.0" / "EMPTY1.PUB").string()}, environment);

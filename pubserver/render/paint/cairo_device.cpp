@@ -180,6 +180,27 @@ std::string tag_attribute_string(const std::string& text) {
   return out + '\'';
 }
 
+std::string tag_attribute_value(const std::string& attributes, const std::string& name) {
+  const std::string key = name + "='";
+  std::size_t at = 0;
+  while ((at = attributes.find(key, at)) != std::string::npos) {
+    if (at == 0 || attributes[at - 1] == ' ') break;
+    at += key.size();
+  }
+  if (at == std::string::npos) return "";
+  std::string value;
+  for (std::size_t i = at + key.size(); i < attributes.size(); ++i) {
+    if (attributes[i] == '\\' && i + 1 < attributes.size()) {
+      value += attributes[++i];
+    } else if (attributes[i] == '\'') {
+      break;
+    } else {
+      value += attributes[i];
+    }
+  }
+  return value;
+}
+
 std::string uri_for_pdf(const std::string& uri) {
   static const char hex[] = "0123456789ABCDEF";
   std::string out;
@@ -196,7 +217,7 @@ std::string uri_for_pdf(const std::string& uri) {
   return out;
 }
 
-CairoDevice::CairoDevice(cairo_surface_t* surface) : surface_(surface) {}
+CairoDevice::CairoDevice(cairo_surface_t* surface, PageCanvas* canvas) : surface_(surface), canvas_(canvas) {}
 
 CairoDevice::~CairoDevice() {
   if (cr_) cairo_destroy(cr_);
@@ -356,6 +377,8 @@ void CairoDevice::end_group() {
 }
 
 void CairoDevice::begin_structure(const std::string& role, const std::string& attributes) {
+  // cairo 1.16 writes no attribute of a structure element: a figure's text goes to the canvas.
+  if (role == "Figure" && canvas_) canvas_->note_figure(tag_attribute_value(attributes, "alt"));
   cairo_tag_begin(context(), role.c_str(), attributes.c_str());
   structures_.push_back(role);
 }

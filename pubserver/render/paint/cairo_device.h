@@ -10,13 +10,15 @@
 #include <vector>
 
 #include "drawing_device.h"
+#include "render/pdf/page_canvas.h"
 
 namespace pubserver {
 
 class CairoDevice final : public DrawingDevice {
  public:
   // Draws on `surface` (not owned), in the space of a context newly made on it.
-  explicit CairoDevice(cairo_surface_t* surface);
+  // `canvas`, when given, is told of each figure begun (PageCanvas::note_figure).
+  explicit CairoDevice(cairo_surface_t* surface, PageCanvas* canvas = nullptr);
   ~CairoDevice() override;
   CairoDevice(const CairoDevice&) = delete;
   CairoDevice& operator=(const CairoDevice&) = delete;
@@ -50,6 +52,7 @@ class CairoDevice final : public DrawingDevice {
   enum class Nesting { clip, group };
 
   cairo_surface_t* surface_;
+  PageCanvas* canvas_;
   cairo_t* cr_ = nullptr;
   // The stand-in takes_jpeg described already: draw_image does not describe it again.
   const cairo_surface_t* described_ = nullptr;
@@ -63,6 +66,10 @@ class CairoDevice final : public DrawingDevice {
 // `text` as a string of cairo's tag attributes takes it: quoted, its quotes and backslashes
 // escaped, so that text from a document cannot end the string and add attributes of its own.
 std::string tag_attribute_string(const std::string& text);
+
+// The value of attribute `name` in `attributes` as tag_attribute_string quotes values, its
+// escapes undone; empty when it is not there.
+std::string tag_attribute_value(const std::string& attributes, const std::string& name);
 
 // An address as a PDF's link can hold it: cairo 1.16 writes it into the file between
 // parentheses as it is, so that one of its own, unmatched, would end the string and the rest

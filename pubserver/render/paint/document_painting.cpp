@@ -2,6 +2,9 @@
 
 #include "page_items.h"
 
+#include <map>
+#include <string>
+
 namespace pubserver {
 
 namespace {
@@ -20,10 +23,43 @@ void pass_metadata(const Document& document, PageDevices& devices) {
   }
 }
 
+void count_languages(const TextFlow& flow, std::map<std::string, std::size_t>& letters) {
+  for (const Paragraph& paragraph : flow.paragraphs) {
+    for (const TextRun& run : paragraph.runs) {
+      if (!run.style.language.empty()) letters[run.style.language] += run.text.size();
+    }
+  }
+}
+
 }  // namespace
+
+std::string document_language(const Document& document) {
+  std::map<std::string, std::size_t> letters;
+  for (const Page& page : document.pages) {
+    for (const Item& item : page.items) {
+      if (const auto* box = std::get_if<TextBox>(&item.drawing)) count_languages(box->flow, letters);
+      if (const auto* table = std::get_if<Table>(&item.drawing)) {
+        for (const TableCell& cell : table->cells) count_languages(cell.text, letters);
+      }
+    }
+  }
+  std::string language;
+  std::size_t most = 0;
+  for (const auto& [name, count] : letters) {
+    if (count > most) {
+      language = name;
+      most = count;
+    }
+  }
+  return language;
+}
 
 void paint_document(Document& document, PageDevices& devices, PangoContext* text, AfterPainting after) {
   pass_metadata(document, devices);
+  // The language most of the text is in, as the text's runs say it.
+  if (const std::string language = document_language(document); !language.empty()) {
+    devices.set_metadata(PageCanvas::Metadata::language, language);
+  }
   LinkedStories stories;
   plan_linked_stories(document, text, stories);
   bool any_written = false;
@@ -32,7 +68,7 @@ void paint_document(Document& document, PageDevices& devices, PangoContext* text
     any_written = true;
     DrawingDevice* device = devices.begin_page(page.width, page.height);
     if (device && page.items_drawn) {
-      paint_page_items(*device, text, page.items, Box{0, 0, page.width, page.height}, stories);
+      paint_page_items(*device, text, page.items, Box{0, 0, page.width, page.height}, stories, page.links);
     }
     if (after == AfterPainting::forget_items) {
       std::vector<Item>().swap(page.items);

@@ -6,6 +6,8 @@
 
 #include <pango/pango.h>
 
+#include <string>
+
 #include "page_devices.h"
 #include "render/document/document.h"
 
@@ -15,6 +17,10 @@ namespace pubserver {
 // so that a document's pictures are not all held until the PDF is finished, or its items too,
 // for a document nobody reads back; or nothing, to paint it again.
 enum class AfterPainting { keep, forget_drawings, forget_items };
+
+// The language most of the document's text is in (BCP 47, as its runs say it); empty when
+// the text says none.
+std::string document_language(const Document& document);
 
 void paint_document(Document& document, PageDevices& devices, PangoContext* text,
                     AfterPainting after = AfterPainting::forget_drawings);

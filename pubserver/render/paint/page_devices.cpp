@@ -8,7 +8,7 @@ DrawingDevice* CanvasDevices::begin_page(double width, double height) {
   device_.reset();
   cairo_surface_t* surface = canvas_.begin_page(width, height);
   if (!surface) return nullptr;
-  device_.emplace(surface);
+  device_.emplace(surface, &canvas_);
   return &*device_;
 }
 
@@ -34,6 +34,7 @@ void TraceDevices::set_metadata(PageCanvas::Metadata key, const std::string& val
     case PageCanvas::Metadata::keywords: name = "keywords"; break;
     case PageCanvas::Metadata::created: name = "created"; break;
     case PageCanvas::Metadata::modified: name = "modified"; break;
+    case PageCanvas::Metadata::language: name = "language"; break;
   }
   std::string text = "metadata " + std::string(name) + " \"";
   for (const char c : value) {

@@ -16,7 +16,9 @@ namespace pubserver {
 
 // `page` is the page's own box (its top left corner at 0, 0). `stories` follows linked text
 // from box to box, across pages in the order they are painted (layout/page_layout.h).
+// Each item is tagged as the structure element Publisher makes of it (or drawn as decoration),
+// the page's `links` over the items that carry them.
 void paint_page_items(DrawingDevice& device, PangoContext* text, const std::vector<Item>& items, const Box& page,
-                      LinkedStories& stories);
+                      LinkedStories& stories, const std::vector<Link>& links = {});
 
 }  // namespace pubserver

@@ -239,6 +239,9 @@ SurfacePtr decode_png(const unsigned char* data, std::size_t size, int max_width
   decoding.info = png_create_info_struct(decoding.png);
   if (!decoding.info) return nullptr;
   png_set_sig_bytes(decoding.png, sizeof signature);
+  // Each chunk's CRC guards its bytes already; zlib's own checksum of the pixels, a twentieth
+  // of reading a poster's pictures, adds nothing to that.
+  png_set_option(decoding.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   if (!read_rows(decoding)) return nullptr;
   cairo_surface_mark_dirty(decoding.image.get());
   return std::move(decoding.image);

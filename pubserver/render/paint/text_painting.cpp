@@ -90,12 +90,25 @@ void draw_effects_over(DrawingDevice& device, const Matrix& ctm, PangoLayoutLine
 }  // namespace
 
 void draw_text(DrawingDevice& device, const PositionedText& text, const Matrix& ctm) {
+  // A paragraph for each of the text's paragraphs, as Publisher tags them, and a span for each
+  // of its lines: a line is a run of marked content of its own, which cairo 1.16 keeps whole
+  // only as an element's one run, and a reader of the tags then sees the line's end between
+  // the last word of a line and the first of the next.
+  std::optional<size_t> paragraph;
   for (const PositionedLine& placed : text.lines) {
+    if (placed.paragraph != paragraph) {
+      if (paragraph) device.end_structure();
+      device.begin_structure("P", "");
+      paragraph = placed.paragraph;
+    }
+    device.begin_structure("Span", "");
     const std::vector<TextEffect>& effects = text.text.paragraphs[placed.paragraph].effects;
     if (!effects.empty()) draw_effects_behind(device, ctm, placed.line, effects, placed.left, placed.baseline);
     device.show_text_line({placed.line, placed.left, placed.baseline}, ctm);
     if (!effects.empty()) draw_effects_over(device, ctm, placed.line, effects, placed.left, placed.baseline);
+    device.end_structure();
   }
+  if (paragraph) device.end_structure();
 }
 
 }  // namespace pubserver

@@ -7,7 +7,8 @@
 
 namespace pubserver {
 
-// `ctm` places the text's own space on the page (a turned text box turns it).
+// `ctm` places the text's own space on the page (a turned text box turns it). Its paragraphs
+// are structure elements ("P"), each line a "Span" inside its paragraph.
 void draw_text(DrawingDevice& device, const PositionedText& text, const Matrix& ctm = {});
 
 }  // namespace pubserver

@@ -19,9 +19,12 @@ class PageCanvas {
   virtual cairo_surface_t* begin_page(double width, double height) = 0;
   virtual void end_page() = 0;
   // Document properties, for canvases that keep them: text, or for the dates ISO 8601
-  // ("2018-06-05T12:03:37Z").
-  enum class Metadata { title, author, subject, keywords, created, modified };
+  // ("2018-06-05T12:03:37Z"); the language as BCP 47 ("en-GB").
+  enum class Metadata { title, author, subject, keywords, created, modified, language };
   virtual void set_metadata(Metadata, const std::string&) {}
+  // A figure of the structure began, with its alternative text (empty for none), for canvases
+  // that write it themselves: the figures of a document in order.
+  virtual void note_figure(const std::string&) {}
 };
 
 }  // namespace pubserver

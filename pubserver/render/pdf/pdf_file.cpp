@@ -34,6 +34,10 @@ void finish_surface(cairo_surface_t* surface, bool destroy) {
   if (__lsan_enable) __lsan_enable();
 }
 
+// A PDF larger than this is written as cairo writes it, without its tags finished, rather than
+// held whole in memory (twice, while it is finished).
+constexpr std::size_t held_limit = std::size_t{256} << 20;
+
 std::string random_suffix(std::mt19937_64& generator) {
   static const char digits[] = "0123456789abcdef";
   std::string suffix;
@@ -86,14 +90,29 @@ void PdfFile::discard() {
   }
 }
 
+bool PdfFile::write_to_file(const char* data, std::size_t length) {
+  if (length > 0 && std::fwrite(data, 1, length, file_) != length) {
+    write_error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
 cairo_status_t PdfFile::write(void* closure, const unsigned char* data, unsigned int length) {
   auto* self = static_cast<PdfFile*>(closure);
   if (!self->file_ || self->write_error_ != 0) return CAIRO_STATUS_WRITE_ERROR;
-  if (std::fwrite(data, 1, length, self->file_) != length) {
-    self->write_error_ = errno != 0 ? errno : EIO;
-    return CAIRO_STATUS_WRITE_ERROR;
+  const auto* bytes = reinterpret_cast<const char*>(data);
+  if (!self->spilled_ && self->held_.size() + length <= held_limit) {
+    self->held_.append(bytes, length);
+    return CAIRO_STATUS_SUCCESS;
   }
-  return CAIRO_STATUS_SUCCESS;
+  if (!self->spilled_) {
+    self->spilled_ = true;
+    const bool written = self->write_to_file(self->held_.data(), self->held_.size());
+    std::string().swap(self->held_);
+    if (!written) return CAIRO_STATUS_WRITE_ERROR;
+  }
+  return self->write_to_file(bytes, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 cairo_surface_t* PdfFile::begin_page(double width, double height) {
@@ -107,6 +126,10 @@ void PdfFile::end_page() {
 }
 
 void PdfFile::set_metadata(Metadata key, const std::string& value) {
+  if (key == Metadata::language) {
+    tags_.language = value;
+    return;
+  }
   cairo_pdf_metadata_t field = CAIRO_PDF_METADATA_TITLE;
   switch (key) {
     case Metadata::title: field = CAIRO_PDF_METADATA_TITLE; break;
@@ -115,6 +138,7 @@ void PdfFile::set_metadata(Metadata key, const std::string& value) {
     case Metadata::keywords: field = CAIRO_PDF_METADATA_KEYWORDS; break;
     case Metadata::created: field = CAIRO_PDF_METADATA_CREATE_DATE; break;
     case Metadata::modified: field = CAIRO_PDF_METADATA_MOD_DATE; break;
+    case Metadata::language: break;
   }
   cairo_pdf_surface_set_metadata(surface_, field, value.c_str());
 }
@@ -132,6 +156,19 @@ tarvoke::Expected<tarvoke::Ok, std::string> PdfFile::commit() {
   if (status != CAIRO_STATUS_SUCCESS) {
     discard();
     return tarvoke::unexpected(tarvoke::format("cannot write {}: {}", target_, cairo_status_to_string(status)));
+  }
+  if (!spilled_) {
+    // What cairo cannot write of the tags goes in now; a finish that fails leaves cairo's PDF
+    // as it is, sound if less complete.
+    auto finished = finish_tagged_pdf(held_, tags_);
+    const std::string& bytes = finished ? *finished : held_;
+    write_to_file(bytes.data(), bytes.size());
+    std::string().swap(held_);
+    if (write_error_ != 0) {
+      const std::string message = tarvoke::format("cannot write {}: {}", target_, reason(write_error_));
+      discard();
+      return tarvoke::unexpected(message);
+    }
   }
   std::FILE* file = file_;
   file_ = nullptr;
