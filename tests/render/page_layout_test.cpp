@@ -81,7 +81,8 @@ TEST(PageLayout, AChainsBoxesTakeTheStoryUpInTheChainsOrderNotTheOrderTheyAreDra
   const ContextPtr context = make_text_context();
   // A story of chain 7 through three boxes of two lines each, drawn in the order 2, 1, 3 (a
   // newsletter's columns drawn right to left), then a short story of chain 9 through two
-  // boxes, the first of which holds it whole.
+  // boxes, the first of which holds it whole, and chain 11 of the same text (a template's
+  // placeholder on another page), which is a story of its own.
   const auto chained = [](const Box& box, const std::string& text, uint32_t story, uint32_t place) {
     Item item = text_box_item(box, flow_of(text));
     item.story = StoryPlace{story, place};
@@ -91,7 +92,8 @@ TEST(PageLayout, AChainsBoxesTakeTheStoryUpInTheChainsOrderNotTheOrderTheyAreDra
   document.pages.emplace_back();
   document.pages[0].items = {chained({200, 0, 100, 30}, story, 7, 1), chained({0, 0, 100, 30}, story, 7, 0),
                              chained({400, 0, 100, 300}, story, 7, 2), chained({0, 100, 300, 30}, "short", 9, 0),
-                             chained({0, 200, 300, 30}, "short", 9, 1)};
+                             chained({0, 200, 300, 30}, "short", 9, 1), chained({0, 300, 300, 30}, "short", 11, 0),
+                             chained({0, 400, 300, 30}, "short", 11, 1)};
   const std::vector<Item>& items = document.pages[0].items;
   LinkedStories stories;
   plan_linked_stories(document, context.get(), stories);
@@ -105,6 +107,8 @@ TEST(PageLayout, AChainsBoxesTakeTheStoryUpInTheChainsOrderNotTheOrderTheyAreDra
   EXPECT_NE(story.find(shown[2].substr(0, 6)), story.find(shown[0].substr(0, 6))) << "the third goes on from the second";
   EXPECT_EQ(shown[3].substr(0, 5), "short");
   EXPECT_EQ(shown[4], "") << "a chain's box after the story has ended stays empty";
+  EXPECT_EQ(shown[5].substr(0, 5), "short") << "another story of the same text starts in its own first box";
+  EXPECT_EQ(shown[6], "");
 
   // Without the file's chain, boxes of one story follow each other in the order drawn.
   LinkedStories unplanned;
@@ -171,6 +175,43 @@ TEST(PageLayout, ALineThatDoesNotFitItsBoxIsHidden) {
     const PositionedText placed = position_text(lay_out_text(context.get(), flow, 300), 0, 0, c.bottom_lines * line);
     EXPECT_EQ(placed.lines.size(), c.shown) << c.bottom_lines;
     EXPECT_EQ(placed.overflow.has_value(), c.shown < 3) << c.bottom_lines;
+  }
+}
+
+TEST(PageLayout, ALineIsCentredOrRightAlignedByItsTextNotTheSpacesItEndsWith) {
+  const ContextPtr context = make_text_context();
+  const auto first_line = [&](const std::string& text, ParagraphStyle::Align align) {
+    TextFlow flow = flow_of(text);
+    flow.paragraphs[0].style.align = align;
+    return position_text(lay_out_text(context.get(), flow, 300), 0, 0);
+  };
+  const ParagraphStyle::Align aligns[] = {ParagraphStyle::Align::centre, ParagraphStyle::Align::right};
+  for (const ParagraphStyle::Align align : aligns) {
+    const PositionedText bare = first_line("phishing attacks.", align);
+    ASSERT_EQ(bare.lines.size(), 1u);
+    ASSERT_GT(bare.lines[0].left, 50);
+    for (const char* ending : {" ", "   "}) {
+      const PositionedText spaced = first_line(std::string("phishing attacks.") + ending, align);
+      ASSERT_EQ(spaced.lines.size(), 1u);
+      EXPECT_NEAR(spaced.lines[0].left, bare.lines[0].left, 0.01) << static_cast<int>(align) << " '" << ending << "'";
+    }
+    // A paragraph of spaces alone is as high as it was.
+    EXPECT_DOUBLE_EQ(first_line("  ", align).text.height, first_line("  ", ParagraphStyle::Align::left).text.height);
+  }
+  // A left-aligned line starts at the margin, spaces or not.
+  EXPECT_DOUBLE_EQ(first_line("phishing attacks.   ", ParagraphStyle::Align::left).lines[0].left, 0);
+
+  // The spaces a line ends with inside the paragraph hang too: where the line wraps (a
+  // poster's title, typed with a run of spaces before its second line) and before a line break.
+  for (const ParagraphStyle::Align align : aligns) {
+    const double bare = first_line("phishing attacks.", align).lines[0].left;
+    const char* const texts[] = {"phishing attacks.            1234567890123456789012345678",
+                                 "phishing attacks.   \u2028second line"};
+    for (const char* text : texts) {
+      const PositionedText placed = first_line(text, align);
+      ASSERT_EQ(placed.lines.size(), 2u) << text;
+      EXPECT_NEAR(placed.lines[0].left, bare, 0.01) << static_cast<int>(align) << " " << text;
+    }
   }
 }
 
