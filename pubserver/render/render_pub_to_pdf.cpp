@@ -139,6 +139,7 @@ bool read_document(librevenge::RVNGInputStream& input, ReadDocument& read, bool 
       beside.lists = read_lists_2002(*text, *contents_bytes);
       beside.story_places = story_places_2002(*contents_bytes);
       beside.page_number_fields = read_page_number_fields_2002(*text, *contents_bytes);
+      beside.text_links = read_text_links_2002(*text, *contents_bytes);
     }
   }
   // What libmspub reads comes from the stream or the copies made for it.

@@ -372,6 +372,13 @@ std::string dump(const Document& document) {
       if (item.frame) out += " frame " + box(*item.frame);
       out += '\n';
       if (!item.alternative_text.empty()) out += "    alternative text " + quoted(item.alternative_text) + '\n';
+      if (const auto* box = std::get_if<TextBox>(&item.drawing)) {
+        for (const TextLink& link : box->flow.links) {
+          out += "    text link paragraph " + std::to_string(link.start.paragraph + 1) + " bytes " +
+                 std::to_string(link.start.byte) + '-' + std::to_string(link.end.byte) + " uri " + quoted(link.uri) +
+                 '\n';
+        }
+      }
       if (item.story) {
         out += "    story " + std::to_string(item.story->story) + " box " + std::to_string(item.story->box + 1) + '\n';
       }
