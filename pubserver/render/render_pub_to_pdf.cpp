@@ -91,6 +91,7 @@ bool read_document(librevenge::RVNGInputStream& input, ReadDocument& read, bool 
         if (const auto text = read_whole_stream(input, "Quill/QuillSub/CONTENTS")) {
           beside.page_number_fields = read_page_number_fields(*text, text_boxes_by_story_2k(*contents));
           beside.story_places = text_box_places_2k(*contents);
+          beside.lists = read_lists_98_2000(*text, text_boxes_by_story_2k(*contents));
           for (const uint32_t page : page_order) {
             if (page != background) beside.page_numbers.emplace(page, static_cast<int>(beside.page_numbers.size()) + 1);
           }

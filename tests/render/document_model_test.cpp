@@ -96,6 +96,8 @@ TEST(DocumentDump, WritesEveryItemFromWhatItDraws) {
   empty.first_span = SpanStyle{};
   box.flow.paragraphs = {paragraph, empty};
   Item text = item({}, ReadBy::libmspub, box.box, box);
+  text.keeps_text_clear = box.box;
+  text.wrap_distances = {1, 2, 3, 4};
   LaidOutLine shown{std::nullopt, 1, "Say \"hi\"", 114, 40, {{"Say \"hi\"", "Gill Sans Bold 12px", 0, 40.5}}};
   text.layout = TextLayoutSummary{{shown}, TextPosition{1, 0}};
   text.story = StoryPlace{9, 1};
@@ -124,6 +126,11 @@ TEST(DocumentDump, WritesEveryItemFromWhatItDraws) {
   first.width = 612;
   first.height = 792;
   first.items = {shape, grouped, picture, text, item(Identity::shape(1025), ReadBy::escher, art.frame, art)};
+  // A page handed over inside a master: written, its items not drawn.
+  Page inside_master;
+  inside_master.width = 100;
+  inside_master.height = 100;
+  inside_master.items_drawn = false;
   Page background;
   background.role = Page::Role::background;
   background.width = 612;
@@ -136,7 +143,7 @@ TEST(DocumentDump, WritesEveryItemFromWhatItDraws) {
   read_here.items = {item(Identity::chunk(7), ReadBy::contents, table.box, table)};
   read_here.links = {{Identity::shape(311), Box{1.5, 2, 30, 40}, "https://example.org/?a=1&b=\"2\""}};
   Document document;
-  document.pages = {first, background, read_here};
+  document.pages = {first, inside_master, background, read_here};
   document.embedded_fonts = {"Gill Sans"};
   document.text_faces = {{"Gill Sans", "Gill Sans"}, {"Calibri", "Carlito"}};
   document.characters_not_drawn = 3;
@@ -169,7 +176,10 @@ TEST(NotDrawnSummary, NamesEachKindLostWithItsCount) {
   }
 }
 
-TEST(DocumentDump, AnEmptyDocumentPrintsNothing) { EXPECT_EQ(dump(Document{}), ""); }
+// A publication without a page written is exported as one blank page, and says so.
+TEST(DocumentDump, ADocumentWithoutAPageWrittenIsOneBlankPage) {
+  EXPECT_EQ(dump(Document{}), "blank page size 612.00 792.00\n");
+}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -435,6 +445,9 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     {"libmspub-test/8.5/pub98.t2.pub",
      {"  item 7 text chunk:458 by libmspub frame 43.20 729.00 75.60 15.48\nline \"Page 2\"",
       "  item 8 text chunk:543 by libmspub frame 493.20 729.00 75.60 15.48\nline \"Page 3\""}},
+    // Publisher 98's "special points of interest", bulleted with Wingdings' small diamond.
+    {"libmspub-test/8.5/wizard98.pub",
+     {"    list paragraph 2 bullet label \"\U0001F799\"", "    list paragraph 5 bullet label \"\U0001F799\""}},
     // Publisher 98 keeps a text box's place in its story's chain in its chunk: the story whose
     // second column is drawn first starts in the left-hand one.
     {"libmspub-test/8.5/pub98.t2.pub",

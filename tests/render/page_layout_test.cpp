@@ -174,6 +174,43 @@ TEST(PageLayout, ALineThatDoesNotFitItsBoxIsHidden) {
   }
 }
 
+TEST(PageLayout, ALineIsCentredOrRightAlignedByItsTextNotTheSpacesItEndsWith) {
+  const ContextPtr context = make_text_context();
+  const auto first_line = [&](const std::string& text, ParagraphStyle::Align align) {
+    TextFlow flow = flow_of(text);
+    flow.paragraphs[0].style.align = align;
+    return position_text(lay_out_text(context.get(), flow, 300), 0, 0);
+  };
+  const ParagraphStyle::Align aligns[] = {ParagraphStyle::Align::centre, ParagraphStyle::Align::right};
+  for (const ParagraphStyle::Align align : aligns) {
+    const PositionedText bare = first_line("phishing attacks.", align);
+    ASSERT_EQ(bare.lines.size(), 1u);
+    ASSERT_GT(bare.lines[0].left, 50);
+    for (const char* ending : {" ", "   "}) {
+      const PositionedText spaced = first_line(std::string("phishing attacks.") + ending, align);
+      ASSERT_EQ(spaced.lines.size(), 1u);
+      EXPECT_NEAR(spaced.lines[0].left, bare.lines[0].left, 0.01) << static_cast<int>(align) << " '" << ending << "'";
+    }
+    // A paragraph of spaces alone is as high as it was.
+    EXPECT_DOUBLE_EQ(first_line("  ", align).text.height, first_line("  ", ParagraphStyle::Align::left).text.height);
+  }
+  // A left-aligned line starts at the margin, spaces or not.
+  EXPECT_DOUBLE_EQ(first_line("phishing attacks.   ", ParagraphStyle::Align::left).lines[0].left, 0);
+
+  // The spaces a line ends with inside the paragraph hang too: where the line wraps (a
+  // poster's title, typed with a run of spaces before its second line) and before a line break.
+  for (const ParagraphStyle::Align align : aligns) {
+    const double bare = first_line("phishing attacks.", align).lines[0].left;
+    const char* const texts[] = {"phishing attacks.            1234567890123456789012345678",
+                                 "phishing attacks.   \u2028second line"};
+    for (const char* text : texts) {
+      const PositionedText placed = first_line(text, align);
+      ASSERT_EQ(placed.lines.size(), 2u) << text;
+      EXPECT_NEAR(placed.lines[0].left, bare, 0.01) << static_cast<int>(align) << " " << text;
+    }
+  }
+}
+
 TEST(PageLayout, TextSitsWhereItsBoxAlignsItAndKeepsClearOfWhatLiesInFront) {
   const ContextPtr context = make_text_context();
   LinkedStories stories;

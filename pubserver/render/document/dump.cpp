@@ -363,7 +363,8 @@ std::string dump(const Document& document) {
   for (std::size_t p = 0; p < document.pages.size(); ++p) {
     const Page& page = document.pages[p];
     out += "page " + std::to_string(p + 1) + ' ' + role_name(page.role) + ' ' + identity(page.identity) + " size " +
-           points(page.width) + ' ' + points(page.height) + (page.written ? "" : " left-out") + '\n';
+           points(page.width) + ' ' + points(page.height) + (page.written ? "" : " left-out") +
+           (page.written && !page.items_drawn ? " blank" : "") + '\n';
     for (std::size_t i = 0; i < page.items.size(); ++i) {
       const Item& item = page.items[i];
       out += "  item " + std::to_string(i + 1) + ' ' + drawing_kind(item.drawing) + ' ' + identity(item.identity) +
@@ -379,6 +380,12 @@ std::string dump(const Document& document) {
                  '\n';
         }
       }
+      // What text behind the item keeps clear of, and how far.
+      if (item.keeps_text_clear) {
+        const WrapDistances& away = item.wrap_distances;
+        out += "    keeps text clear of " + box(*item.keeps_text_clear) + " by " + points(away.left) + ' ' +
+               points(away.top) + ' ' + points(away.right) + ' ' + points(away.bottom) + '\n';
+      }
       if (item.story) {
         out += "    story " + std::to_string(item.story->story) + " box " + std::to_string(item.story->box + 1) + '\n';
       }
@@ -389,6 +396,11 @@ std::string dump(const Document& document) {
     for (const Link& link : page.links) {
       out += "  link " + identity(link.identity) + " area " + box(link.area) + " uri " + quoted(link.uri) + '\n';
     }
+  }
+  // A publication without a page written is exported as one blank page of this size.
+  if (std::none_of(document.pages.begin(), document.pages.end(), [](const Page& page) { return page.written; })) {
+    out += "blank page size " + points(document.page_when_empty.width) + ' ' + points(document.page_when_empty.height) +
+           '\n';
   }
   for (const std::string& font : document.embedded_fonts) out += "font " + quoted(font) + " embedded\n";
   for (const auto& [named, face] : document.text_faces)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/unicode.h"
+
 namespace pubserver {
 
 namespace {
@@ -74,7 +76,8 @@ std::vector<std::string> list_labels(const std::vector<const ListItem*>& items) 
   return labels;
 }
 
-std::size_t put_list_labels(TextFlow& flow, const std::vector<std::optional<ListItem>>& items) {
+std::size_t put_list_labels(TextFlow& flow, const std::vector<std::optional<ListItem>>& items,
+                            const std::function<bool(char32_t)>& drawable) {
   // An empty paragraph shows no label, and the count passes it by.
   std::vector<const ListItem*> listed;
   std::vector<std::size_t> paragraphs;
@@ -89,7 +92,13 @@ std::size_t put_list_labels(TextFlow& flow, const std::vector<std::optional<List
     if (labels[k].empty()) continue;
     Paragraph& paragraph = flow.paragraphs[paragraphs[k]];
     const ListItem& item = *listed[k];
-    TextRun label{paragraph.runs.front().style, labels[k] + "\t"};
+    std::string shown = labels[k];
+    if (drawable && item.kind == ListItem::Kind::bullet) {
+      bool drawn = true;
+      for (std::size_t at = 0; at < shown.size();) drawn = drawable(tarvoke::decode_utf8(shown, at)) && drawn;
+      if (!drawn) shown = "\u2022";
+    }
+    TextRun label{paragraph.runs.front().style, shown + "\t"};
     label.style.letter_outline.reset();
     if (!item.font_name.empty()) label.style.font_name = item.font_name;
     if (item.size_points) label.style.size_points = item.size_points;

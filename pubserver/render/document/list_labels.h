@@ -3,6 +3,7 @@
 // Publisher counts them.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,11 @@ std::vector<std::string> list_labels(const std::vector<const ListItem*>& items);
 
 // Puts each list item's label, and a tab, in front of its paragraph's text (`items[i]` for
 // paragraph i of `flow`; a paragraph past the list, or empty, gets none): a run in the text's
-// first style, in the label's own font and size where the item names them. A paragraph whose
-// first line hangs left of its margin gets a tab stop at the margin, where its text starts.
-// The number of labels put in.
-std::size_t put_list_labels(TextFlow& flow, const std::vector<std::optional<ListItem>>& items);
+// first style, in the label's own font and size where the item names them. A bullet no font
+// draws (`drawable`, when given, says which characters some font draws) is drawn as U+2022,
+// never as a box. A paragraph whose first line hangs left of its margin gets a tab stop at
+// the margin, where its text starts. The number of labels put in.
+std::size_t put_list_labels(TextFlow& flow, const std::vector<std::optional<ListItem>>& items,
+                            const std::function<bool(char32_t)>& drawable = {});
 
 }  // namespace pubserver

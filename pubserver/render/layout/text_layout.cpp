@@ -239,6 +239,13 @@ LayoutPtr lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, d
   if (text.size() >= line_break.size() && text.compare(text.size() - line_break.size(), line_break.size(), line_break) == 0) {
     text.resize(text.size() - line_break.size());
   }
+  // Publisher centres and right-aligns a paragraph's last line by its text, not by the spaces
+  // it ends with; Pango counts them. A paragraph of spaces alone keeps them: they set its
+  // height.
+  if (style.align == ParagraphStyle::Align::centre || style.align == ParagraphStyle::Align::right) {
+    const size_t last = text.find_last_not_of(' ');
+    if (last != std::string::npos) text.resize(last + 1);
+  }
   // A word too long for its line is broken where it must be, without a hyphen the document
   // does not have; a word broken at a soft hyphen shows one.
   add(attributes.get(), pango_attr_insert_hyphens_new(FALSE), 0, text.size());
@@ -682,6 +689,31 @@ LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double wid
 // title, set in a wider face than its own, ends 0.28 of its second line below its box.
 constexpr double overflow_tolerance = 1.0 / 3;
 
+namespace {
+
+// How far Publisher sets a centred or right-aligned line right of where Pango sets it, in
+// Pango units: it aligns the line by its text and leaves the spaces the line ends with (where
+// it wraps, before a line break, or at the paragraph's end) hanging past it.
+double hanging_spaces(PangoLayout* layout, PangoLayoutLine* line, int line_width) {
+  const PangoAlignment align = pango_layout_get_alignment(layout);
+  if ((align != PANGO_ALIGN_CENTER && align != PANGO_ALIGN_RIGHT) || line->resolved_dir != PANGO_DIRECTION_LTR) return 0;
+  const std::string_view text(pango_layout_get_text(layout));
+  const size_t start = std::min(text.size(), static_cast<size_t>(std::max(0, line->start_index)));
+  size_t end = std::min(text.size(), start + static_cast<size_t>(std::max(0, line->length)));
+  if (end - start >= line_break.size() && text.substr(end - line_break.size(), line_break.size()) == line_break) {
+    end -= line_break.size();
+  }
+  size_t text_end = end;
+  while (text_end > start && text[text_end - 1] == ' ') --text_end;
+  if (text_end == end || text_end == start) return 0;
+  int text_width = 0;
+  pango_layout_line_index_to_x(line, static_cast<int>(text_end), FALSE, &text_width);
+  const int hanging = std::max(0, line_width - text_width);
+  return align == PANGO_ALIGN_CENTER ? hanging / 2.0 : hanging;
+}
+
+}  // namespace
+
 PositionedText position_text(LaidOutText text, double x, double y, double bottom) {
   PositionedText out;
   out.text = std::move(text);
@@ -709,7 +741,7 @@ PositionedText position_text(LaidOutText text, double x, double y, double bottom
         unjustified_line = unjustified_line->next;
       }
       const double baseline = y + paragraph.y + static_cast<double>(pango_layout_iter_get_baseline(iter.get())) / PANGO_SCALE;
-      const double left = x + paragraph.x + static_cast<double>(logical.x) / PANGO_SCALE;
+      const double left = x + paragraph.x + (logical.x + hanging_spaces(paragraph.layout.get(), line, logical.width)) / PANGO_SCALE;
       out.lines.push_back({line, index, left, baseline, std::nullopt});
     } while (!paragraph.first_line_only && pango_layout_iter_next_line(iter.get()));
   }

@@ -4,6 +4,8 @@
 #include "autoshape_outlines.h"
 #include "page_assembly.h"
 
+#include "render/layout/drawable_text.h"
+
 namespace pubserver {
 
 namespace {
@@ -115,7 +117,10 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
   if (const auto lists = read.lists.find(shape.shape); lists != read.lists.end()) {
     for (std::size_t i = first; i < items.size(); ++i) {
       auto* box = std::get_if<TextBox>(&items[i].drawing);
-      if (box) apply_lists(box->flow, lists->second);
+      // A label's character no installed face draws (a symbol font's picture without its
+      // Unicode twin here) would come out as a box.
+      const auto drawable = [](char32_t c) { return installed_font_coverage().covers(c); };
+      if (box) apply_lists(box->flow, lists->second, drawable);
     }
   }
   const auto fields = read.page_number_fields.find(shape.shape);

@@ -1,6 +1,7 @@
 #include "lists.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "chunks.h"
@@ -23,7 +24,10 @@ constexpr uint8_t delimiter_field = 0x58;
 constexpr uint8_t label_size_block = 0x02;
 constexpr uint8_t label_font_block = 0x03;
 constexpr uint8_t start_block = 0x15;
+// Publisher 98 and 2000 keep a bullet's code in the paragraph style itself.
+constexpr uint8_t bullet_block_98 = 0x14;
 
+constexpr uint32_t bullet_form = 0x17;
 constexpr double emus_per_point = 12700;
 // Larger than any letter Publisher sets: a damaged size is not drawn a page high.
 constexpr double largest_label_points = 1638;
@@ -73,7 +77,7 @@ void surround(uint32_t delimiter, ListItem& item) {
 
 // The list item a paragraph style at `style` (ending by `end`) sets, if it sets one.
 std::optional<ListItem> list_item_of(const ByteReader& in, std::size_t style, std::size_t end,
-                                     const std::vector<std::string>& fonts) {
+                                     const std::vector<std::string>& fonts, bool publisher_98_2000) {
   if (style >= end || end - style < 4) return std::nullopt;
   const uint32_t length = in.dword(style);
   if (length < 4 || length > end - style) return std::nullopt;
@@ -90,6 +94,10 @@ std::optional<ListItem> list_item_of(const ByteReader& in, std::size_t style, st
       if (block.id == label_size_block) size = block.value;
       if (block.id == label_font_block) font = block.value;
       if (block.id == start_block) start = block.value;
+      if (publisher_98_2000 && block.id == bullet_block_98) {
+        form = bullet_form;
+        bullet = block.value;
+      }
     }
   }
   if (!form) return std::nullopt;
@@ -130,10 +138,9 @@ bool compared(char32_t c) {
   return c != 0x2028 && c != 0x2029 && c != 0xfffc && c != 0xfeff;
 }
 
-}  // namespace
-
-std::map<uint32_t, StoryLists> read_lists_2002(const std::vector<unsigned char>& quill,
-                                               const std::vector<unsigned char>& contents) {
+std::map<uint32_t, StoryLists> read_lists(
+    const std::vector<unsigned char>& quill,
+    const std::function<std::map<uint32_t, std::vector<uint32_t>>()>& shapes_by_story, bool publisher_98_2000) {
   const ByteReader in(quill);
   const std::optional<QuillText> read = quill_text(in);
   if (!read) return {};
@@ -153,13 +160,13 @@ std::map<uint32_t, StoryLists> read_lists_2002(const std::vector<unsigned char>&
   for (const QuillCharacterRun& run : quill_paragraph_runs(in, chunks)) {
     if (run.end < text->offset) continue;
     Run entry{std::min((run.end - text->offset + 1) / 2, text_units), std::nullopt};
-    if (run.style < run.table_end) entry.item = list_item_of(in, run.style, run.table_end, fonts);
+    if (run.style < run.table_end) entry.item = list_item_of(in, run.style, run.table_end, fonts, publisher_98_2000);
     any |= entry.item.has_value();
     runs.push_back(std::move(entry));
   }
   if (!any) return {};
 
-  const std::map<uint32_t, std::vector<uint32_t>> shapes = shapes_by_story(contents);
+  const std::map<uint32_t, std::vector<uint32_t>> shapes = shapes_by_story();
   std::map<uint32_t, StoryLists> out;
   for (const QuillStory& story : read->stories) {
     const auto shown = shapes.find(story.id);
@@ -183,7 +190,21 @@ std::map<uint32_t, StoryLists> read_lists_2002(const std::vector<unsigned char>&
   return out;
 }
 
-std::size_t apply_lists(TextFlow& flow, const StoryLists& story) {
+}  // namespace
+
+std::map<uint32_t, StoryLists> read_lists_2002(const std::vector<unsigned char>& quill,
+                                               const std::vector<unsigned char>& contents) {
+  return read_lists(
+      quill, [&] { return shapes_by_story(contents); }, false);
+}
+
+std::map<uint32_t, StoryLists> read_lists_98_2000(const std::vector<unsigned char>& quill,
+                                                  const std::map<uint32_t, std::vector<uint32_t>>& shapes_by_story) {
+  return read_lists(
+      quill, [&] { return shapes_by_story; }, true);
+}
+
+std::size_t apply_lists(TextFlow& flow, const StoryLists& story, const std::function<bool(char32_t)>& drawable) {
   // The story's letters, each with the unit it starts at.
   std::vector<std::pair<char32_t, std::size_t>> told;
   const std::u16string& units = story.text;
@@ -219,7 +240,7 @@ std::size_t apply_lists(TextFlow& flow, const StoryLists& story) {
     const std::size_t paragraph = drawn[static_cast<std::size_t>(first - told.begin())].second;
     if (!items[paragraph]) items[paragraph] = listed.item;
   }
-  return put_list_labels(flow, items);
+  return put_list_labels(flow, items, drawable);
 }
 
 }  // namespace pubserver

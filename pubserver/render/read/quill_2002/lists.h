@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,9 +38,16 @@ struct StoryLists {
 std::map<uint32_t, StoryLists> read_lists_2002(const std::vector<unsigned char>& quill,
                                                const std::vector<unsigned char>& contents);
 
+// Publisher 98 and 2000 keep their text in a text stream alike, with bullets only: a paragraph
+// style's block 0x14 is the bullet's code, in the font its block 0x03 names. Their stories by
+// the text boxes that show each (chunks_2k/contents_chunks.h).
+std::map<uint32_t, StoryLists> read_lists_98_2000(const std::vector<unsigned char>& quill,
+                                                  const std::map<uint32_t, std::vector<uint32_t>>& shapes_by_story);
+
 // Gives the paragraphs of `flow` (the text libmspub handed over for the story) their list
-// items, each label in front of its text (document/list_labels.h). Nothing, and `flow` left as
-// it was, when its letters are not the story's; otherwise the number of labels put in.
-std::size_t apply_lists(TextFlow& flow, const StoryLists& story);
+// items, each label in front of its text (document/list_labels.h; `drawable` says which
+// characters some font draws). Nothing, and `flow` left as it was, when its letters are not the
+// story's; otherwise the number of labels put in.
+std::size_t apply_lists(TextFlow& flow, const StoryLists& story, const std::function<bool(char32_t)>& drawable = {});
 
 }  // namespace pubserver

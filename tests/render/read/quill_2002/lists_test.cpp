@@ -137,6 +137,22 @@ TEST(ListsRead, EachStoryKeepsItsListedParagraphsWithTheirLabelsFontsAndNumbers)
           .empty());
 }
 
+TEST(ListsRead, Publisher98KeepsABulletsCodeInTheParagraphStyle) {
+  // Block 0x14 of the style: Wingdings' "w", a small diamond; a 2002+ style's block 0x14 is
+  // no bullet.
+  const Bytes style = counted(
+      {block(0x0c, static_cast<uint32_t>(-109220)), block(0x0d, 109220), block(0x14, 0x77), short_block(0x03, 1)});
+  const Bytes quill = quill_stream({{9, u"Point\r"}}, {{6, style}}, {u"Times New Roman", u"Wingdings"});
+  const auto read = read_lists_98_2000(quill, {{9, {0x130}}});
+  ASSERT_EQ(read.count(0x130), 1u);
+  ASSERT_EQ(read.at(0x130).paragraphs.size(), 1u);
+  const ListItem& item = read.at(0x130).paragraphs[0].item;
+  EXPECT_EQ(item.kind, ListItem::Kind::bullet);
+  EXPECT_EQ(item.bullet, "\U0001F799");
+  EXPECT_EQ(item.font_name, "");
+  EXPECT_TRUE(read_lists_2002(quill, shapes_showing({9})).empty());
+}
+
 TEST(ListsRead, EveryCutAndEveryFlippedByteIsReadSafely) {
   const Bytes quill = lists_quill();
   ASSERT_EQ(read_lists_2002(quill, lists_contents).size(), 2u);
@@ -209,6 +225,11 @@ TEST(ListsGiven, TheStorysListItemsLabelTheParagraphsLibmspubHandsOver) {
   EXPECT_EQ(flow.paragraphs[0].style.tabs[0].position, 18);
   // Given twice, labels are not put in twice.
   EXPECT_EQ(apply_lists(flow, story), 0u);
+
+  // A bullet no font draws is drawn as U+2022 rather than as a box.
+  TextFlow undrawn = flow_of({"Tea", "Milk", "", "Sugar", "Salt", "End"});
+  EXPECT_EQ(apply_lists(undrawn, story, [](char32_t c) { return c != U'o'; }), 4u);
+  EXPECT_EQ(undrawn.paragraphs[1].runs.front().text, "\u2022\t");
 
   // A text that is not the story's is left as it was.
   TextFlow other = flow_of({"Tea", "Milk", "", "Sugar", "Salt", "Bread"});
