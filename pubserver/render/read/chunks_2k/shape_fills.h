@@ -50,6 +50,6 @@ struct ShapeFillOnPage {
 };
 
 // Nothing for other versions.
-std::vector<ShapeFillOnPage> read_shape_fills_98(const ContentsChunks2k& contents);
+std::vector<ShapeFillOnPage> read_shape_fills(const ContentsChunks& contents);
 
 }  // namespace pubserver

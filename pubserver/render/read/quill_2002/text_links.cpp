@@ -111,8 +111,8 @@ std::map<uint32_t, std::vector<StoryLink>> links_by_story(const std::vector<unsi
 
 }  // namespace
 
-std::map<uint32_t, std::vector<StoryLink>> read_text_links_2002(const std::vector<unsigned char>& quill,
-                                                                const std::vector<unsigned char>& contents) {
+std::map<uint32_t, std::vector<StoryLink>> read_text_links(const std::vector<unsigned char>& quill,
+                                                           const std::vector<unsigned char>& contents) {
   const auto stories = links_by_story(quill);
   if (stories.empty()) return {};
   std::map<uint32_t, std::vector<StoryLink>> out;

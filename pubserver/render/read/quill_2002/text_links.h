@@ -26,8 +26,8 @@ struct StoryLink {
 
 // Each story's links in the story's order, by the Contents chunk of each shape that shows the
 // story, from the bytes of a 2002+ document's "Quill/QuillSub/CONTENTS" and "Contents" streams.
-std::map<uint32_t, std::vector<StoryLink>> read_text_links_2002(const std::vector<unsigned char>& quill,
-                                                                const std::vector<unsigned char>& contents);
+std::map<uint32_t, std::vector<StoryLink>> read_text_links(const std::vector<unsigned char>& quill,
+                                                           const std::vector<unsigned char>& contents);
 
 // Marks each link's letters in `flow` (the text libmspub handed over for the story), each
 // found after the one before it, within one paragraph. The number of links placed.

@@ -67,15 +67,15 @@ TEST(TextLinksRead, EachLinkTokenGivesItsLettersAndItsAddressAsTheFileHoldsIt) {
   const Bytes tokens =
       link_tokens({{5, {block(0x00, 2240), block(0x01, 2), block(0x02, 1)}, 1}, {15, {block(0x01, 8)}, 0}}, 24,
                   {u"https://example.org/a?b=c&d=%C3%A9", u"mailto:me@example.org"});
-  const auto read = read_text_links_2002(quill_with(tokens), contents_stream({{block(0x27, 7)}}));
+  const auto read = read_text_links(quill_with(tokens), contents_stream({{block(0x27, 7)}}));
   ASSERT_EQ(read.count(1), 1u);
   EXPECT_EQ(read.at(1), (std::vector<StoryLink>{{"me", "mailto:me@example.org"},
                                                 {"our site", "https://example.org/a?b=c&d=%C3%A9"}}));
 
   // A token of another kind (a page number), and a story no shape shows: no link.
   const Bytes field = link_tokens({{5, {block(0x00, 0), block(0x01, 1)}, 0}}, 24, {u"https://example.org/"});
-  EXPECT_TRUE(read_text_links_2002(quill_with(field), contents_stream({{block(0x27, 7)}})).empty());
-  EXPECT_TRUE(read_text_links_2002(quill_with(tokens), contents_stream({{block(0x27, 9)}})).empty());
+  EXPECT_TRUE(read_text_links(quill_with(field), contents_stream({{block(0x27, 7)}})).empty());
+  EXPECT_TRUE(read_text_links(quill_with(tokens), contents_stream({{block(0x27, 9)}})).empty());
 }
 
 // A damaged table gives what it holds whole and nothing else: every cut of it is read safely.
@@ -83,16 +83,16 @@ TEST(TextLinksRead, EveryCutOfATokenTableIsReadSafely) {
   const Bytes tokens = link_tokens({{5, {block(0x00, 2240), block(0x01, 2)}, 0}}, 24, {u"mailto:me@example.org"});
   const Bytes contents = contents_stream({{block(0x27, 7)}});
   for (std::size_t size = 0; size <= tokens.size(); ++size) {
-    const auto read = read_text_links_2002(quill_with(Bytes(tokens.begin(), tokens.begin() + size)), contents);
+    const auto read = read_text_links(quill_with(Bytes(tokens.begin(), tokens.begin() + size)), contents);
     for (const auto& [shape, links] : read) {
       for (const StoryLink& link : links) EXPECT_EQ(link.uri, "mailto:me@example.org") << size;
     }
   }
   // An entry past the table, and a length past the story: no link.
   const Bytes past = link_tokens({{5, {block(0x00, 2240), block(0x01, 2)}, 3}}, 24, {u"mailto:me@example.org"});
-  EXPECT_TRUE(read_text_links_2002(quill_with(past), contents).empty());
+  EXPECT_TRUE(read_text_links(quill_with(past), contents).empty());
   const Bytes longer = link_tokens({{5, {block(0x00, 2240), block(0x01, 40)}, 0}}, 24, {u"mailto:me@example.org"});
-  EXPECT_TRUE(read_text_links_2002(quill_with(longer), contents).empty());
+  EXPECT_TRUE(read_text_links(quill_with(longer), contents).empty());
 }
 
 // Each link is marked where its letters stand, after the one before it: the same letters
