@@ -81,7 +81,8 @@ TEST(PageLayout, AChainsBoxesTakeTheStoryUpInTheChainsOrderNotTheOrderTheyAreDra
   const ContextPtr context = make_text_context();
   // A story of chain 7 through three boxes of two lines each, drawn in the order 2, 1, 3 (a
   // newsletter's columns drawn right to left), then a short story of chain 9 through two
-  // boxes, the first of which holds it whole.
+  // boxes, the first of which holds it whole, and chain 11 of the same text (a template's
+  // placeholder on another page), which is a story of its own.
   const auto chained = [](const Box& box, const std::string& text, uint32_t story, uint32_t place) {
     Item item = text_box_item(box, flow_of(text));
     item.story = StoryPlace{story, place};
@@ -91,7 +92,8 @@ TEST(PageLayout, AChainsBoxesTakeTheStoryUpInTheChainsOrderNotTheOrderTheyAreDra
   document.pages.emplace_back();
   document.pages[0].items = {chained({200, 0, 100, 30}, story, 7, 1), chained({0, 0, 100, 30}, story, 7, 0),
                              chained({400, 0, 100, 300}, story, 7, 2), chained({0, 100, 300, 30}, "short", 9, 0),
-                             chained({0, 200, 300, 30}, "short", 9, 1)};
+                             chained({0, 200, 300, 30}, "short", 9, 1), chained({0, 300, 300, 30}, "short", 11, 0),
+                             chained({0, 400, 300, 30}, "short", 11, 1)};
   const std::vector<Item>& items = document.pages[0].items;
   LinkedStories stories;
   plan_linked_stories(document, context.get(), stories);
@@ -105,6 +107,8 @@ TEST(PageLayout, AChainsBoxesTakeTheStoryUpInTheChainsOrderNotTheOrderTheyAreDra
   EXPECT_NE(story.find(shown[2].substr(0, 6)), story.find(shown[0].substr(0, 6))) << "the third goes on from the second";
   EXPECT_EQ(shown[3].substr(0, 5), "short");
   EXPECT_EQ(shown[4], "") << "a chain's box after the story has ended stays empty";
+  EXPECT_EQ(shown[5].substr(0, 5), "short") << "another story of the same text starts in its own first box";
+  EXPECT_EQ(shown[6], "");
 
   // Without the file's chain, boxes of one story follow each other in the order drawn.
   LinkedStories unplanned;

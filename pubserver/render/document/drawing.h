@@ -62,7 +62,8 @@ struct TextBox {
 struct Drawing;
 
 // Drawings of one object, drawn in order: a shape and the outline Publisher draws over it
-// (its sides, each a path of its own), say.
+// (its sides, each a path of its own), say. Text is laid out an item at a time: a text box or
+// a table is an item of its own, never a group's member.
 struct Group {
   std::vector<Drawing> members;
 };

@@ -1,5 +1,7 @@
 #include "linked_stories.h"
 
+#include <string>
+
 namespace pubserver {
 
 namespace {
@@ -29,9 +31,17 @@ LinkedStories::Portion LinkedStories::portion_for(const TextFlow& flow, const st
       return portion;
     }
   }
-  portion.story = story_text(flow);
+  // A chain the file names is keyed by its story, never by its text: two stories may hold
+  // the same text (a template's placeholder story on every page).
+  const bool named_chain = place && in_drawing_order_.count(place->story) > 0;
+  portion.story = named_chain ? "\x01story " + std::to_string(place->story) : story_text(flow);
   const auto chain = chains_.find(portion.story);
   if (chain == chains_.end()) {
+    // A later box of a chain whose story ended in a box before it.
+    if (named_chain && place->box > 0) {
+      portion.continued = true;
+      return portion;
+    }
     portion.flow = flow;
     return portion;
   }
@@ -42,6 +52,8 @@ LinkedStories::Portion LinkedStories::portion_for(const TextFlow& flow, const st
   }
   return portion;
 }
+
+void LinkedStories::follow_in_drawing_order(uint32_t story) { in_drawing_order_.insert(story); }
 
 void LinkedStories::plan(const StoryPlace& place, std::optional<TextPosition> start) {
   planned_[{place.story, place.box}] = start;

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "render/document/document.h"
@@ -40,12 +41,16 @@ class LinkedStories {
   // The box at `place` of a chain laid out in its order begins at `start` of its story;
   // nothing: the story ended before it.
   void plan(const StoryPlace& place, std::optional<TextPosition> start);
+  // The story's chain is drawn in its own order: each box after its first takes the story up
+  // where the box drawn before it stopped, and shows nothing once the story has ended there.
+  void follow_in_drawing_order(uint32_t story);
 
  private:
   // Per story: where the next box of its chain begins, or nothing once the story has ended.
   std::map<std::string, std::optional<TextPosition>> chains_;
   // Per box of a chain laid out in its order: where it begins, or nothing.
   std::map<std::pair<uint32_t, uint32_t>, std::optional<TextPosition>> planned_;
+  std::set<uint32_t> in_drawing_order_;
 };
 
 }  // namespace pubserver

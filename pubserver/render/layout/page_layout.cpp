@@ -142,7 +142,13 @@ void plan_linked_stories(const Document& document, PangoContext* text, LinkedSto
   }
   for (auto& [story, boxes] : chains) {
     if (boxes.size() < 2) continue;
-    std::stable_sort(boxes.begin(), boxes.end(), [](const ChainBox& a, const ChainBox& b) { return a.place.box < b.place.box; });
+    // A chain drawn in its own order is followed as it is drawn, at no cost of its own.
+    const auto in_chain_order = [](const ChainBox& a, const ChainBox& b) { return a.place.box < b.place.box; };
+    if (std::is_sorted(boxes.begin(), boxes.end(), in_chain_order)) {
+      stories.follow_in_drawing_order(story);
+      continue;
+    }
+    std::stable_sort(boxes.begin(), boxes.end(), in_chain_order);
     // The chain followed box by box in its order: each box laid out from where the one
     // before it stopped, until a box holds the rest.
     std::optional<TextPosition> start = TextPosition{};
