@@ -28,7 +28,7 @@
 #include "render/read/quill_2002/latin_fonts.h"
 #include "render/read/quill_2002/normal_style.h"
 #include "render/read/chunks_2k/pictures.h"
-#include "render/read/libmspub/publisher_parse.h"
+#include "render/read/library_parse/publisher_parse.h"
 #include "render/read/ole/publisher_version.h"
 #include "render/read/chunks_2k/shape_fills.h"
 #include "render/read/ole/source_file.h"

@@ -21,7 +21,7 @@ struct LetterOutline {
 
 struct SpanStyle {
   std::string font_name;             // as the document names it; empty for the default
-  bool font_embedded = false;        // the document carries that font (read/libmspub/embedded_fonts.h)
+  bool font_embedded = false;        // the document carries that font (read/library_parse/embedded_fonts.h)
   std::optional<double> size_points;  // missing in some Publisher 97 text
   bool bold = false;
   bool italic = false;

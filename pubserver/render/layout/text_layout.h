@@ -53,6 +53,9 @@ struct PlacedParagraph {
   // A line placed beside something it must keep clear of: the layout holds the rest of the
   // paragraph at this line's width, and only its first line is this one.
   bool first_line_only = false;
+  // How far below the layout's baselines Publisher sets them, in points (a face's line gap
+  // stands above its letters there).
+  double baseline_drop = 0;
   // Where the layout's text holds a soft hyphen of its own, added to break a word (bytes of
   // the layout's text, ascending): not in the flow.
   std::vector<size_t> soft_hyphens;

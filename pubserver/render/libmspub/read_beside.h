@@ -14,7 +14,7 @@
 #include "render/document/document.h"
 #include "render/read/escher_2002/shapes.h"
 #include "render/read/escher_2002/table_cells.h"
-#include "render/read/libmspub/drawn_objects.h"
+#include "render/read/library_parse/drawn_objects.h"
 #include "render/read/ole/summary_information.h"
 #include "render/read/quill_2002/inline_objects.h"
 #include "render/read/quill_2002/lists.h"
@@ -25,7 +25,7 @@
 namespace pubserver {
 
 struct ReadBeside {
-  // The pages libmspub will hand over, in the order it hands them over (read/libmspub/drawn_objects.h): each
+  // The pages libmspub will hand over, in the order it hands them over (read/library_parse/drawn_objects.h): each
   // page it hands over is named by the next, once; a page beyond them, or one named already,
   // stays unnamed, and nothing read for a page is given to it.
   PagesHandedOver page_names;
@@ -40,7 +40,7 @@ struct ReadBeside {
   // handed over the pages named, no more and no fewer.
   std::vector<uint32_t> pages_of_our_own;
 
-  // The top-level shapes of each page in the order libmspub draws them (read/libmspub/drawn_objects.h): each
+  // The top-level shapes of each page in the order libmspub draws them (read/library_parse/drawn_objects.h): each
   // object libmspub draws there is named, as it comes, by the next of them whose frame it
   // fills; an object none fits stays unnamed. `name_kind`: whether they are Escher shapes
   // (2002+) or chunks (2.0-2000).
