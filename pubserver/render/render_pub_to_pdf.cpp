@@ -28,7 +28,7 @@
 #include "render/read/quill_2002/latin_fonts.h"
 #include "render/read/quill_2002/normal_style.h"
 #include "render/read/chunks_2k/pictures.h"
-#include "render/read/libmspub/publisher_parse.h"
+#include "render/read/library_parse/publisher_parse.h"
 #include "render/read/ole/publisher_version.h"
 #include "render/read/chunks_2k/shape_fills.h"
 #include "render/read/ole/source_file.h"
@@ -75,12 +75,12 @@ bool read_document(librevenge::RVNGInputStream& input, ReadDocument& read, bool 
   const PublisherVersion version =
       contents_bytes ? publisher_version(*contents_bytes, text_in_contents) : PublisherVersion::unknown;
   if (has_chunk_table(version)) {
-    if (const auto contents = read_contents_chunks_2k(*contents_bytes, text_in_contents)) {
+    if (const auto contents = read_contents_chunks(*contents_bytes, text_in_contents)) {
       beside.page_names = {contents->handed_over.begin(), contents->handed_over.end()};
       beside.pages_of_our_own = {contents->pages_of_our_own.begin(), contents->pages_of_our_own.end()};
       std::optional<uint32_t> background;
       std::vector<uint32_t> page_order(contents->handed_over.begin(), contents->handed_over.end());
-      if (const auto pages = read_document_pages_2k(*contents)) {
+      if (const auto pages = read_document_pages(*contents)) {
         background = pages->background;
         if (pages->background) beside.leave_out_when_blank = *pages->background;
         if (!pages->order.empty()) beside.page_order = page_order = pages->order;
@@ -89,23 +89,23 @@ bool read_document(librevenge::RVNGInputStream& input, ReadDocument& read, bool 
       // 2002 does; a page's number is its place among the document's pages.
       if (!contents->text_in_contents) {
         if (const auto text = read_whole_stream(input, "Quill/QuillSub/CONTENTS")) {
-          beside.page_number_fields = read_page_number_fields(*text, text_boxes_by_story_2k(*contents));
-          beside.story_places = text_box_places_2k(*contents);
-          beside.lists = read_lists_98_2000(*text, text_boxes_by_story_2k(*contents));
+          beside.page_number_fields = read_page_number_fields(*text, text_boxes_by_story(*contents));
+          beside.story_places = text_box_places(*contents);
+          beside.lists = read_bullets(*text, text_boxes_by_story(*contents));
           for (const uint32_t page : page_order) {
             if (page != background) beside.page_numbers.emplace(page, static_cast<int>(beside.page_numbers.size()) + 1);
           }
         }
       }
-      beside.objects.set_tables(read_tables_97(*contents));
-      beside.objects.set_fills(read_shape_fills_98(*contents));
-      beside.shape_order = drawn_order_2k(*contents);
+      beside.objects.set_tables(read_tables(*contents));
+      beside.objects.set_fills(read_shape_fills(*contents));
+      beside.shape_order = drawn_order(*contents);
       beside.name_kind = Identity::Kind::chunk;
       std::vector<unsigned char> corrected = contents->bytes;
       std::vector<PictureOnPage> pictures = read_pictures_2_0(*contents);
       bool changed = detach_pictures_read_2_0(*contents, pictures, corrected);
       beside.objects.set_pictures(std::move(pictures));
-      changed |= lift_grouped_pictures_2k(*contents, corrected);
+      changed |= lift_grouped_pictures(*contents, corrected);
       if (contents->text_in_contents) changed |= put_autoshapes_where_libmspub_reads_them(*contents, corrected);
       if (changed) contents_for_libmspub = std::move(corrected);
     }
@@ -128,18 +128,19 @@ bool read_document(librevenge::RVNGInputStream& input, ReadDocument& read, bool 
     beside.shape_order = std::move(pages.shapes);
     beside.name_kind = Identity::Kind::shape;
     beside.backgrounds = std::move(pages.backgrounds);
-    beside.table_cell_alignments = read_table_cell_alignments_2002(*contents_bytes);
+    beside.table_cell_alignments = read_table_cell_alignments(*contents_bytes);
     if (const auto text = read_whole_stream(input, "Quill/QuillSub/CONTENTS")) {
       // Both corrections change the copy libmspub reads: its runs' fonts in place, then its
       // paragraph tables, moved to the copy's end.
-      std::optional<std::vector<unsigned char>> latin_fonts = name_latin_fonts_2002(*text);
-      text_for_libmspub = name_normal_style_2002(latin_fonts ? *latin_fonts : *text);
+      std::optional<std::vector<unsigned char>> latin_fonts = name_latin_fonts(*text);
+      text_for_libmspub = name_normal_style(latin_fonts ? *latin_fonts : *text);
       if (!text_for_libmspub) text_for_libmspub = std::move(latin_fonts);
-      beside.letter_outlines = read_letter_outlines_2002(*text, *contents_bytes);
-      beside.inline_objects = read_inline_objects_2002(*text, *contents_bytes);
-      beside.lists = read_lists_2002(*text, *contents_bytes);
-      beside.story_places = story_places_2002(*contents_bytes);
-      beside.page_number_fields = read_page_number_fields_2002(*text, *contents_bytes);
+      beside.letter_outlines = read_letter_outlines(*text, *contents_bytes);
+      beside.inline_objects = read_inline_objects(*text, *contents_bytes);
+      beside.lists = read_lists(*text, *contents_bytes);
+      beside.story_places = read_story_places(*contents_bytes);
+      beside.page_number_fields = read_page_number_fields(*text, *contents_bytes);
+      beside.text_links = read_text_links(*text, *contents_bytes);
     }
   }
   // What libmspub reads comes from the stream or the copies made for it.

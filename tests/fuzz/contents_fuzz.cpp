@@ -33,35 +33,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Either reader libmspub may take: the text in this stream (Publisher 2.0-97) or beside it
   // (98 and 2000).
   for (const bool text_in_contents : {false, true}) {
-    const auto contents = pubserver::read_contents_chunks_2k(bytes, text_in_contents);
+    const auto contents = pubserver::read_contents_chunks(bytes, text_in_contents);
     if (!contents) continue;
-    (void)pubserver::read_document_pages_2k(*contents);
+    (void)pubserver::read_document_pages(*contents);
     const auto pictures = pubserver::read_pictures_2_0(*contents);
-    (void)pubserver::drawn_order_2k(*contents);
-    (void)pubserver::text_boxes_by_story_2k(*contents);
+    (void)pubserver::drawn_order(*contents);
+    (void)pubserver::text_boxes_by_story(*contents);
     std::vector<unsigned char> corrected = contents->bytes;
     (void)pubserver::detach_pictures_read_2_0(*contents, pictures, corrected);
-    (void)pubserver::lift_grouped_pictures_2k(*contents, corrected);
+    (void)pubserver::lift_grouped_pictures(*contents, corrected);
     (void)pubserver::put_autoshapes_where_libmspub_reads_them(*contents, corrected);
     for (const auto& chunk : contents->chunks) {
       (void)contents->page_of(chunk);
-      (void)pubserver::object_place_2k(*contents, chunk, 0x0c);
+      (void)pubserver::object_place(*contents, chunk, 0x0c);
     }
   }
   (void)pubserver::palette(bytes);
   (void)pubserver::pages_of_shapes(bytes, {1, 2, 3, 1024, 1025});
-  (void)pubserver::read_table_cell_alignments_2002(bytes);
-  (void)pubserver::name_normal_style_2002(bytes);
-  (void)pubserver::story_places_2002(bytes);
-  (void)pubserver::name_latin_fonts_2002(bytes);
+  (void)pubserver::read_table_cell_alignments(bytes);
+  (void)pubserver::name_normal_style(bytes);
+  (void)pubserver::read_story_places(bytes);
+  (void)pubserver::name_latin_fonts(bytes);
   // The outlined letters of a text stream, given to a text made of the story's own letters.
-  for (const auto& [shape, story] : pubserver::read_letter_outlines_2002(bytes, bytes)) {
+  for (const auto& [shape, story] : pubserver::read_letter_outlines(bytes, bytes)) {
     pubserver::TextFlow flow;
     flow.append({}, tarvoke::utf8_from_utf16(story.text));
     (void)pubserver::apply_letter_outlines(flow, story);
   }
   // The list items of a text stream's stories, given to a text of the story's own paragraphs.
-  for (const auto& [shape, story] : pubserver::read_lists_2002(bytes, bytes)) {
+  for (const auto& [shape, story] : pubserver::read_lists(bytes, bytes)) {
     pubserver::TextFlow flow;
     std::u16string paragraph;
     for (const char16_t unit : story.text + u'\r') {
@@ -76,14 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)pubserver::apply_lists(flow, story);
   }
   // The objects set inline in a text stream's stories, put into a text with a place for each.
-  for (auto& [shape, objects] : pubserver::read_inline_objects_2002(bytes, bytes)) {
+  for (auto& [shape, objects] : pubserver::read_inline_objects(bytes, bytes)) {
     pubserver::TextFlow flow;
     flow.append({}, "text");
     std::vector<pubserver::TextPosition> places;
     for (const pubserver::InlineObject& object : objects) places.push_back({0, object.anchor % 5});
     (void)pubserver::put_inline_objects(flow, places, objects);
   }
-  for (const auto& [shape, fields] : pubserver::read_page_number_fields_2002(bytes, bytes)) {
+  for (const auto& [shape, fields] : pubserver::read_page_number_fields(bytes, bytes)) {
     pubserver::TextFlow flow;
     flow.append({}, "# of #");
     (void)pubserver::fill_page_number_fields(flow, fields, 3);

@@ -8,7 +8,7 @@
 #include "render/read/chunks_2k/tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto contents = pubserver::read_contents_chunks_2k(std::vector<unsigned char>(data, data + size), true);
-  if (contents) (void)pubserver::read_tables_97(*contents);
+  const auto contents = pubserver::read_contents_chunks(std::vector<unsigned char>(data, data + size), true);
+  if (contents) (void)pubserver::read_tables(*contents);
   return 0;
 }

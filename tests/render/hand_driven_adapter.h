@@ -1,11 +1,13 @@
 #pragma once
 // libmspub's adapter driven by hand, as libmspub drives it: a test makes the translator's
 // calls and says what our readers read beside it; as the document ends, its pages are
-// assembled and painted on the canvas given.
+// assembled and painted on the canvas given, or traced call by call.
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "render/libmspub/page_assembly.h"
@@ -18,7 +20,9 @@ namespace pubserver {
 
 class HandDrivenAdapter final : public LibmspubTranslator {
  public:
-  explicit HandDrivenAdapter(PageCanvas& canvas) : devices_(canvas) {}
+  explicit HandDrivenAdapter(PageCanvas& canvas) : devices_(std::make_unique<CanvasDevices>(canvas)) {}
+  // Writes every page's drawing calls to `trace` instead.
+  explicit HandDrivenAdapter(std::string& trace) : devices_(std::make_unique<TraceDevices>(trace)) {}
 
   // What our readers read, by the names the entry fills it under (read_beside.h).
   ReadBeside read;
@@ -53,7 +57,7 @@ class HandDrivenAdapter final : public LibmspubTranslator {
     if (painted_) return;
     painted_ = true;
     document_ = assemble_document(take_document(), read);
-    paint_document(document_, devices_, text_context(), after_painting_);
+    paint_document(document_, *devices_, text_context(), after_painting_);
   }
 
   // The document assembled once it ended.
@@ -67,7 +71,7 @@ class HandDrivenAdapter final : public LibmspubTranslator {
   }
 
  private:
-  CanvasDevices devices_;
+  std::unique_ptr<PageDevices> devices_;
   AfterPainting after_painting_ = AfterPainting::forget_drawings;
   bool painted_ = false;
   Document document_;

@@ -1,5 +1,6 @@
-// The painter, driven the way libmspub drives it, drawing into images that the tests
-// look at pixel by pixel.
+// The painter, driven the way libmspub drives it: what it draws read from the trace of its
+// calls, and from pixels of the pages drawn only where pixels alone show it (gradients'
+// blending, transparency, tints, what a metafile's player draws, the extent of text's ink).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -220,6 +221,50 @@ librevenge::RVNGPropertyList span(const char* colour, double size_inches = 0) {
   return list;
 }
 
+// The lines of a trace, each without its indent.
+std::vector<std::string> trace_lines(const std::string& trace) {
+  std::vector<std::string> lines;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find_first_not_of(' ')));
+  return lines;
+}
+
+// Whether every line expected is in the trace, whole and in their order (other lines may come
+// between them); the trace is shown when one is not.
+[[maybe_unused]] ::testing::AssertionResult traces_in_order(const std::string& trace, const std::vector<std::string>& expected) {
+  const std::vector<std::string> lines = trace_lines(trace);
+  auto at = lines.begin();
+  for (const std::string& line : expected) {
+    at = std::find(at, lines.end(), line);
+    if (at == lines.end()) return ::testing::AssertionFailure() << "no line \"" << line << "\" in its place in:\n" << trace;
+    ++at;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The trace's lines that put ink on the page: paths, glyphs, text, pictures and metafiles
+// drawn (not those a metafile's player refused); clips, groups and marks put none.
+std::vector<std::string> inked_lines(const std::string& trace) {
+  std::vector<std::string> out;
+  for (const std::string& line : trace_lines(trace)) {
+    const std::string word = line.substr(0, line.find(' '));
+    const bool inks = word == "fill" || word == "stroke" || word == "fill-glyphs" || word == "stroke-glyphs" ||
+                      word == "text-line" || word == "image" ||
+                      (word == "metafile" && line.find(" as vectors") != std::string::npos);
+    if (inks) out.push_back(line);
+  }
+  return out;
+}
+
+// The trace's lines that begin with `start`.
+std::vector<std::string> lines_starting(const std::string& trace, const std::string& start) {
+  std::vector<std::string> out;
+  for (const std::string& line : trace_lines(trace)) {
+    if (line.rfind(start, 0) == 0) out.push_back(line);
+  }
+  return out;
+}
+
 // The page chunk a test's only page is named by: what is read for a page is keyed by it, and
 // what the tests read here names page 0 unless it says otherwise.
 constexpr uint32_t only_page = 0;
@@ -321,43 +366,57 @@ TEST(PainterPages, PagesComeInTheGivenOrderAndABlankBackgroundIsLeftOut) {
   };
   const std::map<double, const char*> colour = {{2.0, "#ff0000"}, {3.0, "#00ff00"}, {4.0, "#0000ff"}};
   for (const Case& c : cases) {
+    const auto paint = [&](HandDrivenAdapter& painter) {
+      painter.name_pages({10, 11, 12});
+      painter.leave_out_when_blank(11);
+      if (!c.order.empty()) painter.write_pages_in_order(c.order);
+      painter.startDocument({});
+      for (double width : {2.0, 3.0, 4.0}) {
+        painter.startPage(page(width, 2));
+        if (width != 3.0 || c.background_draws) {
+          painter.setStyle(solid_fill(colour.at(width)));
+          painter.drawPolygon(polygon(0, 0, width, 1));
+        }
+        painter.endPage();
+      }
+      painter.endDocument();
+    };
     ImageCanvas canvas;
     HandDrivenAdapter painter(canvas);
-    painter.name_pages({10, 11, 12});
-    painter.leave_out_when_blank(11);
-    if (!c.order.empty()) painter.write_pages_in_order(c.order);
-    painter.startDocument({});
-    for (double width : {2.0, 3.0, 4.0}) {
-      painter.startPage(page(width, 2));
-      if (width != 3.0 || c.background_draws) {
-        painter.setStyle(solid_fill(colour.at(width)));
-        painter.drawPolygon(polygon(0, 0, width, 1));
-      }
-      painter.endPage();
-    }
-    painter.endDocument();
-    ASSERT_EQ(canvas.sizes.size(), c.expected_widths.size()) << c.name;
-    for (size_t i = 0; i < canvas.sizes.size(); ++i) {
-      const double width = c.expected_widths[i];
-      EXPECT_DOUBLE_EQ(canvas.sizes[i].first, width * 72) << c.name;
-      const int red = width == 2.0 ? 255 : 0, green = width == 3.0 ? 255 : 0, blue = width == 4.0 ? 255 : 0;
-      EXPECT_TRUE(is_colour(canvas.pixel(i, 36, 36), red, green, blue)) << c.name << ": page " << i;
-    }
+    paint(painter);
     EXPECT_EQ(canvas.ended, static_cast<int>(c.expected_widths.size())) << c.name;
     EXPECT_EQ(painter.pages_drawn(), static_cast<int>(c.expected_widths.size())) << c.name;
+
+    // Each page written, in its size, holds its own colour.
+    std::string trace;
+    HandDrivenAdapter tracer(trace);
+    paint(tracer);
+    std::vector<std::string> expected, pages;
+    for (size_t i = 0; i < c.expected_widths.size(); ++i) {
+      const double width = c.expected_widths[i];
+      char size[64];
+      std::snprintf(size, sizeof size, "%.2f x 144.00", width * 72);
+      expected.push_back("page " + std::to_string(i + 1) + ' ' + size);
+      expected.push_back(std::string("fill ") + colour.at(width));
+    }
+    for (const std::string& line : trace_lines(trace)) {
+      if (line.rfind("page ", 0) == 0) pages.push_back(line);
+      if (line.rfind("fill ", 0) == 0) pages.push_back(line.substr(0, line.find(' ', 5)));
+    }
+    EXPECT_EQ(pages, expected) << c.name << ":\n" << trace;
   }
 }
 
 TEST(PainterPages, MasterPageContentIsNotDrawnOnItsOwn) {
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   one_page(painter, 2, 2, [&] {
     painter.startMasterPage({});
     painter.setStyle(solid_fill("#000000"));
     painter.drawPolygon(polygon(0, 0, 2, 2));
     painter.endMasterPage();
   });
-  EXPECT_EQ(canvas.ink(0).width(), 0);
+  EXPECT_EQ(trace, "page 1 144.00 x 144.00\n");
 }
 
 TEST(PainterPages, DocumentPropertiesReachTheCanvas) {
@@ -376,15 +435,16 @@ TEST(PainterPages, DocumentPropertiesReachTheCanvas) {
 }
 
 TEST(PainterShapes, SolidPolygonFillsItsInsideOnly) {
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   one_page(painter, 3, 3, [&] {
     painter.setStyle(solid_fill("#ff0000"));
     painter.drawPolygon(polygon(1, 1, 1, 1));
   });
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 108), 255, 0, 0));
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 36, 36), 255, 255, 255));
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 180, 180), 255, 255, 255));
+  EXPECT_EQ(lines_starting(trace, "fill"),
+            std::vector<std::string>{"fill #ff0000 M 72.00 72.00 L 144.00 72.00 L 144.00 144.00 L 72.00 144.00 Z M 72.00 72.00"})
+      << trace;
+  EXPECT_EQ(lines_starting(trace, "stroke"), std::vector<std::string>{}) << trace;
 }
 
 TEST(PainterShapes, ArcsInAPathMakeACircle) {
@@ -407,15 +467,18 @@ TEST(PainterShapes, ArcsInAPathMakeACircle) {
   action("Z", 0, 0);
   librevenge::RVNGPropertyList list;
   list.insert("svg:d", path);
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   one_page(painter, 3, 3, [&] {
     painter.setStyle(solid_fill("#0000ff"));
     painter.drawPath(list);
   });
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 108), 0, 0, 255)) << "centre";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 50), 0, 0, 255)) << "top of the circle";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 45, 45), 255, 255, 255)) << "outside, in the corner of its box";
+  // A whole circle of radius 72 around (108, 108), in four quarters.
+  EXPECT_EQ(lines_starting(trace, "fill"),
+            std::vector<std::string>{"fill #0000ff M 36.00 108.00 C 36.00 68.23 68.23 36.00 108.00 36.00 C 147.77 36.00 "
+                                     "180.00 68.23 180.00 108.00 C 180.00 147.77 147.77 180.00 108.00 180.00 C 68.23 "
+                                     "180.00 36.00 147.77 36.00 108.00 Z M 36.00 108.00"})
+      << trace;
 }
 
 TEST(PainterShapes, LinearGradientRunsFromTheTopDownAndTurnsWithItsAngle) {
@@ -669,8 +732,8 @@ TEST(PainterPictures, BitmapFillsShowPngAndWmfPictures) {
 // its outline filled, a line's is the line.
 TEST(PainterShapes, ShadowsLieBehindTheirShapesMovedByTheirOffset) {
   const std::vector<unsigned char> blue = png(0, 0, 1);
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   const auto with_shadow = [](librevenge::RVNGPropertyList style) {
     style.insert("draw:shadow", "visible");
     style.insert("draw:shadow-offset-x", 0.25);
@@ -685,11 +748,20 @@ TEST(PainterShapes, ShadowsLieBehindTheirShapesMovedByTheirOffset) {
     painter.setStyle(with_shadow(picture_fill(blue, "image/png")));
     painter.drawPolygon(polygon(2.25, 0.25, 1, 1));
   });
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 54, 54), 255, 0, 0)) << "the shape, in front of its shadow";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 100, 100), 127, 127, 127)) << "its shadow, beyond its corner";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 100, 30), 255, 255, 255)) << "beside it, above its shadow";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 198, 54), 0, 0, 255)) << "the picture";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 244, 100), 127, 127, 127)) << "the picture's shadow";
+  EXPECT_EQ(trace, R"(page 1 288.00 x 144.00
+artifact
+  fill #000000 opacity 0.50 at 18.00 18.00 M 18.00 18.00 L 90.00 18.00 L 90.00 90.00 L 18.00 90.00 Z M 18.00 18.00
+  fill #ff0000 M 18.00 18.00 L 90.00 18.00 L 90.00 90.00 L 18.00 90.00 Z M 18.00 18.00
+end artifact
+artifact
+  fill #000000 opacity 0.50 at 18.00 18.00 M 162.00 18.00 L 234.00 18.00 L 234.00 90.00 L 162.00 90.00 Z M 162.00 18.00
+  clip M 162.00 18.00 L 234.00 18.00 L 234.00 90.00 L 162.00 90.00 Z M 162.00 18.00
+    clip at 162.00 18.00 M 0.00 0.00 L 72.00 0.00 L 72.00 72.00 L 0.00 72.00 Z M 0.00 0.00
+      image 4x4 from 95 bytes 6ccb86763a8d3176 matrix 18.00 0.00 0.00 18.00 162.00 18.00
+    end clip
+  end clip
+end artifact
+)");
 }
 
 // Arrowheads sit on a line's ends, pointing out along it, in its colour; libmspub draws a
@@ -742,8 +814,8 @@ TEST(PainterShapes, ArrowheadsPointOutAlongTheLineFromItsEnds) {
 // edge once the picture is in, half of it outside.
 TEST(PainterPictures, APictureFillsOutlineIsStrokedAfterThePicture) {
   const std::vector<unsigned char> blue = png(0, 0, 1);
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   one_page(painter, 3, 3, [&] {
     librevenge::RVNGPropertyList style = picture_fill(blue, "image/png");
     style.insert("draw:stroke", "solid");
@@ -752,10 +824,16 @@ TEST(PainterPictures, APictureFillsOutlineIsStrokedAfterThePicture) {
     painter.setStyle(style);
     painter.drawPolygon(polygon(1, 1, 1, 1));
   });
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 108), 0, 0, 255)) << "the picture";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 73, 108), 0, 0, 0)) << "the line inside the picture's edge";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 70, 108), 0, 0, 0)) << "the line outside it";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 66, 108), 255, 255, 255)) << "beyond the line";
+  EXPECT_EQ(trace, R"(page 1 216.00 x 216.00
+artifact
+  clip M 72.00 72.00 L 144.00 72.00 L 144.00 144.00 L 72.00 144.00 Z M 72.00 72.00
+    clip at 72.00 72.00 M 0.00 0.00 L 72.00 0.00 L 72.00 72.00 L 0.00 72.00 Z M 0.00 0.00
+      image 4x4 from 95 bytes 6ccb86763a8d3176 matrix 18.00 0.00 0.00 18.00 72.00 72.00
+    end clip
+  end clip
+  stroke #000000 width 6.00 M 72.00 72.00 L 144.00 72.00 L 144.00 144.00 L 72.00 144.00 Z M 72.00 72.00
+end artifact
+)");
 }
 
 TEST(PainterPictures, MetafilesKeepTheirMarginsUnlessTheirWindowIsMostlyEmpty) {
@@ -838,13 +916,18 @@ TEST(PainterPictures, PicturesReadFromTheDocumentAreDrawnAtTheirFrame) {
   PictureOnPage read;
   read.frame = {-36, -36, 72, 72};  // the page's middle inch
   read.data = librevenge::RVNGBinaryData(green.data(), green.size());
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   painter.name_pages({only_page});
   painter.add_pictures_read_from_document({read});
   one_page(painter, 4, 4, [] {});
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 144, 144), 0, 255, 0)) << "drawn at its frame";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 100, 100), 255, 255, 255)) << "nothing beyond it";
+  EXPECT_EQ(trace, R"(page 1 288.00 x 288.00
+structure Figure
+  clip at 108.00 108.00 M 0.00 0.00 L 72.00 0.00 L 72.00 72.00 L 0.00 72.00 Z M 0.00 0.00
+    image 4x4 from 93 bytes 77e6fcfa44c26e55 matrix 18.00 0.00 0.00 18.00 108.00 108.00
+  end clip
+end structure
+)");
 }
 
 TEST(PainterPictures, TurnedPictureFillsItsTurnedFrame) {
@@ -852,15 +935,22 @@ TEST(PainterPictures, TurnedPictureFillsItsTurnedFrame) {
   const std::vector<unsigned char> blue = png(0, 0, 1);
   librevenge::RVNGPropertyList style = picture_fill(blue, "image/png");
   style.insert("librevenge:rotate", 90);
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   one_page(painter, 3, 3, [&] {
     painter.setStyle(style);
     painter.drawPolygon(polygon(1.25, 0.5, 0.5, 2));
   });
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 45), 0, 0, 255)) << "near the top of the upright outline";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 170), 0, 0, 255)) << "near its bottom";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 60, 108), 255, 255, 255)) << "left of it";
+  // The picture's own frame, 144 by 36, turned a quarter clockwise into the upright outline.
+  EXPECT_EQ(trace, R"(page 1 216.00 x 216.00
+artifact
+  clip M 90.00 36.00 L 126.00 36.00 L 126.00 180.00 L 90.00 180.00 Z M 90.00 36.00
+    clip matrix 0.00 1.00 -1.00 0.00 126.00 36.00 M 0.00 0.00 L 144.00 0.00 L 144.00 36.00 L 0.00 36.00 Z M 0.00 0.00
+      image 4x4 from 95 bytes 6ccb86763a8d3176 matrix 0.00 36.00 -9.00 0.00 126.00 36.00
+    end clip
+  end clip
+end artifact
+)");
 }
 
 // A PNG whose top half is red and bottom half blue, made by cairo.
@@ -894,24 +984,23 @@ TEST(PainterPictures, PictureTurnsClockwiseWithTheOutlineLibmspubTurned) {
   librevenge::RVNGPropertyList outline;
   outline.insert("svg:points", points({corner(-half_w, -half_h), corner(half_w, -half_h), corner(half_w, half_h),
                                        corner(-half_w, half_h)}));
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   one_page(painter, 3, 3, [&] {
     painter.setStyle(style);
     painter.drawPolygon(outline);
   });
-  struct Probe {
-    double x, y;  // in the picture's own frame, from its centre
-    bool red;
-  };
-  const Probe probes[] = {{-half_w + 6, -half_h + 5, true}, {half_w - 6, -half_h + 5, true},
-                          {-half_w + 6, half_h - 5, false}, {half_w - 6, half_h - 5, false}};
-  for (const Probe& probe : probes) {
-    const auto [px, py] = turned(probe.x, probe.y);
-    EXPECT_TRUE(is_colour(canvas.pixel(0, static_cast<int>(px), static_cast<int>(py)), probe.red ? 255 : 0, 0,
-                          probe.red ? 0 : 255))
-        << probe.x << "," << probe.y;
-  }
+  // Turned 30 degrees clockwise about the outline's top left corner, the picture's top row
+  // along the outline's top edge (neither mirrored nor upside down).
+  EXPECT_EQ(trace, R"(page 1 216.00 x 216.00
+artifact
+  clip M 54.64 56.41 L 179.36 128.41 L 161.36 159.59 L 36.64 87.59 Z M 54.64 56.41
+    clip matrix 0.87 0.50 -0.50 0.87 54.65 56.41 M 0.00 0.00 L 144.00 0.00 L 144.00 36.01 L 0.00 36.01 Z M 0.00 0.00
+      image 4x4 from 97 bytes 9de6f4b0539ad22e matrix 31.18 18.00 -4.50 7.80 54.65 56.41
+    end clip
+  end clip
+end artifact
+)");
 }
 
 TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
@@ -922,8 +1011,8 @@ TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
   broken_wmf[40] = 0xff;  // the first record claims a size far beyond the file
   broken_wmf[41] = 0xff;
   for (const auto& bytes : {garbage, truncated, broken_wmf}) {
-    ImageCanvas canvas;
-    HandDrivenAdapter painter(canvas);
+    std::string trace;
+    HandDrivenAdapter painter(trace);
     // The decoders' complaints (libwmf prints its own on stdout) would reach the server's
     // protocol channel.
     ::testing::internal::CaptureStdout();
@@ -935,18 +1024,18 @@ TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
     std::fflush(nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(canvas.ink(0).width(), 0);
+    EXPECT_EQ(inked_lines(trace), std::vector<std::string>{}) << trace;
   }
   // A frame thousands of inches wide (libmspub reads some old files that way) is not
   // decoded at that size, nor drawn.
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   const std::vector<unsigned char> red = png(1, 0, 0);
   librevenge::RVNGPropertyList object = box(-2000, -10, 4000, 20);
   object.insert("librevenge:mime-type", "image/png");
   object.insert("office:binary-data", librevenge::RVNGBinaryData(red.data(), red.size()));
   one_page(painter, 2, 2, [&] { painter.drawGraphicObject(object); });
-  EXPECT_EQ(canvas.ink(0).width(), 0);
+  EXPECT_EQ(inked_lines(trace), std::vector<std::string>{}) << trace;
 }
 
 TEST(PainterText, TextIsDrawnInsideItsBoxInItsColour) {

@@ -148,6 +148,13 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
       if (box && put_inline_objects(box->flow, box->object_places, objects->second) > 0) box->object_places.clear();
     }
   }
+  // Once the text is what it shows: a link is found by its letters.
+  if (const auto links = read.text_links.find(shape.shape); links != read.text_links.end()) {
+    for (std::size_t i = first; i < items.size(); ++i) {
+      auto* box = std::get_if<TextBox>(&items[i].drawing);
+      if (box) place_text_links(box->flow, links->second);
+    }
+  }
   if (shape.crop) {
     for (std::size_t i = first; i < items.size(); ++i) {
       Picture* picture = nullptr;

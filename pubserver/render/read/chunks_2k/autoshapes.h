@@ -16,11 +16,11 @@ namespace pubserver {
 
 // Copies each autoshape's kind and flips in `contents` to where libmspub reads them, in
 // `out`, a copy of its bytes; false when no autoshape chunk is long enough to hold both places.
-bool put_autoshapes_where_libmspub_reads_them(const ContentsChunks2k& contents, std::vector<unsigned char>& out);
+bool put_autoshapes_where_libmspub_reads_them(const ContentsChunks& contents, std::vector<unsigned char>& out);
 
 // Which of the gallery's shapes an autoshape chunk is, by these versions' own numbers (12 a
 // diamond, 15 a bent arrow), from where its version keeps it; nothing for another chunk or
 // one too short to hold it.
-std::optional<uint16_t> autoshape_kind_2k(const ContentsChunks2k& contents, const ContentsChunk& chunk);
+std::optional<uint16_t> autoshape_kind(const ContentsChunks& contents, const ContentsChunk& chunk);
 
 }  // namespace pubserver

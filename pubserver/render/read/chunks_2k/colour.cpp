@@ -28,17 +28,17 @@ Rgb from_bytes(uint8_t red, uint8_t green, uint8_t blue) { return {red / 255.0, 
 
 }  // namespace
 
-std::optional<Rgb> fixed_colour_2k(uint8_t index) {
+std::optional<Rgb> fixed_colour(uint8_t index) {
   if (index >= fixed_colours.size()) return std::nullopt;
   const Rgb8& c = fixed_colours[index];
   return from_bytes(c.red, c.green, c.blue);
 }
 
-std::optional<Rgb> colour_2k(uint32_t reference) {
+std::optional<Rgb> colour_reference(uint32_t reference) {
   switch (reference >> 24) {
     case 0x00:
     case 0x80:
-      return fixed_colour_2k(static_cast<uint8_t>(reference & 0xff));
+      return fixed_colour(static_cast<uint8_t>(reference & 0xff));
     case 0x20:
     case 0x90:
       return from_bytes(reference & 0xff, (reference >> 8) & 0xff, (reference >> 16) & 0xff);

@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <optional>
 
-#include "render/read/libmspub/properties.h"
+#include "render/read/library_parse/properties.h"
 
 namespace pubserver {
 
 // A colour word: one of the fixed colours by number, or red, green and blue bytes. Nothing
 // for a colour of the document's own palette, which is not read here.
-std::optional<Rgb> colour_2k(uint32_t reference);
+std::optional<Rgb> colour_reference(uint32_t reference);
 
 // One of the fixed colours by number, as Publisher 2.0 stores a colour in one byte.
-std::optional<Rgb> fixed_colour_2k(uint8_t index);
+std::optional<Rgb> fixed_colour(uint8_t index);
 
 }  // namespace pubserver

@@ -36,28 +36,28 @@ std::vector<uint16_t> listed_pages(const ByteReader& in, const ContentsChunk& do
 
 }  // namespace
 
-bool ContentsChunks2k::is_drawn_by_libmspub(uint16_t type) {
+bool ContentsChunks::is_drawn_by_libmspub(uint16_t type) {
   // Shapes, pictures and groups.
   return type == 0x00 || type == 0x02 || (type >= 0x04 && type <= 0x08) || type == 0x0f;
 }
 
-const ContentsChunk* ContentsChunks2k::find(uint16_t id) const {
+const ContentsChunk* ContentsChunks::find(uint16_t id) const {
   const auto found = by_id.find(id);
   return found == by_id.end() ? nullptr : &chunks[found->second];
 }
 
-const ContentsChunk* ContentsChunks2k::page_of(const ContentsChunk& chunk) const {
+const ContentsChunk* ContentsChunks::page_of(const ContentsChunk& chunk) const {
   const ContentsChunk* current = &chunk;
   for (int depth = 0; depth < max_nesting; ++depth) {
     const ContentsChunk* parent = find(current->parent);
     if (!parent) return nullptr;
-    if (parent->type == page_chunk_2k) return parent;
+    if (parent->type == page_chunk) return parent;
     current = parent;
   }
   return nullptr;
 }
 
-bool ContentsChunks2k::comes_before_everything_drawn(uint16_t page_id, uint16_t chunk_id) const {
+bool ContentsChunks::comes_before_everything_drawn(uint16_t page_id, uint16_t chunk_id) const {
   bool found = false;
   bool drawn_before = false;
   std::set<uint16_t> visited;
@@ -70,7 +70,7 @@ bool ContentsChunks2k::comes_before_everything_drawn(uint16_t page_id, uint16_t 
       const ContentsChunk& chunk = chunks[index];
       if (chunk.id == chunk_id) {
         found = true;
-      } else if (chunk.type == group_chunk_2k) {
+      } else if (chunk.type == group_chunk) {
         self(self, chunk.id, depth + 1);
       } else if (is_drawn_by_libmspub(chunk.type)) {
         drawn_before = true;
@@ -81,12 +81,12 @@ bool ContentsChunks2k::comes_before_everything_drawn(uint16_t page_id, uint16_t 
   return found && !drawn_before;
 }
 
-bool ContentsChunks2k::is_written(uint16_t page_id) const {
+bool ContentsChunks::is_written(uint16_t page_id) const {
   return std::binary_search(handed_over.begin(), handed_over.end(), page_id) ||
          std::find(pages_of_our_own.begin(), pages_of_our_own.end(), page_id) != pages_of_our_own.end();
 }
 
-double coordinate_origin_emu_2k(const ContentsChunks2k& contents) {
+double coordinate_origin_emu(const ContentsChunks& contents) {
   constexpr double origin_inches = 25;
   constexpr double banner_origin_inches = 120;
   // The document chunk's word at 0x12 tells a banner.
@@ -95,21 +95,21 @@ double coordinate_origin_emu_2k(const ContentsChunks2k& contents) {
   const ByteReader in(contents.bytes);
   double origin = origin_inches;
   for (const ContentsChunk& chunk : contents.chunks) {
-    if (chunk.type == document_chunk_2k && chunk.end >= chunk.offset + kind_at + 2 && in.word(chunk.offset + kind_at) == banner) {
+    if (chunk.type == document_chunk && chunk.end >= chunk.offset + kind_at + 2 && in.word(chunk.offset + kind_at) == banner) {
       origin = banner_origin_inches;
     }
   }
-  return origin * 72 * emu_per_point_2k;
+  return origin * 72 * emu_per_point;
 }
 
-std::optional<ObjectPlace2k> object_place_2k(const ContentsChunks2k& contents, const ContentsChunk& chunk,
+std::optional<ObjectPlace> object_place(const ContentsChunks& contents, const ContentsChunk& chunk,
                                              std::size_t frame_at) {
   if (chunk.end < chunk.offset + frame_at + 16) return std::nullopt;
   const ContentsChunk* page = contents.page_of(chunk);
   if (!page) return std::nullopt;
   if (!contents.is_written(page->id)) return std::nullopt;
   const ByteReader in(contents.bytes);
-  ObjectPlace2k place;
+  ObjectPlace place;
   place.chunk = chunk.id;
   place.page = page->id;
   place.behind = contents.comes_before_everything_drawn(page->id, chunk.id);
@@ -122,7 +122,7 @@ std::optional<ObjectPlace2k> object_place_2k(const ContentsChunks2k& contents, c
   return place;
 }
 
-std::map<uint32_t, StoryPlace> text_box_places_2k(const ContentsChunks2k& contents) {
+std::map<uint32_t, StoryPlace> text_box_places(const ContentsChunks& contents) {
   constexpr uint16_t text_box_chunk = 0x08;
   constexpr std::size_t story_at = 0x58;
   constexpr std::size_t place_at = 0x5c;
@@ -138,14 +138,14 @@ std::map<uint32_t, StoryPlace> text_box_places_2k(const ContentsChunks2k& conten
   return boxes;
 }
 
-std::map<uint32_t, std::vector<uint32_t>> text_boxes_by_story_2k(const ContentsChunks2k& contents) {
+std::map<uint32_t, std::vector<uint32_t>> text_boxes_by_story(const ContentsChunks& contents) {
   std::map<uint32_t, std::vector<uint32_t>> boxes;
-  for (const auto& [chunk, place] : text_box_places_2k(contents)) boxes[place.story].push_back(chunk);
+  for (const auto& [chunk, place] : text_box_places(contents)) boxes[place.story].push_back(chunk);
   return boxes;
 }
 
-std::optional<ContentsChunks2k> read_contents_chunks_2k(std::vector<unsigned char> contents, bool text_in_contents) {
-  ContentsChunks2k read;
+std::optional<ContentsChunks> read_contents_chunks(std::vector<unsigned char> contents, bool text_in_contents) {
+  ContentsChunks read;
   read.bytes = std::move(contents);
   read.text_in_contents = text_in_contents;
   const ByteReader in(read.bytes);
@@ -160,7 +160,7 @@ std::optional<ContentsChunks2k> read_contents_chunks_2k(std::vector<unsigned cha
   read.chunks.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t entry = table + 2 + i * entry_bytes;
-    ContentsChunk chunk{in.word(entry + 2), in.word(entry + chunk_entry_parent_2k), 0, in.dword(entry + 6), 0, entry};
+    ContentsChunk chunk{in.word(entry + 2), in.word(entry + chunk_entry_parent), 0, in.dword(entry + 6), 0, entry};
     if (!in.has(chunk.offset, 2)) continue;
     chunk.type = in.word(chunk.offset);
     read.chunks.push_back(chunk);
@@ -179,19 +179,19 @@ std::optional<ContentsChunks2k> read_contents_chunks_2k(std::vector<unsigned cha
     const ContentsChunk& chunk = read.chunks[i];
     read.by_id.emplace(chunk.id, i);
     read.members[chunk.parent].push_back(i);
-    if (chunk.type == page_chunk_2k) pages.insert(chunk.id);
+    if (chunk.type == page_chunk) pages.insert(chunk.id);
   }
   // libmspub hands over, in the order of their ids, the pages that hold an object itself.
   std::set<uint16_t> handed_over;
   for (const ContentsChunk& chunk : read.chunks) {
-    if (ContentsChunks2k::is_drawn_by_libmspub(chunk.type) && pages.count(chunk.parent) &&
+    if (ContentsChunks::is_drawn_by_libmspub(chunk.type) && pages.count(chunk.parent) &&
         !is_set_aside_by_libmspub(chunk.parent)) {
       handed_over.insert(chunk.parent);
     }
   }
   read.handed_over.assign(handed_over.begin(), handed_over.end());
 
-  const auto is_document = [](const ContentsChunk& c) { return c.type == document_chunk_2k; };
+  const auto is_document = [](const ContentsChunk& c) { return c.type == document_chunk; };
   if (std::count_if(read.chunks.begin(), read.chunks.end(), is_document) == 1) {
     read.document = static_cast<std::size_t>(std::find_if(read.chunks.begin(), read.chunks.end(), is_document) -
                                              read.chunks.begin());
@@ -205,7 +205,7 @@ std::optional<ContentsChunks2k> read_contents_chunks_2k(std::vector<unsigned cha
     const auto members = read.members.find(page);
     if (members == read.members.end()) continue;
     const bool holds_table = std::any_of(members->second.begin(), members->second.end(), [&](std::size_t index) {
-      return read.chunks[index].type == table_chunk_2k;
+      return read.chunks[index].type == table_chunk;
     });
     const bool listed_before = std::find(read.pages_of_our_own.begin(), read.pages_of_our_own.end(), page) !=
                                read.pages_of_our_own.end();

@@ -25,24 +25,24 @@ struct ContentsChunk {
 };
 
 // Chunk types, the first word of each chunk.
-inline constexpr uint16_t table_chunk_2k = 0x01;
-inline constexpr uint16_t picture_chunk_2k = 0x02;
-inline constexpr uint16_t rectangle_chunk_2k = 0x05;
-inline constexpr uint16_t autoshape_chunk_2k = 0x06;
-inline constexpr uint16_t oval_chunk_2k = 0x07;
-inline constexpr uint16_t group_chunk_2k = 0x0f;
-inline constexpr uint16_t page_chunk_2k = 0x14;
-inline constexpr uint16_t document_chunk_2k = 0x15;
-inline constexpr uint16_t picture_data_chunk_2k = 0x21;
-inline constexpr uint16_t palette_chunk_2k = 0x47;
+inline constexpr uint16_t table_chunk = 0x01;
+inline constexpr uint16_t picture_chunk = 0x02;
+inline constexpr uint16_t rectangle_chunk = 0x05;
+inline constexpr uint16_t autoshape_chunk = 0x06;
+inline constexpr uint16_t oval_chunk = 0x07;
+inline constexpr uint16_t group_chunk = 0x0f;
+inline constexpr uint16_t page_chunk = 0x14;
+inline constexpr uint16_t document_chunk = 0x15;
+inline constexpr uint16_t picture_data_chunk = 0x21;
+inline constexpr uint16_t palette_chunk = 0x47;
 
 // Objects' coordinates are in EMU.
-inline constexpr double emu_per_point_2k = 12700;
+inline constexpr double emu_per_point = 12700;
 
 // A chunk table entry: a word, the chunk's id, its parent's id, its offset.
-inline constexpr std::size_t chunk_entry_parent_2k = 4;
+inline constexpr std::size_t chunk_entry_parent = 4;
 
-struct ContentsChunks2k {
+struct ContentsChunks {
   std::vector<unsigned char> bytes;
   // Publisher 2.0 writes shorter object chunks than 3.0 to 2000 (no rotation word, one-byte
   // colours), 98 its shapes' fills and first lines 2 bytes early.
@@ -82,34 +82,34 @@ struct ContentsChunks2k {
 
 // Where objects' coordinates count from, in EMU above and left of the page's centre, as
 // libmspub reads them: 25 inches out, a banner's 120.
-double coordinate_origin_emu_2k(const ContentsChunks2k& contents);
+double coordinate_origin_emu(const ContentsChunks& contents);
 
 // Where an object chunk lands: its page, whether it comes before everything libmspub draws
 // there, its place in the table (its order among the objects read), and its frame as stored
 // at `frame_at`: four signed EMU, left, top, right, bottom. Nothing for a chunk on no page the
 // PDF shows, too short, or framing nothing.
-struct ObjectPlace2k {
+struct ObjectPlace {
   uint16_t chunk = 0;  // its id
   uint16_t page = 0;   // its page chunk's id
   bool behind = false;
   std::size_t order = 0;
   int64_t left = 0, top = 0, right = 0, bottom = 0;
 };
-std::optional<ObjectPlace2k> object_place_2k(const ContentsChunks2k& contents, const ContentsChunk& chunk,
+std::optional<ObjectPlace> object_place(const ContentsChunks& contents, const ContentsChunk& chunk,
                                              std::size_t frame_at);
 
 // The text boxes of a Publisher 98 or 2000 document (their chunks' type is 0x08), by their
 // chunks' ids: the story of its text stream each shows (a word 0x58 bytes into its chunk,
 // where libmspub reads it) and the box's place in the story's chain of linked boxes (0, 1,
 // 2, ...: a 32-bit word at 0x5C). Empty for a document whose text is in this stream.
-std::map<uint32_t, StoryPlace> text_box_places_2k(const ContentsChunks2k& contents);
+std::map<uint32_t, StoryPlace> text_box_places(const ContentsChunks& contents);
 
 // The same boxes by the story each shows.
-std::map<uint32_t, std::vector<uint32_t>> text_boxes_by_story_2k(const ContentsChunks2k& contents);
+std::map<uint32_t, std::vector<uint32_t>> text_boxes_by_story(const ContentsChunks& contents);
 
 // From the bytes of a "Contents" stream; `text_in_contents` is what the document's other
 // streams say (ole/publisher_version.h). Nothing for other versions or for a stream whose chunk
 // table cannot be read.
-std::optional<ContentsChunks2k> read_contents_chunks_2k(std::vector<unsigned char> contents, bool text_in_contents);
+std::optional<ContentsChunks> read_contents_chunks(std::vector<unsigned char> contents, bool text_in_contents);
 
 }  // namespace pubserver

@@ -4,13 +4,13 @@
 
 namespace pubserver {
 
-std::optional<DocumentPages2k> read_document_pages_2k(const ContentsChunks2k& contents) {
+std::optional<DocumentPages> read_document_pages(const ContentsChunks& contents) {
   if (!contents.document) return std::nullopt;
   const ContentsChunk* document = &contents.chunks[*contents.document];
   if (document->end - document->offset < 10) return std::nullopt;
   const ByteReader in(contents.bytes);
 
-  DocumentPages2k out;
+  DocumentPages out;
   // The pages written: libmspub's, then those of our own.
   std::vector<uint16_t> written = contents.handed_over;
   written.insert(written.end(), contents.pages_of_our_own.begin(), contents.pages_of_our_own.end());

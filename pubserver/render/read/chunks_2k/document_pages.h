@@ -21,7 +21,7 @@
 
 namespace pubserver {
 
-struct DocumentPages2k {
+struct DocumentPages {
   // The background page, when libmspub hands it over.
   std::optional<uint32_t> background;
   // The pages written, by their ids, in the order the document has them; those the document's
@@ -31,6 +31,6 @@ struct DocumentPages2k {
 };
 
 // Nothing for a document without a single document chunk.
-std::optional<DocumentPages2k> read_document_pages_2k(const ContentsChunks2k& contents);
+std::optional<DocumentPages> read_document_pages(const ContentsChunks& contents);
 
 }  // namespace pubserver

@@ -4,7 +4,7 @@
 
 namespace pubserver {
 
-bool lift_grouped_pictures_2k(const ContentsChunks2k& contents, std::vector<unsigned char>& out) {
+bool lift_grouped_pictures(const ContentsChunks& contents, std::vector<unsigned char>& out) {
   // The page above a group, through any groups between; nothing when the chain leaves the
   // groups for anything else, or loops (the hop limit outlasts any real nesting).
   auto page_above = [&](uint16_t group) -> std::optional<uint16_t> {
@@ -12,20 +12,20 @@ bool lift_grouped_pictures_2k(const ContentsChunks2k& contents, std::vector<unsi
     for (std::size_t hops = 0; hops <= contents.chunks.size(); ++hops) {
       const ContentsChunk* found = contents.find(at);
       if (!found) return std::nullopt;
-      if (found->type == page_chunk_2k) return at;
-      if (found->type != group_chunk_2k) return std::nullopt;
+      if (found->type == page_chunk) return at;
+      if (found->type != group_chunk) return std::nullopt;
       at = found->parent;
     }
     return std::nullopt;
   };
   bool changed = false;
   for (const ContentsChunk& chunk : contents.chunks) {
-    if (chunk.type != picture_chunk_2k) continue;
+    if (chunk.type != picture_chunk) continue;
     const ContentsChunk* parent = contents.find(chunk.parent);
-    if (!parent || parent->type != group_chunk_2k) continue;
+    if (!parent || parent->type != group_chunk) continue;
     const auto page = page_above(chunk.parent);
     if (!page) continue;
-    const std::size_t at = chunk.entry + chunk_entry_parent_2k;
+    const std::size_t at = chunk.entry + chunk_entry_parent;
     out[at] = static_cast<unsigned char>(*page & 0xff);
     out[at + 1] = static_cast<unsigned char>(*page >> 8);
     changed = true;

@@ -13,6 +13,6 @@ namespace pubserver {
 
 // Makes each picture in a group (at any depth) a child of the page that holds the group, in
 // `out`, a copy of the bytes of `contents`; false when there is none.
-bool lift_grouped_pictures_2k(const ContentsChunks2k& contents, std::vector<unsigned char>& out);
+bool lift_grouped_pictures(const ContentsChunks& contents, std::vector<unsigned char>& out);
 
 }  // namespace pubserver

@@ -11,17 +11,17 @@ constexpr std::size_t max_pictures = 1000;
 
 }  // namespace
 
-std::vector<PictureOnPage> read_pictures_2_0(const ContentsChunks2k& contents) {
+std::vector<PictureOnPage> read_pictures_2_0(const ContentsChunks& contents) {
   if (!contents.publisher_2_0()) return {};
   const ByteReader in(contents.bytes);
-  const double origin_emu = coordinate_origin_emu_2k(contents);
+  const double origin_emu = coordinate_origin_emu(contents);
 
   std::vector<PictureOnPage> pictures;
   std::size_t tried = 0;
   for (const ContentsChunk& chunk : contents.chunks) {
-    if (chunk.type != picture_chunk_2k) continue;
+    if (chunk.type != picture_chunk) continue;
     if (++tried > max_pictures) break;
-    const auto place = object_place_2k(contents, chunk, frame_at);
+    const auto place = object_place(contents, chunk, frame_at);
     if (!place) continue;
 
     // libmspub takes the first data chunk the picture holds.
@@ -29,7 +29,7 @@ std::vector<PictureOnPage> read_pictures_2_0(const ContentsChunks2k& contents) {
     if (members == contents.members.end()) continue;
     const ContentsChunk* data = nullptr;
     for (const std::size_t index : members->second) {
-      if (contents.chunks[index].type == picture_data_chunk_2k) {
+      if (contents.chunks[index].type == picture_data_chunk) {
         data = &contents.chunks[index];
         break;
       }
@@ -43,17 +43,17 @@ std::vector<PictureOnPage> read_pictures_2_0(const ContentsChunks2k& contents) {
     read.page = place->page;
     read.behind = place->behind;
     read.order = place->order;
-    read.frame = {(static_cast<double>(place->left) - origin_emu) / emu_per_point_2k,
-                  (static_cast<double>(place->top) - origin_emu) / emu_per_point_2k,
-                  static_cast<double>(place->right - place->left) / emu_per_point_2k,
-                  static_cast<double>(place->bottom - place->top) / emu_per_point_2k};
+    read.frame = {(static_cast<double>(place->left) - origin_emu) / emu_per_point,
+                  (static_cast<double>(place->top) - origin_emu) / emu_per_point,
+                  static_cast<double>(place->right - place->left) / emu_per_point,
+                  static_cast<double>(place->bottom - place->top) / emu_per_point};
     read.data = librevenge::RVNGBinaryData(contents.bytes.data() + data->offset + 8, length);
     pictures.push_back(std::move(read));
   }
   return pictures;
 }
 
-bool detach_pictures_read_2_0(const ContentsChunks2k& contents, const std::vector<PictureOnPage>& pictures,
+bool detach_pictures_read_2_0(const ContentsChunks& contents, const std::vector<PictureOnPage>& pictures,
                               std::vector<unsigned char>& out) {
   bool changed = false;
   for (const PictureOnPage& picture : pictures) {
@@ -62,8 +62,8 @@ bool detach_pictures_read_2_0(const ContentsChunks2k& contents, const std::vecto
     if (members == contents.members.end()) continue;
     for (const std::size_t index : members->second) {
       const ContentsChunk& data = contents.chunks[index];
-      if (data.type != picture_data_chunk_2k) continue;
-      const std::size_t at = data.entry + chunk_entry_parent_2k;
+      if (data.type != picture_data_chunk) continue;
+      const std::size_t at = data.entry + chunk_entry_parent;
       out[at] = static_cast<unsigned char>(data.id & 0xff);
       out[at + 1] = static_cast<unsigned char>(data.id >> 8);
       changed = true;

@@ -29,13 +29,13 @@ struct PictureOnPage {
 };
 
 // Nothing for other versions.
-std::vector<PictureOnPage> read_pictures_2_0(const ContentsChunks2k& contents);
+std::vector<PictureOnPage> read_pictures_2_0(const ContentsChunks& contents);
 
 // Makes each data chunk of each of `pictures` (read from `contents`) its own parent, in `out`,
 // a copy of the bytes of `contents`: libmspub gives a picture the first data chunk whose
 // parent it is, so it finds none for these and draws no picture of theirs. False when there
 // is none.
-bool detach_pictures_read_2_0(const ContentsChunks2k& contents, const std::vector<PictureOnPage>& pictures,
+bool detach_pictures_read_2_0(const ContentsChunks& contents, const std::vector<PictureOnPage>& pictures,
                               std::vector<unsigned char>& out);
 
 }  // namespace pubserver

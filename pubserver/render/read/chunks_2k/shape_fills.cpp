@@ -30,11 +30,11 @@ constexpr unsigned char widest_line_known = 0x80;
 // The document's palette: 8 colours from 0xA0 of its palette chunk. A palette colour is
 // used as stored: its third byte, 0xE4 in a plain reference, holds a tint or shade otherwise,
 // whose scale the documents do not show.
-std::optional<std::vector<Rgb>> read_palette(const ContentsChunks2k& contents) {
+std::optional<std::vector<Rgb>> read_palette(const ContentsChunks& contents) {
   const ByteReader in(contents.bytes);
   std::optional<std::vector<Rgb>> palette;
   for (const ContentsChunk& chunk : contents.chunks) {
-    if (chunk.type != palette_chunk_2k) continue;
+    if (chunk.type != palette_chunk) continue;
     // Which of two palettes a reference means is not known.
     if (palette) return std::nullopt;
     constexpr std::size_t colours_at = 0xa0;
@@ -42,7 +42,7 @@ std::optional<std::vector<Rgb>> read_palette(const ContentsChunks2k& contents) {
     if (chunk.end < chunk.offset + colours_at + 4 * colours) return std::nullopt;
     palette.emplace();
     for (std::size_t i = 0; i < colours; ++i) {
-      const auto colour = colour_2k(in.dword(chunk.offset + colours_at + 4 * i));
+      const auto colour = colour_reference(in.dword(chunk.offset + colours_at + 4 * i));
       if (!colour) return std::nullopt;
       palette->push_back(*colour);
     }
@@ -52,7 +52,7 @@ std::optional<std::vector<Rgb>> read_palette(const ContentsChunks2k& contents) {
 
 std::optional<Rgb> fill_colour(uint32_t reference, const std::optional<std::vector<Rgb>>& palette) {
   const uint32_t kind = reference >> 24;
-  if (kind != 0xc0 && kind != 0xe0) return colour_2k(reference);
+  if (kind != 0xc0 && kind != 0xe0) return colour_reference(reference);
   constexpr uint32_t plain = 0xe4;
   if (((reference >> 16) & 0xff) != plain || !palette) return std::nullopt;
   const std::size_t index = reference & 0xffff;
@@ -72,7 +72,7 @@ std::optional<ShapeLine98> read_line(const ByteReader& in, std::size_t at,
 
 std::optional<std::vector<ShapeLine98>> read_outline(const ByteReader& in, const ContentsChunk& chunk,
                                                      const std::optional<std::vector<Rgb>>& palette) {
-  const bool rectangle = chunk.type == rectangle_chunk_2k;
+  const bool rectangle = chunk.type == rectangle_chunk;
   const std::size_t last_at = rectangle ? other_sides_at[2] : first_line_at;
   if (chunk.end < chunk.offset + last_at + line_colour_after + 4) return std::nullopt;
   if (rectangle && in.word(chunk.offset + picture_border_at) != no_picture_border) {
@@ -94,14 +94,14 @@ std::optional<std::vector<ShapeLine98>> read_outline(const ByteReader& in, const
 
 }  // namespace
 
-std::vector<ShapeFillOnPage> read_shape_fills_98(const ContentsChunks2k& contents) {
+std::vector<ShapeFillOnPage> read_shape_fills(const ContentsChunks& contents) {
   if (contents.version != PublisherVersion::v98) return {};
   const ByteReader in(contents.bytes);
   const auto palette = read_palette(contents);
   std::vector<ShapeFillOnPage> fills;
   std::size_t tried = 0;
   for (const ContentsChunk& chunk : contents.chunks) {
-    if (chunk.type != rectangle_chunk_2k && chunk.type != oval_chunk_2k) continue;
+    if (chunk.type != rectangle_chunk && chunk.type != oval_chunk) continue;
     if (++tried > max_shapes) break;
     if (chunk.end < chunk.offset + fill_kind_at + 1) continue;
     // A turned shape's outline is libmspub's to turn; its fill is left to it.
@@ -115,16 +115,16 @@ std::vector<ShapeFillOnPage> read_shape_fills_98(const ContentsChunks2k& content
     }
     read.outline = read_outline(in, chunk, palette);
     if (!read.fill_read && !read.outline) continue;
-    const auto place = object_place_2k(contents, chunk, frame_at);
+    const auto place = object_place(contents, chunk, frame_at);
     if (!place) continue;
     read.chunk = place->chunk;
     read.page = place->page;
     read.behind = place->behind;
     read.order = place->order;
-    read.oval = chunk.type == oval_chunk_2k;
-    read.frame = {static_cast<double>(place->left) / emu_per_point_2k, static_cast<double>(place->top) / emu_per_point_2k,
-                  static_cast<double>(place->right - place->left) / emu_per_point_2k,
-                  static_cast<double>(place->bottom - place->top) / emu_per_point_2k};
+    read.oval = chunk.type == oval_chunk;
+    read.frame = {static_cast<double>(place->left) / emu_per_point, static_cast<double>(place->top) / emu_per_point,
+                  static_cast<double>(place->right - place->left) / emu_per_point,
+                  static_cast<double>(place->bottom - place->top) / emu_per_point};
     fills.push_back(read);
   }
   return fills;

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "contents_chunks.h"
-#include "render/read/libmspub/properties.h"
+#include "render/read/library_parse/properties.h"
 #include "render/document/box.h"
 
 namespace pubserver {
@@ -50,6 +50,6 @@ struct ShapeFillOnPage {
 };
 
 // Nothing for other versions.
-std::vector<ShapeFillOnPage> read_shape_fills_98(const ContentsChunks2k& contents);
+std::vector<ShapeFillOnPage> read_shape_fills(const ContentsChunks& contents);
 
 }  // namespace pubserver

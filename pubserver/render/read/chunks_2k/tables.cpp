@@ -9,7 +9,7 @@
 
 #include "colour.h"
 #include "common/unicode.h"
-#include "render/read/libmspub/text_cleanup.h"
+#include "render/read/library_parse/text_cleanup.h"
 
 namespace pubserver {
 
@@ -31,7 +31,7 @@ struct Layout {
   std::size_t dimensions;  // per column, then per row: end, (unknown), size, flags
 };
 constexpr Layout layout_2_0{0x04, 0x2e, 0x32, 0x34, 0x4a};
-constexpr Layout layout_97{0x06, 0x46, 0x4a, 0x50, 0x6a};
+constexpr Layout layout_since_3_0{0x06, 0x46, 0x4a, 0x50, 0x6a};
 constexpr std::size_t dimension_bytes = 14;
 
 // The text of the document: where it lies in the stream, and the property pages (0x200
@@ -121,7 +121,7 @@ SpanStyle span_style(const PropertyRun* run) {
     style.size_points = std::clamp(10 + half_points / 2.0, 1.0, 1000.0);
   }
   if (run->at(8) & 0x1) style.underline = SpanStyle::Underline::single;
-  if (length >= 16) style.colour = colour_2k(run->dword_at(0x0c)).value_or(Rgb{});
+  if (length >= 16) style.colour = colour_reference(run->dword_at(0x0c)).value_or(Rgb{});
   return style;
 }
 
@@ -142,7 +142,7 @@ void read_cell_style(const PropertyRun* run, bool publisher_2_0, TableCell& cell
   constexpr unsigned char solid_fill = 2;
   const unsigned char kind = run->at(publisher_2_0 ? 4 : 10);
   if (kind == solid_fill) {
-    cell.background = publisher_2_0 ? fixed_colour_2k(run->at(2)) : colour_2k(run->dword_at(2));
+    cell.background = publisher_2_0 ? fixed_colour(run->at(2)) : colour_reference(run->dword_at(2));
   }
   // TableCell's borders are left, right, top, bottom.
   constexpr std::array<std::size_t, 4> stored_order{0, 2, 1, 3};
@@ -150,7 +150,7 @@ void read_cell_style(const PropertyRun* run, bool publisher_2_0, TableCell& cell
     const std::size_t at = publisher_2_0 ? 14 + 2 * stored_order[side] : 20 + 6 * stored_order[side];
     const unsigned char width = run->at(at);
     if (width == 0) continue;
-    const auto colour = publisher_2_0 ? fixed_colour_2k(run->at(at + 1)) : colour_2k(run->dword_at(at + 1));
+    const auto colour = publisher_2_0 ? fixed_colour(run->at(at + 1)) : colour_reference(run->dword_at(at + 1));
     if (!colour) continue;
     cell.borders[side] = {line_width_points(width), *colour};
   }
@@ -212,19 +212,19 @@ std::optional<std::vector<double>> read_dimensions(const ByteReader& in, std::si
   for (std::size_t i = 0; i < count; ++i, at += dimension_bytes) {
     const int64_t end = in.signed_dword(at);
     if (end <= previous_end) return std::nullopt;
-    sizes.push_back(static_cast<double>(end - previous_end) / emu_per_point_2k);
+    sizes.push_back(static_cast<double>(end - previous_end) / emu_per_point);
     previous_end = end;
   }
   if (previous_end < extent - tolerance || previous_end > extent + tolerance) return std::nullopt;
   return sizes;
 }
 
-std::optional<TableOnPage> read_table(const ContentsChunks2k& contents, const ContentsChunk& chunk,
+std::optional<TableOnPage> read_table(const ContentsChunks& contents, const ContentsChunk& chunk,
                                       const std::vector<std::pair<std::size_t, std::size_t>>& texts,
                                       const std::vector<PropertyRun>& characters, const std::vector<PropertyRun>& cells,
                                       double origin_emu) {
   const ByteReader in(contents.bytes);
-  const Layout& layout = contents.publisher_2_0() ? layout_2_0 : layout_97;
+  const Layout& layout = contents.publisher_2_0() ? layout_2_0 : layout_since_3_0;
   if (chunk.end < chunk.offset + layout.dimensions) return std::nullopt;
   // Publisher 3.0 and 97 keep a turn in the word before the frame; a table is never turned.
   if (!contents.publisher_2_0() && in.word(chunk.offset + 4) != 0) return std::nullopt;
@@ -233,7 +233,7 @@ std::optional<TableOnPage> read_table(const ContentsChunks2k& contents, const Co
   if (columns == 0 || rows == 0 || columns > max_columns_or_rows || rows > max_columns_or_rows) return std::nullopt;
   if (chunk.end - chunk.offset < layout.dimensions + (columns + rows) * dimension_bytes) return std::nullopt;
 
-  const auto place = object_place_2k(contents, chunk, layout.frame);
+  const auto place = object_place(contents, chunk, layout.frame);
   if (!place) return std::nullopt;
   TableOnPage placed;
   placed.chunk = place->chunk;
@@ -242,8 +242,8 @@ std::optional<TableOnPage> read_table(const ContentsChunks2k& contents, const Co
   placed.order = place->order;
   Table& table = placed.table;
   const int64_t left = place->left, top = place->top, right = place->right, bottom = place->bottom;
-  table.box = {(static_cast<double>(left) - origin_emu) / emu_per_point_2k, (static_cast<double>(top) - origin_emu) / emu_per_point_2k,
-               static_cast<double>(right - left) / emu_per_point_2k, static_cast<double>(bottom - top) / emu_per_point_2k};
+  table.box = {(static_cast<double>(left) - origin_emu) / emu_per_point, (static_cast<double>(top) - origin_emu) / emu_per_point,
+               static_cast<double>(right - left) / emu_per_point, static_cast<double>(bottom - top) / emu_per_point};
   const std::size_t dimensions = chunk.offset + layout.dimensions;
   auto widths = read_dimensions(in, dimensions, columns, right - left);
   auto heights = read_dimensions(in, dimensions + columns * dimension_bytes, rows, bottom - top);
@@ -272,9 +272,9 @@ std::optional<TableOnPage> read_table(const ContentsChunks2k& contents, const Co
 
 }  // namespace
 
-std::vector<TableOnPage> read_tables_97(const ContentsChunks2k& contents) {
+std::vector<TableOnPage> read_tables(const ContentsChunks& contents) {
   if (!contents.text_in_contents) return {};
-  if (std::none_of(contents.chunks.begin(), contents.chunks.end(), [](const ContentsChunk& c) { return c.type == table_chunk_2k; })) {
+  if (std::none_of(contents.chunks.begin(), contents.chunks.end(), [](const ContentsChunk& c) { return c.type == table_chunk; })) {
     return {};
   }
   const ByteReader in(contents.bytes);
@@ -284,12 +284,12 @@ std::vector<TableOnPage> read_tables_97(const ContentsChunks2k& contents) {
   const auto characters = read_property_pages(in, area->character_pages_begin, area->character_pages_end);
   const auto cells = read_property_pages(in, area->cell_pages_begin, area->cell_pages_end);
 
-  const double origin_emu = coordinate_origin_emu_2k(contents);
+  const double origin_emu = coordinate_origin_emu(contents);
 
   std::vector<TableOnPage> tables;
   std::size_t tried = 0;
   for (const ContentsChunk& chunk : contents.chunks) {
-    if (chunk.type != table_chunk_2k || ++tried > max_tables) continue;
+    if (chunk.type != table_chunk || ++tried > max_tables) continue;
     if (auto table = read_table(contents, chunk, texts, characters, cells, origin_emu)) {
       tables.push_back(std::move(*table));
     }

@@ -27,6 +27,6 @@ struct TableOnPage {
 
 // Only the tables of pages libmspub hands over: a page that holds nothing but tables is not
 // one of them. Nothing for documents that keep their text elsewhere (98 and 2000).
-std::vector<TableOnPage> read_tables_97(const ContentsChunks2k& contents);
+std::vector<TableOnPage> read_tables(const ContentsChunks& contents);
 
 }  // namespace pubserver

@@ -45,7 +45,7 @@ double fraction(std::optional<uint32_t> fixed) {
 // white (0x10 in the top byte, the base in the second byte, how much of the colour is kept in
 // the third), as libmspub reads it.
 Rgb back_colour(uint32_t back, const Rgb& fill, const std::vector<Rgb>& palette) {
-  if (back >> 24 != 0x10) return colour_2002(back, palette);
+  if (back >> 24 != 0x10) return palette_colour(back, palette);
   const double kept = ((back >> 16) & 0xff) / 255.0;
   switch ((back >> 8) & 0xff) {
     case 1: return Rgb{fill.red * kept, fill.green * kept, fill.blue * kept};
@@ -67,7 +67,7 @@ std::vector<Shade> listed_shades(const std::vector<unsigned char>& bytes, const 
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = 6 + 8 * i;
     const double place = static_cast<int32_t>(dword(at + 4)) / 65536.0;
-    shades.push_back({std::clamp(place, 0.0, 1.0), colour_2002(dword(at), palette), 1});
+    shades.push_back({std::clamp(place, 0.0, 1.0), palette_colour(dword(at), palette), 1});
   }
   return shades;
 }
@@ -81,7 +81,7 @@ std::optional<Gradient> shaded_fill(const ShadedFillOptions& options, const std:
   if (!is_linear_shading(type)) return std::nullopt;
 
   // The colours from the fill colour's end (0) to the back colour's (1).
-  const Rgb fill = colour_2002(value(options, fill_colour_option).value_or(0xffffff), palette);
+  const Rgb fill = palette_colour(value(options, fill_colour_option).value_or(0xffffff), palette);
   const Rgb back = back_colour(value(options, back_colour_option).value_or(0xffffff), fill, palette);
   const double fill_opacity = fraction(value(options, fill_opacity_option));
   const double back_opacity = fraction(value(options, back_opacity_option));

@@ -278,10 +278,10 @@ std::optional<WordArt> wordart_of(const ByteReader& in, const std::vector<Record
   }
   // Unset, a shape is filled white and outlined in black three quarters of a point wide.
   if (flag(options, fill_flags_option, 4, true)) {
-    art.fill = colour_2002(value(options, fill_colour_option).value_or(0xffffff), palette);
+    art.fill = palette_colour(value(options, fill_colour_option).value_or(0xffffff), palette);
   }
   if (flag(options, line_flags_option, 3, true)) {
-    art.line = colour_2002(value(options, line_colour_option).value_or(0), palette);
+    art.line = palette_colour(value(options, line_colour_option).value_or(0), palette);
     art.line_width = std::clamp(value(options, line_width_option).value_or(9525) / emus_per_point, 0.0, 100.0);
   }
   // Ankara's title glows 18 points out in its palette's light blue at 0.4, as Publisher's PDF
@@ -289,7 +289,7 @@ std::optional<WordArt> wordart_of(const ByteReader& in, const std::vector<Record
   constexpr double widest_glow = 200;
   const double glow_radius = static_cast<int32_t>(value(options, glow_radius_option).value_or(0)) / emus_per_point;
   if (flag(options, glow_flags_option, 0, false) && glow_radius > 0) {
-    art.glow = WordArt::Glow{colour_2002(value(options, glow_colour_option).value_or(0), palette),
+    art.glow = WordArt::Glow{palette_colour(value(options, glow_colour_option).value_or(0), palette),
                              std::clamp(value(options, glow_opacity_option).value_or(65536) / 65536.0, 0.0, 1.0),
                              std::min(glow_radius, widest_glow)};
   }
@@ -631,8 +631,8 @@ EscherShapes read_escher_shapes(const std::vector<unsigned char>& escher, const 
 
 PagesOfShapes pages_of_shapes(const std::vector<unsigned char>& contents, const std::vector<uint32_t>& top_level_shapes) {
   const ByteReader in(contents);
-  std::map<uint32_t, Chunk2002> chunks = contents_directory_2002(in);
-  const auto document = std::find_if(chunks.begin(), chunks.end(), [](const auto& c) { return c.second.type == document_chunk_2002; });
+  std::map<uint32_t, DirectoryChunk> chunks = read_contents_directory(in);
+  const auto document = std::find_if(chunks.begin(), chunks.end(), [](const auto& c) { return c.second.type == directory_document_chunk; });
   if (document == chunks.end()) return {};
 
   // The pages in the document's order.
@@ -653,19 +653,19 @@ PagesOfShapes pages_of_shapes(const std::vector<unsigned char>& contents, const 
   std::map<uint32_t, uint32_t> background_of_page;
   std::map<uint32_t, uint32_t> master_of_page;
   for (const auto& [id, chunk] : chunks) {
-    if (chunk.type != page_chunk_2002 || is_dummy_page(id)) continue;
+    if (chunk.type != directory_page_chunk || is_dummy_page(id)) continue;
     const auto page_blocks = chunk_blocks(in, chunk.offset);
     if (!page_blocks) continue;
     pages.insert(id);
     for (const Block& block : *page_blocks) {
       if (block.id == 0x2 && block.nested) {
         for (const Block& entry : blocks(in, block.data + 4, block.end)) {
-          if (entry.type == shape_id_block_2002) page_of_shape[entry.value] = id;
+          if (entry.type == shape_id_block) page_of_shape[entry.value] = id;
         }
       }
       if (block.id == page_background_block && !block.nested) background_of_page[id] = block.value;
       if (block.id == applied_master_block && !block.nested) master_of_page[id] = block.value;
-      if (block.id == 0xe && block.type == string_block_2002) {
+      if (block.id == 0xe && block.type == string_block) {
         for (std::size_t byte = block.data + 4; byte < block.end; ++byte) {
           if (in.byte(byte) != 0) masters.insert(id);
         }
@@ -738,7 +738,7 @@ EscherPages read_escher_pages(librevenge::RVNGInputStream& document, const std::
     }
     if (const auto transparent = shapes.transparent_colours.find(shape); transparent != shapes.transparent_colours.end()) {
       const uint32_t named = transparent->second;
-      if (named >> 24 == 0 || (named & 0xffffff) < colours.size()) top.transparent_colour = colour_2002(named, colours);
+      if (named >> 24 == 0 || (named & 0xffffff) < colours.size()) top.transparent_colour = palette_colour(named, colours);
     }
     if (const auto heads = shapes.arrowheads.find(shape); heads != shapes.arrowheads.end()) top.arrowheads = heads->second;
     if (const auto fill = shapes.shaded_fills.find(shape); fill != shapes.shaded_fills.end()) {

@@ -57,10 +57,9 @@ std::vector<CellAlignment> aligned_cells(const ByteReader& in, std::size_t offse
 
 }  // namespace
 
-std::map<uint32_t, std::vector<CellAlignment>> read_table_cell_alignments_2002(
-    const std::vector<unsigned char>& contents) {
+std::map<uint32_t, std::vector<CellAlignment>> read_table_cell_alignments(const std::vector<unsigned char>& contents) {
   const ByteReader in(contents);
-  const std::map<uint32_t, Chunk2002> chunks = contents_directory_2002(in);
+  const std::map<uint32_t, DirectoryChunk> chunks = read_contents_directory(in);
   std::map<uint32_t, std::vector<CellAlignment>> out;
   for (const auto& [id, chunk] : chunks) {
     if (chunk.type != table_chunk) continue;

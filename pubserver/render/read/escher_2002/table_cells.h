@@ -22,7 +22,6 @@ struct CellAlignment {
 // The cells that say how they align, by their table's chunk id, from the bytes of a 2002+
 // "Contents" stream; a cell of an alignment this does not know, or beyond the largest table
 // there is, is left out.
-std::map<uint32_t, std::vector<CellAlignment>> read_table_cell_alignments_2002(
-    const std::vector<unsigned char>& contents);
+std::map<uint32_t, std::vector<CellAlignment>> read_table_cell_alignments(const std::vector<unsigned char>& contents);
 
 }  // namespace pubserver

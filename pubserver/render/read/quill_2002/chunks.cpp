@@ -6,7 +6,7 @@
 #include "common/unicode.h"
 #include "render/read/escher_2002/blocks.h"
 #include "render/read/escher_2002/contents_directory.h"
-#include "render/read/libmspub/text_cleanup.h"
+#include "render/read/library_parse/text_cleanup.h"
 
 namespace pubserver {
 
@@ -142,11 +142,11 @@ std::vector<std::string> quill_font_names(const ByteReader& in, const QuillChunk
   return names;
 }
 
-std::map<uint32_t, StoryPlace> story_places_2002(const std::vector<unsigned char>& contents) {
+std::map<uint32_t, StoryPlace> read_story_places(const std::vector<unsigned char>& contents) {
   constexpr uint8_t chain_place_block = 0x28;
   const ByteReader in(contents);
   std::map<uint32_t, StoryPlace> places;
-  for (const auto& [id, chunk] : contents_directory_2002(in)) {
+  for (const auto& [id, chunk] : read_contents_directory(in)) {
     std::optional<uint32_t> story;
     uint32_t box = 0;
     for (const Block& block : chunk_blocks(in, chunk.offset).value_or(std::vector<Block>{})) {
@@ -162,7 +162,7 @@ std::map<uint32_t, StoryPlace> story_places_2002(const std::vector<unsigned char
 std::map<uint32_t, std::vector<uint32_t>> shapes_by_story(const std::vector<unsigned char>& contents) {
   const ByteReader in(contents);
   std::map<uint32_t, std::vector<uint32_t>> shapes;
-  for (const auto& [id, chunk] : contents_directory_2002(in)) {
+  for (const auto& [id, chunk] : read_contents_directory(in)) {
     for (const Block& block : chunk_blocks(in, chunk.offset).value_or(std::vector<Block>{})) {
       if (block.id == shape_text_block && !block.nested) shapes[block.value].push_back(id);
     }

@@ -89,6 +89,6 @@ std::map<uint32_t, std::vector<uint32_t>> shapes_by_story(const std::vector<unsi
 // Each Contents chunk of a 2002+ document that shows a story, by its id (the id Escher shapes
 // are named by): the story (block 0x27) and the shape's place in the story's chain of linked
 // boxes (block 0x28: 1, 2, ... for the boxes after the first, which names none).
-std::map<uint32_t, StoryPlace> story_places_2002(const std::vector<unsigned char>& contents);
+std::map<uint32_t, StoryPlace> read_story_places(const std::vector<unsigned char>& contents);
 
 }  // namespace pubserver

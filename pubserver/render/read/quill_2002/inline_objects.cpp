@@ -8,7 +8,7 @@
 #include "common/unicode.h"
 #include "render/read/escher_2002/contents_directory.h"
 #include "chunks.h"
-#include "render/read/libmspub/text_cleanup.h"
+#include "render/read/library_parse/text_cleanup.h"
 
 namespace pubserver {
 
@@ -39,7 +39,7 @@ struct ObjectChunk {
 std::map<uint32_t, ObjectChunk> object_chunks(const std::vector<unsigned char>& contents) {
   const ByteReader in(contents);
   std::map<uint32_t, ObjectChunk> objects;
-  for (const auto& [id, chunk] : contents_directory_2002(in)) {
+  for (const auto& [id, chunk] : read_contents_directory(in)) {
     std::optional<uint32_t> object;
     std::optional<uint32_t> story;
     ObjectChunk found;
@@ -93,7 +93,7 @@ void read_style(const ByteReader& in, std::size_t style, std::size_t end, const 
 
 }  // namespace
 
-std::map<uint32_t, std::vector<InlineObject>> read_inline_objects_2002(const std::vector<unsigned char>& quill,
+std::map<uint32_t, std::vector<InlineObject>> read_inline_objects(const std::vector<unsigned char>& quill,
                                                                       const std::vector<unsigned char>& contents) {
   const ByteReader in(quill);
   const auto read = quill_text(in);

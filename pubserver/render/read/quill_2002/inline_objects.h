@@ -37,7 +37,7 @@ struct InlineObject {
 // shows the story (the id Escher shapes are named by), from the bytes of a 2002+ document's
 // "Quill/QuillSub/CONTENTS" and "Contents" streams. Empty where none is, or where the
 // streams cannot be read.
-std::map<uint32_t, std::vector<InlineObject>> read_inline_objects_2002(const std::vector<unsigned char>& quill,
+std::map<uint32_t, std::vector<InlineObject>> read_inline_objects(const std::vector<unsigned char>& quill,
                                                                       const std::vector<unsigned char>& contents);
 
 // Puts each object's text in `flow` (the text libmspub handed over for the story) where its

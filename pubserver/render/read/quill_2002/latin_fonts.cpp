@@ -89,7 +89,7 @@ bool give_latin_font(std::vector<unsigned char>& out, const FontList& list) {
 
 }  // namespace
 
-std::optional<std::vector<unsigned char>> name_latin_fonts_2002(const std::vector<unsigned char>& quill) {
+std::optional<std::vector<unsigned char>> name_latin_fonts(const std::vector<unsigned char>& quill) {
   const ByteReader in(quill);
   const auto chunks = quill_chunks(in);
   if (!chunks) return std::nullopt;

@@ -18,6 +18,6 @@ namespace pubserver {
 // libmspub (an id it reads nothing from), which then takes the paragraph style's font. A style
 // shared with a run of other text is left as it is. Changed in place; nothing when no style
 // needs it or the stream's chunk list cannot be read.
-std::optional<std::vector<unsigned char>> name_latin_fonts_2002(const std::vector<unsigned char>& quill);
+std::optional<std::vector<unsigned char>> name_latin_fonts(const std::vector<unsigned char>& quill);
 
 }  // namespace pubserver

@@ -25,7 +25,7 @@ constexpr uint8_t label_size_block = 0x02;
 constexpr uint8_t label_font_block = 0x03;
 constexpr uint8_t start_block = 0x15;
 // Publisher 98 and 2000 keep a bullet's code in the paragraph style itself.
-constexpr uint8_t bullet_block_98 = 0x14;
+constexpr uint8_t bullet_block = 0x14;
 
 constexpr uint32_t bullet_form = 0x17;
 constexpr double emus_per_point = 12700;
@@ -94,7 +94,7 @@ std::optional<ListItem> list_item_of(const ByteReader& in, std::size_t style, st
       if (block.id == label_size_block) size = block.value;
       if (block.id == label_font_block) font = block.value;
       if (block.id == start_block) start = block.value;
-      if (publisher_98_2000 && block.id == bullet_block_98) {
+      if (publisher_98_2000 && block.id == bullet_block) {
         form = bullet_form;
         bullet = block.value;
       }
@@ -138,7 +138,7 @@ bool compared(char32_t c) {
   return c != 0x2028 && c != 0x2029 && c != 0xfffc && c != 0xfeff;
 }
 
-std::map<uint32_t, StoryLists> read_lists(
+std::map<uint32_t, StoryLists> lists_by_shape(
     const std::vector<unsigned char>& quill,
     const std::function<std::map<uint32_t, std::vector<uint32_t>>()>& shapes_by_story, bool publisher_98_2000) {
   const ByteReader in(quill);
@@ -192,15 +192,15 @@ std::map<uint32_t, StoryLists> read_lists(
 
 }  // namespace
 
-std::map<uint32_t, StoryLists> read_lists_2002(const std::vector<unsigned char>& quill,
-                                               const std::vector<unsigned char>& contents) {
-  return read_lists(
+std::map<uint32_t, StoryLists> read_lists(const std::vector<unsigned char>& quill,
+                                          const std::vector<unsigned char>& contents) {
+  return lists_by_shape(
       quill, [&] { return shapes_by_story(contents); }, false);
 }
 
-std::map<uint32_t, StoryLists> read_lists_98_2000(const std::vector<unsigned char>& quill,
-                                                  const std::map<uint32_t, std::vector<uint32_t>>& shapes_by_story) {
-  return read_lists(
+std::map<uint32_t, StoryLists> read_bullets(const std::vector<unsigned char>& quill,
+                                            const std::map<uint32_t, std::vector<uint32_t>>& shapes_by_story) {
+  return lists_by_shape(
       quill, [&] { return shapes_by_story; }, true);
 }
 

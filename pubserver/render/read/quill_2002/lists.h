@@ -35,14 +35,14 @@ struct StoryLists {
 // id Escher shapes are named by), from the bytes of a 2002+ document's
 // "Quill/QuillSub/CONTENTS" and "Contents" streams. Empty where none is, or where the
 // streams cannot be read.
-std::map<uint32_t, StoryLists> read_lists_2002(const std::vector<unsigned char>& quill,
-                                               const std::vector<unsigned char>& contents);
+std::map<uint32_t, StoryLists> read_lists(const std::vector<unsigned char>& quill,
+                                          const std::vector<unsigned char>& contents);
 
 // Publisher 98 and 2000 keep their text in a text stream alike, with bullets only: a paragraph
 // style's block 0x14 is the bullet's code, in the font its block 0x03 names. Their stories by
 // the text boxes that show each (chunks_2k/contents_chunks.h).
-std::map<uint32_t, StoryLists> read_lists_98_2000(const std::vector<unsigned char>& quill,
-                                                  const std::map<uint32_t, std::vector<uint32_t>>& shapes_by_story);
+std::map<uint32_t, StoryLists> read_bullets(const std::vector<unsigned char>& quill,
+                                            const std::map<uint32_t, std::vector<uint32_t>>& shapes_by_story);
 
 // Gives the paragraphs of `flow` (the text libmspub handed over for the story) their list
 // items, each label in front of its text (document/list_labels.h; `drawable` says which

@@ -99,7 +99,7 @@ std::optional<std::vector<unsigned char>> with_normal_style(const ByteReader& in
 
 }  // namespace
 
-std::optional<std::vector<unsigned char>> name_normal_style_2002(const std::vector<unsigned char>& quill) {
+std::optional<std::vector<unsigned char>> name_normal_style(const std::vector<unsigned char>& quill) {
   const ByteReader in(quill);
   const auto tables = paragraph_tables(in);
   if (!tables) return std::nullopt;

@@ -14,6 +14,6 @@ namespace pubserver {
 // names no style names the Normal style, for libmspub to read; nothing when no paragraph
 // needs it or the stream's paragraph tables cannot be read whole. The changed tables are
 // written after the stream's end, their old places left as they were.
-std::optional<std::vector<unsigned char>> name_normal_style_2002(const std::vector<unsigned char>& quill);
+std::optional<std::vector<unsigned char>> name_normal_style(const std::vector<unsigned char>& quill);
 
 }  // namespace pubserver

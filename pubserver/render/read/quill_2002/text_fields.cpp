@@ -73,7 +73,7 @@ std::map<uint32_t, std::vector<std::size_t>> fields_by_shape(
 
 }  // namespace
 
-std::map<uint32_t, std::vector<std::size_t>> read_page_number_fields_2002(const std::vector<unsigned char>& quill,
+std::map<uint32_t, std::vector<std::size_t>> read_page_number_fields(const std::vector<unsigned char>& quill,
                                                                          const std::vector<unsigned char>& contents) {
   const auto stories = fields_by_story(quill);
   if (stories.empty()) return {};

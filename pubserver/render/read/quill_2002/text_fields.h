@@ -18,7 +18,7 @@ namespace pubserver {
 // Which of the "#" of each story that has page-number fields are such fields (counting the
 // story's "#" from 0), by the Contents chunk of each shape that shows the story, from the
 // bytes of a 2002+ document's "Quill/QuillSub/CONTENTS" and "Contents" streams.
-std::map<uint32_t, std::vector<std::size_t>> read_page_number_fields_2002(const std::vector<unsigned char>& quill,
+std::map<uint32_t, std::vector<std::size_t>> read_page_number_fields(const std::vector<unsigned char>& quill,
                                                                          const std::vector<unsigned char>& contents);
 
 // The same, by the shapes given for each story id: Publisher 98 and 2000 keep their text in

@@ -85,7 +85,7 @@ std::vector<CharacterRun> character_runs(const ByteReader& in, const std::vector
 
 }  // namespace
 
-std::map<uint32_t, StoryLetterOutlines> read_letter_outlines_2002(const std::vector<unsigned char>& quill,
+std::map<uint32_t, StoryLetterOutlines> read_letter_outlines(const std::vector<unsigned char>& quill,
                                                                   const std::vector<unsigned char>& contents) {
   const ByteReader in(quill);
   const auto read = quill_text(in);
@@ -113,7 +113,7 @@ std::map<uint32_t, StoryLetterOutlines> read_letter_outlines_2002(const std::vec
       const std::size_t from = std::max(run_start, story.start);
       const std::size_t to = std::min(run_end, story.start + story.length);
       if (run.outline && run.outline->colour < colour_entries.size() && from < to) {
-        const LetterOutline outline{colour_2002(colour_entries[run.outline->colour], document_palette),
+        const LetterOutline outline{palette_colour(colour_entries[run.outline->colour], document_palette),
                                     run.outline->width};
         letters.runs.push_back({from - story.start, to - story.start, outline});
       }

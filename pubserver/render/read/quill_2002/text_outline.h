@@ -30,7 +30,7 @@ struct StoryLetterOutlines {
 // (the id Escher shapes are named by), from the bytes of a 2002+ document's
 // "Quill/QuillSub/CONTENTS" and "Contents" streams. Empty where none is, or where the
 // streams cannot be read.
-std::map<uint32_t, StoryLetterOutlines> read_letter_outlines_2002(const std::vector<unsigned char>& quill,
+std::map<uint32_t, StoryLetterOutlines> read_letter_outlines(const std::vector<unsigned char>& quill,
                                                                   const std::vector<unsigned char>& contents);
 
 // Gives the letters of `flow` (the text libmspub handed over for the story) their outlines.

@@ -26,7 +26,7 @@ std::vector<unsigned char> contents_2k(const std::vector<ChunkSpec>& chunks, uin
   out.word(2, version);
   for (const ChunkSpec& chunk : chunks) {
     const size_t at = out.chunk(chunk.id, chunk.parent, chunk.type, chunk.length);
-    if (chunk.type == autoshape_chunk_2k) {
+    if (chunk.type == autoshape_chunk) {
       for (size_t i = 2; i < chunk.length; ++i) out.byte(at + i, static_cast<unsigned char>(i));
     }
     out.word(at + 8, chunk.background);
@@ -43,9 +43,9 @@ std::vector<unsigned char> contents_2k(const std::vector<ChunkSpec>& chunks, uin
   return out.finish();
 }
 
-std::optional<DocumentPages2k> document_pages(const std::vector<unsigned char>& contents) {
-  const auto read = read_contents_chunks_2k(contents, false);
-  return read ? read_document_pages_2k(*read) : std::nullopt;
+std::optional<DocumentPages> document_pages(const std::vector<unsigned char>& contents) {
+  const auto read = read_contents_chunks(contents, false);
+  return read ? read_document_pages(*read) : std::nullopt;
 }
 
 std::optional<uint32_t> background_page(const std::vector<unsigned char>& contents) {
@@ -130,10 +130,10 @@ TEST(DocumentPages, ComeInTheOrderTheDocumentListsThem) {
       {"no list", {}, {}},
   };
   for (const Case& c : cases) {
-    const auto read = read_contents_chunks_2k(contents(c.listed), false);
+    const auto read = read_contents_chunks(contents(c.listed), false);
     ASSERT_TRUE(read) << c.name;
     EXPECT_EQ(read->handed_over, (std::vector<uint16_t>{0x110, 0x120, 0x130, 0x140})) << c.name;
-    const auto pages = read_document_pages_2k(*read);
+    const auto pages = read_document_pages(*read);
     ASSERT_TRUE(pages) << c.name;
     EXPECT_EQ(pages->order, c.order) << c.name;
   }
@@ -154,7 +154,7 @@ TEST(DocumentPages, ComeInTheOrderTheDocumentListsThem) {
 
 // Publisher 3.0 and 97 keep an autoshape's kind and flips at 0x29 and 0x2b; libmspub reads
 // them at 0x31 and 0x33. Only autoshape chunks long enough to hold both places change.
-TEST(Autoshapes97, KindAndFlipsAreCopiedToWhereLibmspubReadsThem) {
+TEST(Autoshapes, KindAndFlipsAreCopiedToWhereLibmspubReadsThem) {
   constexpr uint16_t page = 0x14, document = 0x15, autoshape = 0x06, rectangle = 0x05;
   struct Case {
     const char* name;
@@ -170,7 +170,7 @@ TEST(Autoshapes97, KindAndFlipsAreCopiedToWhereLibmspubReadsThem) {
       {"a rectangle", rectangle, 53, false},
   };
   for (const Case& c : cases) {
-    const auto contents = read_contents_chunks_2k(contents_2k(
+    const auto contents = read_contents_chunks(contents_2k(
         {{0x100, 0xff, document}, {0x110, 0x100, page}, {0x111, 0x110, c.type, 0, {}, c.length}}), false);
     ASSERT_TRUE(contents) << c.name;
     std::vector<unsigned char> moved = contents->bytes;
@@ -210,11 +210,11 @@ TEST(GroupedPictures, BecomeChildrenOfThePageAboveTheirGroups) {
        std::nullopt},
   };
   for (const Case& c : cases) {
-    const auto contents = read_contents_chunks_2k(contents_2k(c.chunks), false);
+    const auto contents = read_contents_chunks(contents_2k(c.chunks), false);
     ASSERT_TRUE(contents) << c.name;
     std::vector<unsigned char> lifted = contents->bytes;
-    EXPECT_EQ(lift_grouped_pictures_2k(*contents, lifted), c.parent.has_value()) << c.name;
-    const auto reread = read_contents_chunks_2k(lifted, false);
+    EXPECT_EQ(lift_grouped_pictures(*contents, lifted), c.parent.has_value()) << c.name;
+    const auto reread = read_contents_chunks(lifted, false);
     ASSERT_TRUE(reread) << c.name;
     EXPECT_EQ(reread->chunks.back().parent, c.parent.value_or(c.chunks.back().parent)) << c.name;
     // Nothing else changes.
@@ -244,7 +244,7 @@ TEST(DocumentPages, PagesHoldingOnlyATableAreWrittenToo) {
   };
   for (const Case& c : cases) {
     // Pages 0x110 and 0x130 hold shapes; the table's page holds nothing else.
-    const auto read = read_contents_chunks_2k(contents_2k({{0x200, 0xff, document, 0x999, c.listed},
+    const auto read = read_contents_chunks(contents_2k({{0x200, 0xff, document, 0x999, c.listed},
                                                            {0x110, 0x200, page},
                                                            {c.table_page, 0x200, page},
                                                            {0x130, 0x200, page},
@@ -253,7 +253,7 @@ TEST(DocumentPages, PagesHoldingOnlyATableAreWrittenToo) {
                                                            {0x121, c.table_page, table}}),
                                               false);
     ASSERT_TRUE(read) << c.name;
-    const auto pages = read_document_pages_2k(*read);
+    const auto pages = read_document_pages(*read);
     ASSERT_TRUE(pages) << c.name;
     EXPECT_EQ(read->handed_over, (std::vector<uint16_t>{0x110, 0x130})) << c.name;
     EXPECT_EQ(read->pages_of_our_own, c.of_our_own ? std::vector<uint16_t>{c.table_page} : std::vector<uint16_t>{})

@@ -46,7 +46,7 @@ std::vector<unsigned char> contents(const Document& d) {
 }
 
 std::vector<PictureOnPage> pictures(const Document& d) {
-  const auto chunks = read_contents_chunks_2k(contents(d), true);
+  const auto chunks = read_contents_chunks(contents(d), true);
   if (!chunks) return {};
   return read_pictures_2_0(*chunks);
 }
@@ -91,16 +91,16 @@ TEST(Pictures20, WhatCannotBeReadIsLeftOut) {
 // libmspub's misplaced copy of a picture read here is taken away in the stream it reads: the
 // picture's data chunk becomes its own parent, and nothing else changes.
 TEST(Pictures20, TheirDataIsTakenFromLibmspubsPictures) {
-  const auto chunks = read_contents_chunks_2k(contents(Document{}), true);
+  const auto chunks = read_contents_chunks(contents(Document{}), true);
   ASSERT_TRUE(chunks);
   std::vector<unsigned char> out = chunks->bytes;
   ASSERT_TRUE(detach_pictures_read_2_0(*chunks, read_pictures_2_0(*chunks), out));
-  const auto reread = read_contents_chunks_2k(out, true);
+  const auto reread = read_contents_chunks(out, true);
   ASSERT_TRUE(reread);
   ASSERT_TRUE(reread->find(0x131));
   EXPECT_EQ(reread->find(0x131)->parent, 0x131);
   EXPECT_EQ(reread->find(0x130)->parent, 0x120) << "the picture stays on its page";
-  const std::size_t parent_at = chunks->find(0x131)->entry + chunk_entry_parent_2k;
+  const std::size_t parent_at = chunks->find(0x131)->entry + chunk_entry_parent;
   out[parent_at] = chunks->bytes[parent_at];
   out[parent_at + 1] = chunks->bytes[parent_at + 1];
   EXPECT_EQ(out, chunks->bytes);
@@ -108,7 +108,7 @@ TEST(Pictures20, TheirDataIsTakenFromLibmspubsPictures) {
   // A picture not read here keeps its data.
   Document later;
   later.version = 0x012c;
-  const auto chunks_97 = read_contents_chunks_2k(contents(later), true);
+  const auto chunks_97 = read_contents_chunks(contents(later), true);
   ASSERT_TRUE(chunks_97);
   std::vector<unsigned char> unchanged = chunks_97->bytes;
   EXPECT_FALSE(detach_pictures_read_2_0(*chunks_97, read_pictures_2_0(*chunks_97), unchanged));

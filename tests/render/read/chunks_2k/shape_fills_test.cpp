@@ -78,9 +78,9 @@ std::vector<unsigned char> contents(const Document& d) {
 }
 
 std::vector<ShapeFillOnPage> fills(const Document& d) {
-  const auto chunks = read_contents_chunks_2k(contents(d), false);
+  const auto chunks = read_contents_chunks(contents(d), false);
   if (!chunks) return {};
-  return read_shape_fills_98(*chunks);
+  return read_shape_fills(*chunks);
 }
 
 TEST(ShapeFills98, SolidAndNoFillAreReadWithTheirColourAndFrame) {

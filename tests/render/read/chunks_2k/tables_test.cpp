@@ -169,9 +169,9 @@ std::vector<unsigned char> contents(const Fixture& f) {
 }
 
 std::vector<TableOnPage> tables(const Fixture& f, bool text_in_contents = true) {
-  const auto chunks = read_contents_chunks_2k(contents(f), text_in_contents);
+  const auto chunks = read_contents_chunks(contents(f), text_in_contents);
   if (!chunks) return {};
-  return read_tables_97(*chunks);
+  return read_tables(*chunks);
 }
 
 std::string cell_text(const TableCell& cell) {
@@ -182,7 +182,7 @@ std::string cell_text(const TableCell& cell) {
   return text;
 }
 
-TEST(Tables97, TheGridCellsAndTheirFormattingAreReadInBothLayouts) {
+TEST(ChunkTables, TheGridCellsAndTheirFormattingAreReadInBothLayouts) {
   for (const bool publisher_2_0 : {false, true}) {
     SCOPED_TRACE(publisher_2_0 ? "Publisher 2.0" : "Publisher 97");
     Fixture f;
@@ -228,7 +228,7 @@ TEST(Tables97, TheGridCellsAndTheirFormattingAreReadInBothLayouts) {
   }
 }
 
-TEST(Tables97, ATableBeforeEverythingElseOnItsPageLiesBehind) {
+TEST(ChunkTables, ATableBeforeEverythingElseOnItsPageLiesBehind) {
   Fixture f;
   f.rectangle_first = false;
   const auto read = tables(f);
@@ -236,7 +236,7 @@ TEST(Tables97, ATableBeforeEverythingElseOnItsPageLiesBehind) {
   EXPECT_TRUE(read[0].behind);
 }
 
-TEST(Tables97, DamagedCellPropertiesLeaveTheCellsPlain) {
+TEST(ChunkTables, DamagedCellPropertiesLeaveTheCellsPlain) {
   Fixture f;
   f.cell_page_count = 200;  // more entries than the page can hold
   const auto read = tables(f);
@@ -246,7 +246,7 @@ TEST(Tables97, DamagedCellPropertiesLeaveTheCellsPlain) {
   EXPECT_EQ(read[0].table.cells[1].borders[0].width, 0);
 }
 
-TEST(Tables97, WhatCannotBeReadWholeIsLeftOut) {
+TEST(ChunkTables, WhatCannotBeReadWholeIsLeftOut) {
   struct Case {
     const char* name;
     std::function<void(Fixture&)> change;
@@ -272,8 +272,8 @@ TEST(Tables97, WhatCannotBeReadWholeIsLeftOut) {
   }
 }
 
-TEST(ContentsChunks2k, ChunksRunToWhatComesNextAndPagesAreFoundThroughGroups) {
-  const auto read = read_contents_chunks_2k(contents(Fixture{}), true);
+TEST(ContentsChunks, ChunksRunToWhatComesNextAndPagesAreFoundThroughGroups) {
+  const auto read = read_contents_chunks(contents(Fixture{}), true);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->version, PublisherVersion::v3_0_to_97);
   const ContentsChunk* table = read->find(0x122);

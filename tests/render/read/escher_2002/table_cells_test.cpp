@@ -63,7 +63,7 @@ TEST(TableCells, EachTableGetsTheAlignmentsOfTheCellsItNames) {
       // No alignment, and one this does not know: nothing to say.
       {cells, cell_chunk({cell(0, 0, {}), cell(0, 1, {aligned(7)})})},
   });
-  const auto read = read_table_cell_alignments_2002(contents);
+  const auto read = read_table_cell_alignments(contents);
   EXPECT_EQ(of(read, 1), (Alignments{{{0, 0}, V::middle}, {{0, 1}, V::middle}, {{1, 0}, V::bottom}, {{1, 1}, V::top}}));
   EXPECT_EQ(read.count(2), 0u);
   EXPECT_EQ(read.size(), 1u);
@@ -83,7 +83,7 @@ TEST(TableCells, CellsNoTableNamesOrPastTheLargestTableGiveNothing) {
       {"a cell past the largest table", {{0x43, {}}, {table, table_chunk(2)}, {cells, far_row}}},
   };
   for (const Case& c : cases)
-    EXPECT_TRUE(read_table_cell_alignments_2002(testing::contents_stream_of(c.chunks)).empty()) << c.name;
+    EXPECT_TRUE(read_table_cell_alignments(testing::contents_stream_of(c.chunks)).empty()) << c.name;
 }
 
 }  // namespace

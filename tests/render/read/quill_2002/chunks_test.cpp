@@ -75,11 +75,11 @@ TEST(StoryPlaces, EachChunkThatShowsAStoryNamesItAndItsPlaceInTheChain) {
                                           {block(0x27, 5)},
                                           {block(0x28, 4)},
                                           {nested(0x27, counted({}))}});
-  EXPECT_EQ(story_places_2002(contents),
+  EXPECT_EQ(read_story_places(contents),
             (std::map<uint32_t, StoryPlace>{{1, {22, 1}}, {2, {22, 0}}, {3, {22, 2}}, {4, {5, 0}}}));
   for (std::size_t length = 0; length < contents.size(); ++length) {
     for (const auto& [chunk, place] :
-         story_places_2002(Bytes(contents.begin(), contents.begin() + static_cast<std::ptrdiff_t>(length)))) {
+         read_story_places(Bytes(contents.begin(), contents.begin() + static_cast<std::ptrdiff_t>(length)))) {
       EXPECT_LT(chunk, 7u) << "cut to " << length;
     }
   }

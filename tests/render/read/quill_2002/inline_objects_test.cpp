@@ -59,7 +59,7 @@ Document two_objects() {
 
 TEST(InlineObjectsRead, EachObjectIsReadWithTheStoryItShowsWhereItStands) {
   const Document document = two_objects();
-  const auto read = read_inline_objects_2002(document.quill, document.contents);
+  const auto read = read_inline_objects(document.quill, document.contents);
   ASSERT_EQ(read.size(), 1u);
   ASSERT_TRUE(read.count(1)) << "by the shape that shows the story";
   const std::vector<InlineObject>& objects = read.at(1);
@@ -79,8 +79,8 @@ TEST(InlineObjectsRead, EachObjectIsReadWithTheStoryItShowsWhereItStands) {
   EXPECT_DOUBLE_EQ(objects[1].height, 0);
 
   // No story shown by a shape, no object chunk: nothing.
-  EXPECT_TRUE(read_inline_objects_2002(document.quill, contents_stream({{block(0x27, 20)}})).empty());
-  EXPECT_TRUE(read_inline_objects_2002(document.quill, contents_stream({{block(0x27, 9)}})).empty());
+  EXPECT_TRUE(read_inline_objects(document.quill, contents_stream({{block(0x27, 20)}})).empty());
+  EXPECT_TRUE(read_inline_objects(document.quill, contents_stream({{block(0x27, 9)}})).empty());
 }
 
 TEST(InlineObjectsRead, EveryCutAndEveryFlippedByteIsReadSafely) {
@@ -94,19 +94,19 @@ TEST(InlineObjectsRead, EveryCutAndEveryFlippedByteIsReadSafely) {
     }
   };
   for (std::size_t length = 0; length < document.quill.size(); ++length) {
-    sound(read_inline_objects_2002(Bytes(document.quill.begin(), document.quill.begin() + static_cast<std::ptrdiff_t>(length)),
+    sound(read_inline_objects(Bytes(document.quill.begin(), document.quill.begin() + static_cast<std::ptrdiff_t>(length)),
                                    document.contents),
           "cut to " + std::to_string(length));
   }
   for (std::size_t at = 0; at < document.quill.size(); ++at) {
     Bytes flipped = document.quill;
     flipped[at] ^= 0xff;
-    sound(read_inline_objects_2002(flipped, document.contents), "byte " + std::to_string(at));
+    sound(read_inline_objects(flipped, document.contents), "byte " + std::to_string(at));
   }
   for (std::size_t at = 0; at < document.contents.size(); ++at) {
     Bytes flipped = document.contents;
     flipped[at] ^= 0xff;
-    sound(read_inline_objects_2002(document.quill, flipped), "contents byte " + std::to_string(at));
+    sound(read_inline_objects(document.quill, flipped), "contents byte " + std::to_string(at));
   }
 }
 

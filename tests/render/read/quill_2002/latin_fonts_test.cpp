@@ -90,7 +90,7 @@ TEST(LatinFonts, LatinRunsGiveLibmspubTheFontPublisherDrawsThemWith) {
     const Bytes stream = stream_of({{u"Result: ", counted({bold, list})}});
     const std::size_t at = find(stream, list);
     ASSERT_LT(at, stream.size()) << c.name;
-    const auto out = name_latin_fonts_2002(stream);
+    const auto out = name_latin_fonts(stream);
     if (c.then == Then::unchanged) {
       EXPECT_FALSE(out) << c.name;
       continue;
@@ -117,17 +117,17 @@ TEST(LatinFonts, LatinRunsGiveLibmspubTheFontPublisherDrawsThemWith) {
 // list's first entry is what libmspub draws its letters with.
 TEST(LatinFonts, StylesOfTextInOtherScriptsAreLeftAsTheyAre) {
   const Bytes greek = counted({font_list({{0, 28}, {5, 3}})});
-  EXPECT_FALSE(name_latin_fonts_2002(stream_of({{u"\u03b1\u03b2\u03b3", greek}})));
+  EXPECT_FALSE(name_latin_fonts(stream_of({{u"\u03b1\u03b2\u03b3", greek}})));
   // The same style for both runs: the table names one place twice.
   Bytes shared = stream_of({{u"alpha ", greek}, {u"\u03b1", greek}});
   const std::size_t table = text_at + 2 * 7;
   ASSERT_EQ(shared[table], 2);
   const std::size_t places = table + 8 + 4 * 2;
   testing::put16(shared, places + 2, shared[places] | (shared[places + 1] << 8));
-  EXPECT_FALSE(name_latin_fonts_2002(shared));
+  EXPECT_FALSE(name_latin_fonts(shared));
   // A Latin run in a style of its own beside it changes.
   const Bytes apart = stream_of({{u"\u03b1", greek}, {u"alpha", counted({font_list({{0, 28}, {5, 3}})})}});
-  const auto out = name_latin_fonts_2002(apart);
+  const auto out = name_latin_fonts(apart);
   ASSERT_TRUE(out);
   EXPECT_EQ(changes(apart, *out).size(), 1u);
 }
@@ -153,9 +153,9 @@ TEST(LatinFonts, NothingChangesWhereTheStreamDoesNotHoldTogether) {
       {"a stream cut in its text", cut},
       {"no text", testing::text_stream({{"FDPC", 0, testing::character_table(text_at, {{7, counted({list})}})}})},
   };
-  for (const Case& c : cases) EXPECT_FALSE(name_latin_fonts_2002(c.stream)) << c.name;
+  for (const Case& c : cases) EXPECT_FALSE(name_latin_fonts(c.stream)) << c.name;
   // A chunk list that loops ends where it began, as libmspub's does: the one list is read.
-  EXPECT_TRUE(name_latin_fonts_2002(looping));
+  EXPECT_TRUE(name_latin_fonts(looping));
 }
 
 }  // namespace

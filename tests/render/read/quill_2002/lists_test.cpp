@@ -95,7 +95,7 @@ Bytes lists_quill() {
 const Bytes lists_contents = shapes_showing({9, 9, 4});
 
 TEST(ListsRead, EachStoryKeepsItsListedParagraphsWithTheirLabelsFontsAndNumbers) {
-  const auto read = read_lists_2002(lists_quill(), lists_contents);
+  const auto read = read_lists(lists_quill(), lists_contents);
   ASSERT_EQ(read.size(), 2u) << "the plain story holds no list";
   for (const uint32_t shape : {1u, 2u}) {
     ASSERT_TRUE(read.count(shape)) << shape;
@@ -131,10 +131,9 @@ TEST(ListsRead, EachStoryKeepsItsListedParagraphsWithTheirLabelsFontsAndNumbers)
     }
   }
   // A story no shape shows, and a form no list has, give nothing.
-  EXPECT_TRUE(read_lists_2002(lists_quill(), shapes_showing({4})).empty());
-  EXPECT_TRUE(
-      read_lists_2002(quill_stream({{9, u"Odd\r"}}, {{4, paragraph_style(ListStyle{.form = 0x42})}}), lists_contents)
-          .empty());
+  EXPECT_TRUE(read_lists(lists_quill(), shapes_showing({4})).empty());
+  EXPECT_TRUE(read_lists(quill_stream({{9, u"Odd\r"}}, {{4, paragraph_style(ListStyle{.form = 0x42})}}), lists_contents)
+                  .empty());
 }
 
 TEST(ListsRead, Publisher98KeepsABulletsCodeInTheParagraphStyle) {
@@ -143,19 +142,19 @@ TEST(ListsRead, Publisher98KeepsABulletsCodeInTheParagraphStyle) {
   const Bytes style = counted(
       {block(0x0c, static_cast<uint32_t>(-109220)), block(0x0d, 109220), block(0x14, 0x77), short_block(0x03, 1)});
   const Bytes quill = quill_stream({{9, u"Point\r"}}, {{6, style}}, {u"Times New Roman", u"Wingdings"});
-  const auto read = read_lists_98_2000(quill, {{9, {0x130}}});
+  const auto read = read_bullets(quill, {{9, {0x130}}});
   ASSERT_EQ(read.count(0x130), 1u);
   ASSERT_EQ(read.at(0x130).paragraphs.size(), 1u);
   const ListItem& item = read.at(0x130).paragraphs[0].item;
   EXPECT_EQ(item.kind, ListItem::Kind::bullet);
   EXPECT_EQ(item.bullet, "\U0001F799");
   EXPECT_EQ(item.font_name, "");
-  EXPECT_TRUE(read_lists_2002(quill, shapes_showing({9})).empty());
+  EXPECT_TRUE(read_lists(quill, shapes_showing({9})).empty());
 }
 
 TEST(ListsRead, EveryCutAndEveryFlippedByteIsReadSafely) {
   const Bytes quill = lists_quill();
-  ASSERT_EQ(read_lists_2002(quill, lists_contents).size(), 2u);
+  ASSERT_EQ(read_lists(quill, lists_contents).size(), 2u);
   const auto check = [](const std::map<uint32_t, StoryLists>& read, const std::string& what) {
     for (const auto& [shape, story] : read) {
       for (const ListedParagraph& paragraph : story.paragraphs) {
@@ -166,17 +165,17 @@ TEST(ListsRead, EveryCutAndEveryFlippedByteIsReadSafely) {
     }
   };
   for (std::size_t length = 0; length < quill.size(); ++length) {
-    check(read_lists_2002(Bytes(quill.begin(), quill.begin() + static_cast<std::ptrdiff_t>(length)), lists_contents),
+    check(read_lists(Bytes(quill.begin(), quill.begin() + static_cast<std::ptrdiff_t>(length)), lists_contents),
           "cut to " + std::to_string(length));
   }
   for (std::size_t at = 0; at < quill.size(); ++at) {
     Bytes flipped = quill;
     flipped[at] ^= 0xff;
-    check(read_lists_2002(flipped, lists_contents), "byte " + std::to_string(at));
+    check(read_lists(flipped, lists_contents), "byte " + std::to_string(at));
   }
   for (std::size_t length = 0; length < lists_contents.size(); ++length) {
-    (void)read_lists_2002(quill,
-                          Bytes(lists_contents.begin(), lists_contents.begin() + static_cast<std::ptrdiff_t>(length)));
+    (void)read_lists(quill,
+                     Bytes(lists_contents.begin(), lists_contents.begin() + static_cast<std::ptrdiff_t>(length)));
   }
 }
 
@@ -208,7 +207,7 @@ TextFlow flow_of(const std::vector<std::string>& paragraphs) {
 }
 
 TEST(ListsGiven, TheStorysListItemsLabelTheParagraphsLibmspubHandsOver) {
-  const StoryLists story = read_lists_2002(lists_quill(), lists_contents).at(1);
+  const StoryLists story = read_lists(lists_quill(), lists_contents).at(1);
   TextFlow flow = flow_of({"Tea", "Milk", "", "Sugar", "Salt", "End"});
   EXPECT_EQ(apply_lists(flow, story), 4u);
   EXPECT_EQ(texts(flow), "\u2022\tTea|o\tMilk||3.\tSugar|(a)\tSalt|End");

@@ -98,7 +98,7 @@ TEST(NormalStyle, ParagraphsThatNameNoStyleNameTheNormalOne) {
   shared_blocks.insert(shared_blocks.end(), spaced.begin(), spaced.end());
   const Bytes table = paragraph_table(style(shared_blocks), style(names_style_5));
   const Bytes stream = text_stream(table);
-  const auto out = name_normal_style_2002(stream);
+  const auto out = name_normal_style(stream);
   ASSERT_TRUE(out);
   // The old table is where it was, and the reference now names a copy at the stream's end.
   ASSERT_GT(out->size(), stream.size());
@@ -142,7 +142,7 @@ TEST(NormalStyle, NothingChangesWhereEveryParagraphNamesAStyleOrTheStreamDoesNot
       {"an empty stream", Bytes{}, false},
       {"a chunk list that names itself next", looping, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(name_normal_style_2002(c.stream).has_value(), c.changed) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(name_normal_style(c.stream).has_value(), c.changed) << c.name;
 }
 
 }  // namespace

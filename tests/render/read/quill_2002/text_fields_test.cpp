@@ -48,15 +48,15 @@ Document with_fields(const Bytes& first_tokens) {
 
 TEST(PageNumberFieldsRead, ATokenOfKindZeroOnAHashIsAPageNumber) {
   const Document document = with_fields(tokens({{0, 0x0600}, {5, 0}}, 14));
-  const auto read = read_page_number_fields_2002(document.quill, document.contents);
+  const auto read = read_page_number_fields(document.quill, document.contents);
   ASSERT_EQ(read.size(), 2u);
   EXPECT_EQ(read.at(1), (std::vector<std::size_t>{0}));
   EXPECT_EQ(read.at(2), (std::vector<std::size_t>{1})) << "the story's second hash; its first is text, its token another kind";
 
   // A page-number token that does not stand on a hash, and a story no shape shows: nothing.
-  const auto off = read_page_number_fields_2002(with_fields(tokens({{4, 0}}, 14)).quill, document.contents);
+  const auto off = read_page_number_fields(with_fields(tokens({{4, 0}}, 14)).quill, document.contents);
   EXPECT_FALSE(off.count(1));
-  EXPECT_TRUE(read_page_number_fields_2002(document.quill, contents_stream({{block(0x27, 9)}})).empty());
+  EXPECT_TRUE(read_page_number_fields(document.quill, contents_stream({{block(0x27, 9)}})).empty());
 }
 
 // A Publisher 98 Contents stream: a document, a page and text boxes (chunks of type 0x08)
@@ -79,31 +79,31 @@ std::vector<unsigned char> contents_98(const std::vector<uint16_t>& stories, con
 
 TEST(PageNumberFieldsRead, Publisher98NamesTheStoryAndChainPlaceOfEachTextBoxInItsChunk) {
   const Document document = with_fields(tokens({{0, 0x0600}, {5, 0}}, 14));
-  const auto contents = read_contents_chunks_2k(contents_98({8, 7, 7}, {0, 1, 0}), false);
+  const auto contents = read_contents_chunks(contents_98({8, 7, 7}, {0, 1, 0}), false);
   ASSERT_TRUE(contents);
   // Story 7's chain: its second box drawn first.
-  EXPECT_EQ(text_box_places_2k(*contents),
+  EXPECT_EQ(text_box_places(*contents),
             (std::map<uint32_t, StoryPlace>{{0x130, {8, 0}}, {0x131, {7, 1}}, {0x132, {7, 0}}}));
-  const auto boxes = text_boxes_by_story_2k(*contents);
+  const auto boxes = text_boxes_by_story(*contents);
   EXPECT_EQ(boxes, (std::map<uint32_t, std::vector<uint32_t>>{{7, {0x131, 0x132}}, {8, {0x130}}}));
   const auto read = read_page_number_fields(document.quill, boxes);
   EXPECT_EQ(read, (std::map<uint32_t, std::vector<std::size_t>>{{0x130, {1}}, {0x131, {0}}, {0x132, {0}}}));
   // A document that keeps its text in its Contents stream names no stories so.
-  const auto text_inside = read_contents_chunks_2k(contents_98({8}), true);
+  const auto text_inside = read_contents_chunks(contents_98({8}), true);
   ASSERT_TRUE(text_inside);
-  EXPECT_TRUE(text_boxes_by_story_2k(*text_inside).empty());
+  EXPECT_TRUE(text_boxes_by_story(*text_inside).empty());
 }
 
 TEST(PageNumberFieldsRead, EveryCutAndEveryFlippedByteIsReadSafely) {
   const Document document = with_fields(tokens({{0, 0x0600}, {5, 0}}, 14));
   for (std::size_t length = 0; length < document.quill.size(); ++length) {
-    (void)read_page_number_fields_2002(Bytes(document.quill.begin(), document.quill.begin() + static_cast<std::ptrdiff_t>(length)),
+    (void)read_page_number_fields(Bytes(document.quill.begin(), document.quill.begin() + static_cast<std::ptrdiff_t>(length)),
                                        document.contents);
   }
   for (std::size_t at = 0; at < document.quill.size(); ++at) {
     Bytes flipped = document.quill;
     flipped[at] ^= 0xff;
-    for (const auto& [shape, fields] : read_page_number_fields_2002(flipped, document.contents)) {
+    for (const auto& [shape, fields] : read_page_number_fields(flipped, document.contents)) {
       EXPECT_LE(fields.size(), 2u) << "byte " << at;
     }
   }

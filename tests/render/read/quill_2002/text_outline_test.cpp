@@ -84,7 +84,7 @@ TEST(LetterOutlinesRead, EachStoryKeepsItsOutlinedLettersWithTheirColourAndWidth
                                   {0x00000000, 0x08000001});
   // Shapes 1 and 2 show story 9 (a box and the box it runs on into), shape 3 story 7.
   const Bytes contents = contents_stream({9, 9, 7}, {orange});
-  const auto read = read_letter_outlines_2002(quill, contents);
+  const auto read = read_letter_outlines(quill, contents);
   ASSERT_EQ(read.size(), 2u);
   for (const uint32_t shape : {1u, 2u}) {
     ASSERT_TRUE(read.count(shape)) << shape;
@@ -98,37 +98,37 @@ TEST(LetterOutlinesRead, EachStoryKeepsItsOutlinedLettersWithTheirColourAndWidth
   }
 
   // A colour the list lacks, and an outline of no width, outline nothing.
-  EXPECT_TRUE(read_letter_outlines_2002(text_stream({{9, u"Did you?\r"}}, {{4, std::nullopt}, {5, std::pair{5u, 11113u}}},
+  EXPECT_TRUE(read_letter_outlines(text_stream({{9, u"Did you?\r"}}, {{4, std::nullopt}, {5, std::pair{5u, 11113u}}},
                                                     {0, 0x08000001}),
                                         contents)
                   .empty());
-  EXPECT_TRUE(read_letter_outlines_2002(text_stream({{9, u"Did you?\r"}}, {{4, std::nullopt}, {5, std::pair{1u, 0u}}},
+  EXPECT_TRUE(read_letter_outlines(text_stream({{9, u"Did you?\r"}}, {{4, std::nullopt}, {5, std::pair{1u, 0u}}},
                                                     {0, 0x08000001}),
                                         contents)
                   .empty());
   // A story no shape shows.
-  EXPECT_TRUE(read_letter_outlines_2002(quill, contents_stream({7}, {orange})).empty());
+  EXPECT_TRUE(read_letter_outlines(quill, contents_stream({7}, {orange})).empty());
 }
 
 TEST(LetterOutlinesRead, EveryCutAndEveryFlippedByteIsReadSafely) {
   const Bytes quill = text_stream({{9, u"Did you?\r"}}, {{4, std::nullopt}, {5, std::pair{1u, 11113u}}}, {0, 0x08000001});
   const Bytes contents = contents_stream({9}, {orange});
-  ASSERT_EQ(read_letter_outlines_2002(quill, contents).size(), 1u);
+  ASSERT_EQ(read_letter_outlines(quill, contents).size(), 1u);
   for (std::size_t length = 0; length < quill.size(); ++length) {
     const Bytes cut(quill.begin(), quill.begin() + static_cast<std::ptrdiff_t>(length));
-    for (const auto& [shape, story] : read_letter_outlines_2002(cut, contents)) {
+    for (const auto& [shape, story] : read_letter_outlines(cut, contents)) {
       for (const OutlinedLetters& run : story.runs) EXPECT_LE(run.end, story.text.size()) << "cut to " << length;
     }
   }
   for (std::size_t at = 0; at < quill.size(); ++at) {
     Bytes flipped = quill;
     flipped[at] ^= 0xff;
-    for (const auto& [shape, story] : read_letter_outlines_2002(flipped, contents)) {
+    for (const auto& [shape, story] : read_letter_outlines(flipped, contents)) {
       for (const OutlinedLetters& run : story.runs) EXPECT_LE(run.end, story.text.size()) << "byte " << at;
     }
   }
   for (std::size_t length = 0; length < contents.size(); ++length) {
-    (void)read_letter_outlines_2002(quill, Bytes(contents.begin(), contents.begin() + static_cast<std::ptrdiff_t>(length)));
+    (void)read_letter_outlines(quill, Bytes(contents.begin(), contents.begin() + static_cast<std::ptrdiff_t>(length)));
   }
 }
 
