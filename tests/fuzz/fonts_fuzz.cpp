@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "render/read/libmspub/embedded_fonts.h"
+#include "render/read/library_parse/embedded_fonts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (!pubserver::font_from_eot(data, size)) return 0;

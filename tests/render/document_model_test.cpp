@@ -351,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     // middle of its rows, as Publisher shows it (its first line 6 points lower than at the top).
     {"../reference/robertsatya+xdctcp/poster.pub",
      {"  item 29 table shape:355 by libmspub type 201 frame 1216.09 1268.68 1021.21 211.94\ncell column 1 row 1 middle\n"
-      "line cell 1 \"Parameter\" at 1314.70 1297.98"}},
+      "line cell 1 \"Parameter\" at 1314.70 1297.21"}},
     // The page-number fields of a newsletter's inside pages show their pages' numbers.
     {"poi/SampleNewsletter.pub",
      {"  item 14 text shape:332 by libmspub type 202 frame 83.37 36.00 147.48 19.27\nrun \"Page 2\u2028\"",
@@ -373,7 +373,9 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
       "  link shape:307 area 401.50 2938.62 158.46 141.73 uri \"http://flask.pocoo.org/\"",
       "  link shape:311 area 1427.53 2913.97 340.16 340.16 uri \"https://tfg-datos-publicos.nanoapp.io/\"",
       "  link shape:315 area 1898.65 2918.28 340.16 340.16 uri \"https://github.com/IvanArjona/TFG-Datos-publicos\"",
-      "    alternative text \"Universidad de Burgos\""}},
+      "    alternative text \"Universidad de Burgos\"",
+      // A link on a story's text: the letters it lies over, by their bytes in the paragraph.
+      "    text link paragraph 9 bytes 0-29 uri \"https://tfg-datos-publicos.nanoapp.io/\""}},
     // A sample card of Publisher for Office 365 (beside the corpus, with the PDF Publisher made
     // of it): its circles say they are filled and name no colour, so white, which libmspub
     // leaves unfilled; and its WordArt comes right after the circles before it, with no empty
@@ -433,11 +435,11 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
       "    list paragraph 17 arabic label \"1\"", "    list paragraph 18 lower-letter label \"a\"",
       "    list paragraph 19 upper-letter label \"A\""}},
     {"../reference/rewopsri+cprogramming/Publication1.pub",
-     {"    list paragraph 30 arabic label \"5\" from 5", "    line \"5\\t10  15  20  25\" at 76.16 666.30"}},
+     {"    list paragraph 30 arabic label \"5\" from 5", "    line \"5\\t10  15  20  25\" at 76.16 665.92"}},
     {"../reference/robertsatya+xdctcp/poster.pub",
      {"    list paragraph 1 bullet label \"\u2022\" size 36.00",
-      "    line \"\u2022\\tWe have successfully reduced the average delay of short \" at 2334.57 2114.71",
-      "    line \"flows by 6.646% over DCTCP with a marginal 0.02% in\u00ad\" at 2362.92 2161.31"}},
+      "    line \"\u2022\\tWe have successfully reduced the average delay of short \" at 2334.57 2113.67",
+      "    line \"flows by 6.646% over DCTCP with a marginal 0.02% in\u00ad\" at 2362.92 2160.27"}},
     // Publisher 98's page-number fields, kept in its text stream as 2002 keeps them and shown
     // by the text boxes whose chunks name their stories: the number of each field's page.
     {"libmspub-test/8.5/pub98.t2.pub",
@@ -450,8 +452,8 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
     // second column is drawn first starts in the left-hand one.
     {"libmspub-test/8.5/pub98.t2.pub",
      {"  item 5 text chunk:456 by libmspub frame 43.20 593.26 165.60 127.12\nstory 22 box 1\n"
-      "line \"This story can fit 75-125 words.\" at 43.20 601.06",
-      "    line \"Once you have chosen an image, \" at 223.20 601.06"}},
+      "line \"This story can fit 75-125 words.\" at 43.20 600.85",
+      "    line \"Once you have chosen an image, \" at 223.20 600.85"}},
     // A story run through three columns whose boxes are drawn second, first and third: the
     // file's chain puts its start in the left-hand column, the one drawn second.
     {"poi/SampleNewsletter.pub",

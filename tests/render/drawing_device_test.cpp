@@ -479,10 +479,10 @@ TEST(DocumentLayout, TheDumpShowsTheLinesOfEachTextAndItsOverflow) {
   std::string trace;
   TraceDevices devices(trace);
   paint_document(document, devices, text.get());
-  EXPECT_NE(trace.find("text-line from 10.00 18.91\n"), std::string::npos) << trace;
-  EXPECT_NE(trace.find("text-line from 10.00 29.79\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("text-line from 10.00 18.78\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("text-line from 10.00 29.66\n"), std::string::npos) << trace;
   // The third paragraph only in the second column of the box in two.
-  const std::string third = "text-line from 110.00 48.91\n";
+  const std::string third = "text-line from 110.00 48.78\n";
   const std::size_t third_at = trace.find(third);
   ASSERT_NE(third_at, std::string::npos) << trace;
   const std::size_t run_at = third_at + third.size();

@@ -14,7 +14,7 @@
 #include "render/fonts/font_config.h"
 #include "render/layout/font_substitution.h"
 #include "render/layout/text_layout.h"
-#include "render/read/libmspub/embedded_fonts.h"
+#include "render/read/library_parse/embedded_fonts.h"
 
 namespace pubserver {
 namespace {

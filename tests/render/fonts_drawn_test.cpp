@@ -136,5 +136,47 @@ TEST(FontsDrawn, LinesAreAsFarApartAsPublisherSetsThem) {
   }
 }
 
+// A line's letters stand where Publisher sets them: under the named font's line gap, its
+// typographic ascender below the line's top, whatever the line spacing (what a wider spacing
+// adds goes below the letters). Publisher's own PDFs: a 100-point Calibri title 97 points
+// below its box's inner top at single spacing, 28-point Times New Roman at 1.19 lines 23.6.
+// A face without the named font's metrics keeps its own ascender at single spacing.
+TEST(FontsDrawn, ALinesLettersStandUnderTheFontsLineGap) {
+  struct Case {
+    const char* font;
+    double factor;
+    double baseline;  // below the line's top, in font sizes
+  };
+  const Case cases[] = {
+      {"Calibri", 1.0, 0.971},
+      {"Calibri", 1.19, 0.971},
+      {"Calibri", 1.5, 0.971},
+      {"Times New Roman", 1.0, 0.843},
+      {"Times New Roman", 1.19, 0.843},
+      {"Gill Sans MT", 1.0, 0.750},  // drawn with Carlito: Pango's place
+  };
+  const ContextPtr context = make_text_context();
+  for (const Case& c : cases) {
+    TextFlow flow;
+    for (const char* text : {"Aa", "Aa"}) {
+      Paragraph paragraph;
+      paragraph.style.line_height_factor = c.factor;
+      SpanStyle style;
+      style.font_name = c.font;
+      style.size_points = 100;
+      paragraph.first_span = style;
+      paragraph.runs.push_back({style, text});
+      flow.paragraphs.push_back(paragraph);
+    }
+    const PositionedText placed = position_text(lay_out_text(context.get(), flow, 500), 0, 10);
+    ASSERT_EQ(placed.lines.size(), 2u) << c.font;
+    EXPECT_NEAR((placed.lines[0].baseline - 10) / 100, c.baseline, 0.002) << c.font << " " << c.factor;
+    // The next paragraph's line stands as far below its own top.
+    EXPECT_NEAR(placed.lines[1].baseline - placed.lines[0].baseline,
+                placed.text.paragraphs[1].y - placed.text.paragraphs[0].y, 0.01)
+        << c.font << " " << c.factor;
+  }
+}
+
 }  // namespace
 }  // namespace pubserver

@@ -397,7 +397,9 @@ TEST(CorpusTables, WizardCalendarShowsItsDaysInTheirGrid) {
   const PageImage image = draw_page(target, page, folder.file("calendar"));
   ASSERT_GT(image.width, 0);
   auto px = [](double points) { return static_cast<int>(points); };
-  EXPECT_TRUE(line_across(image, px(fourteenth.left), px(sixteenth.right), px(eighth.bottom) + 1, px(fifteenth.top) - 1, false))
+  // A word's top is its face's ascent, above its digits' ink: the line between the rows may
+  // cross it.
+  EXPECT_TRUE(line_across(image, px(fourteenth.left), px(sixteenth.right), px(eighth.bottom) + 1, px(fifteenth.top) + 2, false))
       << "a line between the second and the third week";
   EXPECT_TRUE(line_across(image, px(fourteenth.right) + 1, px(fifteenth.left) - 1, px(fifteenth.top), px(fifteenth.bottom), true))
       << "a line between the 14th and the 15th";

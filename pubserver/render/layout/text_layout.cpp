@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -87,8 +88,16 @@ std::optional<double> known_typographic_line(std::string_view named) {
   return std::nullopt;
 }
 
-// A face's typographic line in ems: its OS/2 table's ascender, descender and line gap.
-std::optional<double> typographic_line(hb_face_t* face) {
+// A face's typographic metrics in ems, as its OS/2 table gives them (the descender
+// negative).
+struct TypographicMetrics {
+  double ascender = 0;
+  double descender = 0;
+  double line_gap = 0;
+  double line() const { return ascender - descender + line_gap; }
+};
+
+std::optional<TypographicMetrics> typographic_metrics(hb_face_t* face) {
   constexpr std::size_t ascender_at = 68;  // then the descender and the line gap, 16 bits each
   std::unique_ptr<hb_blob_t, decltype(&hb_blob_destroy)> table(hb_face_reference_table(face, HB_TAG('O', 'S', '/', '2')),
                                                               &hb_blob_destroy);
@@ -97,47 +106,80 @@ std::optional<double> typographic_line(hb_face_t* face) {
   const unsigned int units_per_em = hb_face_get_upem(face);
   if (!data || length < ascender_at + 6 || units_per_em == 0) return std::nullopt;
   const auto at = [&](std::size_t offset) {
-    return static_cast<int16_t>((static_cast<unsigned char>(data[offset]) << 8) | static_cast<unsigned char>(data[offset + 1]));
+    const int16_t value =
+        static_cast<int16_t>((static_cast<unsigned char>(data[offset]) << 8) | static_cast<unsigned char>(data[offset + 1]));
+    return static_cast<double>(value) / units_per_em;
   };
-  const double line = static_cast<double>(at(ascender_at)) - at(ascender_at + 2) + at(ascender_at + 4);
-  return line / units_per_em;
+  return TypographicMetrics{at(ascender_at), at(ascender_at + 2), at(ascender_at + 4)};
 }
 
-// How much taller Publisher sets a single line of a span than Pango does. Publisher sets
-// lines the font's typographic ascender, descender and line gap apart; Pango sets them its
-// ascender and descender apart, which leave out any line gap: Calibri's single lines are 1.22
-// of its size in Publisher and 1.0 in Pango, Times New Roman's 1.06 and 1.11.
-double publisher_line_ratio(PangoContext* context, const SpanStyle& span) {
+// How Publisher sets a single line of a span, against Pango. Publisher sets lines the font's
+// typographic ascender, descender and line gap apart; Pango sets them its ascender and
+// descender apart, which leave out any line gap: Calibri's single lines are 1.22 of its size
+// in Publisher and 1.0 in Pango, Times New Roman's 1.06 and 1.11.
+struct PublisherLine {
+  double ratio = 1;  // Publisher's line over Pango's
+  // Where the baseline stands, in ems below the line's top, in Publisher and in Pango at a
+  // line spacing of 1, when the face drawn has the named font's own metrics.
+  double publisher_baseline = 0;
+  double pango_baseline = 0;
+  double pango_line = 0;
+  // How far below Pango's Publisher sets the baseline of a line spaced `factor` lines apart,
+  // in ems. Publisher sets the letters under the face's line gap, at the top of the line, and
+  // the rest of a wider spacing below them; Pango shares out above and below the letters
+  // whatever it adds to a line. Calibri's 100-point title at single spacing stands 11 points
+  // lower in Publisher's own PDFs, 28-point Times New Roman spaced 1.19 lines 3.5 points higher.
+  double baseline_drop(double factor) const {
+    if (pango_line <= 0) return 0;
+    const double added = factor * ratio * pango_line - pango_line;
+    return publisher_baseline - (pango_baseline + added / 2);
+  }
+};
+
+PublisherLine publisher_line(PangoContext* context, const SpanStyle& span) {
   const FontDescriptionPtr description = font_description(span);
   // The font of the span's own language, as its text is laid out with: the fonts of one
   // description and language are sorted once, and asked again of the font map's cache.
   PangoLanguage* language =
       span.language.empty() ? pango_context_get_language(context) : pango_language_from_string(span.language.c_str());
   std::unique_ptr<PangoFontset, GObjectRelease> fonts(pango_context_load_fontset(context, description.get(), language));
-  if (!fonts) return 1;
+  if (!fonts) return {};
   std::unique_ptr<PangoFont, GObjectRelease> font(pango_fontset_get_font(fonts.get(), ' '));
-  if (!font) return 1;
+  if (!font) return {};
   const FontDescriptionPtr drawn(pango_font_describe(font.get()));
   const char* drawn_family = drawn ? pango_font_description_get_family(drawn.get()) : nullptr;
   const std::string named = font_family(span.font_name.empty() ? "Times New Roman" : span.font_name);
-  if (!drawn_family) return 1;
+  if (!drawn_family) return {};
   const bool own_metrics = has_named_fonts_metrics(named, drawn_family);
   const std::optional<double> known_line = own_metrics ? std::nullopt : known_typographic_line(named);
-  if (!own_metrics && !known_line) return 1;
+  if (!own_metrics && !known_line) return {};
   hb_font_t* shaper = pango_font_get_hb_font(font.get());
-  if (!shaper) return 1;
+  if (!shaper) return {};
   hb_font_extents_t extents{};
   int x_scale = 0;
   int y_scale = 0;
   hb_font_get_scale(shaper, &x_scale, &y_scale);
-  const auto publisher_line = own_metrics ? typographic_line(hb_font_get_face(shaper)) : known_line;
-  if (!hb_font_get_h_extents(shaper, &extents) || y_scale <= 0 || !publisher_line) return 1;
+  const auto metrics = own_metrics ? typographic_metrics(hb_font_get_face(shaper)) : std::nullopt;
+  const std::optional<double> typographic = metrics ? std::optional<double>(metrics->line()) : known_line;
+  if (!hb_font_get_h_extents(shaper, &extents) || y_scale <= 0 || !typographic) return {};
+  const double pango_ascender = static_cast<double>(extents.ascender) / y_scale;
   const double pango_line = (static_cast<double>(extents.ascender) - extents.descender) / y_scale;
-  if (!(pango_line > 0)) return 1;
+  if (!(pango_line > 0)) return {};
   // A face whose table is far off its outlines (some symbol fonts) keeps Pango's lines.
-  const double ratio = *publisher_line / pango_line;
-  return ratio >= 0.8 && ratio <= 1.6 ? ratio : 1;
+  const double ratio = *typographic / pango_line;
+  if (!(ratio >= 0.8 && ratio <= 1.6)) return {};
+  PublisherLine line{ratio};
+  // Only a face of the named font's own metrics says where that font's letters stand.
+  if (metrics) {
+    const TypographicMetrics own = *metrics;
+    line.publisher_baseline = own.line_gap + own.ascender;
+    line.pango_baseline = pango_ascender;
+    line.pango_line = pango_line;
+  }
+  return line;
 }
+
+double publisher_line_ratio(PangoContext* context, const SpanStyle& span) { return publisher_line(context, span).ratio; }
 
 void add(PangoAttrList* list, PangoAttribute* attribute, size_t start, size_t end) {
   attribute->start_index = static_cast<guint>(start);
@@ -497,6 +539,13 @@ PlacedParagraph place(LayoutPtr layout, const Paragraph& paragraph, double x, do
   placed.paragraph = index;
   placed.byte = byte;
   placed.first_line_only = first_line_only;
+  // A line of a height of its own is set as Pango sets it.
+  if (!paragraph.style.line_height_points) {
+    const SpanStyle base = paragraph.first_span.value_or(paragraph.runs.empty() ? SpanStyle{} : paragraph.runs.front().style);
+    const double factor = paragraph.style.line_height_factor.value_or(1.0);
+    placed.baseline_drop =
+        publisher_line(pango_layout_get_context(placed.layout.get()), base).baseline_drop(factor) * font_points(base);
+  }
   return placed;
 }
 
@@ -617,6 +666,32 @@ double lay_out_around(PangoContext* context, const Paragraph& paragraph, size_t 
 
 }  // namespace
 
+namespace {
+
+// Where a flow's byte lies in a placed paragraph's layout: past the layout's start, and past
+// the soft hyphens added before it.
+size_t layout_byte(const PlacedParagraph& placed, size_t flow_byte) {
+  size_t at = flow_byte > placed.byte ? flow_byte - placed.byte : 0;
+  for (const size_t hyphen : placed.soft_hyphens) {
+    if (hyphen <= at) at += 2;  // U+00AD in UTF-8
+  }
+  return at;
+}
+
+void place_links(const TextFlow& flow, LaidOutText& out) {
+  for (PlacedParagraph& placed : out.paragraphs) {
+    const size_t length = std::strlen(pango_layout_get_text(placed.layout.get()));
+    for (const TextLink& link : flow.links) {
+      if (link.start.paragraph != placed.paragraph) continue;
+      const size_t start = std::min(length, layout_byte(placed, link.start.byte));
+      const size_t end = std::min(length, layout_byte(placed, link.end.byte));
+      if (start < end) placed.links.push_back({start, end, link.uri});
+    }
+  }
+}
+
+}  // namespace
+
 LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double width, const std::vector<Box>& keep_clear) {
   LaidOutText out;
   double y = 0;
@@ -653,6 +728,7 @@ LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double wid
     y += height + style.space_after;
   }
   out.height = y;
+  if (!flow.links.empty()) place_links(flow, out);
   return out;
 }
 
@@ -712,7 +788,8 @@ PositionedText position_text(LaidOutText text, double x, double y, double bottom
         if (spreads_letters(paragraph.layout.get(), line)) line = static_cast<PangoLayoutLine*>(unjustified_line->data);
         unjustified_line = unjustified_line->next;
       }
-      const double baseline = y + paragraph.y + static_cast<double>(pango_layout_iter_get_baseline(iter.get())) / PANGO_SCALE;
+      const double baseline =
+          y + paragraph.y + paragraph.baseline_drop + static_cast<double>(pango_layout_iter_get_baseline(iter.get())) / PANGO_SCALE;
       const double left = x + paragraph.x + (logical.x + hanging_spaces(paragraph.layout.get(), line, logical.width)) / PANGO_SCALE;
       out.lines.push_back({line, index, left, baseline, std::nullopt});
     } while (!paragraph.first_line_only && pango_layout_iter_next_line(iter.get()));

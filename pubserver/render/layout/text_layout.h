@@ -53,9 +53,19 @@ struct PlacedParagraph {
   // A line placed beside something it must keep clear of: the layout holds the rest of the
   // paragraph at this line's width, and only its first line is this one.
   bool first_line_only = false;
+  // How far below the layout's baselines Publisher sets them, in points (a face's line gap
+  // stands above its letters there).
+  double baseline_drop = 0;
   // Where the layout's text holds a soft hyphen of its own, added to break a word (bytes of
   // the layout's text, ascending): not in the flow.
   std::vector<size_t> soft_hyphens;
+  // The flow's links over the layout's text, in bytes of that text.
+  struct Link {
+    size_t start = 0;
+    size_t end = 0;
+    std::string uri;
+  };
+  std::vector<Link> links;
 };
 
 struct LaidOutText {

@@ -2,7 +2,7 @@
 // Whether some font draws a character of libmspub's text, as the span it stands in sets it.
 
 #include "render/document/text_flow.h"
-#include "render/read/libmspub/embedded_fonts.h"
+#include "render/read/library_parse/embedded_fonts.h"
 
 namespace pubserver {
 

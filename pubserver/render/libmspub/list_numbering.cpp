@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "render/document/list_labels.h"
-#include "render/read/libmspub/properties.h"
-#include "render/read/libmspub/text_cleanup.h"
+#include "render/read/library_parse/properties.h"
+#include "render/read/library_parse/text_cleanup.h"
 
 namespace pubserver {
 

@@ -4,7 +4,7 @@
 
 #include "page_recorder.h"
 #include "render/document/frame_rules.h"
-#include "render/read/libmspub/text_cleanup.h"
+#include "render/read/library_parse/text_cleanup.h"
 
 namespace pubserver {
 

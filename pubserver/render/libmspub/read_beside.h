@@ -14,17 +14,18 @@
 #include "render/document/document.h"
 #include "render/read/escher_2002/shapes.h"
 #include "render/read/escher_2002/table_cells.h"
-#include "render/read/libmspub/drawn_objects.h"
+#include "render/read/library_parse/drawn_objects.h"
 #include "render/read/ole/summary_information.h"
 #include "render/read/quill_2002/inline_objects.h"
 #include "render/read/quill_2002/lists.h"
 #include "render/read/quill_2002/text_fields.h"
+#include "render/read/quill_2002/text_links.h"
 #include "render/read/quill_2002/text_outline.h"
 
 namespace pubserver {
 
 struct ReadBeside {
-  // The pages libmspub will hand over, in the order it hands them over (read/libmspub/drawn_objects.h): each
+  // The pages libmspub will hand over, in the order it hands them over (read/library_parse/drawn_objects.h): each
   // page it hands over is named by the next, once; a page beyond them, or one named already,
   // stays unnamed, and nothing read for a page is given to it.
   PagesHandedOver page_names;
@@ -39,7 +40,7 @@ struct ReadBeside {
   // handed over the pages named, no more and no fewer.
   std::vector<uint32_t> pages_of_our_own;
 
-  // The top-level shapes of each page in the order libmspub draws them (read/libmspub/drawn_objects.h): each
+  // The top-level shapes of each page in the order libmspub draws them (read/library_parse/drawn_objects.h): each
   // object libmspub draws there is named, as it comes, by the next of them whose frame it
   // fills; an object none fits stays unnamed. `name_kind`: whether they are Escher shapes
   // (2002+) or chunks (2.0-2000).
@@ -74,6 +75,8 @@ struct ReadBeside {
   // (read/quill_2002/text_fields.h), and each page's number by its page chunk: each field shows the
   // number of the page its shape is drawn on.
   std::map<uint32_t, std::vector<std::size_t>> page_number_fields;
+  // The links on each shape's text, by shape id (2002+).
+  std::map<uint32_t, std::vector<StoryLink>> text_links;
   std::map<uint32_t, int> page_numbers;
   // How the cells of 2002+ tables align their text upright, by the table's shape
   // (read/escher_2002/table_cells.h): given to the table's cells once the shape is named.

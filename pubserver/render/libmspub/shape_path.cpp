@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "render/read/libmspub/properties.h"
+#include "render/read/library_parse/properties.h"
 
 namespace pubserver {
 

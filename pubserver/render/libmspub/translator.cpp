@@ -6,11 +6,11 @@
 #include "render/document/frame_rules.h"
 #include "render/paint/picture.h"
 #include "render/pdf/page_size.h"
-#include "render/read/libmspub/graphic_style_properties.h"
-#include "render/read/libmspub/properties.h"
-#include "render/read/libmspub/table_properties.h"
-#include "render/read/libmspub/text_cleanup.h"
-#include "render/read/libmspub/text_properties.h"
+#include "render/read/library_parse/graphic_style_properties.h"
+#include "render/read/library_parse/properties.h"
+#include "render/read/library_parse/table_properties.h"
+#include "render/read/library_parse/text_cleanup.h"
+#include "render/read/library_parse/text_properties.h"
 
 namespace pubserver {
 

@@ -20,7 +20,7 @@
 #include "render/document/text_flow.h"
 #include "render/layout/drawable_text.h"
 #include "render/layout/text_layout.h"
-#include "render/read/libmspub/embedded_fonts.h"
+#include "render/read/library_parse/embedded_fonts.h"
 #include "shape_path.h"
 
 namespace pubserver {

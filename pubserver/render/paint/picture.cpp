@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "jpeg_header.h"
 #include "picture_png.h"
@@ -131,6 +132,29 @@ bool pdf_draws_jpeg_as_is(const unsigned char* data, std::size_t size) {
   return header && pdf_draws_jpeg_as_is(*header);
 }
 
+// What a PDF's page keeps of the pictures drawn on it until the page is written.
+struct PicturesOfPage {
+  // How often each picture was drawn on the page.
+  std::map<std::string, int> drawn;
+  // The JPEGs carried as their own bytes. cairo records a page and writes it when the page
+  // ends, and copies for its record an image finished before then: a stand-in's untouched
+  // memory would be made resident, four bytes a pixel, until the page is written.
+  std::vector<SurfacePtr> carried;
+};
+
+// The page's record, made with the page's first picture; nothing where it cannot be attached.
+PicturesOfPage* pictures_of(cairo_surface_t* page) {
+  if (auto* found = static_cast<PicturesOfPage*>(cairo_surface_get_user_data(page, &page_data_key))) return found;
+  auto* made = new PicturesOfPage;
+  if (cairo_surface_set_user_data(page, &page_data_key, made,
+                                  [](void* pictures) { delete static_cast<PicturesOfPage*>(pictures); }) !=
+      CAIRO_STATUS_SUCCESS) {
+    delete made;
+    return nullptr;
+  }
+  return made;
+}
+
 bool starts_with(const unsigned char* data, std::size_t size, const char* magic, std::size_t length) {
   return size >= length && std::memcmp(data, magic, length) == 0;
 }
@@ -191,8 +215,11 @@ void describe_picture_source(cairo_t* cr, cairo_surface_t* image, const unsigned
       cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
     return;
   }
+  PicturesOfPage* pictures = pictures_of(page);
+  if (!pictures) return;
   if (pixels_as_decoded && sniff_picture_format(data, size) == PictureFormat::jpeg && pdf_draws_jpeg_as_is(data, size)) {
     attach_mime_data(image, CAIRO_MIME_TYPE_JPEG, data, size);
+    pictures->carried.emplace_back(cairo_surface_reference(image));
   }
   gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, data, size);
   if (!digest) return;
@@ -202,18 +229,7 @@ void describe_picture_source(cairo_t* cr, cairo_surface_t* image, const unsigned
   // cairo 1.16 names an image in a page's resources once for every time it is drawn there, and
   // a name given twice is a damaged PDF: the same picture drawn again on one page is another
   // image, while its first drawing on every page is the same one.
-  auto* drawn = static_cast<std::map<std::string, int>*>(cairo_surface_get_user_data(page, &page_data_key));
-  if (!drawn) {
-    auto* made = new std::map<std::string, int>;
-    if (cairo_surface_set_user_data(page, &page_data_key, made,
-                                    [](void* map) { delete static_cast<std::map<std::string, int>*>(map); }) !=
-        CAIRO_STATUS_SUCCESS) {
-      delete made;
-      return;
-    }
-    drawn = made;
-  }
-  identity += " #" + std::to_string((*drawn)[identity]++);
+  identity += " #" + std::to_string(pictures->drawn[identity]++);
   attach_mime_data(image, CAIRO_MIME_TYPE_UNIQUE_ID, identity.data(), identity.size());
 }
 

@@ -7,7 +7,8 @@
 
 namespace pubserver {
 
-// What drawing keeps about the page it draws on (how often a picture was drawn there) is
+// What drawing keeps about the page it draws on (how often a picture was drawn there, the
+// JPEGs it carries) is
 // attached to the page's surface under this key. A canvas whose surface outlives a page, as a
 // PDF's does, drops it when the page ends.
 inline const cairo_user_data_key_t page_data_key{};

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "render/read/libmspub/properties.h"
+#include "render/read/library_parse/properties.h"
 
 namespace pubserver {
 

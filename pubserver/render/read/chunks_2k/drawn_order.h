@@ -4,7 +4,7 @@
 // names libmspub's objects by them.
 
 #include "contents_chunks.h"
-#include "render/read/libmspub/drawn_objects.h"
+#include "render/read/library_parse/drawn_objects.h"
 
 namespace pubserver {
 

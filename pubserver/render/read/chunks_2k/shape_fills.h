@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "contents_chunks.h"
-#include "render/read/libmspub/properties.h"
+#include "render/read/library_parse/properties.h"
 #include "render/document/box.h"
 
 namespace pubserver {

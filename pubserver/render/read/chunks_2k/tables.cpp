@@ -9,7 +9,7 @@
 
 #include "colour.h"
 #include "common/unicode.h"
-#include "render/read/libmspub/text_cleanup.h"
+#include "render/read/library_parse/text_cleanup.h"
 
 namespace pubserver {
 

@@ -25,7 +25,7 @@
 #include "contents_directory.h"
 #include "shaded_fill.h"
 #include "render/read/ole/byte_reader.h"
-#include "render/read/libmspub/drawn_objects.h"
+#include "render/read/library_parse/drawn_objects.h"
 
 namespace pubserver {
 

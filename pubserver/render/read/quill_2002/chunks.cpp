@@ -6,7 +6,7 @@
 #include "common/unicode.h"
 #include "render/read/escher_2002/blocks.h"
 #include "render/read/escher_2002/contents_directory.h"
-#include "render/read/libmspub/text_cleanup.h"
+#include "render/read/library_parse/text_cleanup.h"
 
 namespace pubserver {
 

@@ -8,7 +8,7 @@
 #include "common/unicode.h"
 #include "render/read/escher_2002/contents_directory.h"
 #include "chunks.h"
-#include "render/read/libmspub/text_cleanup.h"
+#include "render/read/library_parse/text_cleanup.h"
 
 namespace pubserver {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "render/read/libmspub/graphic_style_properties.h"
-#include "render/read/libmspub/properties.h"
+#include "render/read/library_parse/graphic_style_properties.h"
+#include "render/read/library_parse/properties.h"
 
 namespace pubserver {
 namespace {

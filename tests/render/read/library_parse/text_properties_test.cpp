@@ -2,9 +2,9 @@
 // and paragraph styles read from librevenge's property lists, lengths in their units.
 #include <gtest/gtest.h>
 
-#include "render/read/libmspub/properties.h"
-#include "render/read/libmspub/text_cleanup.h"
-#include "render/read/libmspub/text_properties.h"
+#include "render/read/library_parse/properties.h"
+#include "render/read/library_parse/text_cleanup.h"
+#include "render/read/library_parse/text_properties.h"
 
 namespace pubserver {
 namespace {
