@@ -1465,8 +1465,8 @@ TEST(PainterShapes, FillsReadFromTheDocumentReplaceLibmspubsOwn) {
   ShapeFillOnPage red{.chunk = 1, .frame = {-72, -72, 72, 72}, .fill = Rgb{1, 0, 0}, .outline = std::nullopt};
   ShapeFillOnPage none{.chunk = 2, .frame = {0, -72, 72, 72}, .fill = std::nullopt, .outline = std::nullopt};
   ShapeFillOnPage blue{.chunk = 3, .frame = {-72, 0, 72, 72}, .fill = Rgb{0, 0, 1}, .outline = std::nullopt};
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   painter.name_pages({only_page});
   painter.add_shape_fills_read_from_document({red, none, blue});
   painter.name_shapes_in_order(in_file_order({red, none, blue}), Identity::Kind::chunk);
@@ -1476,10 +1476,21 @@ TEST(PainterShapes, FillsReadFromTheDocumentReplaceLibmspubsOwn) {
     painter.drawPolygon(polygon(2, 1, 1, 1));  // none's
     painter.drawPolygon(polygon(2, 2, 1, 1));  // read nowhere: stays as libmspub gives it
   });
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 108), 255, 0, 0)) << "red replaces black";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 180, 108), 255, 255, 255)) << "no fill replaces black";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 180), 0, 0, 255)) << "a shape libmspub did not draw is filled";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 180, 180), 0, 0, 0));
+  // Red replaces libmspub's black, no fill leaves the shape unfilled, a shape read nowhere
+  // stays black, and one libmspub did not draw is filled in its frame.
+  EXPECT_EQ(trace, R"(page 1 288.00 x 288.00
+artifact
+  fill #ff0000 M 72.00 72.00 L 144.00 72.00 L 144.00 144.00 L 72.00 144.00 Z M 72.00 72.00
+end artifact
+artifact
+end artifact
+artifact
+  fill #000000 M 144.00 144.00 L 216.00 144.00 L 216.00 216.00 L 144.00 216.00 Z M 144.00 144.00
+end artifact
+artifact
+  fill #0000ff M 72.00 144.00 L 144.00 144.00 L 144.00 216.00 L 72.00 216.00 Z M 72.00 144.00
+end artifact
+)");
 }
 
 // Outlines read from the document itself (read/chunks_2k/shape_fills.h) replace libmspub's strokes of the
@@ -1510,8 +1521,8 @@ TEST(PainterShapes, OutlinesReadFromTheDocumentReplaceLibmspubsStrokes) {
     list.insert("svg:points", points({{x0, y0}, {x1, y1}}));
     return list;
   };
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   painter.name_pages({only_page});
   painter.add_shape_fills_read_from_document({by_side, oval, whole, undrawn});
   painter.name_shapes_in_order(in_file_order({by_side, oval, whole, undrawn}), Identity::Kind::chunk);
@@ -1537,26 +1548,36 @@ TEST(PainterShapes, OutlinesReadFromTheDocumentReplaceLibmspubsStrokes) {
     painter.setStyle(stroke(2));
     painter.drawPolygon(polygon(1, 2, 1, 1));
   });
-  struct Point {
-    int x, y;
-    int red, green, blue;
-    const char* what;
-  };
-  const Point expected[] = {
-      {74, 108, 255, 0, 0, "the left side libmspub drops"},
-      {108, 74, 0, 255, 0, "the top side in its own colour"},
-      {142, 108, 0, 0, 255, "the right side in its own colour"},
-      {108, 143, 255, 255, 255, "no bottom side, where libmspub draws one"},
-      {108, 108, 0, 0, 0, "a line of its own inside the frame"},
-      {180, 108, 0, 0, 255, "the oval's fill"},
-      {147, 108, 255, 0, 0, "the oval's outline, inside its frame"},
-      {146, 74, 255, 255, 255, "outside the oval"},
-      {78, 180, 0, 255, 0, "the whole outline, 8 points inside"},
-      {72, 216, 255, 255, 255, "outside the frame, where libmspub's stroke reached"},
-      {108, 180, 255, 255, 255, "no fill"},
-      {146, 180, 255, 0, 0, "a shape libmspub does not stroke"},
-  };
-  for (const Point& p : expected) EXPECT_TRUE(is_colour(canvas.pixel(0, p.x, p.y), p.red, p.green, p.blue)) << p.what;
+  // by_side: the left side libmspub drops is drawn, each side in its own colour, inside the
+  // frame; no bottom side where libmspub draws one; its line of its own stays. The oval's
+  // outline lies inside its frame; the whole outline 8 points wide inside its frame, none of
+  // libmspub's stroke left on the frame; the shape libmspub does not stroke gets its outline.
+  EXPECT_EQ(trace, R"(page 1 288.00 x 288.00
+artifact
+  stroke #ff0000 width 4.00 M 74.00 144.00 L 74.00 72.00
+  stroke #0000ff width 4.00 M 142.00 72.00 L 142.00 144.00
+  stroke #00ff00 width 4.00 M 72.00 74.00 L 144.00 74.00
+end artifact
+artifact
+  stroke #000000 width 2.00 M 90.00 108.00 L 126.00 108.00
+end artifact
+artifact
+  fill #0000ff M 216.00 108.00 C 216.00 127.88 199.88 144.00 180.00 144.00 C 160.12 144.00 144.00 127.88 144.00 108.00 C 144.00 88.12 160.12 72.00 180.00 72.00 C 199.88 72.00 216.00 88.12 216.00 108.00 Z M 216.00 108.00
+  stroke #ff0000 width 6.00 M 213.00 108.00 C 213.00 126.23 198.23 141.00 180.00 141.00 C 161.77 141.00 147.00 126.23 147.00 108.00 C 147.00 89.77 161.77 75.00 180.00 75.00 C 198.23 75.00 213.00 89.77 213.00 108.00
+end artifact
+artifact
+  stroke #00ff00 width 8.00 M 76.00 216.00 L 76.00 144.00
+  stroke #00ff00 width 8.00 M 140.00 144.00 L 140.00 216.00
+  stroke #00ff00 width 8.00 M 72.00 148.00 L 144.00 148.00
+  stroke #00ff00 width 8.00 M 144.00 212.00 L 72.00 212.00
+end artifact
+artifact
+  stroke #ff0000 width 4.00 M 146.00 216.00 L 146.00 144.00
+  stroke #ff0000 width 4.00 M 214.00 144.00 L 214.00 216.00
+  stroke #ff0000 width 4.00 M 144.00 146.00 L 216.00 146.00
+  stroke #ff0000 width 4.00 M 216.00 214.00 L 144.00 214.00
+end artifact
+)");
 }
 
 // Several objects read from the document behind libmspub's keep their own order: the later
@@ -1574,8 +1595,8 @@ TEST(PainterTables, ObjectsReadBehindLibmspubsKeepTheirOrder) {
     read.table.cells.push_back(cell);
     return read;
   };
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   // The later (red) overlaps the earlier (blue) by half an inch.
   painter.name_pages({only_page});
   painter.add_tables_read_from_document({table(7, Rgb{1, 0, 0}, -36), table(3, Rgb{0, 0, 1}, -72)});
@@ -1583,9 +1604,26 @@ TEST(PainterTables, ObjectsReadBehindLibmspubsKeepTheirOrder) {
     painter.setStyle(solid_fill("#00ff00"));
     painter.drawPolygon(polygon(2.25, 1.75, 0.5, 0.5));
   });
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 90, 144), 0, 0, 255)) << "the earlier alone";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 130, 144), 255, 0, 0)) << "the later over the earlier";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 170, 144), 0, 255, 0)) << "libmspub's over both";
+  // The earlier (blue), then the later over it (red), then libmspub's over both.
+  EXPECT_EQ(trace, R"(page 1 288.00 x 288.00
+structure Table
+  structure TR
+    fill #0000ff M 72.00 108.00 L 144.00 108.00 L 144.00 180.00 L 72.00 180.00 Z M 72.00 108.00
+    structure TD
+    end structure
+  end structure
+end structure
+structure Table
+  structure TR
+    fill #ff0000 M 108.00 108.00 L 180.00 108.00 L 180.00 180.00 L 108.00 180.00 Z M 108.00 108.00
+    structure TD
+    end structure
+  end structure
+end structure
+artifact
+  fill #00ff00 M 162.00 126.00 L 198.00 126.00 L 198.00 162.00 L 162.00 162.00 Z M 162.00 126.00
+end artifact
+)");
 }
 
 // Tables read from the document itself (read/chunks_2k/tables.h) are measured from the page's centre and
@@ -1603,8 +1641,8 @@ TEST(PainterTables, TablesReadFromTheDocumentLandOnTheirPageBehindOrInFront) {
     TableCell cell;
     cell.background = Rgb{0, 0, 1};
     read.table.cells.push_back(cell);
-    ImageCanvas canvas;
-    HandDrivenAdapter painter(canvas);
+    std::string trace;
+    HandDrivenAdapter painter(trace);
     // A page of the document that libmspub would pass by holds a table too; libmspub hands
     // over a third page instead, which is not that page.
     TableOnPage of_our_own = read;
@@ -1620,13 +1658,23 @@ TEST(PainterTables, TablesReadFromTheDocumentLandOnTheirPageBehindOrInFront) {
       painter.endPage();
     }
     painter.endDocument();
-    ASSERT_EQ(canvas.sizes.size(), 3u);
-    EXPECT_TRUE(is_colour(canvas.pixel(0, 120, 120), 255, 255, 255)) << "not on the first page";
-    EXPECT_TRUE(is_colour(canvas.pixel(2, 120, 120), 255, 255, 255)) << "not on a page unnamed";
-    EXPECT_TRUE(is_colour(canvas.pixel(1, 120, 120), 0, 0, 255)) << "the table's cell, the page's middle inch";
-    EXPECT_TRUE(is_colour(canvas.pixel(1, 100, 100), 255, 255, 255)) << "nothing beyond it";
-    const int expected_red = behind ? 255 : 0, expected_blue = behind ? 0 : 255;
-    EXPECT_TRUE(is_colour(canvas.pixel(1, 144, 144), expected_red, 0, expected_blue)) << (behind ? "behind" : "in front");
+    // The cell fills the page's middle inch of the second page only, behind libmspub's red
+    // square or over it.
+    const std::string table = R"(structure Table
+  structure TR
+    fill #0000ff M 108.00 108.00 L 180.00 108.00 L 180.00 180.00 L 108.00 180.00 Z M 108.00 108.00
+    structure TD
+    end structure
+  end structure
+end structure
+)";
+    const std::string red = R"(artifact
+  fill #ff0000 M 126.00 126.00 L 162.00 126.00 L 162.00 162.00 L 126.00 162.00 Z M 126.00 126.00
+end artifact
+)";
+    EXPECT_EQ(trace, "page 1 288.00 x 288.00\n" + red + "page 2 288.00 x 288.00\n" + (behind ? table + red : red + table) +
+                         "page 3 288.00 x 288.00\n" + red)
+        << (behind ? "behind" : "in front");
   }
 }
 // WordArt the painter is given for a page is drawn on that page only, its letters stretched
