@@ -229,9 +229,22 @@ std::vector<std::string> trace_lines(const std::string& trace) {
   return lines;
 }
 
+// What a trace draws: its lines without their indent, less the structure and artifact marks
+// around them (which the tagged PDF's tests look at).
+std::string drawing_of(const std::string& trace) {
+  std::string out;
+  for (const std::string& line : trace_lines(trace)) {
+    if (line.rfind("structure ", 0) == 0 || line == "end structure" || line == "artifact" || line == "end artifact") {
+      continue;
+    }
+    out += line + '\n';
+  }
+  return out;
+}
+
 // Whether every line expected is in the trace, whole and in their order (other lines may come
 // between them); the trace is shown when one is not.
-[[maybe_unused]] ::testing::AssertionResult traces_in_order(const std::string& trace, const std::vector<std::string>& expected) {
+::testing::AssertionResult traces_in_order(const std::string& trace, const std::vector<std::string>& expected) {
   const std::vector<std::string> lines = trace_lines(trace);
   auto at = lines.begin();
   for (const std::string& line : expected) {
@@ -416,7 +429,7 @@ TEST(PainterPages, MasterPageContentIsNotDrawnOnItsOwn) {
     painter.drawPolygon(polygon(0, 0, 2, 2));
     painter.endMasterPage();
   });
-  EXPECT_EQ(trace, "page 1 144.00 x 144.00\n");
+  EXPECT_EQ(drawing_of(trace), "page 1 144.00 x 144.00\n");
 }
 
 TEST(PainterPages, DocumentPropertiesReachTheCanvas) {
@@ -748,19 +761,15 @@ TEST(PainterShapes, ShadowsLieBehindTheirShapesMovedByTheirOffset) {
     painter.setStyle(with_shadow(picture_fill(blue, "image/png")));
     painter.drawPolygon(polygon(2.25, 0.25, 1, 1));
   });
-  EXPECT_EQ(trace, R"(page 1 288.00 x 144.00
-artifact
-  fill #000000 opacity 0.50 at 18.00 18.00 M 18.00 18.00 L 90.00 18.00 L 90.00 90.00 L 18.00 90.00 Z M 18.00 18.00
-  fill #ff0000 M 18.00 18.00 L 90.00 18.00 L 90.00 90.00 L 18.00 90.00 Z M 18.00 18.00
-end artifact
-artifact
-  fill #000000 opacity 0.50 at 18.00 18.00 M 162.00 18.00 L 234.00 18.00 L 234.00 90.00 L 162.00 90.00 Z M 162.00 18.00
-  clip M 162.00 18.00 L 234.00 18.00 L 234.00 90.00 L 162.00 90.00 Z M 162.00 18.00
-    clip at 162.00 18.00 M 0.00 0.00 L 72.00 0.00 L 72.00 72.00 L 0.00 72.00 Z M 0.00 0.00
-      image 4x4 from 95 bytes 6ccb86763a8d3176 matrix 18.00 0.00 0.00 18.00 162.00 18.00
-    end clip
-  end clip
-end artifact
+  EXPECT_EQ(drawing_of(trace), R"(page 1 288.00 x 144.00
+fill #000000 opacity 0.50 at 18.00 18.00 M 18.00 18.00 L 90.00 18.00 L 90.00 90.00 L 18.00 90.00 Z M 18.00 18.00
+fill #ff0000 M 18.00 18.00 L 90.00 18.00 L 90.00 90.00 L 18.00 90.00 Z M 18.00 18.00
+fill #000000 opacity 0.50 at 18.00 18.00 M 162.00 18.00 L 234.00 18.00 L 234.00 90.00 L 162.00 90.00 Z M 162.00 18.00
+clip M 162.00 18.00 L 234.00 18.00 L 234.00 90.00 L 162.00 90.00 Z M 162.00 18.00
+clip at 162.00 18.00 M 0.00 0.00 L 72.00 0.00 L 72.00 72.00 L 0.00 72.00 Z M 0.00 0.00
+image 4x4 from 95 bytes 6ccb86763a8d3176 matrix 18.00 0.00 0.00 18.00 162.00 18.00
+end clip
+end clip
 )");
 }
 
@@ -824,15 +833,13 @@ TEST(PainterPictures, APictureFillsOutlineIsStrokedAfterThePicture) {
     painter.setStyle(style);
     painter.drawPolygon(polygon(1, 1, 1, 1));
   });
-  EXPECT_EQ(trace, R"(page 1 216.00 x 216.00
-artifact
-  clip M 72.00 72.00 L 144.00 72.00 L 144.00 144.00 L 72.00 144.00 Z M 72.00 72.00
-    clip at 72.00 72.00 M 0.00 0.00 L 72.00 0.00 L 72.00 72.00 L 0.00 72.00 Z M 0.00 0.00
-      image 4x4 from 95 bytes 6ccb86763a8d3176 matrix 18.00 0.00 0.00 18.00 72.00 72.00
-    end clip
-  end clip
-  stroke #000000 width 6.00 M 72.00 72.00 L 144.00 72.00 L 144.00 144.00 L 72.00 144.00 Z M 72.00 72.00
-end artifact
+  EXPECT_EQ(drawing_of(trace), R"(page 1 216.00 x 216.00
+clip M 72.00 72.00 L 144.00 72.00 L 144.00 144.00 L 72.00 144.00 Z M 72.00 72.00
+clip at 72.00 72.00 M 0.00 0.00 L 72.00 0.00 L 72.00 72.00 L 0.00 72.00 Z M 0.00 0.00
+image 4x4 from 95 bytes 6ccb86763a8d3176 matrix 18.00 0.00 0.00 18.00 72.00 72.00
+end clip
+end clip
+stroke #000000 width 6.00 M 72.00 72.00 L 144.00 72.00 L 144.00 144.00 L 72.00 144.00 Z M 72.00 72.00
 )");
 }
 
@@ -921,12 +928,10 @@ TEST(PainterPictures, PicturesReadFromTheDocumentAreDrawnAtTheirFrame) {
   painter.name_pages({only_page});
   painter.add_pictures_read_from_document({read});
   one_page(painter, 4, 4, [] {});
-  EXPECT_EQ(trace, R"(page 1 288.00 x 288.00
-structure Figure
-  clip at 108.00 108.00 M 0.00 0.00 L 72.00 0.00 L 72.00 72.00 L 0.00 72.00 Z M 0.00 0.00
-    image 4x4 from 93 bytes 77e6fcfa44c26e55 matrix 18.00 0.00 0.00 18.00 108.00 108.00
-  end clip
-end structure
+  EXPECT_EQ(drawing_of(trace), R"(page 1 288.00 x 288.00
+clip at 108.00 108.00 M 0.00 0.00 L 72.00 0.00 L 72.00 72.00 L 0.00 72.00 Z M 0.00 0.00
+image 4x4 from 93 bytes 77e6fcfa44c26e55 matrix 18.00 0.00 0.00 18.00 108.00 108.00
+end clip
 )");
 }
 
@@ -942,14 +947,12 @@ TEST(PainterPictures, TurnedPictureFillsItsTurnedFrame) {
     painter.drawPolygon(polygon(1.25, 0.5, 0.5, 2));
   });
   // The picture's own frame, 144 by 36, turned a quarter clockwise into the upright outline.
-  EXPECT_EQ(trace, R"(page 1 216.00 x 216.00
-artifact
-  clip M 90.00 36.00 L 126.00 36.00 L 126.00 180.00 L 90.00 180.00 Z M 90.00 36.00
-    clip matrix 0.00 1.00 -1.00 0.00 126.00 36.00 M 0.00 0.00 L 144.00 0.00 L 144.00 36.00 L 0.00 36.00 Z M 0.00 0.00
-      image 4x4 from 95 bytes 6ccb86763a8d3176 matrix 0.00 36.00 -9.00 0.00 126.00 36.00
-    end clip
-  end clip
-end artifact
+  EXPECT_EQ(drawing_of(trace), R"(page 1 216.00 x 216.00
+clip M 90.00 36.00 L 126.00 36.00 L 126.00 180.00 L 90.00 180.00 Z M 90.00 36.00
+clip matrix 0.00 1.00 -1.00 0.00 126.00 36.00 M 0.00 0.00 L 144.00 0.00 L 144.00 36.00 L 0.00 36.00 Z M 0.00 0.00
+image 4x4 from 95 bytes 6ccb86763a8d3176 matrix 0.00 36.00 -9.00 0.00 126.00 36.00
+end clip
+end clip
 )");
 }
 
@@ -992,14 +995,12 @@ TEST(PainterPictures, PictureTurnsClockwiseWithTheOutlineLibmspubTurned) {
   });
   // Turned 30 degrees clockwise about the outline's top left corner, the picture's top row
   // along the outline's top edge (neither mirrored nor upside down).
-  EXPECT_EQ(trace, R"(page 1 216.00 x 216.00
-artifact
-  clip M 54.64 56.41 L 179.36 128.41 L 161.36 159.59 L 36.64 87.59 Z M 54.64 56.41
-    clip matrix 0.87 0.50 -0.50 0.87 54.65 56.41 M 0.00 0.00 L 144.00 0.00 L 144.00 36.01 L 0.00 36.01 Z M 0.00 0.00
-      image 4x4 from 97 bytes 9de6f4b0539ad22e matrix 31.18 18.00 -4.50 7.80 54.65 56.41
-    end clip
-  end clip
-end artifact
+  EXPECT_EQ(drawing_of(trace), R"(page 1 216.00 x 216.00
+clip M 54.64 56.41 L 179.36 128.41 L 161.36 159.59 L 36.64 87.59 Z M 54.64 56.41
+clip matrix 0.87 0.50 -0.50 0.87 54.65 56.41 M 0.00 0.00 L 144.00 0.00 L 144.00 36.01 L 0.00 36.01 Z M 0.00 0.00
+image 4x4 from 97 bytes 9de6f4b0539ad22e matrix 31.18 18.00 -4.50 7.80 54.65 56.41
+end clip
+end clip
 )");
 }
 
@@ -1038,26 +1039,21 @@ TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
   EXPECT_EQ(inked_lines(trace), std::vector<std::string>{}) << trace;
 }
 
+// The line starts at the box's left edge, its baseline the font's ascent below the box's top,
+// in the run's colour and size; two words at 20 points, well inside the box's 144 points.
 TEST(PainterText, TextIsDrawnInsideItsBoxInItsColour) {
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   one_page(painter, 4, 3, [&] { text_box(painter, box(1, 1, 2, 1), {"Hello world"}, span("#ff0000", 20.0 / 72)); });
-  const ImageCanvas::Ink ink = canvas.ink(0);
-  EXPECT_GE(ink.left, 72);
-  EXPECT_GE(ink.top, 72);
-  EXPECT_LE(ink.right, 216);
-  EXPECT_LE(ink.bottom, 144);
-  EXPECT_GT(ink.width(), 60) << "two words at 20 points";
-  int red = 0;
-  for (int y = ink.top; y < ink.bottom; ++y) {
-    for (int x = ink.left; x < ink.right; ++x) red += near(canvas.pixel(0, x, y), 255, 0, 0, 60) ? 1 : 0;
-  }
-  EXPECT_GT(red, 20);
+  EXPECT_TRUE(traces_in_order(
+      trace, {"text-line from 72.00 89.56",
+              "run \"Hello world\" #ff0000 \"Liberation Sans 20px\" from 72.00 89.56 glyphs 43/14.44 72/11.12 79/4.44 "
+              "79/4.44 82/11.12 3/5.56 90/14.44 82/11.12 85/6.66 79/4.44 71/11.12",
+              "end text-line"}));
 }
 
 TEST(PainterText, TextWithoutASizeGetsTheDefaultSize) {
-  ImageCanvas sized;
-  ImageCanvas unsized;
+  std::string sized, unsized;
   {
     HandDrivenAdapter painter(sized);
     one_page(painter, 4, 2, [&] { text_box(painter, box(0, 0, 4, 2), {"HHHH"}, span("#000000", 10.0 / 72)); });
@@ -1066,9 +1062,9 @@ TEST(PainterText, TextWithoutASizeGetsTheDefaultSize) {
     HandDrivenAdapter painter(unsized);
     one_page(painter, 4, 2, [&] { text_box(painter, box(0, 0, 4, 2), {"HHHH"}, span("#000000")); });
   }
-  ASSERT_GT(unsized.ink(0).width(), 0);
-  EXPECT_NEAR(unsized.ink(0).width(), sized.ink(0).width(), 2);
-  EXPECT_NEAR(unsized.ink(0).height(), sized.ink(0).height(), 1);
+  EXPECT_TRUE(traces_in_order(unsized, {"run \"HHHH\" #000000 \"Liberation Sans 10px\" from 0.00 8.78 glyphs 43/7.22 "
+                                        "43/7.22 43/7.22 43/7.22"}));
+  EXPECT_EQ(unsized, sized);
 }
 
 TEST(PainterText, LongTextWrapsToTheBoxAndOverflowStaysHidden) {
@@ -1478,18 +1474,10 @@ TEST(PainterShapes, FillsReadFromTheDocumentReplaceLibmspubsOwn) {
   });
   // Red replaces libmspub's black, no fill leaves the shape unfilled, a shape read nowhere
   // stays black, and one libmspub did not draw is filled in its frame.
-  EXPECT_EQ(trace, R"(page 1 288.00 x 288.00
-artifact
-  fill #ff0000 M 72.00 72.00 L 144.00 72.00 L 144.00 144.00 L 72.00 144.00 Z M 72.00 72.00
-end artifact
-artifact
-end artifact
-artifact
-  fill #000000 M 144.00 144.00 L 216.00 144.00 L 216.00 216.00 L 144.00 216.00 Z M 144.00 144.00
-end artifact
-artifact
-  fill #0000ff M 72.00 144.00 L 144.00 144.00 L 144.00 216.00 L 72.00 216.00 Z M 72.00 144.00
-end artifact
+  EXPECT_EQ(drawing_of(trace), R"(page 1 288.00 x 288.00
+fill #ff0000 M 72.00 72.00 L 144.00 72.00 L 144.00 144.00 L 72.00 144.00 Z M 72.00 72.00
+fill #000000 M 144.00 144.00 L 216.00 144.00 L 216.00 216.00 L 144.00 216.00 Z M 144.00 144.00
+fill #0000ff M 72.00 144.00 L 144.00 144.00 L 144.00 216.00 L 72.00 216.00 Z M 72.00 144.00
 )");
 }
 
@@ -1552,31 +1540,21 @@ TEST(PainterShapes, OutlinesReadFromTheDocumentReplaceLibmspubsStrokes) {
   // frame; no bottom side where libmspub draws one; its line of its own stays. The oval's
   // outline lies inside its frame; the whole outline 8 points wide inside its frame, none of
   // libmspub's stroke left on the frame; the shape libmspub does not stroke gets its outline.
-  EXPECT_EQ(trace, R"(page 1 288.00 x 288.00
-artifact
-  stroke #ff0000 width 4.00 M 74.00 144.00 L 74.00 72.00
-  stroke #0000ff width 4.00 M 142.00 72.00 L 142.00 144.00
-  stroke #00ff00 width 4.00 M 72.00 74.00 L 144.00 74.00
-end artifact
-artifact
-  stroke #000000 width 2.00 M 90.00 108.00 L 126.00 108.00
-end artifact
-artifact
-  fill #0000ff M 216.00 108.00 C 216.00 127.88 199.88 144.00 180.00 144.00 C 160.12 144.00 144.00 127.88 144.00 108.00 C 144.00 88.12 160.12 72.00 180.00 72.00 C 199.88 72.00 216.00 88.12 216.00 108.00 Z M 216.00 108.00
-  stroke #ff0000 width 6.00 M 213.00 108.00 C 213.00 126.23 198.23 141.00 180.00 141.00 C 161.77 141.00 147.00 126.23 147.00 108.00 C 147.00 89.77 161.77 75.00 180.00 75.00 C 198.23 75.00 213.00 89.77 213.00 108.00
-end artifact
-artifact
-  stroke #00ff00 width 8.00 M 76.00 216.00 L 76.00 144.00
-  stroke #00ff00 width 8.00 M 140.00 144.00 L 140.00 216.00
-  stroke #00ff00 width 8.00 M 72.00 148.00 L 144.00 148.00
-  stroke #00ff00 width 8.00 M 144.00 212.00 L 72.00 212.00
-end artifact
-artifact
-  stroke #ff0000 width 4.00 M 146.00 216.00 L 146.00 144.00
-  stroke #ff0000 width 4.00 M 214.00 144.00 L 214.00 216.00
-  stroke #ff0000 width 4.00 M 144.00 146.00 L 216.00 146.00
-  stroke #ff0000 width 4.00 M 216.00 214.00 L 144.00 214.00
-end artifact
+  EXPECT_EQ(drawing_of(trace), R"(page 1 288.00 x 288.00
+stroke #ff0000 width 4.00 M 74.00 144.00 L 74.00 72.00
+stroke #0000ff width 4.00 M 142.00 72.00 L 142.00 144.00
+stroke #00ff00 width 4.00 M 72.00 74.00 L 144.00 74.00
+stroke #000000 width 2.00 M 90.00 108.00 L 126.00 108.00
+fill #0000ff M 216.00 108.00 C 216.00 127.88 199.88 144.00 180.00 144.00 C 160.12 144.00 144.00 127.88 144.00 108.00 C 144.00 88.12 160.12 72.00 180.00 72.00 C 199.88 72.00 216.00 88.12 216.00 108.00 Z M 216.00 108.00
+stroke #ff0000 width 6.00 M 213.00 108.00 C 213.00 126.23 198.23 141.00 180.00 141.00 C 161.77 141.00 147.00 126.23 147.00 108.00 C 147.00 89.77 161.77 75.00 180.00 75.00 C 198.23 75.00 213.00 89.77 213.00 108.00
+stroke #00ff00 width 8.00 M 76.00 216.00 L 76.00 144.00
+stroke #00ff00 width 8.00 M 140.00 144.00 L 140.00 216.00
+stroke #00ff00 width 8.00 M 72.00 148.00 L 144.00 148.00
+stroke #00ff00 width 8.00 M 144.00 212.00 L 72.00 212.00
+stroke #ff0000 width 4.00 M 146.00 216.00 L 146.00 144.00
+stroke #ff0000 width 4.00 M 214.00 144.00 L 214.00 216.00
+stroke #ff0000 width 4.00 M 144.00 146.00 L 216.00 146.00
+stroke #ff0000 width 4.00 M 216.00 214.00 L 144.00 214.00
 )");
 }
 
@@ -1605,24 +1583,10 @@ TEST(PainterTables, ObjectsReadBehindLibmspubsKeepTheirOrder) {
     painter.drawPolygon(polygon(2.25, 1.75, 0.5, 0.5));
   });
   // The earlier (blue), then the later over it (red), then libmspub's over both.
-  EXPECT_EQ(trace, R"(page 1 288.00 x 288.00
-structure Table
-  structure TR
-    fill #0000ff M 72.00 108.00 L 144.00 108.00 L 144.00 180.00 L 72.00 180.00 Z M 72.00 108.00
-    structure TD
-    end structure
-  end structure
-end structure
-structure Table
-  structure TR
-    fill #ff0000 M 108.00 108.00 L 180.00 108.00 L 180.00 180.00 L 108.00 180.00 Z M 108.00 108.00
-    structure TD
-    end structure
-  end structure
-end structure
-artifact
-  fill #00ff00 M 162.00 126.00 L 198.00 126.00 L 198.00 162.00 L 162.00 162.00 Z M 162.00 126.00
-end artifact
+  EXPECT_EQ(drawing_of(trace), R"(page 1 288.00 x 288.00
+fill #0000ff M 72.00 108.00 L 144.00 108.00 L 144.00 180.00 L 72.00 180.00 Z M 72.00 108.00
+fill #ff0000 M 108.00 108.00 L 180.00 108.00 L 180.00 180.00 L 108.00 180.00 Z M 108.00 108.00
+fill #00ff00 M 162.00 126.00 L 198.00 126.00 L 198.00 162.00 L 162.00 162.00 Z M 162.00 126.00
 )");
 }
 
@@ -1660,19 +1624,11 @@ TEST(PainterTables, TablesReadFromTheDocumentLandOnTheirPageBehindOrInFront) {
     painter.endDocument();
     // The cell fills the page's middle inch of the second page only, behind libmspub's red
     // square or over it.
-    const std::string table = R"(structure Table
-  structure TR
-    fill #0000ff M 108.00 108.00 L 180.00 108.00 L 180.00 180.00 L 108.00 180.00 Z M 108.00 108.00
-    structure TD
-    end structure
-  end structure
-end structure
+    const std::string table = R"(fill #0000ff M 108.00 108.00 L 180.00 108.00 L 180.00 180.00 L 108.00 180.00 Z M 108.00 108.00
 )";
-    const std::string red = R"(artifact
-  fill #ff0000 M 126.00 126.00 L 162.00 126.00 L 162.00 162.00 L 126.00 162.00 Z M 126.00 126.00
-end artifact
+    const std::string red = R"(fill #ff0000 M 126.00 126.00 L 162.00 126.00 L 162.00 162.00 L 126.00 162.00 Z M 126.00 126.00
 )";
-    EXPECT_EQ(trace, "page 1 288.00 x 288.00\n" + red + "page 2 288.00 x 288.00\n" + (behind ? table + red : red + table) +
+    EXPECT_EQ(drawing_of(trace), "page 1 288.00 x 288.00\n" + red + "page 2 288.00 x 288.00\n" + (behind ? table + red : red + table) +
                          "page 3 288.00 x 288.00\n" + red)
         << (behind ? "behind" : "in front");
   }
@@ -1817,8 +1773,8 @@ TEST(PainterWordArt, GoesBehindTheShapesAfterItInTheFilesOrder) {
   art.text = "HI";
   art.fill = Rgb{0, 1, 0};
   art.line.reset();
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   painter.name_pages({only_page});
   painter.add_wordart({{only_page, {art}}});
   painter.name_shapes_in_order({{only_page, {{10, Box{-108, -108, 216, 216}}, wordart, over}}});
@@ -1830,14 +1786,11 @@ TEST(PainterWordArt, GoesBehindTheShapesAfterItInTheFilesOrder) {
   painter.drawPolygon(polygon(2, 1.5, 1, 1));
   painter.endPage();
   painter.endDocument();
-  int green_left = 0, green_right = 0;
-  for (int y = 108; y < 180; ++y) {
-    for (int x = 72; x < 216; ++x) {
-      if (near(canvas.pixel(0, x, y), 0, 255, 0)) ++(x < 144 ? green_left : green_right);
-    }
-  }
-  EXPECT_GT(green_left, 500) << "the letters over the shape behind them";
-  EXPECT_EQ(green_right, 0) << "the letters under the shape in front of them";
+  EXPECT_EQ(drawing_of(trace), R"(page 1 288.00 x 288.00
+fill #ff0000 M 36.00 36.00 L 252.00 36.00 L 252.00 252.00 L 36.00 252.00 Z M 36.00 36.00
+fill #00ff00 M 153.16 180.00 L 153.16 146.62 L 88.27 146.62 L 88.27 180.00 L 72.01 180.00 L 72.01 108.00 L 88.27 108.00 L 88.27 138.45 L 153.16 138.45 L 153.16 108.00 L 169.43 108.00 L 169.43 180.00 Z M 199.73 180.00 L 199.73 108.00 L 216.00 108.00 L 216.00 180.00 Z
+fill #0000ff M 144.00 108.00 L 216.00 108.00 L 216.00 180.00 L 144.00 180.00 Z M 144.00 108.00
+)");
 }
 
 // What a page draws is all in its model: painted again from the document's items alone, on
