@@ -539,6 +539,7 @@ PlacedParagraph place(LayoutPtr layout, const Paragraph& paragraph, double x, do
   placed.paragraph = index;
   placed.byte = byte;
   placed.first_line_only = first_line_only;
+  placed.list_item = paragraph.list.has_value();
   // A line of a height of its own is set as Pango sets it.
   if (!paragraph.style.line_height_points) {
     const SpanStyle base = paragraph.first_span.value_or(paragraph.runs.empty() ? SpanStyle{} : paragraph.runs.front().style);
