@@ -140,6 +140,7 @@ bool read_document(librevenge::RVNGInputStream& input, ReadDocument& read, bool 
       beside.lists = read_lists(*text, *contents_bytes);
       beside.story_places = read_story_places(*contents_bytes);
       beside.page_number_fields = read_page_number_fields(*text, *contents_bytes);
+      beside.text_links = read_text_links(*text, *contents_bytes);
     }
   }
   // What libmspub reads comes from the stream or the copies made for it.

@@ -373,7 +373,9 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DocumentModel, ::testing::ValuesIn(std::vector<
       "  link shape:307 area 401.50 2938.62 158.46 141.73 uri \"http://flask.pocoo.org/\"",
       "  link shape:311 area 1427.53 2913.97 340.16 340.16 uri \"https://tfg-datos-publicos.nanoapp.io/\"",
       "  link shape:315 area 1898.65 2918.28 340.16 340.16 uri \"https://github.com/IvanArjona/TFG-Datos-publicos\"",
-      "    alternative text \"Universidad de Burgos\""}},
+      "    alternative text \"Universidad de Burgos\"",
+      // A link on a story's text: the letters it lies over, by their bytes in the paragraph.
+      "    text link paragraph 9 bytes 0-29 uri \"https://tfg-datos-publicos.nanoapp.io/\""}},
     // A sample card of Publisher for Office 365 (beside the corpus, with the PDF Publisher made
     // of it): its circles say they are filled and name no colour, so white, which libmspub
     // leaves unfilled; and its WordArt comes right after the circles before it, with no empty

@@ -77,6 +77,7 @@ Document fixture_document() {
   TextBox box;
   box.box = {10, 70, 280, 80};
   box.flow = flow_of({"Hola mundo", "Segunda parte"}, "es-ES");
+  box.flow.links.push_back({{0, 5}, {0, 10}, "https://example.org/mundo"});
   story.frame = box.box;
   story.drawing = box;
   page.items.push_back(story);
@@ -121,7 +122,8 @@ TEST(TaggedPdf, ADocumentsPdfCarriesItsStructureLinksLanguageAndAlternativeText)
   EXPECT_NE(run_tool("pdfinfo " + quoted(target)).output.find("Tagged:          yes"), std::string::npos);
 
   // The logo a figure with its link, the line left out, the story an article of one section
-  // and two paragraphs, a line each, and the table's row and cells.
+  // and two paragraphs, a line each (the link on the first's text beside its line), and the
+  // table's row and cells.
   const std::string tree = without_warnings(run_tool("pdfinfo -struct-text " + quoted(target)).output);
   EXPECT_EQ(tree.rfind("Figure\n  Link (inline)\n    Object ", 0), 0u) << tree;
   EXPECT_NE(tree.find("Art\n"
@@ -129,7 +131,11 @@ TEST(TaggedPdf, ADocumentsPdfCarriesItsStructureLinksLanguageAndAlternativeText)
                       "    P (block)\n"
                       "      Span (inline)\n"
                       "        \"Hola mundo\"\n"
-                      "    P (block)\n"
+                      "      Link (inline)\n"
+                      "        Object "),
+            std::string::npos)
+      << tree;
+  EXPECT_NE(tree.find("    P (block)\n"
                       "      Span (inline)\n"
                       "        \"Segunda parte\"\n"
                       "Table (block)\n"
@@ -145,8 +151,9 @@ TEST(TaggedPdf, ADocumentsPdfCarriesItsStructureLinksLanguageAndAlternativeText)
             std::string::npos)
       << tree;
 
-  EXPECT_NE(run_tool("pdfinfo -url " + quoted(target)).output.find("mailto:someone@example.org?subject=Hola"),
-            std::string::npos);
+  const std::string links = run_tool("pdfinfo -url " + quoted(target)).output;
+  EXPECT_NE(links.find("mailto:someone@example.org?subject=Hola"), std::string::npos) << links;
+  EXPECT_NE(links.find("https://example.org/mundo"), std::string::npos) << links;
   const std::string objects = run_tool("qpdf --qdf --object-streams=disable " + quoted(target) + " -").output;
   EXPECT_NE(objects.find("/Lang (es-ES)"), std::string::npos);
   EXPECT_NE(objects.find("/Alt (Logo de la Universidad)"), std::string::npos);

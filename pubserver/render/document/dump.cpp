@@ -373,6 +373,13 @@ std::string dump(const Document& document) {
       if (item.frame) out += " frame " + box(*item.frame);
       out += '\n';
       if (!item.alternative_text.empty()) out += "    alternative text " + quoted(item.alternative_text) + '\n';
+      if (const auto* box = std::get_if<TextBox>(&item.drawing)) {
+        for (const TextLink& link : box->flow.links) {
+          out += "    text link paragraph " + std::to_string(link.start.paragraph + 1) + " bytes " +
+                 std::to_string(link.start.byte) + '-' + std::to_string(link.end.byte) + " uri " + quoted(link.uri) +
+                 '\n';
+        }
+      }
       // What text behind the item keeps clear of, and how far.
       if (item.keeps_text_clear) {
         const WrapDistances& away = item.wrap_distances;

@@ -45,6 +45,18 @@ TextFlow TextFlow::tail_from(TextPosition start) const {
     if (run != cut.runs.end()) run->text.erase(0, skip);
     cut.runs.erase(cut.runs.begin(), run);
   }
+  // The links of the tail, what lies before `start` cut off.
+  for (const TextLink& link : links) {
+    if (link.end.paragraph < start.paragraph) continue;
+    if (link.end.paragraph == start.paragraph && link.end.byte <= start.byte) continue;
+    TextLink moved = link;
+    for (TextPosition* place : {&moved.start, &moved.end}) {
+      if (place->paragraph < start.paragraph) *place = start;
+      if (place->paragraph == start.paragraph) place->byte = place->byte > start.byte ? place->byte - start.byte : 0;
+      place->paragraph -= start.paragraph;
+    }
+    tail.links.push_back(std::move(moved));
+  }
   return tail;
 }
 

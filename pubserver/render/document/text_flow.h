@@ -99,10 +99,20 @@ struct Paragraph {
 struct TextPosition {
   size_t paragraph = 0;
   size_t byte = 0;
+  bool operator==(const TextPosition&) const = default;
+};
+
+// A link over a stretch of a flow's text, within one paragraph: its address as the file holds it.
+struct TextLink {
+  TextPosition start;
+  TextPosition end;
+  std::string uri;
+  bool operator==(const TextLink&) const = default;
 };
 
 struct TextFlow {
   std::vector<Paragraph> paragraphs;
+  std::vector<TextLink> links;  // in the text's order
 
   // Appends to the last run when its style is the one given, so Pango sees long runs.
   void append(const SpanStyle& style, std::string_view clean_text);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -668,6 +669,32 @@ double lay_out_around(PangoContext* context, const Paragraph& paragraph, size_t 
 
 }  // namespace
 
+namespace {
+
+// Where a flow's byte lies in a placed paragraph's layout: past the layout's start, and past
+// the soft hyphens added before it.
+size_t layout_byte(const PlacedParagraph& placed, size_t flow_byte) {
+  size_t at = flow_byte > placed.byte ? flow_byte - placed.byte : 0;
+  for (const size_t hyphen : placed.soft_hyphens) {
+    if (hyphen <= at) at += 2;  // U+00AD in UTF-8
+  }
+  return at;
+}
+
+void place_links(const TextFlow& flow, LaidOutText& out) {
+  for (PlacedParagraph& placed : out.paragraphs) {
+    const size_t length = std::strlen(pango_layout_get_text(placed.layout.get()));
+    for (const TextLink& link : flow.links) {
+      if (link.start.paragraph != placed.paragraph) continue;
+      const size_t start = std::min(length, layout_byte(placed, link.start.byte));
+      const size_t end = std::min(length, layout_byte(placed, link.end.byte));
+      if (start < end) placed.links.push_back({start, end, link.uri});
+    }
+  }
+}
+
+}  // namespace
+
 LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double width, const std::vector<Box>& keep_clear) {
   LaidOutText out;
   double y = 0;
@@ -704,6 +731,7 @@ LaidOutText lay_out_text(PangoContext* context, const TextFlow& flow, double wid
     y += height + style.space_after;
   }
   out.height = y;
+  if (!flow.links.empty()) place_links(flow, out);
   return out;
 }
 

@@ -59,6 +59,13 @@ struct PlacedParagraph {
   // Where the layout's text holds a soft hyphen of its own, added to break a word (bytes of
   // the layout's text, ascending): not in the flow.
   std::vector<size_t> soft_hyphens;
+  // The flow's links over the layout's text, in bytes of that text.
+  struct Link {
+    size_t start = 0;
+    size_t end = 0;
+    std::string uri;
+  };
+  std::vector<Link> links;
 };
 
 struct LaidOutText {

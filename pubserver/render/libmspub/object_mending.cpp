@@ -120,7 +120,16 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
       // A label's character no installed face draws (a symbol font's picture without its
       // Unicode twin here) would come out as a box.
       const auto drawable = [](char32_t c) { return installed_font_coverage().covers(c); };
-      if (box) apply_lists(box->flow, lists->second, drawable);
+      if (!box) continue;
+      std::vector<bool> listed;
+      for (const Paragraph& paragraph : box->flow.paragraphs) listed.push_back(paragraph.list.has_value());
+      if (apply_lists(box->flow, lists->second, drawable) == 0) continue;
+      // Where inline objects stand moves on by the label put in front of their paragraph.
+      for (TextPosition& place : box->object_places) {
+        if (place.paragraph >= box->flow.paragraphs.size() || listed[place.paragraph]) continue;
+        const Paragraph& paragraph = box->flow.paragraphs[place.paragraph];
+        if (paragraph.list && !paragraph.runs.empty()) place.byte += paragraph.runs.front().text.size();
+      }
     }
   }
   const auto fields = read.page_number_fields.find(shape.shape);
@@ -137,6 +146,13 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
     for (std::size_t i = first; i < items.size(); ++i) {
       auto* box = std::get_if<TextBox>(&items[i].drawing);
       if (box && put_inline_objects(box->flow, box->object_places, objects->second) > 0) box->object_places.clear();
+    }
+  }
+  // Once the text is what it shows: a link is found by its letters.
+  if (const auto links = read.text_links.find(shape.shape); links != read.text_links.end()) {
+    for (std::size_t i = first; i < items.size(); ++i) {
+      auto* box = std::get_if<TextBox>(&items[i].drawing);
+      if (box) place_text_links(box->flow, links->second);
     }
   }
   if (shape.crop) {

@@ -19,6 +19,7 @@
 #include "render/read/quill_2002/inline_objects.h"
 #include "render/read/quill_2002/lists.h"
 #include "render/read/quill_2002/text_fields.h"
+#include "render/read/quill_2002/text_links.h"
 #include "render/read/quill_2002/text_outline.h"
 
 namespace pubserver {
@@ -74,6 +75,8 @@ struct ReadBeside {
   // (read/quill_2002/text_fields.h), and each page's number by its page chunk: each field shows the
   // number of the page its shape is drawn on.
   std::map<uint32_t, std::vector<std::size_t>> page_number_fields;
+  // The links on each shape's text, by shape id (2002+).
+  std::map<uint32_t, std::vector<StoryLink>> text_links;
   std::map<uint32_t, int> page_numbers;
   // How the cells of 2002+ tables align their text upright, by the table's shape
   // (read/escher_2002/table_cells.h): given to the table's cells once the shape is named.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "cairo_geometry.h"
 
@@ -87,6 +88,41 @@ void draw_effects_over(DrawingDevice& device, const Matrix& ctm, PangoLayoutLine
   });
 }
 
+// The links over the line, each over the part of it its letters take, in the page's space.
+void link_line(DrawingDevice& device, const PositionedText& text, const PositionedLine& placed, const Matrix& ctm) {
+  const PlacedParagraph& paragraph = text.text.paragraphs[placed.paragraph];
+  const int line_start = placed.line->start_index;
+  const int line_end = line_start + placed.line->length;
+  for (const PlacedParagraph::Link& link : paragraph.links) {
+    const int from = std::max(line_start, static_cast<int>(link.start));
+    const int to = std::min(line_end, static_cast<int>(link.end));
+    if (from >= to) continue;
+    int x0 = 0;
+    int x1 = 0;
+    pango_layout_line_index_to_x(placed.line, from, FALSE, &x0);
+    pango_layout_line_index_to_x(placed.line, to, FALSE, &x1);
+    PangoRectangle logical{};
+    pango_layout_line_get_extents(placed.line, nullptr, &logical);
+    const double left = placed.left + static_cast<double>(std::min(x0, x1)) / PANGO_SCALE;
+    const double right = placed.left + static_cast<double>(std::max(x0, x1)) / PANGO_SCALE;
+    const double top = placed.baseline + static_cast<double>(logical.y) / PANGO_SCALE;
+    const double bottom = top + static_cast<double>(logical.height) / PANGO_SCALE;
+    // A turned box's link covers the turned letters.
+    double low_x = 0, low_y = 0, high_x = 0, high_y = 0;
+    bool first = true;
+    for (const auto& [x, y] : {std::pair{left, top}, std::pair{right, top}, std::pair{left, bottom}, std::pair{right, bottom}}) {
+      const double px = ctm.xx * x + ctm.xy * y + ctm.x0;
+      const double py = ctm.yx * x + ctm.yy * y + ctm.y0;
+      low_x = first ? px : std::min(low_x, px);
+      high_x = first ? px : std::max(high_x, px);
+      low_y = first ? py : std::min(low_y, py);
+      high_y = first ? py : std::max(high_y, py);
+      first = false;
+    }
+    device.link({low_x, low_y, high_x - low_x, high_y - low_y}, UriTarget{link.uri});
+  }
+}
+
 }  // namespace
 
 void draw_text(DrawingDevice& device, const PositionedText& text, const Matrix& ctm) {
@@ -107,6 +143,9 @@ void draw_text(DrawingDevice& device, const PositionedText& text, const Matrix& 
     device.show_text_line({placed.line, placed.left, placed.baseline}, ctm);
     if (!effects.empty()) draw_effects_over(device, ctm, placed.line, effects, placed.left, placed.baseline);
     device.end_structure();
+    // Beside the line's span, not in it: cairo 1.16 leaves out of the tree the text of an
+    // element it begins a link in.
+    if (!text.text.paragraphs[placed.paragraph].links.empty()) link_line(device, text, placed, ctm);
   }
   if (paragraph) device.end_structure();
 }
