@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "child_run.h"
 #include "pdf_tools.h"
@@ -263,7 +266,6 @@ PageImage converted_page(const ScratchFolder& folder, const std::string& path, i
 }
 
 bool is_yellow(const unsigned char* pixel) { return pixel[0] > 120 && pixel[1] > 120 && pixel[2] < 90; }
-bool is_green(const unsigned char* pixel) { return pixel[1] > 100 && pixel[0] < 90 && pixel[2] < 90; }
 bool is_dark(const unsigned char* pixel) { return pixel[0] + pixel[1] + pixel[2] < 300; }
 bool is_white(const unsigned char* pixel) { return pixel[0] > 235 && pixel[1] > 235 && pixel[2] > 235; }
 
@@ -296,16 +298,12 @@ TEST(CorpusPictures, MetafileOfOneRowBitmapStripsShowsItsPicture) {
 }
 
 // Publisher 97-2000 documents list their pages in the document chunk; libmspub hands them over
-// in the order of their chunk ids. The page each preview shows must come first: test97's green
-// car is the third page by id, essai97's page of shapes the second (it holds no text). Pages
+// in the order of their chunk ids. The page each preview shows must come first: essai97's page
+// of shapes is the second by id (it holds no text), test97's car (CorpusTrace) the third. Pages
 // that hold only tables are written too.
 TEST(CorpusPages, ComeInTheOrderTheDocumentGivesThem) {
   SKIP_WITHOUT_CORPUS();
   ScratchFolder folder;
-  const PageImage page = converted_page(folder, "libmspub-test/8.0/test97.pub", 1);
-  ASSERT_GT(page.width, 0);
-  EXPECT_GT(pixels_where(page, 0, 0, page.width, page.height, is_green), 2000);
-
   // tablev3's two pages hold only a table each; libmspub passes both by.
   for (int number : {1, 2}) {
     const PageImage table_page = converted_page(folder, "libmspub-test/3.0/tablev3.PUB", number);
@@ -319,41 +317,6 @@ TEST(CorpusPages, ComeInTheOrderTheDocumentGivesThem) {
   EXPECT_EQ(first.find_first_not_of(" \n\f"), std::string::npos) << first;
   const std::string second = run_tool("pdftotext -enc UTF-8 -f 2 -l 2 " + quoted(essai97) + " -").output;
   EXPECT_NE(second.find_first_not_of(" \n\f"), std::string::npos);
-}
-
-// essai97's page of autoshapes: the third shape of the first row is a diamond, in a frame 364
-// to 420 points across and 98 to 164 down. Its four tips hold ink, the frame's corners none
-// (libmspub alone draws it as a bent arrow, which fills two of those corners).
-TEST(CorpusShapes, Publisher97AutoshapesAreTheirOwnKind) {
-  SKIP_WITHOUT_CORPUS();
-  ScratchFolder folder;
-  const PageImage page = converted_page(folder, "libmspub-test/8.0/essai97.pub", 1);
-  ASSERT_GT(page.width, 0);
-  struct Spot {
-    const char* name;
-    int x, y;
-    bool inked;
-  };
-  const Spot spots[] = {
-      {"top tip", 392, 100, true},         {"bottom tip", 392, 162, true},
-      {"left tip", 366, 131, true},        {"right tip", 418, 131, true},
-      {"top left corner", 370, 104, false}, {"top right corner", 414, 104, false},
-      {"bottom left corner", 370, 158, false}, {"bottom right corner", 414, 158, false},
-  };
-  for (const Spot& spot : spots) {
-    const int ink = pixels_where(page, spot.x - 4, spot.y - 4, spot.x + 5, spot.y + 5, is_dark);
-    EXPECT_EQ(ink > 0, spot.inked) << spot.name << ": " << ink;
-  }
-}
-
-// pub98.t2's snowman is a picture in a group (with its caption); libmspub passes over
-// grouped pictures, so it was never drawn. It stands 150 to 280 points across, 320 to 560 down.
-TEST(CorpusPictures, PicturesInGroupsAreDrawn) {
-  SKIP_WITHOUT_CORPUS();
-  ScratchFolder folder;
-  const PageImage page = converted_page(folder, "libmspub-test/8.5/pub98.t2.pub", 1);
-  ASSERT_GT(page.width, 0);
-  EXPECT_GT(pixels_where(page, 150, 320, 280, 560, is_dark), 1000);
 }
 
 // fonts.pub carries its Times New Roman; its text is drawn with it instead of the installed
@@ -442,105 +405,137 @@ TEST(CorpusTables, WizardCalendarShowsItsDaysInTheirGrid) {
       << "a line between the 14th and the 15th";
 }
 
-// test97's table (Publisher 97) comes first on its page: the car drawn after it covers it,
-// and the rows that Publisher fills light grey show between the car and the table's top.
-TEST(CorpusTables, TableLiesBehindThePictureOnItsPageAndFillsItsRows) {
-  SKIP_WITHOUT_CORPUS();
-  ScratchFolder folder;
-  const std::string target = folder.file("test97.pdf");
-  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.0/test97.pub", target));
-  const int page = page_with(target, "zzzzazaz");
-  ASSERT_GT(page, 0);
-  const PageImage image = draw_page(target, page, folder.file("table"));
-  ASSERT_GT(image.width, 0);
-  // The table spans 1.5 to 7 inches across; its second row 2.58 to 3.39 inches down, its
-  // sixth 5.83 to 6.65, where the car is.
-  const unsigned char* grey = image.at(150, 215);
-  EXPECT_EQ(grey[0], 239);
-  EXPECT_EQ(grey[1], 239);
-  EXPECT_EQ(grey[2], 239);
-  const unsigned char* car = image.at(227, 449);
-  EXPECT_GT(car[1], car[0] + 60) << "the car's green, in front of the sixth row's grey";
-  EXPECT_GT(car[1], car[2] + 60);
-}
+// What a document's pages draw, read from their trace: lines of one page, each whole (less
+// its indent) and in their order, and points nothing is filled over (no fill, no metafile
+// placed there).
+struct DrawnFact {
+  const char* file;  // under the corpus
+  int page;          // from 1
+  std::vector<std::string> lines;
+  std::vector<std::pair<double, double>> bare{};  // points, in points from the top left
+};
 
-// Publisher 98 keeps a shape's fill 2 bytes before where libmspub reads it. pub98t1's cover
-// has a maroon block (the palette's second colour) behind its title; essai98's page of
-// shapes has a blue and a light grey rectangle, and a rectangle with a 2-point line and no
-// fill, which libmspub's reading fills black.
-TEST(CorpusFills, Publisher98ShapesShowTheirOwnFills) {
-  SKIP_WITHOUT_CORPUS();
-  ScratchFolder folder;
-  struct Point {
-    double x, y;  // inches
-    int red, green, blue;
-    const char* what;
-  };
-  struct Case {
-    const char* path;
-    const char* word;  // on the page
-    std::vector<Point> points;
-  };
-  const Case cases[] = {
-      {"libmspub-test/8.5/pub98t1.pub", "Fund-raiser", {{9.0, 1.5, 128, 0, 0, "the maroon block"}, {8.0, 3.5, 128, 0, 0, "its lower left"}}},
-      {"libmspub-test/8.5/essai98.pub",
-       "Title",
-       {{2.06, 2.87, 0, 0, 255, "the blue rectangle"},
-        {3.44, 2.94, 204, 204, 204, "the light grey rectangle"},
-        {5.6, 2.06, 255, 255, 255, "the rectangle without fill"}}},
-  };
-  for (const Case& c : cases) {
-    const std::string target = folder.file("fills.pdf");
-    ASSERT_TRUE(render_pub_to_pdf(corpus + "/" + c.path, target)) << c.path;
-    const int page = page_with(target, c.word);
-    ASSERT_GT(page, 0) << c.path;
-    const PageImage image = draw_page(target, page, folder.file("fills"));
-    ASSERT_GT(image.width, 0) << c.path;
-    for (const Point& p : c.points) {
-      const unsigned char* pixel = image.at(static_cast<int>(p.x * 72), static_cast<int>(p.y * 72));
-      EXPECT_EQ(pixel[0], p.red) << c.path << ": " << p.what;
-      EXPECT_EQ(pixel[1], p.green) << c.path << ": " << p.what;
-      EXPECT_EQ(pixel[2], p.blue) << c.path << ": " << p.what;
+// The lines of page `number` of a trace, each without its indent.
+std::vector<std::string> page_of_trace(const std::string& trace, int number) {
+  std::vector<std::string> lines;
+  std::istringstream in(trace);
+  int page = 0;
+  for (std::string line; std::getline(in, line);) {
+    line = line.substr(std::min(line.size(), line.find_first_not_of(' ')));
+    if (line.rfind("page ", 0) == 0) {
+      ++page;
+      continue;
     }
+    if (page == number) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Whether a line of the trace fills over (x, y): a fill of a path in the page's space whose
+// bounds hold the point, or a metafile placed over it.
+bool fills_over(const std::string& line, double x, double y) {
+  std::istringstream words(line);
+  std::string word;
+  words >> word;
+  if (word == "metafile") {
+    double width = 0, height = 0, left = 0, top = 0;
+    const std::size_t over = line.find(" over "), matrix = line.find(" matrix ");
+    if (over == std::string::npos || matrix == std::string::npos) return false;
+    std::istringstream(line.substr(over + 6)) >> width >> height;
+    double skip = 0;
+    std::istringstream(line.substr(matrix + 8)) >> skip >> skip >> skip >> skip >> left >> top;
+    return x >= left && x <= left + width && y >= top && y <= top + height;
+  }
+  if (word != "fill" || line.find(" at ") != std::string::npos || line.find(" matrix ") != std::string::npos) {
+    return false;
+  }
+  const std::size_t path = line.find(" M ");
+  if (path == std::string::npos) return false;
+  double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+  std::istringstream points(line.substr(path));
+  std::vector<double> numbers;
+  for (std::string token; points >> token;) {
+    if (token.size() == 1 && std::isalpha(static_cast<unsigned char>(token[0]))) continue;
+    numbers.push_back(std::stod(token));
+  }
+  for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) {
+    left = std::min(left, numbers[i]);
+    right = std::max(right, numbers[i]);
+    top = std::min(top, numbers[i + 1]);
+    bottom = std::max(bottom, numbers[i + 1]);
+  }
+  return x >= left && x <= right && y >= top && y <= bottom;
+}
+
+void PrintTo(const DrawnFact& fact, std::ostream* out) { *out << fact.file << " page " << fact.page; }
+
+class CorpusTrace : public ::testing::TestWithParam<DrawnFact> {};
+
+TEST_P(CorpusTrace, DrawsWhatTheDocumentHolds) {
+  SKIP_WITHOUT_CORPUS();
+  const DrawnFact& fact = GetParam();
+  const std::string source = corpus + "/" + fact.file;
+  if (!std::filesystem::exists(source)) GTEST_SKIP() << fact.file << " is not here";
+  const auto trace = trace_pub_document(source);
+  ASSERT_TRUE(trace) << trace.error();
+  const std::vector<std::string> lines = page_of_trace(*trace, fact.page);
+  ASSERT_FALSE(lines.empty()) << "no page " << fact.page;
+  auto at = lines.begin();
+  for (const std::string& expected : fact.lines) {
+    const auto found = std::find(at, lines.end(), expected);
+    EXPECT_NE(found, lines.end()) << "no line, in its place, " << expected;
+    if (found != lines.end()) at = found + 1;
+  }
+  for (const auto& [x, y] : fact.bare) {
+    for (const std::string& line : lines) EXPECT_FALSE(fills_over(line, x, y)) << x << ", " << y << ": " << line;
   }
 }
 
-// Publisher 98 keeps a shape's first line 2 bytes before where libmspub reads it: an oval's
-// outline and a rectangle's left side. On essai98's page of shapes, the orange rectangle's
-// 8-point left side lies inside its frame (261 to 342 points across, 90 to 135 down), the
-// first circle's 1-point outline runs through (162.5, 429.75), and the rectangle with a
-// picture border, whose 33-point "lines" libmspub drew as a black square, shows no line.
-TEST(CorpusShapes, Publisher98ShapesShowTheirOwnOutlines) {
-  SKIP_WITHOUT_CORPUS();
-  ScratchFolder folder;
-  const std::string target = folder.file("outlines.pdf");
-  ASSERT_TRUE(render_pub_to_pdf(corpus + "/libmspub-test/8.5/essai98.pub", target));
-  const int page = page_with(target, "Title");
-  ASSERT_GT(page, 0);
-  constexpr int scale = 4;
-  const PageImage image = draw_page(target, page, folder.file("outlines"), scale);
-  ASSERT_GT(image.width, 0);
-  struct Point {
-    double x, y;  // points
-    int red, green, blue;
-    const char* what;
-  };
-  const Point points[] = {
-      {262, 112, 255, 102, 0, "the orange left side, at the frame's edge"},
-      {268.5, 112, 255, 102, 0, "the orange left side, 8 points in"},
-      {271, 112, 255, 255, 255, "past the left side: no fill"},
-      {300, 94, 255, 102, 0, "the top side, as libmspub read it"},
-      {162.5, 429.75, 0, 0, 0, "the circle's outline"},
-      {164, 429.75, 255, 255, 255, "inside the circle"},
-      {121, 107, 255, 255, 255, "inside the picture border"},
-  };
-  for (const Point& p : points) {
-    const unsigned char* pixel = image.at(static_cast<int>(p.x * scale), static_cast<int>(p.y * scale));
-    EXPECT_EQ(pixel[0], p.red) << p.what;
-    EXPECT_EQ(pixel[1], p.green) << p.what;
-    EXPECT_EQ(pixel[2], p.blue) << p.what;
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, CorpusTrace,
+    ::testing::ValuesIn(std::vector<DrawnFact>{
+        // test97's car, the page its preview shows, comes first; the table on it is drawn first,
+        // its rows in Publisher's light grey, and the car over them (the second row and the sixth).
+        {"libmspub-test/8.0/test97.pub",
+         1,
+         {"fill #efefef M 108.00 185.70 L 187.20 185.70 L 187.20 244.20 L 108.00 244.20 Z M 108.00 185.70",
+          "fill #efefef M 108.00 419.70 L 187.20 419.70 L 187.20 478.20 L 108.00 478.20 Z M 108.00 419.70",
+          "metafile 15168 bytes 24d2ebffce9affec over 625.50 299.25 as vectors matrix 1.00 0.00 0.00 1.00 31.10 "
+          "285.95"}},
+        // essai97's page of autoshapes: the third shape of the first row is a diamond (libmspub
+        // alone draws it as a bent arrow, which fills two of its frame's corners).
+        {"libmspub-test/8.0/essai97.pub",
+         1,
+         {"stroke #000000 width 1.00 M 392.62 99.00 L 420.75 131.62 L 392.62 164.25 L 364.50 131.62 Z M 392.62 99.00"},
+         {{370, 104}, {414, 104}, {370, 158}, {414, 158}}},
+        // pub98.t2's snowman is a picture in a group (with its caption); libmspub passes over
+        // grouped pictures.
+        {"libmspub-test/8.5/pub98.t2.pub",
+         1,
+         {"metafile 2722 bytes 7c8ca253390a8edd over 183.11 260.52 as vectors matrix 1.00 0.00 0.00 1.00 143.88 "
+          "302.09"}},
+        // Publisher 98 keeps a shape's fill 2 bytes before where libmspub reads it: pub98t1's
+        // cover has a maroon block (the palette's second colour) behind its title.
+        {"libmspub-test/8.5/pub98t1.pub",
+         1,
+         {"fill #800000 M 558.00 36.00 L 744.48 36.00 L 744.48 348.19 L 558.00 348.19 Z M 558.00 36.00"}},
+        // essai98's page of shapes: a blue and a light grey rectangle, and a rectangle with a
+        // 2-point line and no fill, which libmspub's reading fills black. Its first line too is
+        // kept 2 bytes early: the orange rectangle's 8-point left side lies inside its frame (261 to
+        // 342 across), the first circle's 1-point outline runs through (162.5, 429.75), and the
+        // rectangle with a picture border, whose 33-point "lines" libmspub drew as a black square,
+        // shows no line.
+        {"libmspub-test/8.5/essai98.pub",
+         1,
+         {"stroke #ff6600 width 8.00 M 265.00 135.00 L 265.00 90.00",
+          "stroke #ff6600 width 8.00 M 261.00 94.00 L 342.00 94.00",
+          "fill #0000ff M 108.00 184.50 L 189.00 184.50 L 189.00 229.50 L 108.00 229.50 Z M 108.00 184.50",
+          "fill #cccccc M 207.00 189.00 L 288.00 189.00 L 288.00 234.00 L 207.00 234.00 Z M 207.00 189.00",
+          "stroke #000000 width 1.00 M 202.00 429.75 C 202.00 440.66 193.16 449.50 182.25 449.50 C 171.34 449.50 "
+          "162.50 440.66 162.50 429.75 C 162.50 418.84 171.34 410.00 182.25 410.00 C 193.16 410.00 202.00 418.84 "
+          "202.00 429.75"},
+         {{403.2, 148.3}, {271, 112}, {164, 429.75}, {121, 107}}},
+    }));
 
 // Publisher 2.0 writes an object's frame 2 bytes before where libmspub reads it, so it put
 // origami's pictures thousands of inches off the page, which came out blank. The folding

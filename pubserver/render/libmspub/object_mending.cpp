@@ -120,7 +120,16 @@ void mend_object(PageInAssembly& page, std::size_t first, const TopLevelShape& s
       // A label's character no installed face draws (a symbol font's picture without its
       // Unicode twin here) would come out as a box.
       const auto drawable = [](char32_t c) { return installed_font_coverage().covers(c); };
-      if (box) apply_lists(box->flow, lists->second, drawable);
+      if (!box) continue;
+      std::vector<bool> listed;
+      for (const Paragraph& paragraph : box->flow.paragraphs) listed.push_back(paragraph.list.has_value());
+      if (apply_lists(box->flow, lists->second, drawable) == 0) continue;
+      // Where inline objects stand moves on by the label put in front of their paragraph.
+      for (TextPosition& place : box->object_places) {
+        if (place.paragraph >= box->flow.paragraphs.size() || listed[place.paragraph]) continue;
+        const Paragraph& paragraph = box->flow.paragraphs[place.paragraph];
+        if (paragraph.list && !paragraph.runs.empty()) place.byte += paragraph.runs.front().text.size();
+      }
     }
   }
   const auto fields = read.page_number_fields.find(shape.shape);

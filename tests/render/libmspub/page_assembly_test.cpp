@@ -162,6 +162,33 @@ TEST(ObjectMending, TheBlackLineByDefaultTakesThePlaceOfLibmspubsStrokes) {
   EXPECT_DOUBLE_EQ(style.stroke_width, 2.0);
 }
 
+TEST(ObjectMending, AListsLabelMovesTheObjectsSetInItsParagraphOnWithIt) {
+  ReadBeside read;
+  read.shape_order[page_chunk] = {read_shape(1, {-50, -25, 100, 50})};
+  // The story "Tea <object>pot", bulleted, and the object's text "cup".
+  ListItem bullet;
+  bullet.bullet = "*";
+  read.lists[1] = StoryLists{u"Tea \ufffcpot\r", {{0, 8, bullet}}};
+  InlineObject object;
+  object.text = "cup";
+  object.width = 20;
+  object.height = 10;
+  read.inline_objects[1] = {object};
+  Item box = drawn_shape({50, 25, 100, 50});
+  TextBox text;
+  text.box = {50, 25, 100, 50};
+  text.flow.append(SpanStyle{}, "Tea pot");
+  text.object_places = {{0, 4}};
+  box.drawing = text;
+  PageInAssembly page = named_page();
+  hand_over(page, {box}, read);
+  ASSERT_EQ(page.items.size(), 1u);
+  EXPECT_EQ(page.items[0].identity, Identity::shape(1));
+  std::string shown;
+  for (const TextRun& run : std::get<TextBox>(page.items[0].drawing).flow.paragraphs[0].runs) shown += run.text;
+  EXPECT_EQ(shown, "*\tTea cuppot");
+}
+
 TEST(ObjectMending, AShapeWithoutAFillOfItsOwnIsWhiteAndAPictureTakesItsCrop) {
   ReadBeside read;
   TopLevelShape white = read_shape(1, {-100, -50, 100, 50});
