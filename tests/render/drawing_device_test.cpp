@@ -183,6 +183,24 @@ TEST(PaintTrace, TextIsDrawnAsLinesWithItsEffectsAsGlyphOutlines) {
   pubserver::testing::expect_as_file(trace_of({item}), "text_box.trace");
 }
 
+// The structure alone of a trace: every call that is not an element's, a link or an
+// artifact's left out.
+std::string structure_of(const std::string& trace) {
+  std::string structure;
+  std::size_t start = 0;
+  while (start < trace.size()) {
+    const std::size_t end = trace.find('\n', start);
+    const std::string line = trace.substr(start, end - start);
+    const std::string call = line.substr(line.find_first_not_of(' '));
+    if (call.rfind("structure", 0) == 0 || call.rfind("end structure", 0) == 0 || call.rfind("link", 0) == 0 ||
+        call.rfind("artifact", 0) == 0 || call.rfind("end artifact", 0) == 0) {
+      structure += line + '\n';
+    }
+    start = end == std::string::npos ? trace.size() : end + 1;
+  }
+  return structure;
+}
+
 // Each item is the element Publisher makes of it: a text box an article of one section, its
 // paragraphs and lines inside; a shape that says what it shows or leads somewhere a figure,
 // its links inside it; other shapes decoration. A link whose object drew nothing on the page
@@ -216,19 +234,7 @@ TEST(PaintTrace, ItemsAreTaggedAsPublisherTagsThem) {
   LinkedStories stories;
   paint_page_items(device, make_text_context().get(), {described, linked, decoration, text}, {0, 0, 200, 100}, stories,
                    links);
-  // The structure alone: every call that is not an element's, a link or an artifact's left out.
-  std::string structure;
-  std::size_t start = 0;
-  while (start < trace.size()) {
-    const std::size_t end = trace.find('\n', start);
-    const std::string line = trace.substr(start, end - start);
-    const std::string call = line.substr(line.find_first_not_of(' '));
-    if (call.rfind("structure", 0) == 0 || call.rfind("end structure", 0) == 0 || call.rfind("link", 0) == 0 ||
-        call.rfind("artifact", 0) == 0 || call.rfind("end artifact", 0) == 0) {
-      structure += line + '\n';
-    }
-    start = end == std::string::npos ? trace.size() : end + 1;
-  }
+  const std::string structure = structure_of(trace);
   EXPECT_EQ(structure,
             "structure Figure \"alt='A red \\\\'square\\\\''\"\n"
             "end structure\n"
@@ -253,6 +259,47 @@ TEST(PaintTrace, ItemsAreTaggedAsPublisherTagsThem) {
             "  link 0.00 90.00 5.00 5.00 to \"https://example.org/\"\n"
             "end structure\n")
       << trace;
+}
+
+// The paragraphs of a list one after the other are one list, each an item whose body holds
+// its lines; the paragraph after the list ends it.
+TEST(PaintTrace, ListParagraphsAreTaggedAsTheItemsOfOneList) {
+  TextBox box;
+  box.box = {0, 0, 200, 100};
+  SpanStyle plain;
+  plain.font_name = "Arial";
+  plain.size_points = 12;
+  for (const char* text : {"First", "Second", "After"}) {
+    box.flow.paragraphs.emplace_back();
+    box.flow.append(plain, text);
+  }
+  box.flow.paragraphs[0].list = ListItem{};
+  box.flow.paragraphs[1].list = ListItem{};
+  Item item;
+  item.drawing = box;
+  EXPECT_EQ(structure_of(trace_of({item})),
+            "structure Art\n"
+            "  structure Sect\n"
+            "    structure L\n"
+            "      structure LI\n"
+            "        structure LBody\n"
+            "          structure Span\n"
+            "          end structure\n"
+            "        end structure\n"
+            "      end structure\n"
+            "      structure LI\n"
+            "        structure LBody\n"
+            "          structure Span\n"
+            "          end structure\n"
+            "        end structure\n"
+            "      end structure\n"
+            "    end structure\n"
+            "    structure P\n"
+            "      structure Span\n"
+            "      end structure\n"
+            "    end structure\n"
+            "  end structure\n"
+            "end structure\n");
 }
 
 // cairo's tag attributes are a string of its own syntax: an address from a document cannot

@@ -2,6 +2,7 @@
 // cells go, which lines a box hides, and where the next box of a chain takes its story up.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -286,7 +287,30 @@ TEST(PageLayout, AnEmptyParagraphKeepsItsPlaceBesideWhatLiesInFront) {
   const LaidOutText laid = lay_out_text(context.get(), flow, 300, {picture});
   ASSERT_EQ(laid.paragraphs.size(), 3u);
   EXPECT_NEAR(laid.paragraphs[1].y, line, 0.01) << "the empty paragraph stays under the picture";
-  EXPECT_NEAR(laid.paragraphs[2].y, picture.bottom(), 0.01) << "the text after it goes on below the picture, no lower";
+  const double below = 2 * line + std::ceil((picture.bottom() - 2 * line) / line) * line;
+  EXPECT_NEAR(laid.paragraphs[2].y, below, 0.01) << "the text after it goes on at its first line clear of the picture";
+}
+
+// A line with no room beside what lies in front moves down by whole lines of its paragraph
+// until it is clear (a poster's text under its picture); the space after the paragraph is
+// not one of them.
+TEST(PageLayout, ALineWithNoRoomBesideWhatLiesInFrontMovesDownByWholeLines) {
+  const ContextPtr context = make_text_context();
+  const double line = lay_out_text(context.get(), flow_of("one"), 300).height;
+  struct Case {
+    double space_after;
+    double picture_bottom;  // in lines
+    double first_line;      // where the paragraph's first line goes, in lines
+  };
+  const Case cases[] = {{0, 2.5, 3}, {8, 2.5, 3}, {0, 3.0, 3}, {0, 0.2, 1}};
+  for (const Case& c : cases) {
+    TextFlow flow = flow_of("one two");
+    flow.paragraphs[0].style.space_after = c.space_after;
+    const Box picture{0, 0, 300, c.picture_bottom * line};
+    const LaidOutText laid = lay_out_text(context.get(), flow, 300, {picture});
+    ASSERT_FALSE(laid.paragraphs.empty());
+    EXPECT_NEAR(laid.paragraphs[0].y, c.first_line * line, 0.01) << c.space_after << " " << c.picture_bottom;
+  }
 }
 
 TEST(PageLayout, TableRowsGrowToTheirTextAndCellsAlignTheirs) {

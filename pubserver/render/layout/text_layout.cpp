@@ -539,6 +539,7 @@ PlacedParagraph place(LayoutPtr layout, const Paragraph& paragraph, double x, do
   placed.paragraph = index;
   placed.byte = byte;
   placed.first_line_only = first_line_only;
+  placed.list_item = paragraph.list.has_value();
   // A line of a height of its own is set as Pango sets it.
   if (!paragraph.style.line_height_points) {
     const SpanStyle base = paragraph.first_span.value_or(paragraph.runs.empty() ? SpanStyle{} : paragraph.runs.front().style);
@@ -647,7 +648,10 @@ double lay_out_around(PangoContext* context, const Paragraph& paragraph, size_t 
     if (span.width() < std::min(narrowest, right - left)) {
       const auto below = first_clear_below(y, y + height, keep_clear);
       if (!below || *below <= y) break;
-      y = *below;
+      // Publisher moves such a line down by whole lines of the paragraph until it is clear: a
+      // poster's text under a picture starts ten of its lines below its box's top, and a
+      // worksheet's "Date:" under a box laid over it two lines down.
+      y = height >= 1 ? y + height * std::ceil((*below - y) / height - 1e-9) : *below;
       continue;
     }
     LayoutPtr layout = lay_out_paragraph(context, rest.paragraphs[0], span.width(), indent);

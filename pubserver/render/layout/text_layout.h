@@ -59,6 +59,7 @@ struct PlacedParagraph {
   // Where the layout's text holds a soft hyphen of its own, added to break a word (bytes of
   // the layout's text, ascending): not in the flow.
   std::vector<size_t> soft_hyphens;
+  bool list_item = false;  // the paragraph is an item of a list
   // The flow's links over the layout's text, in bytes of that text.
   struct Link {
     size_t start = 0;

@@ -130,11 +130,24 @@ void draw_text(DrawingDevice& device, const PositionedText& text, const Matrix& 
   // of its lines: a line is a run of marked content of its own, which cairo 1.16 keeps whole
   // only as an element's one run, and a reader of the tags then sees the line's end between
   // the last word of a line and the first of the next.
+  // The paragraphs of a list, one after the other, are the items of one list ("L", each an
+  // "LI" whose body, "LBody", holds its lines).
   std::optional<size_t> paragraph;
+  bool in_list = false;
+  auto end_paragraph = [&]() {
+    if (!paragraph) return;
+    device.end_structure();
+    if (text.text.paragraphs[*paragraph].list_item) device.end_structure();
+  };
   for (const PositionedLine& placed : text.lines) {
     if (placed.paragraph != paragraph) {
-      if (paragraph) device.end_structure();
-      device.begin_structure("P", "");
+      end_paragraph();
+      const bool item = text.text.paragraphs[placed.paragraph].list_item;
+      if (in_list && !item) device.end_structure();
+      if (!in_list && item) device.begin_structure("L", "");
+      in_list = item;
+      if (item) device.begin_structure("LI", "");
+      device.begin_structure(item ? "LBody" : "P", "");
       paragraph = placed.paragraph;
     }
     device.begin_structure("Span", "");
@@ -147,7 +160,8 @@ void draw_text(DrawingDevice& device, const PositionedText& text, const Matrix& 
     // element it begins a link in.
     if (!text.text.paragraphs[placed.paragraph].links.empty()) link_line(device, text, placed, ctm);
   }
-  if (paragraph) device.end_structure();
+  end_paragraph();
+  if (in_list) device.end_structure();
 }
 
 }  // namespace pubserver

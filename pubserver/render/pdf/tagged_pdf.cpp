@@ -13,8 +13,6 @@
 #include <memory>
 #include <optional>
 
-#include "common/format.h"
-
 namespace pubserver {
 
 namespace {
@@ -393,7 +391,7 @@ tarvoke::Expected<std::string, std::string> finish_tagged_pdf(const std::string&
     writer.write();
     return finished;
   } catch (const std::exception& error) {
-    return tarvoke::unexpected(tarvoke::format("cannot finish the tags: {}", error.what()));
+    return tarvoke::unexpected(std::string("cannot finish the tags: ") + error.what());
   }
 }
 
