@@ -269,6 +269,18 @@ std::vector<std::string> inked_lines(const std::string& trace) {
   return out;
 }
 
+// The glyphs of each run a trace shows, as "id/advance" each, a run a string.
+std::vector<std::vector<std::string>> run_glyphs(const std::string& trace) {
+  std::vector<std::vector<std::string>> runs;
+  for (const std::string& line : trace_lines(trace)) {
+    if (line.rfind("run ", 0) != 0) continue;
+    std::istringstream glyphs(line.substr(line.find(" glyphs ") + 8));
+    runs.emplace_back();
+    for (std::string glyph; glyphs >> glyph;) runs.back().push_back(glyph);
+  }
+  return runs;
+}
+
 // The trace's lines that begin with `start`.
 std::vector<std::string> lines_starting(const std::string& trace, const std::string& start) {
   std::vector<std::string> out;
@@ -1067,15 +1079,21 @@ TEST(PainterText, TextWithoutASizeGetsTheDefaultSize) {
   EXPECT_EQ(unsized, sized);
 }
 
+// Wrapped to the box's 108 points, the lines that fit its inch shown, those beyond it overflow.
 TEST(PainterText, LongTextWrapsToTheBoxAndOverflowStaysHidden) {
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   const std::vector<std::string> story(30, "Many words that go on and on and need several lines in a narrow box.");
   one_page(painter, 4, 6, [&] { text_box(painter, box(1, 1, 1.5, 1), story, span("#000000", 12.0 / 72)); });
-  const ImageCanvas::Ink ink = canvas.ink(0);
-  EXPECT_LE(ink.right, 72 + 108) << "wrapped to the box's width";
-  EXPECT_GT(ink.height(), 50) << "several lines";
-  EXPECT_LE(ink.bottom, 144 + 8) << "lines beyond the box's bottom are overflow";
+  EXPECT_EQ(lines_starting(trace, "text-line"),
+            (std::vector<std::string>{"text-line from 72.00 82.54", "text-line from 72.00 95.60", "text-line from 72.00 108.66",
+                                      "text-line from 72.00 121.72", "text-line from 72.00 134.78"}))
+      << trace;
+  for (const auto& run : run_glyphs(trace)) {
+    double width = 0;
+    for (const std::string& glyph : run) width += std::stod(glyph.substr(glyph.find('/') + 1));
+    EXPECT_LE(width, 108) << "wrapped to the box's width:\n" << trace;
+  }
 }
 
 // Black pixels inside a rectangle given in inches.
@@ -1165,34 +1183,28 @@ TEST(PainterText, TextIsNotWrappedAroundWhatLiesBehindOrCoversItsWholeBox) {
   EXPECT_TRUE(is_colour(covered.pixel(0, 144, 144), 0, 0, 255)) << "a picture over the whole box still covers it";
 }
 
-// The widest run of dark pixels along one row, anywhere on the page.
-int widest_dark_run(const ImageCanvas& canvas, int width, int height) {
-  int widest = 0;
-  for (int y = 0; y < height; ++y) {
-    int run = 0;
-    for (int x = 0; x < width; ++x) {
-      run = near(canvas.pixel(0, x, y), 0, 0, 0, 100) ? run + 1 : 0;
-      widest = std::max(widest, run);
-    }
-  }
-  return widest;
-}
-
+// The word is broken over several lines, each of its letters alone: no hyphen glyph added
+// at a break (Pango adds one without it being in the text).
 TEST(PainterText, AWordTooLongForItsLineBreaksWithoutAnAddedHyphen) {
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
-  // Only upright strokes: a hyphen would be the one wide horizontal mark.
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   one_page(painter, 2, 3, [&] { text_box(painter, box(0.25, 0.25, 1, 2.5), {std::string(60, 'l')}, span("#000000", 20.0 / 72)); });
-  ASSERT_GT(canvas.ink(0).height(), 40) << "the word takes several lines";
-  EXPECT_LT(widest_dark_run(canvas, 144, 216), 5);
+  const auto runs = run_glyphs(trace);
+  ASSERT_GT(runs.size(), 2u) << "the word takes several lines:\n" << trace;
+  std::size_t letters = 0;
+  for (const auto& run : runs) {
+    for (const std::string& glyph : run) EXPECT_EQ(glyph, runs[0][0]) << trace;
+    letters += run.size();
+  }
+  EXPECT_EQ(letters, 60u) << trace;
 }
 
 TEST(PainterText, HangingIndentsStartTheFirstLineAtTheMarginMinusTheIndent) {
   librevenge::RVNGPropertyList hanging;
   hanging.insert("fo:margin-left", 0.5);
   hanging.insert("fo:text-indent", -0.5);
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   one_page(painter, 3, 3, [&] {
     painter.startTextObject(box(0, 0, 3, 3));
     painter.openParagraph(hanging);
@@ -1202,16 +1214,11 @@ TEST(PainterText, HangingIndentsStartTheFirstLineAtTheMarginMinusTheIndent) {
     painter.closeParagraph();
     painter.endTextObject();
   });
-  auto first_ink = [&](int top, int bottom) {
-    for (int x = 0; x < 216; ++x) {
-      for (int y = top; y < bottom; ++y) {
-        if (near(canvas.pixel(0, x, y), 0, 0, 0, 100)) return x;
-      }
-    }
-    return -1;
-  };
-  EXPECT_LT(first_ink(0, 13), 6) << "the first line at the box's edge";
-  EXPECT_NEAR(first_ink(15, 27), 36, 4) << "the next line hangs at the margin";
+  // The first line at the box's edge, the next hanging at the margin.
+  const std::vector<std::string> lines = lines_starting(trace, "text-line");
+  ASSERT_GE(lines.size(), 2u) << trace;
+  EXPECT_EQ(lines[0], "text-line from 0.00 10.54");
+  EXPECT_EQ(lines[1], "text-line from 36.00 23.60");
 }
 
 // Draws one paragraph in a box at the page's top left, with the paragraph's and the span's
@@ -1379,24 +1386,24 @@ TEST(PainterText, TextBoxesTakeTheColumnsLibmspubHandsOver) {
 TEST(PainterText, BottomAlignedTextSitsAtTheBottom) {
   librevenge::RVNGPropertyList frame = box(0, 0, 3, 3);
   frame.insert("draw:textarea-vertical-align", "bottom");
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   one_page(painter, 3, 3, [&] { text_box(painter, frame, {"Bottom"}, span("#000000", 12.0 / 72)); });
-  EXPECT_GT(canvas.ink(0).top, 180);
+  // Its baseline the font's descent above the box's bottom, 216.
+  EXPECT_EQ(lines_starting(trace, "text-line"), std::vector<std::string>{"text-line from 0.00 213.47"}) << trace;
 }
 
 TEST(PainterText, TurnedTextBoxStandsUpright) {
   librevenge::RVNGPropertyList frame = box(0, 1.5, 4, 1);
   frame.insert("librevenge:rotate", 90.0);
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   one_page(painter, 4, 4, [&] { text_box(painter, frame, {"MMMMMMMMMM"}, span("#000000", 20.0 / 72)); });
-  const ImageCanvas::Ink ink = canvas.ink(0);
-  EXPECT_GT(ink.height(), 2 * ink.width());
-  // Clockwise, as libmspub turns the box's outline: the line reads from the top down,
-  // starting near the top of the turned box.
-  EXPECT_LT(ink.top, 20);
-  EXPECT_LT(ink.bottom, 200);
+  // Clockwise, as libmspub turns the box's outline: the box's own space turned a quarter about
+  // the page's centre, so the line reads from the top down, starting at the turned box's top.
+  EXPECT_EQ(lines_starting(trace, "text-line"),
+            std::vector<std::string>{"text-line from 0.00 125.56 matrix 0.00 1.00 -1.00 0.00 288.00 0.00"})
+      << trace;
 }
 
 TEST(PainterTables, CellsFillTheirGridAndRowsGrowToTheirText) {
