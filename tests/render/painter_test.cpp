@@ -6,10 +6,12 @@
 #include <functional>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -27,6 +29,7 @@
 #include "render/paint/cairo_geometry.h"
 #include "render/paint/shape_painting.h"
 #include "render/paint/page_items.h"
+#include "render/paint/trace_device.h"
 #include "render/paint/shape_painting.h"
 #include "render/paint/wordart_painting.h"
 
@@ -279,6 +282,23 @@ std::vector<std::vector<std::string>> run_glyphs(const std::string& trace) {
     for (std::string glyph; glyphs >> glyph;) runs.back().push_back(glyph);
   }
   return runs;
+}
+
+// The bounds of the points of a path a line of the trace draws, in the space it gives them.
+Box path_bounds(const std::string& line) {
+  std::istringstream words(line.substr(line.find(" M ")));
+  double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+  std::vector<double> numbers;
+  for (std::string word; words >> word;) {
+    if (word.size() > 1 || std::isdigit(static_cast<unsigned char>(word[0]))) numbers.push_back(std::stod(word));
+  }
+  for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) {
+    left = std::min(left, numbers[i]);
+    right = std::max(right, numbers[i]);
+    top = std::min(top, numbers[i + 1]);
+    bottom = std::max(bottom, numbers[i + 1]);
+  }
+  return {left, top, right - left, bottom - top};
 }
 
 // The trace's lines that begin with `start`.
@@ -1662,8 +1682,8 @@ TEST(PainterWordArt, FillsItsFrameOnItsOwnPageInFrontOfTheShapes) {
     art.fill = Rgb{0, 0, 1};
     art.line = Rgb{0, 0, 0};
     art.line_width = 2;
-    ImageCanvas canvas;
-    HandDrivenAdapter painter(canvas);
+    std::string trace;
+    HandDrivenAdapter painter(trace);
     painter.name_pages({10, 11});
     painter.add_wordart({{11, {art}}});
     painter.startDocument({});
@@ -1674,30 +1694,20 @@ TEST(PainterWordArt, FillsItsFrameOnItsOwnPageInFrontOfTheShapes) {
       painter.endPage();
     }
     painter.endDocument();
-    ASSERT_EQ(canvas.sizes.size(), 2u) << c.name;
-    for (size_t page_index = 0; page_index < 2; ++page_index) {
-      int left = 288, top = 288, right = 0, bottom = 0, black = 0;
-      for (int y = 0; y < 288; ++y) {
-        for (int x = 0; x < 288; ++x) {
-          const Rgba pixel = canvas.pixel(page_index, x, y);
-          black += near(pixel, 0, 0, 0) ? 1 : 0;
-          if (!near(pixel, 0, 0, 255, 60)) continue;
-          left = std::min(left, x);
-          top = std::min(top, y);
-          right = std::max(right, x + 1);
-          bottom = std::max(bottom, y + 1);
-        }
-      }
-      if (page_index == 0) {
-        EXPECT_EQ(right, 0) << c.name << ": drawn on a page not its own";
-        continue;
-      }
-      EXPECT_NEAR(left, c.left, 3) << c.name;
-      EXPECT_NEAR(top, c.top, 3) << c.name;
-      EXPECT_NEAR(right, c.right, 3) << c.name;
-      EXPECT_NEAR(bottom, c.bottom, 3) << c.name;
-      EXPECT_GT(black, 100) << c.name << ": no outline";
-    }
+    // The letters are the last two calls of the second page: filled blue, then outlined.
+    const std::vector<std::string> lines = trace_lines(drawing_of(trace));
+    ASSERT_EQ(lines.size(), 6u) << c.name << ": drawn on a page not its own, or not at all:\n" << trace;
+    EXPECT_EQ(lines[2], "page 2 288.00 x 288.00") << c.name;
+    EXPECT_EQ(lines[3].substr(0, 16), "fill #ff0000 M 3") << c.name << ": behind the letters";
+    const std::string fill = "fill #0000ff ", outline = "stroke #000000 width 2.00 round ";
+    ASSERT_EQ(lines[4].substr(0, fill.size()), fill) << c.name;
+    ASSERT_EQ(lines[5].substr(0, outline.size()), outline) << c.name;
+    EXPECT_EQ(lines[5].substr(outline.size()), lines[4].substr(fill.size())) << c.name << ": outlined where filled";
+    const Box letters = path_bounds(lines[4]);
+    EXPECT_NEAR(letters.x, c.left, 0.01) << c.name;
+    EXPECT_NEAR(letters.y, c.top, 0.01) << c.name;
+    EXPECT_NEAR(letters.right(), c.right, 0.01) << c.name;
+    EXPECT_NEAR(letters.bottom(), c.bottom, 0.01) << c.name;
   }
 }
 
@@ -1801,7 +1811,7 @@ fill #0000ff M 144.00 108.00 L 216.00 108.00 L 216.00 180.00 L 144.00 180.00 Z M
 }
 
 // What a page draws is all in its model: painted again from the document's items alone, on
-// a page of their own, every kind of item gives the very same pixels as the painter gave.
+// a page of their own, every kind of item makes the very same calls as the painter made.
 TEST(PainterModel, APagePaintedAgainFromItsItemsAloneIsTheSame) {
   ShapeFillOnPage read_oval{.oval = true, .frame = {36, 36, 72, 36}, .fill = Rgb{0, 1, 0},
                             .outline = std::vector<ShapeLine98>{{3, Rgb{1, 0, 1}}}};
@@ -1844,8 +1854,8 @@ TEST(PainterModel, APagePaintedAgainFromItsItemsAloneIsTheSame) {
   stroke.insert("svg:stroke-width", 0.05);
   stroke.insert("draw:fill", "none");
 
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   painter.keep_what_items_draw();
   painter.name_pages({only_page});
   painter.add_shape_fills_read_from_document({read_oval});
@@ -1862,26 +1872,19 @@ TEST(PainterModel, APagePaintedAgainFromItsItemsAloneIsTheSame) {
     painter.setStyle(stroke);
     painter.drawPolyline(line);
   });
-  ASSERT_EQ(canvas.sizes.size(), 1u);
   ASSERT_EQ(painter.document().pages.size(), 1u);
 
-  ImageCanvas again;
-  cairo_surface_t* surface = again.begin_page(288, 288);
+  std::string again = "page 1 288.00 x 288.00\n";
   LinkedStories stories;
   {
-    CairoDevice device(surface);
+    TraceDevice device(again);
     paint_page_items(device, make_text_context().get(), painter.document().pages[0].items, Box{0, 0, 288, 288}, stories);
   }
-  int differing = 0;
-  for (int y = 0; y < 288; ++y) {
-    for (int x = 0; x < 288; ++x) {
-      const Rgba a = canvas.pixel(0, x, y), b = again.pixel(0, x, y);
-      differing += a.red != b.red || a.green != b.green || a.blue != b.blue || a.alpha != b.alpha;
-    }
-  }
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(again, trace);
   // And something was drawn: text, the shapes, the picture, the table and the oval read here.
-  EXPECT_GT(canvas.ink(0).width(), 200);
+  std::set<std::string> kinds;
+  for (const std::string& inked : inked_lines(trace)) kinds.insert(inked.substr(0, inked.find(' ')));
+  EXPECT_EQ(kinds, (std::set<std::string>{"fill", "image", "stroke", "text-line"})) << trace;
   EXPECT_EQ(painter.document().pages[0].items.size(), 7u);
 }
 
