@@ -1183,24 +1183,44 @@ TEST(PainterText, TextIsNotWrappedAroundWhatLiesBehindOrCoversItsWholeBox) {
     painter.setStyle(picture_fill(blue, "image/png"));
     painter.drawPolygon(polygon(x, y, width, height));
   };
-  ImageCanvas behind;
-  {
-    HandDrivenAdapter painter(behind);
-    one_page(painter, 4, 5, [&] {
-      picture(painter, 2, 1.5, 1.5, 1);
-      text_box(painter, box(0.5, 0.5, 3, 4), story, span("#000000", 12.0 / 72));
-    });
-  }
-  EXPECT_GT(black_pixels(behind, 2, 1.5, 1.5, 1), 200) << "text over a picture behind it";
-  ImageCanvas covered;
-  {
-    HandDrivenAdapter painter(covered);
-    one_page(painter, 4, 5, [&] {
-      text_box(painter, box(0.5, 0.5, 3, 4), story, span("#000000", 12.0 / 72));
-      picture(painter, 0, 0, 4, 5);
-    });
-  }
-  EXPECT_TRUE(is_colour(covered.pixel(0, 144, 144), 0, 0, 255)) << "a picture over the whole box still covers it";
+  // The text's lines, where they start and what they hold, with what else the page draws.
+  const auto text_lines = [&](const std::function<void(HandDrivenAdapter&)>& draw) {
+    std::string trace;
+    HandDrivenAdapter painter(trace);
+    one_page(painter, 4, 5, [&] { draw(painter); });
+    return trace;
+  };
+  const auto text = [&](HandDrivenAdapter& painter) {
+    text_box(painter, box(0.5, 0.5, 3, 4), story, span("#000000", 12.0 / 72));
+  };
+  const std::string alone = text_lines(text);
+  const auto text_of = [](const std::string& trace) {
+    std::vector<std::string> out;
+    for (const std::string& line : trace_lines(trace)) {
+      if (line.rfind("text-line", 0) == 0 || line.rfind("run ", 0) == 0) out.push_back(line);
+    }
+    return out;
+  };
+  ASSERT_GT(text_of(alone).size(), 10u) << alone;
+  const std::string behind = text_lines([&](HandDrivenAdapter& painter) {
+    picture(painter, 2, 1.5, 1.5, 1);
+    text(painter);
+  });
+  EXPECT_EQ(text_of(behind), text_of(alone)) << "text over a picture behind it is laid out as alone";
+  const std::string covered = text_lines([&](HandDrivenAdapter& painter) {
+    text(painter);
+    picture(painter, 0, 0, 4, 5);
+  });
+  EXPECT_EQ(text_of(covered), text_of(alone)) << "nor wrapped around a picture over its whole box";
+  const std::vector<std::string> drawn = trace_lines(covered);
+  const auto last_text = std::find_if(drawn.rbegin(), drawn.rend(), [](const std::string& line) {
+    return line.rfind("text-line", 0) == 0;
+  });
+  const auto picture_line = std::find_if(drawn.begin(), drawn.end(), [](const std::string& line) {
+    return line.rfind("image ", 0) == 0;
+  });
+  ASSERT_NE(picture_line, drawn.end()) << covered;
+  EXPECT_GT(picture_line - drawn.begin(), drawn.rend() - last_text - 1) << "the picture still covers the text";
 }
 
 // The word is broken over several lines, each of its letters alone: no hyphen glyph added
