@@ -6,10 +6,12 @@
 #include <functional>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -27,6 +29,7 @@
 #include "render/paint/cairo_geometry.h"
 #include "render/paint/shape_painting.h"
 #include "render/paint/page_items.h"
+#include "render/paint/trace_device.h"
 #include "render/paint/shape_painting.h"
 #include "render/paint/wordart_painting.h"
 
@@ -229,9 +232,22 @@ std::vector<std::string> trace_lines(const std::string& trace) {
   return lines;
 }
 
+// What a trace draws: its lines without their indent, less the structure and artifact marks
+// around them (which the tagged PDF's tests look at).
+std::string drawing_of(const std::string& trace) {
+  std::string out;
+  for (const std::string& line : trace_lines(trace)) {
+    if (line.rfind("structure ", 0) == 0 || line == "end structure" || line == "artifact" || line == "end artifact") {
+      continue;
+    }
+    out += line + '\n';
+  }
+  return out;
+}
+
 // Whether every line expected is in the trace, whole and in their order (other lines may come
 // between them); the trace is shown when one is not.
-[[maybe_unused]] ::testing::AssertionResult traces_in_order(const std::string& trace, const std::vector<std::string>& expected) {
+::testing::AssertionResult traces_in_order(const std::string& trace, const std::vector<std::string>& expected) {
   const std::vector<std::string> lines = trace_lines(trace);
   auto at = lines.begin();
   for (const std::string& line : expected) {
@@ -254,6 +270,35 @@ std::vector<std::string> inked_lines(const std::string& trace) {
     if (inks) out.push_back(line);
   }
   return out;
+}
+
+// The glyphs of each run a trace shows, as "id/advance" each, a run a string.
+std::vector<std::vector<std::string>> run_glyphs(const std::string& trace) {
+  std::vector<std::vector<std::string>> runs;
+  for (const std::string& line : trace_lines(trace)) {
+    if (line.rfind("run ", 0) != 0) continue;
+    std::istringstream glyphs(line.substr(line.find(" glyphs ") + 8));
+    runs.emplace_back();
+    for (std::string glyph; glyphs >> glyph;) runs.back().push_back(glyph);
+  }
+  return runs;
+}
+
+// The bounds of the points of a path a line of the trace draws, in the space it gives them.
+Box path_bounds(const std::string& line) {
+  std::istringstream words(line.substr(line.find(" M ")));
+  double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+  std::vector<double> numbers;
+  for (std::string word; words >> word;) {
+    if (word.size() > 1 || std::isdigit(static_cast<unsigned char>(word[0]))) numbers.push_back(std::stod(word));
+  }
+  for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) {
+    left = std::min(left, numbers[i]);
+    right = std::max(right, numbers[i]);
+    top = std::min(top, numbers[i + 1]);
+    bottom = std::max(bottom, numbers[i + 1]);
+  }
+  return {left, top, right - left, bottom - top};
 }
 
 // The trace's lines that begin with `start`.
@@ -416,7 +461,7 @@ TEST(PainterPages, MasterPageContentIsNotDrawnOnItsOwn) {
     painter.drawPolygon(polygon(0, 0, 2, 2));
     painter.endMasterPage();
   });
-  EXPECT_EQ(trace, "page 1 144.00 x 144.00\n");
+  EXPECT_EQ(drawing_of(trace), "page 1 144.00 x 144.00\n");
 }
 
 TEST(PainterPages, DocumentPropertiesReachTheCanvas) {
@@ -748,19 +793,15 @@ TEST(PainterShapes, ShadowsLieBehindTheirShapesMovedByTheirOffset) {
     painter.setStyle(with_shadow(picture_fill(blue, "image/png")));
     painter.drawPolygon(polygon(2.25, 0.25, 1, 1));
   });
-  EXPECT_EQ(trace, R"(page 1 288.00 x 144.00
-artifact
-  fill #000000 opacity 0.50 at 18.00 18.00 M 18.00 18.00 L 90.00 18.00 L 90.00 90.00 L 18.00 90.00 Z M 18.00 18.00
-  fill #ff0000 M 18.00 18.00 L 90.00 18.00 L 90.00 90.00 L 18.00 90.00 Z M 18.00 18.00
-end artifact
-artifact
-  fill #000000 opacity 0.50 at 18.00 18.00 M 162.00 18.00 L 234.00 18.00 L 234.00 90.00 L 162.00 90.00 Z M 162.00 18.00
-  clip M 162.00 18.00 L 234.00 18.00 L 234.00 90.00 L 162.00 90.00 Z M 162.00 18.00
-    clip at 162.00 18.00 M 0.00 0.00 L 72.00 0.00 L 72.00 72.00 L 0.00 72.00 Z M 0.00 0.00
-      image 4x4 from 95 bytes 6ccb86763a8d3176 matrix 18.00 0.00 0.00 18.00 162.00 18.00
-    end clip
-  end clip
-end artifact
+  EXPECT_EQ(drawing_of(trace), R"(page 1 288.00 x 144.00
+fill #000000 opacity 0.50 at 18.00 18.00 M 18.00 18.00 L 90.00 18.00 L 90.00 90.00 L 18.00 90.00 Z M 18.00 18.00
+fill #ff0000 M 18.00 18.00 L 90.00 18.00 L 90.00 90.00 L 18.00 90.00 Z M 18.00 18.00
+fill #000000 opacity 0.50 at 18.00 18.00 M 162.00 18.00 L 234.00 18.00 L 234.00 90.00 L 162.00 90.00 Z M 162.00 18.00
+clip M 162.00 18.00 L 234.00 18.00 L 234.00 90.00 L 162.00 90.00 Z M 162.00 18.00
+clip at 162.00 18.00 M 0.00 0.00 L 72.00 0.00 L 72.00 72.00 L 0.00 72.00 Z M 0.00 0.00
+image 4x4 from 95 bytes 6ccb86763a8d3176 matrix 18.00 0.00 0.00 18.00 162.00 18.00
+end clip
+end clip
 )");
 }
 
@@ -824,15 +865,13 @@ TEST(PainterPictures, APictureFillsOutlineIsStrokedAfterThePicture) {
     painter.setStyle(style);
     painter.drawPolygon(polygon(1, 1, 1, 1));
   });
-  EXPECT_EQ(trace, R"(page 1 216.00 x 216.00
-artifact
-  clip M 72.00 72.00 L 144.00 72.00 L 144.00 144.00 L 72.00 144.00 Z M 72.00 72.00
-    clip at 72.00 72.00 M 0.00 0.00 L 72.00 0.00 L 72.00 72.00 L 0.00 72.00 Z M 0.00 0.00
-      image 4x4 from 95 bytes 6ccb86763a8d3176 matrix 18.00 0.00 0.00 18.00 72.00 72.00
-    end clip
-  end clip
-  stroke #000000 width 6.00 M 72.00 72.00 L 144.00 72.00 L 144.00 144.00 L 72.00 144.00 Z M 72.00 72.00
-end artifact
+  EXPECT_EQ(drawing_of(trace), R"(page 1 216.00 x 216.00
+clip M 72.00 72.00 L 144.00 72.00 L 144.00 144.00 L 72.00 144.00 Z M 72.00 72.00
+clip at 72.00 72.00 M 0.00 0.00 L 72.00 0.00 L 72.00 72.00 L 0.00 72.00 Z M 0.00 0.00
+image 4x4 from 95 bytes 6ccb86763a8d3176 matrix 18.00 0.00 0.00 18.00 72.00 72.00
+end clip
+end clip
+stroke #000000 width 6.00 M 72.00 72.00 L 144.00 72.00 L 144.00 144.00 L 72.00 144.00 Z M 72.00 72.00
 )");
 }
 
@@ -921,12 +960,10 @@ TEST(PainterPictures, PicturesReadFromTheDocumentAreDrawnAtTheirFrame) {
   painter.name_pages({only_page});
   painter.add_pictures_read_from_document({read});
   one_page(painter, 4, 4, [] {});
-  EXPECT_EQ(trace, R"(page 1 288.00 x 288.00
-structure Figure
-  clip at 108.00 108.00 M 0.00 0.00 L 72.00 0.00 L 72.00 72.00 L 0.00 72.00 Z M 0.00 0.00
-    image 4x4 from 93 bytes 77e6fcfa44c26e55 matrix 18.00 0.00 0.00 18.00 108.00 108.00
-  end clip
-end structure
+  EXPECT_EQ(drawing_of(trace), R"(page 1 288.00 x 288.00
+clip at 108.00 108.00 M 0.00 0.00 L 72.00 0.00 L 72.00 72.00 L 0.00 72.00 Z M 0.00 0.00
+image 4x4 from 93 bytes 77e6fcfa44c26e55 matrix 18.00 0.00 0.00 18.00 108.00 108.00
+end clip
 )");
 }
 
@@ -942,14 +979,12 @@ TEST(PainterPictures, TurnedPictureFillsItsTurnedFrame) {
     painter.drawPolygon(polygon(1.25, 0.5, 0.5, 2));
   });
   // The picture's own frame, 144 by 36, turned a quarter clockwise into the upright outline.
-  EXPECT_EQ(trace, R"(page 1 216.00 x 216.00
-artifact
-  clip M 90.00 36.00 L 126.00 36.00 L 126.00 180.00 L 90.00 180.00 Z M 90.00 36.00
-    clip matrix 0.00 1.00 -1.00 0.00 126.00 36.00 M 0.00 0.00 L 144.00 0.00 L 144.00 36.00 L 0.00 36.00 Z M 0.00 0.00
-      image 4x4 from 95 bytes 6ccb86763a8d3176 matrix 0.00 36.00 -9.00 0.00 126.00 36.00
-    end clip
-  end clip
-end artifact
+  EXPECT_EQ(drawing_of(trace), R"(page 1 216.00 x 216.00
+clip M 90.00 36.00 L 126.00 36.00 L 126.00 180.00 L 90.00 180.00 Z M 90.00 36.00
+clip matrix 0.00 1.00 -1.00 0.00 126.00 36.00 M 0.00 0.00 L 144.00 0.00 L 144.00 36.00 L 0.00 36.00 Z M 0.00 0.00
+image 4x4 from 95 bytes 6ccb86763a8d3176 matrix 0.00 36.00 -9.00 0.00 126.00 36.00
+end clip
+end clip
 )");
 }
 
@@ -992,14 +1027,12 @@ TEST(PainterPictures, PictureTurnsClockwiseWithTheOutlineLibmspubTurned) {
   });
   // Turned 30 degrees clockwise about the outline's top left corner, the picture's top row
   // along the outline's top edge (neither mirrored nor upside down).
-  EXPECT_EQ(trace, R"(page 1 216.00 x 216.00
-artifact
-  clip M 54.64 56.41 L 179.36 128.41 L 161.36 159.59 L 36.64 87.59 Z M 54.64 56.41
-    clip matrix 0.87 0.50 -0.50 0.87 54.65 56.41 M 0.00 0.00 L 144.00 0.00 L 144.00 36.01 L 0.00 36.01 Z M 0.00 0.00
-      image 4x4 from 97 bytes 9de6f4b0539ad22e matrix 31.18 18.00 -4.50 7.80 54.65 56.41
-    end clip
-  end clip
-end artifact
+  EXPECT_EQ(drawing_of(trace), R"(page 1 216.00 x 216.00
+clip M 54.64 56.41 L 179.36 128.41 L 161.36 159.59 L 36.64 87.59 Z M 54.64 56.41
+clip matrix 0.87 0.50 -0.50 0.87 54.65 56.41 M 0.00 0.00 L 144.00 0.00 L 144.00 36.01 L 0.00 36.01 Z M 0.00 0.00
+image 4x4 from 97 bytes 9de6f4b0539ad22e matrix 31.18 18.00 -4.50 7.80 54.65 56.41
+end clip
+end clip
 )");
 }
 
@@ -1038,26 +1071,21 @@ TEST(PainterPictures, UnreadableAndAbsurdPicturesAreLeftOut) {
   EXPECT_EQ(inked_lines(trace), std::vector<std::string>{}) << trace;
 }
 
+// The line starts at the box's left edge, its baseline the font's ascent below the box's top,
+// in the run's colour and size; two words at 20 points, well inside the box's 144 points.
 TEST(PainterText, TextIsDrawnInsideItsBoxInItsColour) {
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   one_page(painter, 4, 3, [&] { text_box(painter, box(1, 1, 2, 1), {"Hello world"}, span("#ff0000", 20.0 / 72)); });
-  const ImageCanvas::Ink ink = canvas.ink(0);
-  EXPECT_GE(ink.left, 72);
-  EXPECT_GE(ink.top, 72);
-  EXPECT_LE(ink.right, 216);
-  EXPECT_LE(ink.bottom, 144);
-  EXPECT_GT(ink.width(), 60) << "two words at 20 points";
-  int red = 0;
-  for (int y = ink.top; y < ink.bottom; ++y) {
-    for (int x = ink.left; x < ink.right; ++x) red += near(canvas.pixel(0, x, y), 255, 0, 0, 60) ? 1 : 0;
-  }
-  EXPECT_GT(red, 20);
+  EXPECT_TRUE(traces_in_order(
+      trace, {"text-line from 72.00 89.56",
+              "run \"Hello world\" #ff0000 \"Liberation Sans 20px\" from 72.00 89.56 glyphs 43/14.44 72/11.12 79/4.44 "
+              "79/4.44 82/11.12 3/5.56 90/14.44 82/11.12 85/6.66 79/4.44 71/11.12",
+              "end text-line"}));
 }
 
 TEST(PainterText, TextWithoutASizeGetsTheDefaultSize) {
-  ImageCanvas sized;
-  ImageCanvas unsized;
+  std::string sized, unsized;
   {
     HandDrivenAdapter painter(sized);
     one_page(painter, 4, 2, [&] { text_box(painter, box(0, 0, 4, 2), {"HHHH"}, span("#000000", 10.0 / 72)); });
@@ -1066,20 +1094,26 @@ TEST(PainterText, TextWithoutASizeGetsTheDefaultSize) {
     HandDrivenAdapter painter(unsized);
     one_page(painter, 4, 2, [&] { text_box(painter, box(0, 0, 4, 2), {"HHHH"}, span("#000000")); });
   }
-  ASSERT_GT(unsized.ink(0).width(), 0);
-  EXPECT_NEAR(unsized.ink(0).width(), sized.ink(0).width(), 2);
-  EXPECT_NEAR(unsized.ink(0).height(), sized.ink(0).height(), 1);
+  EXPECT_TRUE(traces_in_order(unsized, {"run \"HHHH\" #000000 \"Liberation Sans 10px\" from 0.00 8.78 glyphs 43/7.22 "
+                                        "43/7.22 43/7.22 43/7.22"}));
+  EXPECT_EQ(unsized, sized);
 }
 
+// Wrapped to the box's 108 points, the lines that fit its inch shown, those beyond it overflow.
 TEST(PainterText, LongTextWrapsToTheBoxAndOverflowStaysHidden) {
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   const std::vector<std::string> story(30, "Many words that go on and on and need several lines in a narrow box.");
   one_page(painter, 4, 6, [&] { text_box(painter, box(1, 1, 1.5, 1), story, span("#000000", 12.0 / 72)); });
-  const ImageCanvas::Ink ink = canvas.ink(0);
-  EXPECT_LE(ink.right, 72 + 108) << "wrapped to the box's width";
-  EXPECT_GT(ink.height(), 50) << "several lines";
-  EXPECT_LE(ink.bottom, 144 + 8) << "lines beyond the box's bottom are overflow";
+  EXPECT_EQ(lines_starting(trace, "text-line"),
+            (std::vector<std::string>{"text-line from 72.00 82.54", "text-line from 72.00 95.60", "text-line from 72.00 108.66",
+                                      "text-line from 72.00 121.72", "text-line from 72.00 134.78"}))
+      << trace;
+  for (const auto& run : run_glyphs(trace)) {
+    double width = 0;
+    for (const std::string& glyph : run) width += std::stod(glyph.substr(glyph.find('/') + 1));
+    EXPECT_LE(width, 108) << "wrapped to the box's width:\n" << trace;
+  }
 }
 
 // Black pixels inside a rectangle given in inches.
@@ -1169,34 +1203,28 @@ TEST(PainterText, TextIsNotWrappedAroundWhatLiesBehindOrCoversItsWholeBox) {
   EXPECT_TRUE(is_colour(covered.pixel(0, 144, 144), 0, 0, 255)) << "a picture over the whole box still covers it";
 }
 
-// The widest run of dark pixels along one row, anywhere on the page.
-int widest_dark_run(const ImageCanvas& canvas, int width, int height) {
-  int widest = 0;
-  for (int y = 0; y < height; ++y) {
-    int run = 0;
-    for (int x = 0; x < width; ++x) {
-      run = near(canvas.pixel(0, x, y), 0, 0, 0, 100) ? run + 1 : 0;
-      widest = std::max(widest, run);
-    }
-  }
-  return widest;
-}
-
+// The word is broken over several lines, each of its letters alone: no hyphen glyph added
+// at a break (Pango adds one without it being in the text).
 TEST(PainterText, AWordTooLongForItsLineBreaksWithoutAnAddedHyphen) {
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
-  // Only upright strokes: a hyphen would be the one wide horizontal mark.
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   one_page(painter, 2, 3, [&] { text_box(painter, box(0.25, 0.25, 1, 2.5), {std::string(60, 'l')}, span("#000000", 20.0 / 72)); });
-  ASSERT_GT(canvas.ink(0).height(), 40) << "the word takes several lines";
-  EXPECT_LT(widest_dark_run(canvas, 144, 216), 5);
+  const auto runs = run_glyphs(trace);
+  ASSERT_GT(runs.size(), 2u) << "the word takes several lines:\n" << trace;
+  std::size_t letters = 0;
+  for (const auto& run : runs) {
+    for (const std::string& glyph : run) EXPECT_EQ(glyph, runs[0][0]) << trace;
+    letters += run.size();
+  }
+  EXPECT_EQ(letters, 60u) << trace;
 }
 
 TEST(PainterText, HangingIndentsStartTheFirstLineAtTheMarginMinusTheIndent) {
   librevenge::RVNGPropertyList hanging;
   hanging.insert("fo:margin-left", 0.5);
   hanging.insert("fo:text-indent", -0.5);
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   one_page(painter, 3, 3, [&] {
     painter.startTextObject(box(0, 0, 3, 3));
     painter.openParagraph(hanging);
@@ -1206,16 +1234,11 @@ TEST(PainterText, HangingIndentsStartTheFirstLineAtTheMarginMinusTheIndent) {
     painter.closeParagraph();
     painter.endTextObject();
   });
-  auto first_ink = [&](int top, int bottom) {
-    for (int x = 0; x < 216; ++x) {
-      for (int y = top; y < bottom; ++y) {
-        if (near(canvas.pixel(0, x, y), 0, 0, 0, 100)) return x;
-      }
-    }
-    return -1;
-  };
-  EXPECT_LT(first_ink(0, 13), 6) << "the first line at the box's edge";
-  EXPECT_NEAR(first_ink(15, 27), 36, 4) << "the next line hangs at the margin";
+  // The first line at the box's edge, the next hanging at the margin.
+  const std::vector<std::string> lines = lines_starting(trace, "text-line");
+  ASSERT_GE(lines.size(), 2u) << trace;
+  EXPECT_EQ(lines[0], "text-line from 0.00 10.54");
+  EXPECT_EQ(lines[1], "text-line from 36.00 23.60");
 }
 
 // Draws one paragraph in a box at the page's top left, with the paragraph's and the span's
@@ -1383,24 +1406,24 @@ TEST(PainterText, TextBoxesTakeTheColumnsLibmspubHandsOver) {
 TEST(PainterText, BottomAlignedTextSitsAtTheBottom) {
   librevenge::RVNGPropertyList frame = box(0, 0, 3, 3);
   frame.insert("draw:textarea-vertical-align", "bottom");
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   one_page(painter, 3, 3, [&] { text_box(painter, frame, {"Bottom"}, span("#000000", 12.0 / 72)); });
-  EXPECT_GT(canvas.ink(0).top, 180);
+  // Its baseline the font's descent above the box's bottom, 216.
+  EXPECT_EQ(lines_starting(trace, "text-line"), std::vector<std::string>{"text-line from 0.00 213.47"}) << trace;
 }
 
 TEST(PainterText, TurnedTextBoxStandsUpright) {
   librevenge::RVNGPropertyList frame = box(0, 1.5, 4, 1);
   frame.insert("librevenge:rotate", 90.0);
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   one_page(painter, 4, 4, [&] { text_box(painter, frame, {"MMMMMMMMMM"}, span("#000000", 20.0 / 72)); });
-  const ImageCanvas::Ink ink = canvas.ink(0);
-  EXPECT_GT(ink.height(), 2 * ink.width());
-  // Clockwise, as libmspub turns the box's outline: the line reads from the top down,
-  // starting near the top of the turned box.
-  EXPECT_LT(ink.top, 20);
-  EXPECT_LT(ink.bottom, 200);
+  // Clockwise, as libmspub turns the box's outline: the box's own space turned a quarter about
+  // the page's centre, so the line reads from the top down, starting at the turned box's top.
+  EXPECT_EQ(lines_starting(trace, "text-line"),
+            std::vector<std::string>{"text-line from 0.00 125.56 matrix 0.00 1.00 -1.00 0.00 288.00 0.00"})
+      << trace;
 }
 
 TEST(PainterTables, CellsFillTheirGridAndRowsGrowToTheirText) {
@@ -1465,8 +1488,8 @@ TEST(PainterShapes, FillsReadFromTheDocumentReplaceLibmspubsOwn) {
   ShapeFillOnPage red{.chunk = 1, .frame = {-72, -72, 72, 72}, .fill = Rgb{1, 0, 0}, .outline = std::nullopt};
   ShapeFillOnPage none{.chunk = 2, .frame = {0, -72, 72, 72}, .fill = std::nullopt, .outline = std::nullopt};
   ShapeFillOnPage blue{.chunk = 3, .frame = {-72, 0, 72, 72}, .fill = Rgb{0, 0, 1}, .outline = std::nullopt};
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   painter.name_pages({only_page});
   painter.add_shape_fills_read_from_document({red, none, blue});
   painter.name_shapes_in_order(in_file_order({red, none, blue}), Identity::Kind::chunk);
@@ -1476,10 +1499,13 @@ TEST(PainterShapes, FillsReadFromTheDocumentReplaceLibmspubsOwn) {
     painter.drawPolygon(polygon(2, 1, 1, 1));  // none's
     painter.drawPolygon(polygon(2, 2, 1, 1));  // read nowhere: stays as libmspub gives it
   });
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 108), 255, 0, 0)) << "red replaces black";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 180, 108), 255, 255, 255)) << "no fill replaces black";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 108, 180), 0, 0, 255)) << "a shape libmspub did not draw is filled";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 180, 180), 0, 0, 0));
+  // Red replaces libmspub's black, no fill leaves the shape unfilled, a shape read nowhere
+  // stays black, and one libmspub did not draw is filled in its frame.
+  EXPECT_EQ(drawing_of(trace), R"(page 1 288.00 x 288.00
+fill #ff0000 M 72.00 72.00 L 144.00 72.00 L 144.00 144.00 L 72.00 144.00 Z M 72.00 72.00
+fill #000000 M 144.00 144.00 L 216.00 144.00 L 216.00 216.00 L 144.00 216.00 Z M 144.00 144.00
+fill #0000ff M 72.00 144.00 L 144.00 144.00 L 144.00 216.00 L 72.00 216.00 Z M 72.00 144.00
+)");
 }
 
 // Outlines read from the document itself (read/chunks_2k/shape_fills.h) replace libmspub's strokes of the
@@ -1510,8 +1536,8 @@ TEST(PainterShapes, OutlinesReadFromTheDocumentReplaceLibmspubsStrokes) {
     list.insert("svg:points", points({{x0, y0}, {x1, y1}}));
     return list;
   };
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   painter.name_pages({only_page});
   painter.add_shape_fills_read_from_document({by_side, oval, whole, undrawn});
   painter.name_shapes_in_order(in_file_order({by_side, oval, whole, undrawn}), Identity::Kind::chunk);
@@ -1537,26 +1563,26 @@ TEST(PainterShapes, OutlinesReadFromTheDocumentReplaceLibmspubsStrokes) {
     painter.setStyle(stroke(2));
     painter.drawPolygon(polygon(1, 2, 1, 1));
   });
-  struct Point {
-    int x, y;
-    int red, green, blue;
-    const char* what;
-  };
-  const Point expected[] = {
-      {74, 108, 255, 0, 0, "the left side libmspub drops"},
-      {108, 74, 0, 255, 0, "the top side in its own colour"},
-      {142, 108, 0, 0, 255, "the right side in its own colour"},
-      {108, 143, 255, 255, 255, "no bottom side, where libmspub draws one"},
-      {108, 108, 0, 0, 0, "a line of its own inside the frame"},
-      {180, 108, 0, 0, 255, "the oval's fill"},
-      {147, 108, 255, 0, 0, "the oval's outline, inside its frame"},
-      {146, 74, 255, 255, 255, "outside the oval"},
-      {78, 180, 0, 255, 0, "the whole outline, 8 points inside"},
-      {72, 216, 255, 255, 255, "outside the frame, where libmspub's stroke reached"},
-      {108, 180, 255, 255, 255, "no fill"},
-      {146, 180, 255, 0, 0, "a shape libmspub does not stroke"},
-  };
-  for (const Point& p : expected) EXPECT_TRUE(is_colour(canvas.pixel(0, p.x, p.y), p.red, p.green, p.blue)) << p.what;
+  // by_side: the left side libmspub drops is drawn, each side in its own colour, inside the
+  // frame; no bottom side where libmspub draws one; its line of its own stays. The oval's
+  // outline lies inside its frame; the whole outline 8 points wide inside its frame, none of
+  // libmspub's stroke left on the frame; the shape libmspub does not stroke gets its outline.
+  EXPECT_EQ(drawing_of(trace), R"(page 1 288.00 x 288.00
+stroke #ff0000 width 4.00 M 74.00 144.00 L 74.00 72.00
+stroke #0000ff width 4.00 M 142.00 72.00 L 142.00 144.00
+stroke #00ff00 width 4.00 M 72.00 74.00 L 144.00 74.00
+stroke #000000 width 2.00 M 90.00 108.00 L 126.00 108.00
+fill #0000ff M 216.00 108.00 C 216.00 127.88 199.88 144.00 180.00 144.00 C 160.12 144.00 144.00 127.88 144.00 108.00 C 144.00 88.12 160.12 72.00 180.00 72.00 C 199.88 72.00 216.00 88.12 216.00 108.00 Z M 216.00 108.00
+stroke #ff0000 width 6.00 M 213.00 108.00 C 213.00 126.23 198.23 141.00 180.00 141.00 C 161.77 141.00 147.00 126.23 147.00 108.00 C 147.00 89.77 161.77 75.00 180.00 75.00 C 198.23 75.00 213.00 89.77 213.00 108.00
+stroke #00ff00 width 8.00 M 76.00 216.00 L 76.00 144.00
+stroke #00ff00 width 8.00 M 140.00 144.00 L 140.00 216.00
+stroke #00ff00 width 8.00 M 72.00 148.00 L 144.00 148.00
+stroke #00ff00 width 8.00 M 144.00 212.00 L 72.00 212.00
+stroke #ff0000 width 4.00 M 146.00 216.00 L 146.00 144.00
+stroke #ff0000 width 4.00 M 214.00 144.00 L 214.00 216.00
+stroke #ff0000 width 4.00 M 144.00 146.00 L 216.00 146.00
+stroke #ff0000 width 4.00 M 216.00 214.00 L 144.00 214.00
+)");
 }
 
 // Several objects read from the document behind libmspub's keep their own order: the later
@@ -1574,8 +1600,8 @@ TEST(PainterTables, ObjectsReadBehindLibmspubsKeepTheirOrder) {
     read.table.cells.push_back(cell);
     return read;
   };
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   // The later (red) overlaps the earlier (blue) by half an inch.
   painter.name_pages({only_page});
   painter.add_tables_read_from_document({table(7, Rgb{1, 0, 0}, -36), table(3, Rgb{0, 0, 1}, -72)});
@@ -1583,9 +1609,12 @@ TEST(PainterTables, ObjectsReadBehindLibmspubsKeepTheirOrder) {
     painter.setStyle(solid_fill("#00ff00"));
     painter.drawPolygon(polygon(2.25, 1.75, 0.5, 0.5));
   });
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 90, 144), 0, 0, 255)) << "the earlier alone";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 130, 144), 255, 0, 0)) << "the later over the earlier";
-  EXPECT_TRUE(is_colour(canvas.pixel(0, 170, 144), 0, 255, 0)) << "libmspub's over both";
+  // The earlier (blue), then the later over it (red), then libmspub's over both.
+  EXPECT_EQ(drawing_of(trace), R"(page 1 288.00 x 288.00
+fill #0000ff M 72.00 108.00 L 144.00 108.00 L 144.00 180.00 L 72.00 180.00 Z M 72.00 108.00
+fill #ff0000 M 108.00 108.00 L 180.00 108.00 L 180.00 180.00 L 108.00 180.00 Z M 108.00 108.00
+fill #00ff00 M 162.00 126.00 L 198.00 126.00 L 198.00 162.00 L 162.00 162.00 Z M 162.00 126.00
+)");
 }
 
 // Tables read from the document itself (read/chunks_2k/tables.h) are measured from the page's centre and
@@ -1603,8 +1632,8 @@ TEST(PainterTables, TablesReadFromTheDocumentLandOnTheirPageBehindOrInFront) {
     TableCell cell;
     cell.background = Rgb{0, 0, 1};
     read.table.cells.push_back(cell);
-    ImageCanvas canvas;
-    HandDrivenAdapter painter(canvas);
+    std::string trace;
+    HandDrivenAdapter painter(trace);
     // A page of the document that libmspub would pass by holds a table too; libmspub hands
     // over a third page instead, which is not that page.
     TableOnPage of_our_own = read;
@@ -1620,13 +1649,15 @@ TEST(PainterTables, TablesReadFromTheDocumentLandOnTheirPageBehindOrInFront) {
       painter.endPage();
     }
     painter.endDocument();
-    ASSERT_EQ(canvas.sizes.size(), 3u);
-    EXPECT_TRUE(is_colour(canvas.pixel(0, 120, 120), 255, 255, 255)) << "not on the first page";
-    EXPECT_TRUE(is_colour(canvas.pixel(2, 120, 120), 255, 255, 255)) << "not on a page unnamed";
-    EXPECT_TRUE(is_colour(canvas.pixel(1, 120, 120), 0, 0, 255)) << "the table's cell, the page's middle inch";
-    EXPECT_TRUE(is_colour(canvas.pixel(1, 100, 100), 255, 255, 255)) << "nothing beyond it";
-    const int expected_red = behind ? 255 : 0, expected_blue = behind ? 0 : 255;
-    EXPECT_TRUE(is_colour(canvas.pixel(1, 144, 144), expected_red, 0, expected_blue)) << (behind ? "behind" : "in front");
+    // The cell fills the page's middle inch of the second page only, behind libmspub's red
+    // square or over it.
+    const std::string table = R"(fill #0000ff M 108.00 108.00 L 180.00 108.00 L 180.00 180.00 L 108.00 180.00 Z M 108.00 108.00
+)";
+    const std::string red = R"(fill #ff0000 M 126.00 126.00 L 162.00 126.00 L 162.00 162.00 L 126.00 162.00 Z M 126.00 126.00
+)";
+    EXPECT_EQ(drawing_of(trace), "page 1 288.00 x 288.00\n" + red + "page 2 288.00 x 288.00\n" + (behind ? table + red : red + table) +
+                         "page 3 288.00 x 288.00\n" + red)
+        << (behind ? "behind" : "in front");
   }
 }
 // WordArt the painter is given for a page is drawn on that page only, its letters stretched
@@ -1651,8 +1682,8 @@ TEST(PainterWordArt, FillsItsFrameOnItsOwnPageInFrontOfTheShapes) {
     art.fill = Rgb{0, 0, 1};
     art.line = Rgb{0, 0, 0};
     art.line_width = 2;
-    ImageCanvas canvas;
-    HandDrivenAdapter painter(canvas);
+    std::string trace;
+    HandDrivenAdapter painter(trace);
     painter.name_pages({10, 11});
     painter.add_wordart({{11, {art}}});
     painter.startDocument({});
@@ -1663,30 +1694,20 @@ TEST(PainterWordArt, FillsItsFrameOnItsOwnPageInFrontOfTheShapes) {
       painter.endPage();
     }
     painter.endDocument();
-    ASSERT_EQ(canvas.sizes.size(), 2u) << c.name;
-    for (size_t page_index = 0; page_index < 2; ++page_index) {
-      int left = 288, top = 288, right = 0, bottom = 0, black = 0;
-      for (int y = 0; y < 288; ++y) {
-        for (int x = 0; x < 288; ++x) {
-          const Rgba pixel = canvas.pixel(page_index, x, y);
-          black += near(pixel, 0, 0, 0) ? 1 : 0;
-          if (!near(pixel, 0, 0, 255, 60)) continue;
-          left = std::min(left, x);
-          top = std::min(top, y);
-          right = std::max(right, x + 1);
-          bottom = std::max(bottom, y + 1);
-        }
-      }
-      if (page_index == 0) {
-        EXPECT_EQ(right, 0) << c.name << ": drawn on a page not its own";
-        continue;
-      }
-      EXPECT_NEAR(left, c.left, 3) << c.name;
-      EXPECT_NEAR(top, c.top, 3) << c.name;
-      EXPECT_NEAR(right, c.right, 3) << c.name;
-      EXPECT_NEAR(bottom, c.bottom, 3) << c.name;
-      EXPECT_GT(black, 100) << c.name << ": no outline";
-    }
+    // The letters are the last two calls of the second page: filled blue, then outlined.
+    const std::vector<std::string> lines = trace_lines(drawing_of(trace));
+    ASSERT_EQ(lines.size(), 6u) << c.name << ": drawn on a page not its own, or not at all:\n" << trace;
+    EXPECT_EQ(lines[2], "page 2 288.00 x 288.00") << c.name;
+    EXPECT_EQ(lines[3].substr(0, 16), "fill #ff0000 M 3") << c.name << ": behind the letters";
+    const std::string fill = "fill #0000ff ", outline = "stroke #000000 width 2.00 round ";
+    ASSERT_EQ(lines[4].substr(0, fill.size()), fill) << c.name;
+    ASSERT_EQ(lines[5].substr(0, outline.size()), outline) << c.name;
+    EXPECT_EQ(lines[5].substr(outline.size()), lines[4].substr(fill.size())) << c.name << ": outlined where filled";
+    const Box letters = path_bounds(lines[4]);
+    EXPECT_NEAR(letters.x, c.left, 0.01) << c.name;
+    EXPECT_NEAR(letters.y, c.top, 0.01) << c.name;
+    EXPECT_NEAR(letters.right(), c.right, 0.01) << c.name;
+    EXPECT_NEAR(letters.bottom(), c.bottom, 0.01) << c.name;
   }
 }
 
@@ -1769,8 +1790,8 @@ TEST(PainterWordArt, GoesBehindTheShapesAfterItInTheFilesOrder) {
   art.text = "HI";
   art.fill = Rgb{0, 1, 0};
   art.line.reset();
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   painter.name_pages({only_page});
   painter.add_wordart({{only_page, {art}}});
   painter.name_shapes_in_order({{only_page, {{10, Box{-108, -108, 216, 216}}, wordart, over}}});
@@ -1782,18 +1803,15 @@ TEST(PainterWordArt, GoesBehindTheShapesAfterItInTheFilesOrder) {
   painter.drawPolygon(polygon(2, 1.5, 1, 1));
   painter.endPage();
   painter.endDocument();
-  int green_left = 0, green_right = 0;
-  for (int y = 108; y < 180; ++y) {
-    for (int x = 72; x < 216; ++x) {
-      if (near(canvas.pixel(0, x, y), 0, 255, 0)) ++(x < 144 ? green_left : green_right);
-    }
-  }
-  EXPECT_GT(green_left, 500) << "the letters over the shape behind them";
-  EXPECT_EQ(green_right, 0) << "the letters under the shape in front of them";
+  EXPECT_EQ(drawing_of(trace), R"(page 1 288.00 x 288.00
+fill #ff0000 M 36.00 36.00 L 252.00 36.00 L 252.00 252.00 L 36.00 252.00 Z M 36.00 36.00
+fill #00ff00 M 153.16 180.00 L 153.16 146.62 L 88.27 146.62 L 88.27 180.00 L 72.01 180.00 L 72.01 108.00 L 88.27 108.00 L 88.27 138.45 L 153.16 138.45 L 153.16 108.00 L 169.43 108.00 L 169.43 180.00 Z M 199.73 180.00 L 199.73 108.00 L 216.00 108.00 L 216.00 180.00 Z
+fill #0000ff M 144.00 108.00 L 216.00 108.00 L 216.00 180.00 L 144.00 180.00 Z M 144.00 108.00
+)");
 }
 
 // What a page draws is all in its model: painted again from the document's items alone, on
-// a page of their own, every kind of item gives the very same pixels as the painter gave.
+// a page of their own, every kind of item makes the very same calls as the painter made.
 TEST(PainterModel, APagePaintedAgainFromItsItemsAloneIsTheSame) {
   ShapeFillOnPage read_oval{.oval = true, .frame = {36, 36, 72, 36}, .fill = Rgb{0, 1, 0},
                             .outline = std::vector<ShapeLine98>{{3, Rgb{1, 0, 1}}}};
@@ -1836,8 +1854,8 @@ TEST(PainterModel, APagePaintedAgainFromItsItemsAloneIsTheSame) {
   stroke.insert("svg:stroke-width", 0.05);
   stroke.insert("draw:fill", "none");
 
-  ImageCanvas canvas;
-  HandDrivenAdapter painter(canvas);
+  std::string trace;
+  HandDrivenAdapter painter(trace);
   painter.keep_what_items_draw();
   painter.name_pages({only_page});
   painter.add_shape_fills_read_from_document({read_oval});
@@ -1854,26 +1872,19 @@ TEST(PainterModel, APagePaintedAgainFromItsItemsAloneIsTheSame) {
     painter.setStyle(stroke);
     painter.drawPolyline(line);
   });
-  ASSERT_EQ(canvas.sizes.size(), 1u);
   ASSERT_EQ(painter.document().pages.size(), 1u);
 
-  ImageCanvas again;
-  cairo_surface_t* surface = again.begin_page(288, 288);
+  std::string again = "page 1 288.00 x 288.00\n";
   LinkedStories stories;
   {
-    CairoDevice device(surface);
+    TraceDevice device(again);
     paint_page_items(device, make_text_context().get(), painter.document().pages[0].items, Box{0, 0, 288, 288}, stories);
   }
-  int differing = 0;
-  for (int y = 0; y < 288; ++y) {
-    for (int x = 0; x < 288; ++x) {
-      const Rgba a = canvas.pixel(0, x, y), b = again.pixel(0, x, y);
-      differing += a.red != b.red || a.green != b.green || a.blue != b.blue || a.alpha != b.alpha;
-    }
-  }
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(again, trace);
   // And something was drawn: text, the shapes, the picture, the table and the oval read here.
-  EXPECT_GT(canvas.ink(0).width(), 200);
+  std::set<std::string> kinds;
+  for (const std::string& inked : inked_lines(trace)) kinds.insert(inked.substr(0, inked.find(' ')));
+  EXPECT_EQ(kinds, (std::set<std::string>{"fill", "image", "stroke", "text-line"})) << trace;
   EXPECT_EQ(painter.document().pages[0].items.size(), 7u);
 }
 
