@@ -121,33 +121,33 @@ TEST(TaggedPdf, ADocumentsPdfCarriesItsStructureLinksLanguageAndAlternativeText)
   EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
   EXPECT_NE(run_tool("pdfinfo " + quoted(target)).output.find("Tagged:          yes"), std::string::npos);
 
-  // The logo a figure with its link, the line left out, the story an article of one section
-  // and two paragraphs, a line each (the link on the first's text beside its line), and the
-  // table's row and cells.
+  // The page a Div, as in Publisher's PDFs; in it the logo a figure with its link, the line
+  // left out, the story an article of one section and two paragraphs, a line each (the link on
+  // the first's text beside its line), and the table's row and cells.
   const std::string tree = without_warnings(run_tool("pdfinfo -struct-text " + quoted(target)).output);
-  EXPECT_EQ(tree.rfind("Figure\n  Link (inline)\n    Object ", 0), 0u) << tree;
-  EXPECT_NE(tree.find("Art\n"
-                      "  Sect\n"
-                      "    P (block)\n"
-                      "      Span (inline)\n"
-                      "        \"Hola mundo\"\n"
-                      "      Link (inline)\n"
-                      "        Object "),
+  EXPECT_EQ(tree.rfind("Div\n  Figure\n    Link (inline)\n      Object ", 0), 0u) << tree;
+  EXPECT_NE(tree.find("  Art\n"
+                      "    Sect\n"
+                      "      P (block)\n"
+                      "        Span (inline)\n"
+                      "          \"Hola mundo\"\n"
+                      "        Link (inline)\n"
+                      "          Object "),
             std::string::npos)
       << tree;
-  EXPECT_NE(tree.find("    P (block)\n"
-                      "      Span (inline)\n"
-                      "        \"Segunda parte\"\n"
-                      "Table (block)\n"
-                      "  TR\n"
-                      "    TD\n"
-                      "      P (block)\n"
+  EXPECT_NE(tree.find("      P (block)\n"
                       "        Span (inline)\n"
-                      "          \"Celda\"\n"
-                      "    TD\n"
-                      "      P (block)\n"
-                      "        Span (inline)\n"
-                      "          \"Otra\"\n"),
+                      "          \"Segunda parte\"\n"
+                      "  Table (block)\n"
+                      "    TR\n"
+                      "      TD\n"
+                      "        P (block)\n"
+                      "          Span (inline)\n"
+                      "            \"Celda\"\n"
+                      "      TD\n"
+                      "        P (block)\n"
+                      "          Span (inline)\n"
+                      "            \"Otra\"\n"),
             std::string::npos)
       << tree;
 
@@ -200,7 +200,7 @@ TEST(TaggedPdf, TextAfterGlyphsCairoWritesApartStaysInItsElement) {
   ASSERT_TRUE((*pdf)->commit());
   // poppler reads the glyphs' own letters where cairo wrote the text apart ("xx").
   const std::string tree = without_warnings(run_tool("pdfinfo -struct-text " + quoted(target)).output);
-  EXPECT_EQ(tree.rfind("P (block)\n  \"Before \"\n  \"xx\"\n  \"(after) EMC words\"\n", 0), 0u) << tree;
+  EXPECT_EQ(tree.rfind("Div\n  P (block)\n    \"Before \"\n    \"xx\"\n    \"(after) EMC words\"\n", 0), 0u) << tree;
   EXPECT_NE(run_tool("pdftotext " + quoted(target) + " -").output.find("Before x(after) EMC words"), std::string::npos);
   EXPECT_EQ(run_tool("qpdf --check " + quoted(target)).status, 0);
 }

@@ -320,6 +320,51 @@ bool split_page_sequences(QPDFPageObjectHelper& page, QPDFObjectHandle parents) 
   return true;
 }
 
+// The page an element is drawn on: its own /Pg, or the first its kids name. Null: none said.
+QPDFObjectHandle page_of(QPDFObjectHandle node, int depth) {
+  if (depth > 512) return QPDFObjectHandle::newNull();
+  if (node.isArray()) {
+    for (QPDFObjectHandle kid : node.getArrayAsVector()) {
+      QPDFObjectHandle page = page_of(kid, depth + 1);
+      if (!page.isNull()) return page;
+    }
+    return QPDFObjectHandle::newNull();
+  }
+  if (!node.isDictionary()) return QPDFObjectHandle::newNull();
+  if (node.getKey("/Pg").isDictionary()) return node.getKey("/Pg");
+  return page_of(node.getKey("/K"), depth + 1);
+}
+
+// The tree's top elements gathered into a Div a page, as Publisher's PDFs hold them: cairo puts
+// every element of every page at the top, where readers look for one part of the document a
+// child. An element that names no page stays in the Div it follows.
+void gather_pages_into_divs(QPDF& pdf, QPDFObjectHandle tree) {
+  QPDFObjectHandle kids = tree.getKey("/K");
+  if (kids.isDictionary()) kids = QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{kids});
+  if (!kids.isArray() || kids.getArrayNItems() == 0) return;
+  std::vector<QPDFObjectHandle> divs;
+  QPDFObjectHandle div = QPDFObjectHandle::newNull();
+  QPDFObjectHandle div_page = QPDFObjectHandle::newNull();
+  for (QPDFObjectHandle kid : kids.getArrayAsVector()) {
+    if (!kid.isDictionary()) continue;
+    QPDFObjectHandle page = page_of(kid, 0);
+    const bool new_page = !page.isNull() && (div_page.isNull() || page.getObjGen() != div_page.getObjGen());
+    if (div.isNull() || (new_page && !div_page.isNull())) {
+      div = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /StructElem /S /Div /K [] >>"));
+      div.replaceKey("/P", tree);
+      divs.push_back(div);
+      div_page = QPDFObjectHandle::newNull();
+    }
+    if (div_page.isNull() && !page.isNull()) {
+      div_page = page;
+      div.replaceKey("/Pg", page);
+    }
+    kid.replaceKey("/P", div);
+    div.getKey("/K").appendItem(kid);
+  }
+  tree.replaceKey("/K", QPDFObjectHandle::newArray(divs));
+}
+
 // Every structure element in the order it began (the order of the tree, depth first).
 void collect_figures(QPDFObjectHandle node, std::vector<QPDFObjectHandle>& figures, int depth) {
   if (depth > 512) return;
@@ -364,6 +409,8 @@ tarvoke::Expected<std::string, std::string> finish_tagged_pdf(const std::string&
         }
       }
 
+      gather_pages_into_divs(pdf, tree);
+
       QPDFObjectHandle parent_tree = tree.getKey("/ParentTree");
       if (parent_tree.isDictionary()) {
         QPDFNumberTreeObjectHelper parents(parent_tree, pdf);
@@ -382,7 +429,6 @@ tarvoke::Expected<std::string, std::string> finish_tagged_pdf(const std::string&
     QPDFWriter writer(pdf);
     writer.setOutputPipeline(&out);
     // Streams as cairo compressed them; the objects (a structure element for every line) in
-    // compressed object streams, which keep a tagged PDF the size of an untagged one.
     // compressed object streams, which keep a tagged PDF the size of an untagged one. Flate's
     // fastest level: a third of the finish's time at the default, for 2% more bytes.
     writer.setDecodeLevel(qpdf_dl_none);
