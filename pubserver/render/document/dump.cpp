@@ -110,23 +110,6 @@ class DrawingWriter {
     return std::string(kinds[static_cast<int>(head.kind)]) + ' ' + size(head.width) + ' ' + size(head.length);
   }
 
-  static std::string outline(const Path& path) {
-    std::string out = "outline";
-    for (const PathSegment& segment : path) {
-      const auto& p = segment.points;
-      switch (segment.kind) {
-        case PathSegment::Kind::move_to: out += " M " + points(p[0]) + ' ' + points(p[1]); break;
-        case PathSegment::Kind::line_to: out += " L " + points(p[0]) + ' ' + points(p[1]); break;
-        case PathSegment::Kind::curve_to:
-          out += " C " + points(p[0]) + ' ' + points(p[1]) + ' ' + points(p[2]) + ' ' + points(p[3]) + ' ' +
-                 points(p[4]) + ' ' + points(p[5]);
-          break;
-        case PathSegment::Kind::close: out += " Z"; break;
-      }
-    }
-    return out;
-  }
-
   void write_kind(const std::monostate&, int) {}
 
   void write_kind(const StyledPath& path, int depth) {
@@ -168,7 +151,7 @@ class DrawingWriter {
       line(depth + 1, "shadow " + colour(style.shadow->colour) + opacity(style.shadow->opacity) + " offset " +
                           points(style.shadow->offset_x) + ' ' + points(style.shadow->offset_y));
     }
-    line(depth + 1, outline(path.path));
+    line(depth + 1, "outline" + value_text::path(path.path));
   }
 
   void write_kind(const FramedImage& image, int depth) {

@@ -35,6 +35,23 @@ std::string quoted(const std::string& text) {
   return out + '"';
 }
 
+std::string path(const Path& path) {
+  std::string out;
+  for (const PathSegment& segment : path) {
+    const auto& p = segment.points;
+    switch (segment.kind) {
+      case PathSegment::Kind::move_to: out += " M " + points(p[0]) + ' ' + points(p[1]); break;
+      case PathSegment::Kind::line_to: out += " L " + points(p[0]) + ' ' + points(p[1]); break;
+      case PathSegment::Kind::curve_to:
+        out += " C " + points(p[0]) + ' ' + points(p[1]) + ' ' + points(p[2]) + ' ' + points(p[3]) + ' ' +
+               points(p[4]) + ' ' + points(p[5]);
+        break;
+      case PathSegment::Kind::close: out += " Z"; break;
+    }
+  }
+  return out;
+}
+
 std::string digest(const unsigned char* bytes, std::size_t size) {
   std::uint64_t hash = 14695981039346656037ull;
   for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;

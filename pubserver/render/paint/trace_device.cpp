@@ -28,23 +28,6 @@ std::string matrix(const Matrix& m) {
          ' ' + points(m.y0);
 }
 
-std::string path_text(const Path& path) {
-  std::string out;
-  for (const PathSegment& segment : path) {
-    const auto& p = segment.points;
-    switch (segment.kind) {
-      case PathSegment::Kind::move_to: out += " M " + points(p[0]) + ' ' + points(p[1]); break;
-      case PathSegment::Kind::line_to: out += " L " + points(p[0]) + ' ' + points(p[1]); break;
-      case PathSegment::Kind::curve_to:
-        out += " C " + points(p[0]) + ' ' + points(p[1]) + ' ' + points(p[2]) + ' ' + points(p[3]) + ' ' +
-               points(p[4]) + ' ' + points(p[5]);
-        break;
-      case PathSegment::Kind::close: out += " Z"; break;
-    }
-  }
-  return out;
-}
-
 const char* gradient_kind(Gradient::Kind kind) {
   switch (kind) {
     case Gradient::Kind::linear: return "linear";
@@ -123,11 +106,11 @@ void TraceDevice::close(const std::string& text) {
 }
 
 void TraceDevice::fill_path(const Path& path, const Matrix& ctm, const FillStyle& style) {
-  line("fill " + fill_text(style) + matrix(ctm) + path_text(path));
+  line("fill " + fill_text(style) + matrix(ctm) + value_text::path(path));
 }
 
 void TraceDevice::stroke_path(const Path& path, const Matrix& ctm, const StrokeStyle& style) {
-  line("stroke " + stroke_text(style) + matrix(ctm) + path_text(path));
+  line("stroke " + stroke_text(style) + matrix(ctm) + value_text::path(path));
 }
 
 void TraceDevice::fill_glyphs(const GlyphRun& run, const Matrix& ctm, const FillStyle& style) {
@@ -190,7 +173,7 @@ bool TraceDevice::draw_metafile(const Metafile& metafile, const Matrix& ctm) {
 }
 
 void TraceDevice::push_clip(const Path& path, const Matrix& ctm, bool even_odd) {
-  open(std::string("clip") + (even_odd ? " even-odd" : "") + matrix(ctm) + path_text(path));
+  open(std::string("clip") + (even_odd ? " even-odd" : "") + matrix(ctm) + value_text::path(path));
 }
 
 void TraceDevice::pop_clip() { close("end clip"); }
